@@ -1,0 +1,141 @@
+#include "app/StoreCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/SqliteStore.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vanta store [--store PATH] COMMAND\n"
+    "  dump                          print every key as JSON: {\"key\": {\"type\": ..., \"value\": ...}}\n"
+    "  get KEY                       print the value of KEY (exit 1 when there is none)\n"
+    "  set KEY int|float|string VALUE\n"
+    "  delete KEY                    remove KEY\n"
+    "  path                          print the store file in use\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "vanta store: " << problem << "\n" << kUsage;
+    return 2;
+}
+
+// The shortest text that reads back as the same float ("0.1", not "0.100000001").
+std::string FloatText(float value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string ValueText(const engine::StoreValue& value) {
+    if (auto* i = std::get_if<int>(&value)) return std::to_string(*i);
+    if (auto* f = std::get_if<float>(&value)) return FloatText(*f);
+    return std::get<std::string>(value);
+}
+
+nlohmann::json ValueJson(const engine::StoreValue& value) {
+    if (auto* i = std::get_if<int>(&value)) return *i;
+    if (auto* f = std::get_if<float>(&value)) {
+        if (!std::isfinite(*f)) return nullptr;
+        return std::stod(FloatText(*f));
+    }
+    return std::get<std::string>(value);
+}
+
+template <typename T>
+bool ParseWhole(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+int Dump(const engine::KeyValueStore& store) {
+    nlohmann::json dump = nlohmann::json::object();  // keeps keys sorted
+    for (const auto& entry : store.Keys()) {
+        dump[entry.key] = {{"type", engine::StoreTypeName(entry.type())}, {"value", ValueJson(entry.value)}};
+    }
+    // Bytes that are not UTF-8 (a hand-edited file) print as U+FFFD rather than failing the dump.
+    std::cout << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
+int Set(engine::KeyValueStore& store, const std::string& key, const std::string& type, const std::string& text) {
+    auto kind = engine::StoreTypeFromName(type);
+    if (!kind) return Usage("unknown type '" + type + "' (int, float or string)");
+    switch (*kind) {
+        case engine::StoreType::Int: {
+            int value = 0;
+            if (!ParseWhole(text, value)) return Usage("'" + text + "' is not a whole number that fits an int");
+            store.SetInt(key, value);
+            break;
+        }
+        case engine::StoreType::Float: {
+            float value = 0.f;
+            if (!ParseWhole(text, value) || !std::isfinite(value)) return Usage("'" + text + "' is not a finite number");
+            store.SetFloat(key, value);
+            break;
+        }
+        case engine::StoreType::String: store.SetString(key, text); break;
+    }
+    store.Save();
+    return 0;
+}
+
+}  // namespace
+
+int RunStoreCommand(const std::vector<std::string>& args) {
+    std::string path;
+    size_t i = 0;
+    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+        if (args[i] == "--store" && i + 1 < args.size()) {
+            path = args[i + 1];
+            i += 2;
+        } else if (args[i] == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            return Usage("unknown option '" + args[i] + "'");
+        }
+    }
+    if (i >= args.size()) return Usage("missing command");
+    const std::string& command = args[i];
+    std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+
+    auto expect = [&](size_t count) { return rest.size() == count; };
+    if (command == "path") {
+        if (!expect(0)) return Usage("path takes no arguments");
+        std::cout << (path.empty() ? engine::DefaultStorePath() : path) << "\n";
+        return 0;
+    }
+    bool known = (command == "dump" && expect(0)) || (command == "get" && expect(1)) ||
+                 (command == "delete" && expect(1)) || (command == "set" && expect(3));
+    if (!known) return Usage("bad command or arguments: '" + command + "'");
+
+    if (path.empty()) path = engine::DefaultStorePath();
+    engine::SqliteStore store(path);
+
+    if (command == "dump") return Dump(store);
+    if (command == "get") {
+        auto value = store.Find(rest[0]);
+        if (!value) {
+            std::cerr << "vanta store: no key '" << rest[0] << "' in " << path << "\n";
+            return 1;
+        }
+        std::cout << ValueText(*value) << "\n";
+        return 0;
+    }
+    if (command == "delete") {
+        store.DeleteKey(rest[0]);
+        store.Save();
+        return 0;
+    }
+    return Set(store, rest[0], rest[1], rest[2]);
+}
+
+}  // namespace app

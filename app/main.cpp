@@ -1,0 +1,40 @@
+// vanta: the game's one executable. Each subcommand lives in its own file of app/.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/PlayCommand.h"
+#include "app/RaceCommand.h"
+#include "app/StoreCommand.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vanta COMMAND [options]\n"
+    "  play [--scene NAME] [--autopilot] [--headless] [--max-seconds S] [--window]\n"
+    "                 the game, from the first scene\n"
+    "  race --headless [--track SCENE] [--vehicle NAME] [--type RACETYPE] [--laps N] ...\n"
+    "                 one race driven by the computer; see `vanta race --help`\n"
+    "  store [--store PATH] dump|get KEY|set KEY TYPE VALUE|delete KEY|path\n"
+    "                 the saved settings and progress\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::string command = args.front();
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "play") return app::RunPlayCommand(rest);
+    if (command == "race") return app::RunRaceCommand(rest);
+    if (command == "store") return app::RunStoreCommand(rest);
+    if (command == "help" || command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::cerr << "vanta: unknown command '" << command << "'\n" << kUsage;
+    return 2;
+}

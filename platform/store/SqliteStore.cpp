@@ -1,0 +1,295 @@
+#include "platform/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+// Marks a file as ours in the SQLite header ("VNTA"), and the layout of the table in it.
+constexpr int kApplicationId = 0x564E5441;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE kv ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL CHECK (type IN ('int', 'float', 'string')),"
+    " int_value INTEGER,"
+    " real_value REAL,"
+    " text_value TEXT"
+    ") WITHOUT ROWID";
+
+constexpr const char* kColumns[] = {"key", "type", "int_value", "real_value", "text_value"};
+
+// Errors that say something about the machine (locks, permissions, disk) rather than about
+// the file's contents: the file may be perfectly good, so it must not be moved aside.
+bool IsEnvironmentError(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_FULL:
+        case SQLITE_AUTH: return true;
+        default: return false;
+    }
+}
+
+// Runs a query that yields one integer (or text) in its first column.
+int QueryInt(sqlite3* db, const char* sql, int* rcOut) {
+    sqlite3_stmt* stmt = nullptr;
+    int value = 0;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int(stmt, 0);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    *rcOut = rc;
+    return value;
+}
+
+std::string Timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!text) return {};
+    return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Reads the (type, int, real, text) columns starting at `first`; an unknown type code (a file
+// edited by hand) reads as no value at all.
+std::optional<StoreValue> ColumnValue(sqlite3_stmt* stmt, int first) {
+    auto type = StoreTypeFromName(ColumnText(stmt, first));
+    if (!type) return std::nullopt;
+    switch (*type) {
+        case StoreType::Int: return StoreValue(sqlite3_column_int(stmt, first + 1));
+        case StoreType::Float:
+            return StoreValue(static_cast<float>(sqlite3_column_double(stmt, first + 2)));
+        case StoreType::String: return StoreValue(ColumnText(stmt, first + 3));
+    }
+    return std::nullopt;
+}
+
+// Statements are reused; this puts one back to its unbound start whatever happened.
+struct Reset {
+    sqlite3_stmt* stmt;
+    ~Reset() {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    auto parent = std::filesystem::path(path_).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+
+    OpenResult result = TryOpen(path_);
+    if (result == OpenResult::NotAStore) {
+        Close();
+        MoveAside();
+        result = movedAside_.empty() ? OpenResult::Failed : TryOpen(path_);
+    }
+    if (result == OpenResult::Ok) {
+        persistent_ = true;
+    } else {
+        Close();
+        Debug::LogError("Could not open the store file '" + path_ +
+                        "'; settings and progress are kept in memory for this run only.");
+        TryOpen(":memory:");
+    }
+    if (!Prepare()) Report("preparing the store's statements");
+}
+
+SqliteStore::~SqliteStore() { Close(); }
+
+SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
+    bool existed = file != ":memory:" && std::filesystem::exists(file);
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return existed && !IsEnvironmentError(rc) ? OpenResult::NotAStore : OpenResult::Failed;
+    sqlite3_busy_timeout(db_, 2000);
+
+    // The first read of the header is where garbage bytes show up (SQLITE_NOTADB).
+    int tables = QueryInt(db_, "SELECT count(*) FROM sqlite_master", &rc);
+    if (rc != SQLITE_OK) return IsEnvironmentError(rc) ? OpenResult::Failed : OpenResult::NotAStore;
+
+    if (tables == 0) {
+        // A new (or empty) file: make it ours.
+        std::string init = "BEGIN IMMEDIATE; PRAGMA application_id = " + std::to_string(kApplicationId) +
+                           "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; " +
+                           kCreateSchema + "; COMMIT;";
+        if (!Exec(init.c_str())) {
+            Exec("ROLLBACK");
+            return OpenResult::Failed;
+        }
+    } else {
+        if (QueryInt(db_, "PRAGMA application_id", &rc) != kApplicationId || rc != SQLITE_OK)
+            return OpenResult::NotAStore;
+        if (QueryInt(db_, "PRAGMA user_version", &rc) != kSchemaVersion || rc != SQLITE_OK)
+            return OpenResult::NotAStore;
+
+        sqlite3_stmt* info = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &info, nullptr);
+        size_t column = 0;
+        bool matches = rc == SQLITE_OK;
+        while (matches && sqlite3_step(info) == SQLITE_ROW) {
+            matches = column < std::size(kColumns) && ColumnText(info, 1) == kColumns[column];
+            ++column;
+        }
+        sqlite3_finalize(info);
+        if (!matches || column != std::size(kColumns)) return OpenResult::NotAStore;
+
+        // A damaged page somewhere in an otherwise good-looking file.
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+        bool ok = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW && ColumnText(check, 0) == "ok";
+        sqlite3_finalize(check);
+        if (!ok) return OpenResult::NotAStore;
+    }
+
+    // Write-ahead log with normal syncing: a commit is in the log before the call returns, so a
+    // killed process loses nothing, and a Set costs no full fsync.
+    Exec("PRAGMA journal_mode = WAL");
+    Exec("PRAGMA synchronous = NORMAL");
+    return OpenResult::Ok;
+}
+
+void SqliteStore::Close() {
+    for (sqlite3_stmt** stmt : {&find_, &upsert_, &delete_, &deleteAll_, &all_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool SqliteStore::Prepare() {
+    auto prepare = [this](const char* sql, sqlite3_stmt** stmt) {
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
+    };
+    return prepare("SELECT type, int_value, real_value, text_value FROM kv WHERE key = ?1", &find_) &&
+           prepare("INSERT OR REPLACE INTO kv (key, type, int_value, real_value, text_value) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+                   &upsert_) &&
+           prepare("DELETE FROM kv WHERE key = ?1", &delete_) &&
+           prepare("DELETE FROM kv", &deleteAll_) &&
+           prepare("SELECT key, type, int_value, real_value, text_value FROM kv ORDER BY key", &all_);
+}
+
+void SqliteStore::MoveAside() {
+    namespace fs = std::filesystem;
+    std::string base = path_ + ".corrupt-" + Timestamp();
+    std::string aside = base;
+    for (int n = 1; fs::exists(aside); ++n) aside = base + "." + std::to_string(n);
+
+    std::error_code ec;
+    fs::rename(path_, aside, ec);
+    if (ec) {
+        Debug::LogError("The store file '" + path_ + "' is not a readable store and could not be moved to '" +
+                        aside + "': " + ec.message());
+        return;
+    }
+    // The side files belong to the bad file, not to the fresh one.
+    for (const char* suffix : {"-wal", "-journal"}) {
+        if (fs::exists(path_ + suffix)) fs::rename(path_ + suffix, aside + suffix, ec);
+    }
+    fs::remove(path_ + "-shm", ec);
+    movedAside_ = aside;
+    Debug::LogWarning("The store file '" + path_ + "' is not a readable store; moved it to '" + aside +
+                      "' and started a new one.");
+}
+
+bool SqliteStore::Exec(const char* sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    return rc == SQLITE_OK;
+}
+
+void SqliteStore::Report(const char* what) const {
+    Debug::LogError(std::string("Store '") + path_ + "': " + what + " failed: " +
+                    (db_ ? sqlite3_errmsg(db_) : "no database"));
+}
+
+std::optional<StoreValue> SqliteStore::Find(const std::string& key) const {
+    if (!find_) return std::nullopt;
+    Reset reset{find_};
+    BindText(find_, 1, key);
+    int rc = sqlite3_step(find_);
+    if (rc == SQLITE_ROW) return ColumnValue(find_, 0);
+    if (rc != SQLITE_DONE) Report("reading a key");
+    return std::nullopt;
+}
+
+void SqliteStore::Set(const std::string& key, StoreValue value) {
+    if (!upsert_) return;
+    Reset reset{upsert_};
+    BindText(upsert_, 1, key);
+    sqlite3_bind_text(upsert_, 2, StoreTypeName(TypeOf(value)), -1, SQLITE_STATIC);
+    if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(upsert_, 3, *i);
+    if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(upsert_, 4, *f);
+    if (auto* s = std::get_if<std::string>(&value)) BindText(upsert_, 5, *s);
+    if (sqlite3_step(upsert_) != SQLITE_DONE) Report("writing a key");
+}
+
+void SqliteStore::DeleteKey(const std::string& key) {
+    if (!delete_) return;
+    Reset reset{delete_};
+    BindText(delete_, 1, key);
+    if (sqlite3_step(delete_) != SQLITE_DONE) Report("deleting a key");
+}
+
+void SqliteStore::DeleteAll() {
+    if (!deleteAll_) return;
+    Reset reset{deleteAll_};
+    if (sqlite3_step(deleteAll_) != SQLITE_DONE) Report("deleting all keys");
+}
+
+void SqliteStore::Save() {
+    // Every write is already committed; this folds the log back into the main file.
+    if (db_ && persistent_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+std::vector<StoreEntry> SqliteStore::Keys() const {
+    std::vector<StoreEntry> entries;
+    if (!all_) return entries;
+    Reset reset{all_};
+    int rc;
+    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+        if (auto value = ColumnValue(all_, 1)) entries.push_back({ColumnText(all_, 0), std::move(*value)});
+    }
+    if (rc != SQLITE_DONE) Report("listing the keys");
+    return entries;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// The store on disk: one SQLite file, one table, one row a key. Every Set, DeleteKey and
+// DeleteAll is its own transaction, so a value is on disk the moment the call returns and a
+// crash or kill afterwards never loses it. Keys and values only ever travel as bound
+// parameters of prepared statements.
+//
+// A file that is not one of our stores (garbage bytes, a damaged database, somebody else's
+// schema) is never overwritten: it is renamed to "<file>.corrupt-<timestamp>", a warning names
+// both paths, and a fresh store starts in its place.
+#include <string>
+
+#include "platform/store/KeyValueStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SqliteStore final : public KeyValueStore {
+public:
+    explicit SqliteStore(std::string path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    std::optional<StoreValue> Find(const std::string& key) const override;
+    void Set(const std::string& key, StoreValue value) override;
+    void DeleteKey(const std::string& key) override;
+    void DeleteAll() override;
+    void Save() override;
+    std::vector<StoreEntry> Keys() const override;
+
+    const std::string& path() const { return path_; }
+    // False when even a fresh file could not be made; the store then lives in memory only.
+    bool persistent() const { return persistent_; }
+    // Where a bad file was moved to while opening, or empty.
+    const std::string& movedAsidePath() const { return movedAside_; }
+
+private:
+    enum class OpenResult { Ok, NotAStore, Failed };
+    OpenResult TryOpen(const std::string& file);
+    void Close();
+    bool Prepare();
+    void MoveAside();
+    bool Exec(const char* sql);
+    void Report(const char* what) const;
+
+    std::string path_;
+    std::string movedAside_;
+    bool persistent_ = false;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* find_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* deleteAll_ = nullptr;
+    sqlite3_stmt* all_ = nullptr;
+};
+
+}  // namespace engine

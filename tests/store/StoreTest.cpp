@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/store/Prefs.h"
+#include "platform/store/SqliteStore.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+// A fresh folder per test under the build's test output.
+fs::path TestFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    fs::path folder = fs::path(VANTA_TEST_OUTPUT_DIR) / "store" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kHostileKey = "'; DROP TABLE kv; --\"";
+
+// ---- the same behaviour from every store --------------------------------------------------
+
+struct StoreKind {
+    const char* name;
+    std::function<std::unique_ptr<KeyValueStore>(const fs::path& folder)> make;
+    friend void PrintTo(const StoreKind& kind, std::ostream* os) { *os << kind.name; }
+};
+
+class AnyStoreTest : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        Debug::SetConsole(false);
+        store = GetParam().make(TestFolder());
+    }
+    std::unique_ptr<KeyValueStore> store;
+};
+
+TEST_P(AnyStoreTest, EveryTypeKeepsItsValueExactly) {
+    const std::string withNul("a\0b", 3);
+    struct Case {
+        std::string key;
+        StoreValue value;
+    } cases[] = {
+        {"Currency", 1250},          {"min", INT_MIN},           {"max", INT_MAX},
+        {"zero", 0},                 {"Volume", 0.1f},           {"huge", 3.4e38f},
+        {"tiny", 1e-40f},            {"negative", -273.15f},     {"PlayerName", std::string("Rider")},
+        {"empty", std::string("")},  {"unicode", std::string("Zoë ✓ 速い")},
+        {"nul", withNul},            {"", std::string("empty key")},
+        {kHostileKey, std::string("Robert'); DROP TABLE kv;--")},
+    };
+    for (const auto& c : cases) store->Set(c.key, c.value);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(store->HasKey(c.key));
+        ASSERT_TRUE(store->Find(c.key).has_value());
+        EXPECT_EQ(*store->Find(c.key), c.value);
+    }
+    EXPECT_EQ(store->GetInt("min"), INT_MIN);
+    EXPECT_EQ(store->GetFloat("Volume"), 0.1f);
+    EXPECT_EQ(store->GetString("nul"), withNul);
+    EXPECT_EQ(store->Keys().size(), std::size(cases));
+}
+
+TEST_P(AnyStoreTest, MissingOrOtherTypeGivesTheDefault) {
+    store->SetInt("i", 5);
+    store->SetFloat("f", 2.5f);
+    store->SetString("s", "text");
+    EXPECT_EQ(store->GetInt("missing"), 0);
+    EXPECT_EQ(store->GetFloat("missing"), 0.f);
+    EXPECT_EQ(store->GetString("missing"), "");
+    EXPECT_EQ(store->GetInt("missing", 7), 7);
+    EXPECT_EQ(store->GetInt("f", 7), 7);  // a float is not read as an int, not even rounded
+    EXPECT_EQ(store->GetInt("s", 7), 7);
+    EXPECT_EQ(store->GetFloat("i", 1.5f), 1.5f);
+    EXPECT_EQ(store->GetFloat("s", 1.5f), 1.5f);
+    EXPECT_EQ(store->GetString("i", "d"), "d");
+    EXPECT_EQ(store->GetString("f", "d"), "d");
+    EXPECT_FALSE(store->HasKey("missing"));
+}
+
+TEST_P(AnyStoreTest, SettingAnotherTypeReplacesTheValue) {
+    store->SetInt("key", 3);
+    store->SetString("key", "three");
+    EXPECT_EQ(store->GetInt("key", -1), -1);
+    EXPECT_EQ(store->GetString("key"), "three");
+    store->SetFloat("key", 3.5f);
+    EXPECT_EQ(store->GetString("key", "gone"), "gone");
+    auto keys = store->Keys();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].type(), StoreType::Float);
+    EXPECT_EQ(keys[0].value, StoreValue(3.5f));
+}
+
+TEST_P(AnyStoreTest, KeysAreSortedAndDeletesRemoveOnlyWhatTheySay) {
+    store->SetInt("b", 2);
+    store->SetString("a", "1");
+    store->SetFloat("c", 3.f);
+    store->SetInt(kHostileKey, 4);
+    auto keys = store->Keys();
+    ASSERT_EQ(keys.size(), 4u);
+    for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].key, keys[i].key);
+
+    store->DeleteKey(kHostileKey);  // deletes that one key, not the table
+    store->DeleteKey("never there");
+    EXPECT_FALSE(store->HasKey(kHostileKey));
+    EXPECT_EQ(store->GetInt("b"), 2);
+    store->DeleteAll();
+    EXPECT_TRUE(store->Keys().empty());
+    store->SetInt("after", 1);  // the store still works after being emptied
+    EXPECT_EQ(store->GetInt("after"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, AnyStoreTest,
+    testing::Values(StoreKind{"Memory", [](const fs::path&) { return std::make_unique<MemoryStore>(); }},
+                    StoreKind{"Sqlite",
+                              [](const fs::path& folder) {
+                                  return std::make_unique<SqliteStore>((folder / "store.db").string());
+                              }}),
+    [](const testing::TestParamInfo<StoreKind>& info) { return info.param.name; });
+
+// ---- the file store -----------------------------------------------------------------------
+
+class SqliteStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Debug::SetConsole(false);
+        folder = TestFolder();
+        file = (folder / "store.db").string();
+    }
+    fs::path folder;
+    std::string file;
+};
+
+TEST_F(SqliteStoreTest, ValuesSurviveClosingAndReopening) {
+    {
+        SqliteStore store(file);
+        EXPECT_TRUE(store.persistent());
+        store.SetInt("Currency", 1250);
+        store.SetFloat("MasterVolume", 0.75f);
+        store.SetString("PlayerName", "Rider");
+        store.SetInt(kHostileKey, 9);
+        store.SetInt("Deleted", 1);
+        store.DeleteKey("Deleted");
+        // no Save(): every write is already committed
+    }
+    SqliteStore store(file);
+    EXPECT_EQ(store.GetInt("Currency"), 1250);
+    EXPECT_EQ(store.GetFloat("MasterVolume"), 0.75f);
+    EXPECT_EQ(store.GetString("PlayerName"), "Rider");
+    EXPECT_EQ(store.GetInt(kHostileKey), 9);
+    EXPECT_FALSE(store.HasKey("Deleted"));
+    EXPECT_TRUE(store.movedAsidePath().empty());
+}
+
+TEST_F(SqliteStoreTest, AValueWrittenBeforeAKillIsThere) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteStore store(file);
+        store.SetInt("Currency", 500);
+        store.SetString("Unlocked", "yes");
+        raise(SIGKILL);  // no destructor, no close, no checkpoint
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SqliteStore store(file);
+    EXPECT_EQ(store.GetInt("Currency"), 500);
+    EXPECT_EQ(store.GetString("Unlocked"), "yes");
+}
+
+TEST_F(SqliteStoreTest, AFileThatIsNotAStoreIsMovedAsideAndANewOneStarts) {
+    std::mt19937 rng(42);
+    std::string garbage(8192, '\0');
+    for (char& c : garbage) c = static_cast<char>(rng());
+    // A real SQLite file, but somebody else's.
+    auto foreignDatabase = [&] {
+        fs::path other = folder / "other.db";
+        sqlite3* db = nullptr;
+        sqlite3_open(other.c_str(), &db);
+        sqlite3_exec(db, "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 1)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return ReadFile(other);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", garbage},
+        {"text", "this is not a database\n"},
+        {"truncated header", std::string("SQLite format 3\0", 16) + "\x10\x00", },
+        {"foreign schema", foreignDatabase()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        WriteFile(file, c.bytes);
+        LogCapture log;
+        std::string aside;
+        {
+            SqliteStore store(file);
+            aside = store.movedAsidePath();
+            ASSERT_FALSE(aside.empty());
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "The store file '" + file +
+                                                             "' is not a readable store; moved it to '" + aside +
+                                                             "' and started a new one."));
+            EXPECT_EQ(aside.rfind(file + ".corrupt-", 0), 0u) << aside;
+            EXPECT_TRUE(store.persistent());
+            EXPECT_TRUE(store.Keys().empty());
+            store.SetInt("Currency", 10);
+        }
+        EXPECT_EQ(ReadFile(aside), c.bytes);  // nothing of the old file is lost
+        SqliteStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("Currency"), 10);
+        EXPECT_TRUE(reopened.movedAsidePath().empty());
+    }
+    // Four bad files in (probably) the same second: four different names, all kept.
+    int corrupt = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("store.db.corrupt-", 0) == 0 &&
+            entry.path().extension() != ".db-wal")
+            ++corrupt;
+    EXPECT_EQ(corrupt, 4);
+}
+
+TEST_F(SqliteStoreTest, APathThatCannotBeAFileFallsBackToMemoryAndTouchesNothing) {
+    fs::create_directories(file);  // a folder where the file should be
+    WriteFile(fs::path(file) / "keep.txt", "mine");
+    LogCapture log;
+    SqliteStore store(file);
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(store.movedAsidePath().empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not open the store file '" + file +
+                                                  "'; settings and progress are kept in memory for this run only."));
+    store.SetInt("Currency", 3);
+    EXPECT_EQ(store.GetInt("Currency"), 3);
+    EXPECT_EQ(ReadFile(fs::path(file) / "keep.txt"), "mine");
+}
+
+TEST(PrefsTest, ForwardsToTheStoreInUse) {
+    MemoryStore mine;
+    Prefs::Use(&mine);
+    Prefs::SetInt("Currency", 40);
+    Prefs::SetString("Name", "Ann");
+    EXPECT_EQ(mine.GetInt("Currency"), 40);
+    EXPECT_EQ(Prefs::GetString("Name"), "Ann");
+    EXPECT_EQ(Prefs::GetFloat("Name", 2.f), 2.f);
+    Prefs::Use(nullptr);  // back to the built-in store, which never saw these
+    EXPECT_FALSE(Prefs::HasKey("Currency"));
+    EXPECT_EQ(mine.GetInt("Currency"), 40);
+    Prefs::DeleteAll();
+}
+
+TEST(DefaultStorePathTest, FollowsXdgThenHome) {
+    fs::path root = fs::path(VANTA_TEST_OUTPUT_DIR) / "store" / "default-path";
+    fs::remove_all(root);
+    std::string savedXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+
+    setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    EXPECT_EQ(DefaultStorePath(), (root / "xdg" / "vanta" / "store.db").string());
+    EXPECT_TRUE(fs::is_directory(root / "xdg" / "vanta"));
+
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    setenv("HOME", (root / "home").c_str(), 1);
+    EXPECT_EQ(DefaultStorePath(), (root / "home" / ".local" / "share" / "vanta" / "store.db").string());
+    EXPECT_TRUE(fs::is_directory(root / "home" / ".local" / "share" / "vanta"));
+
+    if (savedXdg.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    if (savedHome.empty()) unsetenv("HOME"); else setenv("HOME", savedHome.c_str(), 1);
+}
+
+// ---- the `vanta store` command ------------------------------------------------------------
+
+struct CommandResult {
+    int exitCode;
+    std::string out;
+};
+
+CommandResult Vanta(const std::string& arguments) {
+    std::string command = std::string(VANTA_EXECUTABLE) + " " + arguments + " 2>/dev/null";
+    CommandResult run{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(SqliteStoreTest, CommandLineSetsGetsAndDumps) {
+    std::string store = "--store '" + file + "' ";
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string out;
+    } cases[] = {
+        {"set Currency int 250", 0, ""},
+        {"set MasterVolume float 0.1", 0, ""},
+        {"set PlayerName string 'Zoë the Rider'", 0, ""},
+        {"set \"'; DROP TABLE kv; --\\\"\" int 1", 0, ""},
+        {"get Currency", 0, "250\n"},
+        {"get MasterVolume", 0, "0.1\n"},
+        {"get PlayerName", 0, "Zoë the Rider\n"},
+        {"get Missing", 1, ""},
+        {"set Currency int 12x", 2, ""},
+        {"set Currency int 99999999999", 2, ""},
+        {"set Currency float nan", 2, ""},
+        {"set Currency double 1", 2, ""},
+        {"get", 2, ""},
+        {"frobnicate", 2, ""},
+        {"get Currency", 0, "250\n"},  // the refused sets changed nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        CommandResult run = Vanta("store " + store + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
+    CommandResult dump = Vanta("store " + store + "dump");
+    ASSERT_EQ(dump.exitCode, 0);
+    auto json = nlohmann::json::parse(dump.out);
+    EXPECT_EQ(json, nlohmann::json::parse(R"({
+        "'; DROP TABLE kv; --\"": {"type": "int", "value": 1},
+        "Currency": {"type": "int", "value": 250},
+        "MasterVolume": {"type": "float", "value": 0.1},
+        "PlayerName": {"type": "string", "value": "Zoë the Rider"}
+    })"));
+    EXPECT_EQ(Vanta("store " + store + "path").out, file + "\n");
+    EXPECT_EQ(Vanta("store nothing").exitCode, 2);
+}
+
+}  // namespace
