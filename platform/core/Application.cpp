@@ -1,0 +1,125 @@
+#include "platform/core/Application.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Png.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+struct AppState {
+    bool quit = false;
+    std::vector<std::string> urls;
+    std::function<void(const std::string&)> opener;
+    std::string content;
+    std::string data;
+    bool headless = true;
+    int quality = 2;
+    std::function<bool(const std::string&)> capturer;
+    int width = 1280, height = 720;
+};
+AppState& A() {
+    static AppState a;
+    return a;
+}
+
+std::string FindContent() {
+    if (const char* env = std::getenv("VANTA_CONTENT"); env && *env) return env;
+    // Walk up from the executable: build/release/vanta → <repo>/content.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path p = ec ? fs::current_path() : exe.parent_path(); !p.empty(); p = p.parent_path()) {
+        if (fs::exists(p / "content" / "build.json")) return (p / "content").string();
+        if (p == p.root_path()) break;
+    }
+    return (fs::current_path() / "content").string();
+}
+
+std::string DefaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/vanta";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/vanta";
+    return (fs::current_path() / ".vanta").string();
+}
+}  // namespace
+
+int Application::targetFrameRate = 60;
+
+void Application::Quit() { A().quit = true; }
+bool Application::quitRequested() { return A().quit; }
+void Application::ClearQuit() { A().quit = false; }
+
+void Application::OpenURL(std::string_view url) {
+    A().urls.emplace_back(url);
+    if (A().opener) A().opener(std::string(url));
+    else Debug::Log("Open link: " + std::string(url));
+}
+const std::vector<std::string>& Application::openedUrls() { return A().urls; }
+void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { A().opener = std::move(opener); }
+
+std::string Application::contentPath() {
+    if (A().content.empty()) A().content = FindContent();
+    return A().content;
+}
+void Application::SetContentPath(std::string path) { A().content = std::move(path); }
+
+std::string Application::persistentDataPath() {
+    if (A().data.empty()) A().data = DefaultDataFolder();
+    std::error_code ec;
+    fs::create_directories(A().data, ec);
+    return A().data;
+}
+void Application::SetPersistentDataPath(std::string path) { A().data = std::move(path); }
+bool Application::isHeadless() { return A().headless; }
+void Application::SetHeadless(bool headless) { A().headless = headless; }
+
+const std::vector<std::string>& QualitySettings::names() {
+    static const std::vector<std::string> n{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+    return n;
+}
+int QualitySettings::GetQualityLevel() { return A().quality; }
+void QualitySettings::SetQualityLevel(int level, bool) {
+    int maxLevel = static_cast<int>(names().size()) - 1;
+    A().quality = level < 0 ? 0 : (level > maxLevel ? maxLevel : level);
+}
+
+bool ScreenCapture::CaptureScreenshot(std::string_view fileName) {
+    std::string path = File::InDataFolder(fileName);
+    if (A().capturer) return A().capturer(path);
+    // Without a window there is no frame to read: write a plain frame of the screen size.
+    std::vector<uint8_t> pixels(static_cast<size_t>(A().width) * A().height * 4, 40);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return WritePng(path, A().width, A().height, pixels.data());
+}
+void ScreenCapture::SetCapturer(std::function<bool(const std::string&)> capturer) { A().capturer = std::move(capturer); }
+
+std::string File::InDataFolder(std::string_view name) {
+    fs::path p(name);
+    if (p.is_absolute()) return p.string();
+    return (fs::path(Application::persistentDataPath()) / p).string();
+}
+
+bool File::Exists(std::string_view path) {
+    std::error_code ec;
+    return fs::exists(InDataFolder(path), ec);
+}
+
+bool File::Delete(std::string_view path) {
+    std::error_code ec;
+    return fs::remove(InDataFolder(path), ec);
+}
+
+int Screen::width() { return A().width; }
+int Screen::height() { return A().height; }
+void Screen::SetSize(int width, int height) {
+    A().width = width > 0 ? width : 1;
+    A().height = height > 0 ? height : 1;
+}
+
+}  // namespace engine

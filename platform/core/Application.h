@@ -1,0 +1,62 @@
+#pragma once
+// Application services: quitting, external links, quality levels, screenshots, the
+// persistent data folder, the content folder, number culture.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Application {
+public:
+    static void Quit();
+    static bool quitRequested();
+    static void ClearQuit();
+
+    // Desktop hands the link to the system browser; headless logs it. Either way the
+    // link is remembered for tests.
+    static void OpenURL(std::string_view url);
+    static const std::vector<std::string>& openedUrls();
+    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+
+    static std::string contentPath();
+    static void SetContentPath(std::string path);
+    static std::string persistentDataPath();
+    static void SetPersistentDataPath(std::string path);
+    static bool isHeadless();
+    static void SetHeadless(bool headless);
+    static int targetFrameRate;
+};
+
+class QualitySettings {
+public:
+    static const std::vector<std::string>& names();  // "Low", "Medium", "High", ...
+    static int GetQualityLevel();
+    static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
+};
+
+class ScreenCapture {
+public:
+    // Writes a PNG of the current frame; a relative name lands in the persistent data
+    // folder. Headless frames are a plain image of the screen size.
+    static bool CaptureScreenshot(std::string_view fileName);
+    static void SetCapturer(std::function<bool(const std::string& path)> capturer);
+};
+
+// Files in the persistent data folder (or absolute paths).
+class File {
+public:
+    static bool Exists(std::string_view path);
+    static bool Delete(std::string_view path);
+    static std::string InDataFolder(std::string_view name);
+};
+
+class Screen {
+public:
+    static int width();
+    static int height();
+    static void SetSize(int width, int height);
+};
+
+}  // namespace engine

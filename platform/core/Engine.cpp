@@ -1,0 +1,454 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/Application.h"
+#include "platform/core/EngineInternal.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Resources.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+
+namespace engine {
+
+namespace internal {
+
+State& S() {
+    static State state;
+    return state;
+}
+
+// --- lists ----------------------------------------------------------------------------
+
+static ListId ListFor(uint32_t bit) {
+    switch (bit) {
+        case kCbUpdate: return kListUpdate;
+        case kCbLateUpdate: return kListLateUpdate;
+        case kCbFixedUpdate: return kListFixedUpdate;
+        case kCbAnimatorIK: return kListAnimatorIK;
+        default: return kListWillRender;
+    }
+}
+
+void Core::RegisterInLists(Component* c) {
+    State& s = S();
+    for (uint32_t bit : {kCbUpdate, kCbLateUpdate, kCbFixedUpdate, kCbAnimatorIK, kCbWillRender}) {
+        if (!(c->callbacks_ & bit)) continue;
+        ListId id = ListFor(bit);
+        if (c->listSlot_[id] >= 0) continue;
+        c->listSlot_[id] = static_cast<int32_t>(s.lists[id].size());
+        s.lists[id].push_back(c);
+    }
+}
+
+void Core::UnregisterFromLists(Component* c) {
+    State& s = S();
+    for (int id = 0; id < kListCount; ++id) {
+        int32_t slot = c->listSlot_[id];
+        if (slot >= 0 && static_cast<size_t>(slot) < s.lists[id].size() && s.lists[id][slot] == c) {
+            s.lists[id][slot] = nullptr;
+            s.listsDirty = true;
+        }
+        c->listSlot_[id] = -1;
+    }
+}
+
+void Core::CompactLists() {
+    State& s = S();
+    if (!s.listsDirty) return;
+    for (int id = 0; id < kListCount; ++id) {
+        auto& list = s.lists[id];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[w] = list[r];
+            list[w]->listSlot_[id] = static_cast<int32_t>(w);
+            ++w;
+        }
+        list.resize(w);
+    }
+    s.listsDirty = false;
+}
+
+void Core::AddLive(GameObject* root) {
+    State& s = S();
+    // Whole hierarchy goes live, parents first; then activation runs Awake/OnEnable.
+    std::vector<GameObject*> order{root};
+    std::vector<Transform*> below;
+    root->transform().GetDescendants(below);
+    for (Transform* t : below) order.push_back(&t->gameObject());
+    for (GameObject* g : order) {
+        if (g->live_) continue;
+        g->live_ = true;
+        g->isTemplate_ = false;
+        s.liveObjects.push_back(g);
+        for (auto& c : g->components_) RegisterInLists(c.get());
+    }
+    Transform* p = root->transform().parent();
+    root->RefreshActiveInHierarchy(p ? p->gameObject().activeInHierarchy() : true);
+}
+
+void Core::QueueStart(Component* c) {
+    if (c->startQueued_ || c->started_) return;
+    c->startQueued_ = true;
+    S().startQueue.emplace_back(c);
+}
+
+void Core::EnableComponent(Component* c) {
+    GameObject* g = c->gameObject_;
+    if (!g->live_ || !g->activeInHierarchy_) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enabledCalled_ && g->activeInHierarchy_ && !c->destroyPending()) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+        if (!c->started_) QueueStart(c);
+    }
+}
+
+void Core::DisableComponent(Component* c) {
+    if (!c->enabledCalled_) return;
+    c->enabledCalled_ = false;
+    c->OnDisable();
+}
+
+void Core::RunPendingStarts() {
+    State& s = S();
+    // Starts may create objects whose Starts join the queue; run until it is empty.
+    for (size_t i = 0; i < s.startQueue.size(); ++i) {
+        Component* c = s.startQueue[i].get();
+        if (!c) continue;
+        c->startQueued_ = false;
+        if (c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    s.startQueue.clear();
+}
+
+// --- destroying -----------------------------------------------------------------------
+
+void Core::RemoveLive(GameObject* g) {
+    auto& live = S().liveObjects;
+    auto it = std::find(live.begin(), live.end(), g);
+    if (it != live.end()) {
+        *it = nullptr;
+        S().liveDirty = true;
+    }
+}
+
+void Core::DestroyComponentNow(Component* c) {
+    if (!c || c == &c->gameObject().transform()) return;  // a transform goes only with its object
+    GameObject* g = c->gameObject_;
+    DisableComponent(c);
+    if (c->awoken_) c->OnDestroy();
+    StopRoutinesOf(c);
+    CancelInvokesOf(c);
+    UnregisterFromLists(c);
+    auto& comps = g->components_;
+    for (auto it = comps.begin(); it != comps.end(); ++it) {
+        if (it->get() == c) {
+            comps.erase(it);
+            break;
+        }
+    }
+}
+
+void Core::DestroyNow(GameObject* root) {
+    if (!root) return;
+    std::vector<GameObject*> order{root};
+    std::vector<Transform*> below;
+    root->transform().GetDescendants(below);
+    for (Transform* t : below) order.push_back(&t->gameObject());
+    for (GameObject* g : order) g->destroyPending_ = true;
+    // Disable everything first (children see their parent going), then OnDestroy.
+    for (GameObject* g : order) {
+        if (!g->live_) continue;
+        if (g->activeInHierarchy_) {
+            StopRoutinesOfObject(g);
+            for (auto& c : g->components_) DisableComponent(c.get());
+            g->activeInHierarchy_ = false;
+        }
+    }
+    for (GameObject* g : order) {
+        for (auto& c : g->components_) {
+            if (c->awoken_) c->OnDestroy();
+            StopRoutinesOf(c.get());
+            CancelInvokesOf(c.get());
+            UnregisterFromLists(c.get());
+        }
+        if (g->live_) RemoveLive(g);
+        g->live_ = false;
+    }
+    if (Transform* p = root->transform().parent()) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &root->transform()), sib.end());
+        root->transform().parent_ = nullptr;
+    }
+    delete root;
+}
+
+void Core::ProcessDestroys() {
+    State& s = S();
+    // Delayed destroys whose time has come join this tick's list.
+    for (auto& d : s.delayedDestroy) {
+        if (d.time <= s.time) {
+            if (Object* o = ObjectRegistry::Resolve(d.target)) Destroy(o, 0.f);
+            d.target = {};
+        }
+    }
+    s.delayedDestroy.erase(std::remove_if(s.delayedDestroy.begin(), s.delayedDestroy.end(),
+                                          [](const DelayedDestroy& d) { return d.target.index == 0; }),
+                           s.delayedDestroy.end());
+    // OnDestroy may destroy more; keep going until nothing is pending.
+    while (!s.pendingDestroy.empty()) {
+        auto batch = std::move(s.pendingDestroy);
+        s.pendingDestroy.clear();
+        for (Handle h : batch) {
+            Object* o = ObjectRegistry::Resolve(h);
+            if (!o) continue;
+            if (auto* g = dynamic_cast<GameObject*>(o)) DestroyNow(g);
+            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
+        }
+    }
+}
+
+void Core::CompactLive() {
+    State& s = S();
+    if (!s.liveDirty) return;
+    s.liveObjects.erase(std::remove(s.liveObjects.begin(), s.liveObjects.end(), nullptr), s.liveObjects.end());
+    s.liveDirty = false;
+}
+
+void Core::DestroyAllObjects(bool keepPersistent) {
+    State& s = S();
+    std::vector<GameObject*> roots;
+    for (GameObject* g : s.liveObjects)
+        if (g && !g->transform().parent() && !(keepPersistent && g->dontDestroyOnLoad_)) roots.push_back(g);
+    for (GameObject* g : roots) DestroyNow(g);
+    CompactLive();
+    CompactLists();
+    CompactRoutines();
+}
+
+// --- hooks ------------------------------------------------------------------------------
+
+void Core::RunPhaseHooks(EnginePhase phase) {
+    State& s = S();
+    for (size_t i = 0; i < s.hooks.size(); ++i)
+        if (s.hooks[i].phase == phase) s.hooks[i].fn();
+}
+
+}  // namespace internal
+
+using namespace internal;
+
+// --- Time -------------------------------------------------------------------------------
+
+float Time::deltaTime() { return S().inFixedStep ? S().fixedDeltaTime : S().deltaTime; }
+float Time::unscaledDeltaTime() { return S().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return S().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float seconds) { S().fixedDeltaTime = seconds > 1e-4f ? seconds : 1e-4f; }
+float Time::time() { return static_cast<float>(S().inFixedStep ? S().fixedTime : S().time); }
+double Time::timeAsDouble() { return S().inFixedStep ? S().fixedTime : S().time; }
+float Time::unscaledTime() { return static_cast<float>(S().unscaledTime); }
+double Time::unscaledTimeAsDouble() { return S().unscaledTime; }
+float Time::fixedTime() { return static_cast<float>(S().fixedTime); }
+float Time::realtimeSinceStartup() { return static_cast<float>(S().unscaledTime); }
+float Time::timeScale() { return S().timeScale; }
+void Time::SetTimeScale(float scale) { S().timeScale = scale > 0 ? scale : 0; }
+uint64_t Time::frameCount() { return S().frameCount; }
+bool Time::inFixedTimeStep() { return S().inFixedStep; }
+int Time::maximumStepsPerFrame() { return S().maxStepsPerFrame; }
+void Time::SetMaximumStepsPerFrame(int steps) { S().maxStepsPerFrame = steps < 1 ? 1 : steps; }
+
+// --- Engine -----------------------------------------------------------------------------
+
+namespace {
+struct Module {
+    std::string name;
+    int order;
+    std::function<void()> init, shutdown;
+};
+std::vector<Module>& Modules() {
+    static std::vector<Module> modules;
+    return modules;
+}
+}  // namespace
+
+bool Engine::RegisterModule(std::string name, int order, std::function<void()> init, std::function<void()> shutdown) {
+    auto& m = Modules();
+    m.push_back({std::move(name), order, std::move(init), std::move(shutdown)});
+    std::stable_sort(m.begin(), m.end(), [](const Module& a, const Module& b) {
+        return a.order != b.order ? a.order < b.order : a.name < b.name;
+    });
+    return true;
+}
+
+void Engine::Init(const EngineConfig& config) {
+    if (S().initialized) Shutdown();
+    State& s = S();
+    s.config = config;
+    s.initialized = true;
+    s.fixedDeltaTime = config.fixedDeltaTime;
+    s.maxStepsPerFrame = config.maxStepsPerFrame;
+    s.timeScale = 1;
+    s.time = s.unscaledTime = s.fixedTime = 0;
+    s.deltaTime = s.unscaledDeltaTime = 0;
+    s.physicsAccumulator = 0;
+    s.frameCount = 0;
+    if (!config.contentPath.empty()) Application::SetContentPath(config.contentPath);
+    if (!config.dataPath.empty()) Application::SetPersistentDataPath(config.dataPath);
+    Application::SetHeadless(config.headless);
+    Application::ClearQuit();
+    Random::InitState(config.seed);
+    SceneManager::LoadBuildSettings();
+    for (auto& m : Modules())
+        if (m.init) m.init();
+}
+
+void Engine::Shutdown() {
+    State& s = S();
+    Core::DestroyAllObjects(false);
+    for (auto& r : s.routines)
+        if (r && r->root) r->root.destroy();
+    s.routines.clear();
+    s.invokes.clear();
+    s.startQueue.clear();
+    s.pendingDestroy.clear();
+    s.delayedDestroy.clear();
+    Resources::ClearCache();
+    SceneManager::Reset();
+    if (s.physics) s.physics->Clear();
+    auto& modules = Modules();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        if (it->shutdown) it->shutdown();
+    s.hooks.clear();
+    Time::SetTimeScale(1);
+    s.initialized = false;
+}
+
+bool Engine::initialized() { return S().initialized; }
+const EngineConfig& Engine::config() { return S().config; }
+
+void Engine::Tick() { Tick(S().config.frameTime); }
+
+void Engine::Tick(float unscaledFrameTime) {
+    State& s = S();
+    ++s.frameCount;
+    s.unscaledDeltaTime = unscaledFrameTime;
+    s.deltaTime = unscaledFrameTime * s.timeScale;
+    s.unscaledTime += unscaledFrameTime;
+
+    Core::RunPendingStarts();
+
+    // Physics steps due on the scaled clock.
+    s.lastTickSteps = 0;
+    if (s.timeScale > 0) {
+        s.physicsAccumulator += static_cast<double>(s.deltaTime);
+        const double step = s.fixedDeltaTime;
+        // A small tolerance keeps 1/60 frames from drifting a step late.
+        while (s.physicsAccumulator + 1e-9 >= step && s.lastTickSteps < s.maxStepsPerFrame) {
+            s.physicsAccumulator -= step;
+            s.fixedTime += step;
+            s.inFixedStep = true;
+            auto& list = s.lists[kListFixedUpdate];
+            const size_t n = list.size();
+            for (size_t i = 0; i < n; ++i) {
+                Component* c = list[i];
+                if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->FixedUpdate();
+            }
+            if (s.physics) s.physics->Step(s.fixedDeltaTime);
+            s.inFixedStep = false;
+            ++s.lastTickSteps;
+        }
+        // Steps skipped at the bound are dropped, not owed.
+        if (s.lastTickSteps == s.maxStepsPerFrame && s.physicsAccumulator > step) s.physicsAccumulator = 0;
+    }
+    s.time += static_cast<double>(s.deltaTime);
+
+    Core::RunPhaseHooks(EnginePhase::InputRefresh);
+    Core::RunPendingStarts();
+
+    {
+        auto& list = s.lists[kListUpdate];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+        }
+    }
+
+    Core::RunInvokes();
+    Core::ResumeRoutines(WaitKind::NextFrame);
+
+    Core::RunPhaseHooks(EnginePhase::Animation);
+    {
+        auto& list = s.lists[kListAnimatorIK];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->OnAnimatorIK(0);
+        }
+    }
+    {
+        auto& list = s.lists[kListLateUpdate];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+        }
+    }
+
+    {
+        auto& list = s.lists[kListWillRender];
+        const size_t n = list.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = list[i];
+            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->OnWillRenderObject();
+        }
+    }
+    Core::RunPhaseHooks(EnginePhase::Render);
+    Core::RunPhaseHooks(EnginePhase::AudioUpdate);
+    Core::ResumeRoutines(WaitKind::EndOfFrame);
+
+    Core::ProcessDestroys();
+    Core::CompactLists();
+    Core::CompactLive();
+    Core::CompactRoutines();
+    SceneManager::ProcessPending();
+    Core::RunPhaseHooks(EnginePhase::AfterTick);
+}
+
+void Engine::RunFor(float seconds) {
+    const float dt = S().config.frameTime;
+    int frames = static_cast<int>(seconds / dt + 0.5f);
+    RunFrames(frames);
+}
+
+void Engine::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Tick();
+}
+
+void Engine::SetPhysics(PhysicsHook* physics) { S().physics = physics; }
+PhysicsHook* Engine::physics() { return S().physics; }
+
+int Engine::AddPhaseHook(EnginePhase phase, std::function<void()> hook) {
+    State& s = S();
+    int id = s.nextHookId++;
+    s.hooks.push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void Engine::RemovePhaseHook(int id) {
+    auto& hooks = S().hooks;
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const PhaseHook& h) { return h.id == id; }), hooks.end());
+}
+
+int Engine::lastTickPhysicsSteps() { return S().lastTickSteps; }
+
+}  // namespace engine

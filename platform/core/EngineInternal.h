@@ -1,0 +1,107 @@
+#pragma once
+// Shared state of the engine core's source files; not for gameplay code.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+
+namespace engine::internal {
+
+enum ListId { kListUpdate, kListLateUpdate, kListFixedUpdate, kListAnimatorIK, kListWillRender, kListCount };
+
+struct InvokeEntry {
+    uint64_t id = 0;
+    Handle owner;
+    std::function<void()> call;
+    double nextTime = 0;
+    float rate = 0;  // 0: once
+    std::string name;
+    bool cancelled = false;
+};
+
+struct DelayedDestroy {
+    Handle target;
+    double time;
+};
+
+struct PhaseHook {
+    int id;
+    EnginePhase phase;
+    std::function<void()> fn;
+};
+
+struct State {
+    EngineConfig config;
+    bool initialized = false;
+
+    // Clocks.
+    double time = 0, unscaledTime = 0, fixedTime = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
+    double physicsAccumulator = 0;
+    uint64_t frameCount = 0;
+    bool inFixedStep = false;
+    int maxStepsPerFrame = 8;
+    int lastTickSteps = 0;
+
+    // Objects and the per-moment lists (nullptr marks a removed entry until compaction).
+    std::vector<GameObject*> liveObjects;
+    bool liveDirty = false;
+    std::vector<Component*> lists[kListCount];
+    bool listsDirty = false;
+    std::vector<Ref<Component>> startQueue;
+
+    // Routines and delayed calls.
+    std::vector<std::unique_ptr<RoutineState>> routines;
+    uint64_t nextRoutineId = 1;
+    bool routinesDirty = false;
+    std::vector<InvokeEntry> invokes;
+    uint64_t nextInvokeId = 1;
+
+    // Destroys.
+    std::vector<Handle> pendingDestroy;
+    std::vector<DelayedDestroy> delayedDestroy;
+
+    PhysicsHook* physics = nullptr;
+    std::vector<PhaseHook> hooks;
+    int nextHookId = 1;
+};
+
+State& S();
+
+// Everything below may touch the private parts of objects and components.
+struct Core {
+    // Object lifetime.
+    static void AddLive(GameObject* g);
+    static void RegisterInLists(Component* c);
+    static void UnregisterFromLists(Component* c);
+    static void QueueStart(Component* c);
+    // Awake (once) and OnEnable for a component whose object is live and active.
+    static void EnableComponent(Component* c);
+    static void DisableComponent(Component* c);
+    static void RunPendingStarts();
+    static void DestroyNow(GameObject* g);
+    static void DestroyComponentNow(Component* c);
+    static void StopRoutinesOf(const Component* c);
+    static void StopRoutinesOfObject(const GameObject* g);
+    static void CancelInvokesOf(const Component* c);
+    static void DestroyAllObjects(bool keepPersistent);
+
+    // Routine scheduling.
+    static RoutineId StartRoutine(Component* owner, Routine routine);
+    static void StopRoutine(RoutineId id);
+    static void ResumeRoutines(WaitKind phase);
+    static void RunInvokes();
+    static void CompactRoutines();
+
+    static void RunPhaseHooks(EnginePhase phase);
+    static void CompactLists();
+    static void CompactLive();
+    static void RemoveLive(GameObject* g);
+    static void ProcessDestroys();
+};
+
+}  // namespace engine::internal

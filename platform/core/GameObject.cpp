@@ -1,0 +1,219 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/core/EngineInternal.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflection.h"
+
+namespace engine {
+
+using namespace internal;
+
+GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    Attach(std::move(t), nullptr, 0);
+}
+
+GameObject::~GameObject() {
+    // Children belong to their parent: they go with it.
+    std::vector<Transform*> kids = transform_->children_;
+    transform_->children_.clear();
+    for (Transform* child : kids) {
+        child->parent_ = nullptr;
+        delete &child->gameObject();
+    }
+    // Components go last-added first, the transform last of all.
+    while (!components_.empty()) components_.pop_back();
+}
+
+void GameObject::SetLayer(int layer) { layer_ = layer; }
+
+Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    raw->type_ = type;
+    raw->callbacks_ = callbacks;
+    components_.push_back(std::move(c));
+    if (live_) {
+        Core::RegisterInLists(raw);
+        if (activeInHierarchy_) Core::EnableComponent(raw);
+    }
+    return raw;
+}
+
+Component* GameObject::AddComponent(const ComponentType& type) {
+    return Attach(type.create(), &type, type.callbacks);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    Transform* p = transform_->parent();
+    RefreshActiveInHierarchy(p ? p->gameObject().activeInHierarchy_ : true);
+}
+
+void GameObject::RefreshActiveInHierarchy(bool parentActive) {
+    bool now = live_ && activeSelf_ && parentActive;
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        if (now) {
+            for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) Core::EnableComponent(components_[i].get());
+        } else {
+            Core::StopRoutinesOfObject(this);
+            for (size_t i = 0; i < components_.size(); ++i) Core::DisableComponent(components_[i].get());
+        }
+    }
+    for (size_t i = 0; i < transform_->children_.size(); ++i)
+        transform_->children_[i]->gameObject().RefreshActiveInHierarchy(activeInHierarchy_);
+}
+
+GameObject* GameObject::Find(std::string_view objectName) {
+    if (objectName.find('/') != std::string_view::npos) {
+        auto slash = objectName.find('/');
+        std::string_view rootName = objectName.substr(0, slash);
+        for (GameObject* g : SceneRoots()) {
+            if (g->name != rootName || !g->activeInHierarchy()) continue;
+            if (Transform* t = g->transform().Find(objectName.substr(slash + 1)))
+                if (t->gameObject().activeInHierarchy()) return &t->gameObject();
+        }
+        return nullptr;
+    }
+    for (GameObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->name == objectName) return g;
+    return nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view t) {
+    for (GameObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->tag == t) return g;
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
+    std::vector<GameObject*> out;
+    for (GameObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->tag == t) out.push_back(g);
+    return out;
+}
+
+// --- free functions -----------------------------------------------------------------
+
+const ComponentType* FindComponentTypeOf(const std::type_info& info) { return ComponentTypes::Find(info); }
+
+GameObject* CreateGameObject(std::string objectName, Transform* parent) {
+    auto* g = new GameObject(std::move(objectName));
+    if (parent) g->transform().SetParent(parent, false);
+    Core::AddLive(g);
+    return g;
+}
+
+// Copies of whole hierarchies: objects first, then every described field with references
+// redirected, then the copy goes live.
+struct Copier {
+    CopyMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+
+    GameObject* CopyObject(const GameObject& src, Transform* parent) {
+        auto* g = new GameObject(src.name);
+        g->tag = src.tag;
+        g->layer_ = src.layer_;
+        g->activeSelf_ = src.activeSelf_;
+        Transform& t = *g->transform_;
+        t.localPosition_ = src.transform_->localPosition_;
+        t.localRotation_ = src.transform_->localRotation_;
+        t.localScale_ = src.transform_->localScale_;
+        if (parent) {
+            t.parent_ = parent;
+            parent->children_.push_back(&t);
+        }
+        map.map[&src] = g;
+        map.map[src.transform_] = g->transform_;
+        for (size_t i = 1; i < src.components_.size(); ++i) {
+            const Component* sc = src.components_[i].get();
+            const ComponentType* type = sc->type_;
+            if (!type) {
+                Debug::LogWarning("Cannot copy an unregistered component on '" + src.name + "'; it is left out of the copy.");
+                continue;
+            }
+            Component* dc = g->Attach(type->create(), type, type->callbacks);
+            dc->enabled_ = sc->enabled_;
+            map.map[sc] = dc;
+            pairs.emplace_back(sc, dc);
+        }
+        for (Transform* child : src.transform_->children_) CopyObject(child->gameObject(), g->transform_);
+        return g;
+    }
+
+    void CopyFields() {
+        for (auto& [src, dst] : pairs) src->type_->copy(*src, *dst, map);
+    }
+};
+
+static GameObject* InstantiateImpl(const GameObject& original, const Vector3* position, const Quaternion* rotation,
+                                   Transform* parent) {
+    Copier copier;
+    copier.pairs.reserve(16);
+    GameObject* copy = copier.CopyObject(original, nullptr);
+    copier.CopyFields();
+    copy->name += "(Clone)";
+    if (parent) copy->transform().SetParent(parent, false);
+    if (position) copy->transform().SetPosition(*position);
+    if (rotation) copy->transform().SetRotation(*rotation);
+    Core::AddLive(copy);
+    return copy;
+}
+
+GameObject* Instantiate(const GameObject& original, Transform* parent) {
+    return InstantiateImpl(original, nullptr, nullptr, parent);
+}
+
+GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
+    return InstantiateImpl(original, &position, &rotation, parent);
+}
+
+void Destroy(Object* object, float delay) {
+    if (!object) return;
+    State& s = S();
+    if (delay > 0) {
+        s.delayedDestroy.push_back({object->handle(), s.time + static_cast<double>(delay)});
+        return;
+    }
+    if (object->destroyPending_) return;
+    object->destroyPending_ = true;
+    if (auto* g = dynamic_cast<GameObject*>(object)) {
+        // Children are going too: finds should stop seeing them from now on.
+        std::vector<Transform*> below;
+        g->transform().GetDescendants(below);
+        for (Transform* t : below) t->gameObject().destroyPending_ = true;
+    }
+    s.pendingDestroy.push_back(object->handle());
+}
+
+void DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* g = dynamic_cast<GameObject*>(object)) {
+        Core::DestroyNow(g);
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        Core::DestroyComponentNow(c);
+    }
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    // Only a root survives on its own; a child goes with its root.
+    object->transform().root().gameObject().dontDestroyOnLoad_ = true;
+}
+
+std::vector<GameObject*> SceneRoots() {
+    std::vector<GameObject*> roots;
+    for (GameObject* g : S().liveObjects)
+        if (g && !g->transform().parent()) roots.push_back(g);
+    return roots;
+}
+
+const std::vector<GameObject*>& LiveObjects() { return S().liveObjects; }
+
+}  // namespace engine

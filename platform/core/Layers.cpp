@@ -1,0 +1,49 @@
+#include "platform/core/Layers.h"
+
+namespace engine {
+
+namespace {
+std::vector<std::string>& Names() {
+    static std::vector<std::string> names = [] {
+        std::vector<std::string> n(32);
+        n[0] = "Default";
+        n[1] = "TransparentFX";
+        n[2] = "IgnoreRaycast";
+        n[4] = "Water";
+        n[5] = "UI";
+        n[8] = "Ground";
+        n[9] = "IgnoreCollision";
+        return n;
+    }();
+    return names;
+}
+}  // namespace
+
+int LayerMask::NameToLayer(std::string_view name) {
+    auto& names = Names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].empty() && names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string LayerMask::LayerToName(int layer) {
+    if (layer < 0 || layer >= 32) return {};
+    return Names()[static_cast<size_t>(layer)];
+}
+
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    int mask = 0;
+    for (auto n : names) {
+        int l = NameToLayer(n);
+        if (l >= 0) mask |= 1 << l;
+    }
+    return mask;
+}
+
+void LayerMask::SetLayerName(int layer, std::string name) {
+    if (layer >= 0 && layer < 32) Names()[static_cast<size_t>(layer)] = std::move(name);
+}
+
+const std::vector<std::string>& LayerMask::names() { return Names(); }
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#include "platform/core/Object.h"
+
+namespace engine {
+
+namespace {
+std::vector<uint32_t>& FreeSlots() {
+    static std::vector<uint32_t> free;
+    return free;
+}
+size_t& LiveCounter() {
+    static size_t n = 0;
+    return n;
+}
+}  // namespace
+
+std::vector<ObjectRegistry::Slot>& ObjectRegistry::slots() {
+    // Slot 0 stays empty so that a zero handle never resolves.
+    static std::vector<Slot> table(1);
+    return table;
+}
+
+Handle ObjectRegistry::Register(Object* object) {
+    auto& table = slots();
+    auto& free = FreeSlots();
+    uint32_t index;
+    if (!free.empty()) {
+        index = free.back();
+        free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(table.size());
+        table.push_back({});
+    }
+    table[index].object = object;
+    ++LiveCounter();
+    return {index, table[index].generation};
+}
+
+void ObjectRegistry::Unregister(Handle h) {
+    auto& table = slots();
+    if (h.index == 0 || h.index >= table.size() || table[h.index].generation != h.generation) return;
+    table[h.index].object = nullptr;
+    ++table[h.index].generation;
+    FreeSlots().push_back(h.index);
+    --LiveCounter();
+}
+
+size_t ObjectRegistry::LiveCount() { return LiveCounter(); }
+
+Object::Object() : handle_(ObjectRegistry::Register(this)) {}
+
+Object::~Object() { ObjectRegistry::Unregister(handle_); }
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// Resources below content/resources/: text files ("RacerNames" → RacerNames.txt) and
+// object templates ("PlayerVehicles/Bike" → PlayerVehicles/Bike.json). Templates are
+// read once and kept; copies are made with Instantiate.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Resources {
+public:
+    // The text, or nothing when no such resource exists.
+    static std::optional<std::string> LoadText(std::string_view path);
+    // The template, or nullptr (with a logged error) when missing or broken.
+    static GameObject* LoadTemplate(std::string_view path);
+    static bool TemplateExists(std::string_view path);
+    // Resource names (without extension) directly in a folder, sorted.
+    static std::vector<std::string> List(std::string_view folder, std::string_view extension = ".json");
+    // Absolute file name for a resource path and extension.
+    static std::string FilePath(std::string_view path, std::string_view extension);
+    static void ClearCache();
+
+private:
+    static void MarkAsTemplate(GameObject* g);
+};
+
+}  // namespace engine

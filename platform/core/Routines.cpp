@@ -1,0 +1,152 @@
+// The scheduler behind timed routines and delayed calls.
+#include <algorithm>
+
+#include "platform/core/EngineInternal.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+
+namespace engine {
+
+namespace routine_detail {
+void Suspend(RoutineState* state, std::coroutine_handle<> leaf, WaitKind kind, double amount,
+             std::function<bool()> until) {
+    if (!state) return;
+    state->leaf = leaf;
+    state->kind = kind;
+    state->suspendFrame = Time::frameCount();
+    if (kind == WaitKind::GameSeconds) state->resumeAt = Time::timeAsDouble() + amount;
+    else if (kind == WaitKind::RealSeconds) state->resumeAt = Time::unscaledTimeAsDouble() + amount;
+    state->until = std::move(until);
+}
+}  // namespace routine_detail
+
+namespace internal {
+
+static void Finish(RoutineState* st) {
+    if (st->root) st->root.destroy();
+    st->root = {};
+    st->leaf = {};
+    S().routinesDirty = true;
+}
+
+static void RunSlice(RoutineState* st) {
+    st->kind = WaitKind::None;
+    st->running = true;
+    std::coroutine_handle<> leaf = st->leaf;
+    leaf.resume();
+    st->running = false;
+    if (st->stopped || !st->root || st->root.done()) Finish(st);
+}
+
+RoutineId Core::StartRoutine(Component* owner, Routine routine) {
+    State& s = S();
+    Routine::handle_type h = routine.release();
+    if (!h) return 0;
+    auto st = std::make_unique<RoutineState>();
+    st->id = s.nextRoutineId++;
+    st->owner = owner->handle();
+    st->root = h;
+    st->leaf = h;
+    h.promise().state = st.get();
+    RoutineState* raw = st.get();
+    s.routines.push_back(std::move(st));
+    RunSlice(raw);
+    return raw->id;
+}
+
+void Core::StopRoutine(RoutineId id) {
+    for (auto& st : S().routines) {
+        if (!st || st->id != id || !st->root) continue;
+        st->stopped = true;
+        if (!st->running) Finish(st.get());
+    }
+}
+
+void Core::StopRoutinesOf(const Component* c) {
+    Handle h = c->handle();
+    for (auto& st : S().routines) {
+        if (!st || !st->root || !(st->owner == h)) continue;
+        st->stopped = true;
+        if (!st->running) Finish(st.get());
+    }
+}
+
+void Core::StopRoutinesOfObject(const GameObject* g) {
+    for (auto& c : g->components()) StopRoutinesOf(c.get());
+}
+
+void Core::ResumeRoutines(WaitKind phase) {
+    State& s = S();
+    const size_t n = s.routines.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineState* st = s.routines[i].get();
+        if (!st->root || st->stopped || st->running) continue;
+        bool due = false;
+        if (phase == WaitKind::EndOfFrame) {
+            due = st->kind == WaitKind::EndOfFrame;
+        } else {
+            switch (st->kind) {
+                case WaitKind::NextFrame: due = s.frameCount > st->suspendFrame; break;
+                case WaitKind::GameSeconds: due = s.frameCount > st->suspendFrame && s.time >= st->resumeAt; break;
+                case WaitKind::RealSeconds: due = s.frameCount > st->suspendFrame && s.unscaledTime >= st->resumeAt; break;
+                case WaitKind::Until: due = !st->until || st->until(); break;
+                default: break;
+            }
+        }
+        if (!due) continue;
+        auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(st->owner));
+        if (!owner || !owner->gameObject().activeInHierarchy()) {
+            Finish(st);
+            continue;
+        }
+        RunSlice(st);
+    }
+}
+
+void Core::CompactRoutines() {
+    State& s = S();
+    if (!s.routinesDirty) return;
+    s.routines.erase(std::remove_if(s.routines.begin(), s.routines.end(),
+                                    [](const std::unique_ptr<RoutineState>& st) { return !st->root && !st->running; }),
+                     s.routines.end());
+    s.routinesDirty = false;
+}
+
+void Core::CancelInvokesOf(const Component* c) {
+    Handle h = c->handle();
+    for (auto& e : S().invokes)
+        if (e.owner == h) e.cancelled = true;
+}
+
+void Core::RunInvokes() {
+    State& s = S();
+    const size_t n = s.invokes.size();
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        // The call may add invokes (and so move the vector): index every time.
+        if (s.invokes[i].cancelled) {
+            any = true;
+            continue;
+        }
+        if (!ObjectRegistry::Resolve(s.invokes[i].owner)) {
+            s.invokes[i].cancelled = true;
+            any = true;
+            continue;
+        }
+        int fired = 0;
+        while (!s.invokes[i].cancelled && s.invokes[i].nextTime <= s.time && fired < 64) {
+            ++fired;
+            auto call = s.invokes[i].call;  // the call may cancel or add invokes
+            if (s.invokes[i].rate > 0) s.invokes[i].nextTime += s.invokes[i].rate;
+            else s.invokes[i].cancelled = true;
+            call();
+        }
+        if (s.invokes[i].cancelled) any = true;
+    }
+    if (any)
+        s.invokes.erase(std::remove_if(s.invokes.begin(), s.invokes.end(), [](const InvokeEntry& e) { return e.cancelled; }),
+                        s.invokes.end());
+}
+
+}  // namespace internal
+}  // namespace engine

@@ -1,0 +1,190 @@
+#include "platform/core/SceneLoader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/EngineInternal.h"
+#include "platform/core/Layers.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+
+}  // namespace
+
+GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
+                                     std::vector<GameObject*>& roots) {
+    if (!j.is_object()) ctx.Fail("expected an object, got " + reflect_detail::TypeName(j));
+    std::string name = "GameObject";
+    if (j.contains("name")) {
+        if (!j["name"].is_string()) ctx.Fail("object name must be a string");
+        name = j["name"].get<std::string>();
+    }
+    auto* g = new GameObject(name);
+    // Hang it in place first so that a failure below discards it with the rest.
+    if (parent) {
+        g->transform().parent_ = parent;
+        parent->children_.push_back(&g->transform());
+    } else {
+        roots.push_back(g);
+    }
+    ctx.objectPath = parentPath.empty() ? name : parentPath + "/" + name;
+    ctx.component.clear();
+    ctx.field.clear();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : kObjectKeys) known = known || it.key() == k;
+        if (!known) {
+            ctx.field = it.key();
+            ctx.Fail("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children)");
+        }
+    }
+    if (j.contains("tag")) {
+        ctx.field = "tag";
+        ReadValue(g->tag, j["tag"], ctx);
+    }
+    if (j.contains("layer")) {
+        ctx.field = "layer";
+        const Json& l = j["layer"];
+        int layer = -1;
+        if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
+        else if (l.is_number_integer()) layer = l.get<int>();
+        if (layer < 0 || layer >= 32) ctx.Fail("unknown layer " + l.dump());
+        g->SetLayer(layer);
+    }
+    if (j.contains("active")) {
+        ctx.field = "active";
+        bool active = true;
+        ReadValue(active, j["active"], ctx);
+        g->SetActive(active);  // not live yet: only the flag changes
+    }
+    Transform& t = g->transform();
+    if (j.contains("position")) {
+        ctx.field = "position";
+        ReadValue(t.localPosition_, j["position"], ctx);
+    }
+    if (j.contains("rotation")) {
+        ctx.field = "rotation";
+        ReadValue(t.localRotation_, j["rotation"], ctx);
+    }
+    if (j.contains("scale")) {
+        ctx.field = "scale";
+        ReadValue(t.localScale_, j["scale"], ctx);
+    }
+    ctx.field.clear();
+    const std::string path = ctx.objectPath;
+    if (j.contains("components")) {
+        const Json& comps = j["components"];
+        if (!comps.is_array()) {
+            ctx.field = "components";
+            ctx.Fail("expected an array of components");
+        }
+        for (size_t i = 0; i < comps.size(); ++i) {
+            const Json& cj = comps[i];
+            ctx.objectPath = path;
+            ctx.component.clear();
+            ctx.field = "components[" + std::to_string(i) + "]";
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                ctx.Fail("a component needs a \"type\" name");
+            const std::string typeName = cj["type"].get<std::string>();
+            const ComponentType* type = ComponentTypes::Find(typeName);
+            if (!type) ctx.Fail("unknown component \"" + typeName + "\"");
+            ctx.component = typeName;
+            ctx.field.clear();
+            Component* c = g->AddComponent(*type);
+            if (cj.contains("enabled")) {
+                ctx.field = "enabled";
+                bool on = true;
+                ReadValue(on, cj["enabled"], ctx);
+                c->SetEnabled(on);  // not live: only the flag
+                ctx.field.clear();
+            }
+            type->read(*c, cj, ctx);
+        }
+    }
+    ctx.component.clear();
+    ctx.field.clear();
+    if (j.contains("children")) {
+        const Json& kids = j["children"];
+        if (!kids.is_array()) {
+            ctx.field = "children";
+            ctx.Fail("expected an array of objects");
+        }
+        for (const Json& k : kids) BuildObject(k, &t, path, ctx, roots);
+    }
+    ctx.objectPath = path;
+    return g;
+}
+
+SceneLoader::Result SceneLoader::Read(std::string_view file, std::string_view text, bool single) {
+    Result result;
+    Json doc;
+    try {
+        doc = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        result.error = std::string(file) + ": not valid JSON: " + e.what();
+        return result;
+    }
+    ReadContext ctx;
+    ctx.file = std::string(file);
+    std::vector<GameObject*>& roots = result.roots;
+    ctx.findObject = [&roots](std::string_view path) -> GameObject* {
+        if (path == "." && !roots.empty()) return roots.front();
+        if (path.rfind("./", 0) == 0 && !roots.empty()) {
+            Transform* t = roots.front()->transform().Find(path.substr(2));
+            return t ? &t->gameObject() : nullptr;
+        }
+        auto slash = path.find('/');
+        std::string_view rootName = path.substr(0, slash);
+        for (GameObject* r : roots) {
+            if (r->name != rootName) continue;
+            if (slash == std::string_view::npos) return r;
+            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+        }
+        return nullptr;
+    };
+    try {
+        if (single) {
+            BuildObject(doc, nullptr, "", ctx, roots);
+        } else {
+            if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+                ctx.Fail("a scene file is {\"objects\": [...]}");
+            for (auto it = doc.begin(); it != doc.end(); ++it)
+                if (it.key() != "objects" && it.key() != "name") {
+                    ctx.field = it.key();
+                    ctx.Fail("unknown key in a scene file");
+                }
+            for (const Json& o : doc["objects"]) BuildObject(o, nullptr, "", ctx, roots);
+        }
+        for (size_t i = 0; i < ctx.deferred.size(); ++i) ctx.deferred[i]();
+    } catch (const ReadError& e) {
+        Discard(roots);
+        roots.clear();
+        result.error = e.what();
+    }
+    return result;
+}
+
+SceneLoader::Result SceneLoader::ReadFile(const std::string& path, std::string_view displayName, bool single) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Result r;
+        r.error = std::string(displayName) + ": cannot be read";
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Read(displayName, ss.str(), single);
+}
+
+void SceneLoader::MakeLive(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) internal::Core::AddLive(r);
+}
+
+void SceneLoader::Discard(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) delete r;
+}
+
+}  // namespace engine

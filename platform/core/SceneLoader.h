@@ -1,0 +1,46 @@
+#pragma once
+// Reads scene and template files into objects. One format for both:
+//
+//   object: { "name": "Finish", "tag": "FinishLine", "layer": "Default", "active": true,
+//             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [...],
+//             "components": [ { "type": "BoxCollider", "isTrigger": true, ... } ],
+//             "children": [ object, ... ] }
+//   scene file:    { "objects": [ object, ... ] }
+//   template file: one object
+//
+// Any fault (not JSON, an unknown component or field, a value of the wrong type, a
+// reference to nothing) refuses the whole file with one error naming the file, the
+// object path and the field; nothing of it is created.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Reflection.h"
+
+namespace engine {
+
+class SceneLoader {
+public:
+    struct Result {
+        std::vector<GameObject*> roots;  // created, not yet live
+        std::string error;               // empty on success
+        bool ok() const { return error.empty(); }
+    };
+
+    // Reads `text` (named `file` in messages). The objects are built but not live: the
+    // caller makes them live (scene) or keeps them as a template.
+    static Result Read(std::string_view file, std::string_view text, bool single);
+    static Result ReadFile(const std::string& path, std::string_view displayName, bool single);
+
+    // Makes built objects live: each object, parents first, runs Awake/OnEnable.
+    static void MakeLive(const std::vector<GameObject*>& roots);
+    // Destroys objects that were built but never went live.
+    static void Discard(const std::vector<GameObject*>& roots);
+
+private:
+    static GameObject* BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
+                                   std::vector<GameObject*>& roots);
+};
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+// A scene object's place: local position, rotation and scale under an optional parent,
+// with ordered children. World values are derived from the chain of parents on demand.
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/math/Mathf.h"
+
+namespace engine {
+
+namespace internal {
+struct Core;
+}
+
+using Matrix4 = glm::mat4;
+
+class Transform final : public Component {
+public:
+    // Local pose.
+    const Vector3& localPosition() const { return localPosition_; }
+    const Quaternion& localRotation() const { return localRotation_; }
+    const Vector3& localScale() const { return localScale_; }
+    void SetLocalPosition(const Vector3& p);
+    void SetLocalRotation(const Quaternion& q);
+    void SetLocalScale(const Vector3& s);
+    Vector3 localEulerAngles() const;
+    void SetLocalEulerAngles(const Vector3& e);
+
+    // World pose.
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 eulerAngles() const;
+    Vector3 lossyScale() const;
+    void SetPosition(const Vector3& p);
+    void SetRotation(const Quaternion& q);
+    void SetEulerAngles(const Vector3& e);
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+    Matrix4 localToWorldMatrix() const;
+    Matrix4 worldToLocalMatrix() const;
+
+    Vector3 forward() const;
+    Vector3 right() const;
+    Vector3 up() const;
+
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const;
+    Vector3 InverseTransformDirection(const Vector3& d) const;
+    Vector3 TransformVector(const Vector3& v) const;  // with scale
+    Vector3 InverseTransformVector(const Vector3& v) const;
+
+    void Translate(const Vector3& delta, bool worldSpace = false);
+    void Rotate(const Vector3& eulerDegrees, bool worldSpace = false);
+    void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
+    void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3(0, 1, 0));
+    void LookAt(const Transform& target, const Vector3& worldUp = Vector3(0, 1, 0));
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const { return children_[static_cast<size_t>(index)]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    Transform& root();
+    bool IsChildOf(const Transform& other) const;  // true for itself too
+    // Finds a descendant by a slash-separated path of names ("Body/Wheel FL").
+    Transform* Find(std::string_view path) const;
+    // Every descendant, depth first, this transform excluded.
+    void GetDescendants(std::vector<Transform*>& out) const;
+
+    // Bumped by every write so that physics knows when a body was placed by hand.
+    uint32_t changeCount() const { return changeCount_; }
+    // Physics writes poses back without counting it as a placement.
+    void SetWorldPoseFromPhysics(const Vector3& p, const Quaternion& q);
+
+    BOOST_DESCRIBE_CLASS(Transform, (Component), (), (), ())
+
+private:
+    friend class GameObject;
+    friend struct Copier;
+    friend class SceneLoader;
+    friend struct internal::Core;
+    void Touch();
+    Vector3 localPosition_{0, 0, 0};
+    Quaternion localRotation_{1, 0, 0, 0};
+    Vector3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    uint32_t changeCount_ = 0;
+};
+
+}  // namespace engine
