@@ -86,15 +86,17 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 // Reads the (type, int, real, text) columns starting at `first`; an unknown type code (a file
 // edited by hand) reads as no value at all.
 std::optional<StoreValue> ColumnValue(sqlite3_stmt* stmt, int first) {
+    std::optional<StoreValue> value;
     auto type = StoreTypeFromName(ColumnText(stmt, first));
-    if (!type) return std::nullopt;
+    if (!type) return value;
     switch (*type) {
-        case StoreType::Int: return StoreValue(sqlite3_column_int(stmt, first + 1));
+        case StoreType::Int: value.emplace(std::in_place_type<int>, sqlite3_column_int(stmt, first + 1)); break;
         case StoreType::Float:
-            return StoreValue(static_cast<float>(sqlite3_column_double(stmt, first + 2)));
-        case StoreType::String: return StoreValue(ColumnText(stmt, first + 3));
+            value.emplace(std::in_place_type<float>, static_cast<float>(sqlite3_column_double(stmt, first + 2)));
+            break;
+        case StoreType::String: value.emplace(std::in_place_type<std::string>, ColumnText(stmt, first + 3)); break;
     }
-    return std::nullopt;
+    return value;
 }
 
 // Statements are reused; this puts one back to its unbound start whatever happened.
