@@ -1,0 +1,243 @@
+// Scene and template files read through the described fields, copies with reference
+// redirection, enum names, and the one clear error for each kind of broken file.
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/SceneLoader.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Part : public Component {
+public:
+    enum class Kind { Circuit, LapKnockout, Meduim };
+    BOOST_DESCRIBE_NESTED_ENUM(Kind, Circuit, LapKnockout, Meduim)
+    struct Reward {
+        int currency = 0;
+        std::string unlock;
+        BOOST_DESCRIBE_CLASS(Reward, (), (currency, unlock), (), ())
+    };
+
+    int laps = 3;
+    float speed = 1.5f;
+    bool on = true;
+    std::string title = "You";
+    Kind kind = Kind::Circuit;
+    Vector3 offset{0, 0, 0};
+    Quaternion turn{1, 0, 0, 0};
+    Color tint = Color(1, 1, 1, 1);
+    std::vector<Reward> rewards;
+    std::vector<float> weights;
+    Ref<Transform> node;                  // inside or outside the copied hierarchy
+    Ref<GameObject> other;
+    Ref<Part> sibling;
+    std::vector<Ref<Transform>> nodes;
+
+    int runtimeCounter = 0;  // not described: run-time state starts fresh in copies
+
+    BOOST_DESCRIBE_CLASS(Part, (Component),
+                         (laps, speed, on, title, kind, offset, turn, tint, rewards, weights, node, other, sibling, nodes),
+                         (), ())
+};
+ENGINE_REGISTER_COMPONENT(Part)
+
+class ReflectionTest : public vanta_test::EngineFixture {};
+
+const char* kGoodScene = R"({
+  "objects": [
+    { "name": "Track", "children": [
+        { "name": "Path", "children": [ {"name": "N0", "position": [0, 0, 10]}, {"name": "N1"} ] } ] },
+    { "name": "Race", "tag": "Finish", "layer": "Ground", "position": [1, 2, 3], "rotation": [0, 90, 0],
+      "components": [ { "type": "Part", "laps": 5, "speed": 2, "on": false, "title": "Grid",
+                        "kind": "Meduim", "offset": [1, 2, 3], "tint": "#FF000080",
+                        "rewards": [ {"currency": 1000}, {"currency": 500, "unlock": "Bike"} ],
+                        "weights": [0.5, 1], "node": "Track/Path/N0", "other": "Track",
+                        "nodes": ["Track/Path/N0", "Track/Path/N1"] } ] }
+  ]
+})";
+
+}  // namespace
+
+TEST_F(ReflectionTest, SceneFileFillsEveryKindOfField) {
+    auto r = SceneLoader::Read("scenes/Good.json", kGoodScene, false);
+    ASSERT_TRUE(r.ok()) << r.error;
+    SceneLoader::MakeLive(r.roots);
+    GameObject* race = GameObject::Find("Race");
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->tag, "Finish");
+    EXPECT_EQ(race->layer(), LayerMask::NameToLayer("Ground"));
+    EXPECT_NEAR(race->transform().eulerAngles().y, 90, 1e-3);
+    auto* p = race->GetComponent<Part>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->laps, 5);
+    EXPECT_FLOAT_EQ(p->speed, 2);
+    EXPECT_FALSE(p->on);
+    EXPECT_EQ(p->title, "Grid");
+    EXPECT_EQ(p->kind, Part::Kind::Meduim);
+    EXPECT_EQ(p->offset, Vector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(p->tint.r, 1);
+    EXPECT_NEAR(p->tint.a, 128 / 255.f, 1e-6);
+    ASSERT_EQ(p->rewards.size(), 2u);
+    EXPECT_EQ(p->rewards[1].unlock, "Bike");
+    EXPECT_EQ(p->node.get(), GameObject::Find("N0") ? &GameObject::Find("N0")->transform() : nullptr);
+    EXPECT_EQ(p->other.get(), GameObject::Find("Track"));
+    EXPECT_EQ(p->nodes.size(), 2u);
+    EXPECT_FALSE(p->sibling) << "a field the file leaves out keeps its default";
+}
+
+TEST_F(ReflectionTest, EachKindOfBrokenFileGivesOneErrorNamingFileObjectAndField) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* expected;  // the whole message
+    };
+    const Case cases[] = {
+        {"not JSON", R"({"objects": [ {"name": "A", )", nullptr},
+        {"unknown component", R"({"objects": [ {"name": "A", "children": [ {"name": "B", "components": [ {"type": "Nope"} ]} ]} ]})",
+         "scenes/Bad.json: object \"A/B\", field components[0]: unknown component \"Nope\""},
+        {"unknown field", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "lapz": 3} ]} ]})",
+         "scenes/Bad.json: object \"A\", Part.lapz: unknown field"},
+        {"wrong type", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "laps": "three"} ]} ]})",
+         "scenes/Bad.json: object \"A\", Part.laps: expected a whole number, got a string"},
+        {"wrong type in a list of records", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "rewards": [ {"currency": 1.5} ]} ]} ]})",
+         "scenes/Bad.json: object \"A\", Part.rewards[0].currency: expected a whole number, got a number"},
+        {"unknown enum value", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "kind": "Medium"} ]} ]})",
+         "scenes/Bad.json: object \"A\", Part.kind: expected one of Circuit, LapKnockout, Meduim, got \"Medium\""},
+        {"reference to nothing", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "node": "A/Missing"} ]} ]})",
+         "scenes/Bad.json: object \"A\", Part.node: no object at \"A/Missing\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t before = ObjectRegistry::LiveCount();
+        auto r = SceneLoader::Read("scenes/Bad.json", c.text, false);
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.roots.empty());
+        EXPECT_EQ(ObjectRegistry::LiveCount(), before) << "nothing of a refused file is left behind";
+        if (c.expected) EXPECT_EQ(r.error, c.expected);
+        else EXPECT_EQ(r.error.rfind("scenes/Bad.json: not valid JSON", 0), 0u) << r.error;
+    }
+}
+
+TEST_F(ReflectionTest, CopyRedirectsInsideReferencesKeepsOutsideOnesAndStartsRunTimeStateFresh) {
+    GameObject* outside = CreateGameObject("Outside");
+    GameObject* tmpl = CreateGameObject("Bike");
+    tmpl->SetActive(false);
+    GameObject* body = CreateGameObject("Body", &tmpl->transform());
+    auto* a = tmpl->AddComponent<Part>();
+    auto* b = body->AddComponent<Part>();
+    a->node = &body->transform();
+    a->other = outside;
+    a->sibling = b;
+    a->nodes = {&body->transform(), &outside->transform()};
+    a->rewards = {{7, "x"}};
+    a->runtimeCounter = 42;
+
+    GameObject* copy = Instantiate(*tmpl, Vector3(5, 0, 0), Euler(0, 180, 0));
+    auto* ca = copy->GetComponent<Part>();
+    Transform* copyBody = copy->transform().Find("Body");
+    ASSERT_NE(ca, nullptr);
+    ASSERT_NE(copyBody, nullptr);
+    EXPECT_EQ(ca->node.get(), copyBody) << "a reference into the hierarchy points into the copy";
+    EXPECT_EQ(ca->sibling.get(), copyBody->gameObject().GetComponent<Part>());
+    EXPECT_EQ(ca->other.get(), outside) << "a reference outside stays";
+    EXPECT_EQ(ca->nodes[0].get(), copyBody);
+    EXPECT_EQ(ca->nodes[1].get(), &outside->transform());
+    EXPECT_EQ(ca->rewards[0].currency, 7);
+    EXPECT_EQ(ca->runtimeCounter, 0);
+    EXPECT_EQ(copy->transform().position(), Vector3(5, 0, 0));
+    EXPECT_NEAR(copy->transform().eulerAngles().y, 180, 1e-3);
+    EXPECT_EQ(a->node.get(), &body->transform()) << "the original is untouched";
+}
+
+TEST_F(ReflectionTest, EnumNamesBothWays) {
+    EXPECT_EQ(EnumName(Part::Kind::Meduim), "Meduim");
+    EXPECT_EQ(EnumName(Part::Kind::LapKnockout), "LapKnockout");
+    Part::Kind k{};
+    EXPECT_TRUE(EnumFromName("LapKnockout", k));
+    EXPECT_EQ(k, Part::Kind::LapKnockout);
+    EXPECT_FALSE(EnumFromName("Medium", k));
+    EXPECT_EQ(k, Part::Kind::LapKnockout) << "a failed lookup leaves the value alone";
+}
+
+TEST_F(ReflectionTest, SetFieldByNameForOverrides) {
+    GameObject* g = CreateGameObject("A");
+    auto* p = g->AddComponent<Part>();
+    const ComponentType* t = ComponentTypes::Find("Part");
+    ASSERT_NE(t, nullptr);
+    ReadContext ctx;
+    ctx.file = "--set";
+    EXPECT_TRUE(t->setField(*p, "speed", Json(10), ctx));
+    EXPECT_FLOAT_EQ(p->speed, 10);
+    EXPECT_FALSE(t->setField(*p, "nothing", Json(1), ctx));
+    EXPECT_THROW(t->setField(*p, "laps", Json("x"), ctx), ReadError);
+}
+
+// --- scene loading through the build list -------------------------------------------
+
+class SceneLoadTest : public vanta_test::EngineFixture {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::path(VANTA_TEST_OUTPUT_DIR) / "scene-load-content";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+        Write("build.json", R"({"scenes": ["First", "Second"], "settings": {"privacyLink": "https://example.invalid/p"}})");
+        Write("scenes/First.json", R"({"objects": [ {"name": "One", "components": [ {"type": "Part"} ]} ]})");
+        Write("scenes/Second.json", R"({"objects": [ {"name": "Two"} ]})");
+        Write("scenes/Broken.json", R"({"objects": [ {"name": "X", "components": [ {"type": "Part", "laps": true} ]} ]})");
+        config.contentPath = dir.string();
+        EngineFixture::SetUp();
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+};
+
+TEST_F(SceneLoadTest, LoadsByNameAndPositionAtTheEndOfTheTick) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
+    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 0);
+    EXPECT_EQ(SceneManager::BuildSetting("privacyLink"), "https://example.invalid/p");
+    GameObject* keep = CreateGameObject("Kept");
+    DontDestroyOnLoad(keep);
+    ASSERT_TRUE(SceneManager::LoadScene(1));
+    EXPECT_NE(GameObject::Find("One"), nullptr) << "the load waits for the end of the tick";
+    Frames(1);
+    EXPECT_EQ(GameObject::Find("One"), nullptr);
+    EXPECT_NE(GameObject::Find("Two"), nullptr);
+    EXPECT_NE(GameObject::Find("Kept"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Second");
+}
+
+TEST_F(SceneLoadTest, BrokenOrUnknownSceneLeavesTheCurrentSceneRunning) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
+    EXPECT_FALSE(SceneManager::LoadScene("Broken"));
+    EXPECT_FALSE(SceneManager::LoadScene("Missing"));
+    EXPECT_FALSE(SceneManager::LoadScene(7));
+    EXPECT_FALSE(SceneManager::LoadScene("../build"));
+    Frames(2);
+    EXPECT_NE(GameObject::Find("One"), nullptr);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "scenes/Broken.json: object \"X\", Part.laps: expected a whole number, got a bool"));
+    int errors = 0;
+    for (auto& e : log->entries()) errors += e.level == LogLevel::Error;
+    EXPECT_EQ(errors, 4);
+}
+
+TEST_F(SceneLoadTest, AsynchronousLoadReportsProgressAndHoldsActivation) {
+    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
+    auto op = SceneManager::LoadSceneAsync("Second");
+    op->allowSceneActivation = false;
+    float last = op->progress();
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        EXPECT_GE(op->progress(), last);
+        last = op->progress();
+    }
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_NE(GameObject::Find("One"), nullptr);
+    op->allowSceneActivation = true;
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FLOAT_EQ(op->progress(), 1.f);
+    EXPECT_NE(GameObject::Find("Two"), nullptr);
+}
