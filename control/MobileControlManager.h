@@ -1,0 +1,33 @@
+#pragma once
+// The on-screen controls of a race: shows the touch or the tilt panel according to the
+// stored choice and connects the on-screen buttons to the input bindings, the respawn,
+// the camera switch and the pause.
+#include "platform/core/Core.h"
+
+namespace Vanta {
+
+class PlayerControl;
+
+class MobileControlManager : public engine::Component {
+public:
+    static inline engine::Ref<MobileControlManager> instance;
+
+    engine::Ref<engine::GameObject> touchPanel;  // on-screen steering buttons
+    engine::Ref<engine::GameObject> tiltPanel;   // tilt steering
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    // Applies the stored steering mode to the panels and to `control`, remembers it,
+    // then wires the buttons.
+    void UpdateControls(PlayerControl* control);
+    // Binds every visible on-screen button to its input slot or click action.
+    void SetMobileUiButtons();
+
+    BOOST_DESCRIBE_CLASS(MobileControlManager, (engine::Component), (touchPanel, tiltPanel), (), ())
+
+private:
+    engine::Ref<PlayerControl> playerControl;  // the player control that last asked for set-up
+};
+
+}  // namespace Vanta
