@@ -1,0 +1,154 @@
+#pragma once
+// What every vehicle controller of the game offers to the rest of it, and the driving work
+// the motorbike and the car do the same way.
+//
+// Drivers (player control, the computer driver, replay and ghost playback) never touch the
+// physics: they write the input fields below, and the controller turns them into wheel
+// torques and body forces every physics step. The display, the race rules and the computer
+// driver read speed, gear, nitro and top speed back from here.
+//
+// Every speed field (topSpeed, currentSpeed, the gear speeds, nitroAddedSpeed) is in the
+// vehicle's own display unit (`_speedUnit`); raw body speeds stay in metres per second.
+//
+// Reach a racer's controller either by its own type (GetComponent<Car_Controller>()) or,
+// when the kind of vehicle does not matter, as GetComponent<VehicleController>().
+#include <memory>
+#include <vector>
+
+#include "platform/core/Core.h"
+
+namespace engine {
+class Rigidbody;
+class WheelCollider;
+class AudioSource;
+class AudioClip;
+class ParticleEmitter;
+struct Collision;
+}  // namespace engine
+
+namespace Vanta {
+
+class Wheels;
+
+class VehicleController : public engine::Component {
+public:
+    enum class SpeedUnit { MPH = 0, KPH = 1 };
+    BOOST_DESCRIBE_NESTED_ENUM(SpeedUnit, MPH, KPH)
+
+    // Display units per metre per second.
+    static float SpeedUnitFactor(SpeedUnit unit) { return unit == SpeedUnit::MPH ? 2.237f : 3.6f; }
+    float speedUnitFactor() const { return SpeedUnitFactor(_speedUnit); }
+
+    // ---- settings (scene values; defaults are the motorbike's, the car sets its own) ----
+    SpeedUnit _speedUnit = SpeedUnit::MPH;  // unit of every speed field and of the display
+    float forwardSlipLimit = 0.4f;          // |forward slip| at or above which a wheel slips
+    float sidewaySlipLimit = 0.35f;         // |sideways slip| at or above which a wheel slips
+    float engineTorque = 1000.f;            // motor torque per driven wheel at full throttle, N·m
+    float brakeTorque = 1000.f;             // brake torque per braked wheel at full brake, N·m
+    float maxSteerAngle = 30.f;             // front-wheel steer limit at rest, degrees
+    float topSpeed = 150.f;                 // display units; raised while nitro burns
+    float boost = 2000.f;                   // extra forward force below the speed limit, N
+    float brakeForce = 8000.f;              // backward force while braking, N (not scaled)
+    int numberOfGears = 6;                  // gear-speed slots; the last is never reached
+    engine::Vector3 centerOfMass{0, 0, 0};  // body space, before scaling
+    float downforce = 100.f;                // N per m/s of speed
+    float steerHelper = 0.5f;               // share of each yaw change given to the velocity
+    float traction = 0.5f;                  // sideways stiffness is traction + 1
+    engine::Ref<engine::AudioSource> engineAudioSource;  // looping engine sound
+    engine::Ref<engine::AudioSource> nitroAudioSource;   // looping nitro sound
+    std::shared_ptr<engine::AudioClip> engineSound;
+    std::shared_ptr<engine::AudioClip> nitroSound;
+    std::vector<std::shared_ptr<engine::AudioClip>> crashSounds;  // one per contact point
+    bool enableSlipstream = false;
+    bool enableNitro = false;
+    engine::Ref<engine::GameObject> brakelightGroup;  // shown while braking
+    engine::Ref<engine::GameObject> nitroGroup;       // its direct children carry the flames
+    float slipstreamRayHeight = 0.f;    // m above the vehicle origin
+    float slipstreamRayLength = 20.f;   // m
+    float slipstreamStrength = 2.5f;    // m/s², behind another racer
+    float nitroStrength = 5.f;          // m/s² while nitro burns
+    float nitroRegenerationRate = 0.1f; // tank share regained per second without a request
+    float nitroDepletionRate = 0.25f;   // tank share burnt per second
+    float nitroCapacity = 1.f;          // current charge, 0..1
+    float nitroAddedSpeed = 20.f;       // display units added to topSpeed while burning
+    bool controllable = false;          // driving forces act only while set
+
+    // ---- inputs, written by whoever drives ----
+    float motorInput = 0.f;   // throttle 0..1
+    float brakeInput = 0.f;   // brake 0..1; reverse throttle when stopped or rolling back
+    float steerInput = 0.f;   // -1 full left .. +1 full right (beyond is clamped by the steer limit)
+    bool usingNitro = false;  // nitro requested
+
+    // ---- state the controller keeps current ----
+    float currentSpeed = 0.f;       // display units, whole, never negative (every frame)
+    int currentGear = 1;            // 1 .. numberOfGears - 1 (every frame)
+    bool reversing = false;         // driving backwards under brake input
+    bool onPenaltySurface = false;  // a wheel stands on a penalty surface (the car keeps it current)
+    float topspeedCache = 0.f;      // the configured top speed, restored after nitro
+
+    // Gear-speed slots in display units (for the display and tests).
+    const std::vector<float>& GearSpeeds() const { return gearSpeeds; }
+    // The current speed limit in display units: topSpeed, or the reverse limit.
+    float SpeedLimit() const { return speedLimit; }
+    // The body's velocity in the vehicle's own axes at the end of the last physics step.
+    const engine::Vector3& VelocityDir() const { return velocityDir; }
+    // The speed-sensitive steer limit of the last physics step, degrees.
+    float CurrentSteerAngle() const { return currentSteerAngle; }
+    engine::Rigidbody* Body() const;
+
+    void OnCollisionEnter(const engine::Collision& collision) override;
+
+    BOOST_DESCRIBE_CLASS(VehicleController, (engine::Component),
+                         (_speedUnit, forwardSlipLimit, sidewaySlipLimit, engineTorque, brakeTorque,
+                          maxSteerAngle, topSpeed, boost, brakeForce, numberOfGears, centerOfMass, downforce,
+                          steerHelper, traction, engineAudioSource, nitroAudioSource, engineSound, nitroSound,
+                          crashSounds, enableSlipstream, enableNitro, brakelightGroup, nitroGroup,
+                          slipstreamRayHeight, slipstreamRayLength, slipstreamStrength, nitroStrength,
+                          nitroRegenerationRate, nitroDepletionRate, nitroCapacity, nitroAddedSpeed,
+                          controllable),
+                         (), ())
+
+protected:
+    // Set-up steps shared by both vehicles, in the order Start runs them.
+    void SetupGears();
+    void SetupAudio();
+    void SetupMisc();
+
+    // Every frame.
+    void ShiftGears(float upshiftWheelRpm);  // ends with the engine sound
+    void EngineSound();
+    void CheckWheelSlip(float driftThreshold, bool strictlyAbove);
+    void RefreshSpeed();
+
+    // Inside the physics-step drive, shared pieces.
+    void SteerHelp(float factor);
+    void CoastingDragAndBrakelights();
+    void Reverse(float reverseLimit);
+    void Boost();
+    void Slipstream();
+    void Nitro();
+
+    // Physics step, outside the drive.
+    void SpeedLimiter();
+    void Downforce();
+    void RefreshVelocityDir();
+
+    // Wheels in the controller's order (motorbike: front, rear; car: FL, FR, RL, RR).
+    std::vector<engine::Ref<engine::Transform>> wheeltransformList;
+    std::vector<engine::Ref<engine::WheelCollider>> wheelcolliderList;
+    std::vector<engine::Ref<Wheels>> wheelsComponent;
+    // The wheels whose motor torque the speed limiter clears.
+    std::vector<engine::Ref<engine::WheelCollider>> drivenWheels;
+
+    engine::Ref<engine::Rigidbody> rigid;
+    std::vector<float> gearSpeeds;
+    float speedLimit = 0.f;
+    engine::Vector3 velocityDir{0, 0, 0};
+    float currentRotation = 0.f;
+    float currentSteerAngle = 0.f;
+    float nitroTopSpeed = 0.f;
+    // Particle emitters under nitroGroup, gathered once at set-up.
+    std::vector<engine::Ref<engine::ParticleEmitter>> nitroEmitters;
+};
+
+}  // namespace Vanta
