@@ -1,13 +1,73 @@
 #include "app/PlayCommand.h"
 
+#include <cstdlib>
 #include <iostream>
+
+#include "app/Session.h"
+#include "platform/core/Core.h"
 
 namespace app {
 
-// Placeholder until the play front end lands.
-int RunPlayCommand(const std::vector<std::string>& /*args*/) {
-    std::cerr << "vanta play: not built yet\n";
-    return 1;
+namespace {
+constexpr const char* kUsage =
+    "usage: vanta play [--scene NAME] [--autopilot] [--headless] [--max-seconds S] [--fps N]\n"
+    "                  [--seed N] [--store PATH] [--window]\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "vanta play: " << problem << "\n" << kUsage;
+    return 2;
+}
+}  // namespace
+
+int RunPlayCommand(const std::vector<std::string>& args) {
+    Options o(args);
+    const bool headlessAsked = o.Flag("--headless");
+    const bool windowAsked = o.Flag("--window");
+    o.Flag("--autopilot");  // the window's computer driver for the player; headless always drives itself
+    auto scene = o.Value("--scene");
+    auto maxSeconds = o.Value("--max-seconds");
+    auto fps = o.Value("--fps");
+    auto seed = o.Value("--seed");
+    auto storePath = o.Value("--store");
+    if (!o.error.empty()) return Usage(o.error);
+    if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
+
+    SessionOptions so;
+    double seconds = 60;
+    if (maxSeconds && (!ParseFloat(*maxSeconds, seconds) || seconds < 0)) return Usage("--max-seconds takes seconds");
+    if (fps) {
+        double f = 0;
+        if (!ParseFloat(*fps, f) || f <= 0 || f > 1000) return Usage("--fps takes a frame rate above 0");
+        so.fps = static_cast<float>(f);
+    }
+    if (seed) {
+        long long s = 0;
+        if (!ParseInt(*seed, s)) return Usage("--seed takes a whole number");
+        so.seed = static_cast<uint64_t>(s);
+    }
+    if (storePath) so.storePath = *storePath;
+
+    const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    if (!headlessAsked && (windowAsked || haveDisplay)) {
+        std::cerr << "vanta play: the desktop window is not part of this build yet; running headless.\n";
+    }
+    so.headless = true;
+
+    Session session(so);
+    const std::string name = scene ? *scene : engine::SceneManager::GetSceneNameByBuildIndex(0);
+    if (name.empty()) {
+        std::cerr << "vanta play: the build has no scenes (content/build.json)\n";
+        return 1;
+    }
+    if (!engine::SceneManager::LoadSceneNow(name)) {
+        std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
+        return 1;
+    }
+    const int frames = static_cast<int>(seconds * so.fps + 0.5);
+    for (int i = 0; i < frames && !engine::Application::quitRequested(); ++i) engine::Engine::Tick();
+    std::cout << "played '" << engine::SceneManager::GetActiveScene().name << "' for "
+              << engine::Time::unscaledTime() << " s (" << engine::Time::frameCount() << " frames)\n";
+    return 0;
 }
 
 }  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+// What every front end sets up before the first frame: the engine (headless or not, its
+// seed and frame time), the key-value store file, and the log echo.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace app {
+
+struct SessionOptions {
+    std::string storePath;  // empty: the default store file
+    uint64_t seed = 1;
+    float fps = 60;
+    bool headless = true;
+    bool quietLog = false;
+};
+
+class Session {
+public:
+    explicit Session(const SessionOptions& options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    engine::KeyValueStore& store() { return *store_; }
+
+private:
+    std::unique_ptr<engine::KeyValueStore> store_;
+};
+
+// Small option parsing shared by the commands: "--name value" pairs and flags.
+class Options {
+public:
+    explicit Options(std::vector<std::string> args) : args_(std::move(args)) {}
+    bool Flag(const std::string& name);
+    // Value after `name`; nullopt when absent. Sets error when the value is missing.
+    std::optional<std::string> Value(const std::string& name);
+    std::vector<std::string> Values(const std::string& name);  // repeatable option
+    // Whatever is left once every known option was taken.
+    const std::vector<std::string>& rest() const { return args_; }
+    std::string error;
+
+private:
+    std::vector<std::string> args_;
+};
+
+bool ParseInt(const std::string& text, long long& out);
+bool ParseFloat(const std::string& text, double& out);
+
+}  // namespace app
