@@ -2,11 +2,14 @@
 // The on-screen controls of a race: shows the touch or the tilt panel according to the
 // stored choice and connects the on-screen buttons to the input bindings, the respawn,
 // the camera switch and the pause.
+#include <vector>
+
 #include "platform/core/Core.h"
 
 namespace Vanta {
 
 class PlayerControl;
+class UIButton;
 
 class MobileControlManager : public engine::Component {
 public:
@@ -28,6 +31,7 @@ public:
 
 private:
     engine::Ref<PlayerControl> playerControl;  // the player control that last asked for set-up
+    std::vector<engine::Ref<UIButton>> wiredButtons;  // command buttons that already have their handler
 };
 
 }  // namespace Vanta
