@@ -1,0 +1,45 @@
+#pragma once
+// The game's one wrapper around the ads network: it keeps an interstitial and a rewarded
+// video loaded and shows them when the menus or the race results ask. It lives on the
+// object named and tagged "Admob", which survives scene changes; a second wrapper brought
+// in by a later scene removes itself.
+//
+// This build has no ads network wired in yet: requests are counted and nothing ever
+// finishes loading, so a show request only asks for the next ad, exactly as it does on a
+// device when no ad is ready.
+#include "platform/core/Core.h"
+
+class AdmobAdsCalling : public engine::Component {
+public:
+    // Where the payout of the next rewarded video goes: 2 the main menu, else the race menu.
+    static inline int RewardedAdIndex = 0;
+
+    void Awake() override;
+    void Start() override;
+
+    // Shows the interstitial when one is loaded; always asks for the next one.
+    void ShowInterstial();
+    // Shows the rewarded video when loaded; otherwise asks for one (nothing is shown).
+    void UserChoseToWatchAd();
+    bool isAvailable() const { return rewardedLoaded; }
+    void RewardedIndex(int index) { RewardedAdIndex = index; }
+    void ShowBanner();
+    void DestroyBanner();
+
+    void RequestInterstitial();
+    void RequestRewardBasedVideo();
+    void RequestBanner();
+
+    // How many ads were asked for (for tests and the runner).
+    int interstitialRequests() const { return interstitialRequests_; }
+    int rewardedRequests() const { return rewardedRequests_; }
+
+    BOOST_DESCRIBE_CLASS(AdmobAdsCalling, (engine::Component), (), (), ())
+
+private:
+    bool interstitialLoaded = false;
+    bool rewardedLoaded = false;
+    bool bannerShown = false;
+    int interstitialRequests_ = 0;
+    int rewardedRequests_ = 0;
+};
