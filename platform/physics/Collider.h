@@ -1,0 +1,106 @@
+#pragma once
+// Colliders: the shapes of bodies and of the static scene, and trigger volumes. A collider
+// belongs to the nearest Rigidbody on its object or above it (that body's compound shape);
+// without one it is static. The layer that counts is the collider's own object's layer,
+// read again every physics step.
+//
+// Physic materials are shared by name from content/physics_materials.json:
+//     {"Road": {"dynamicFriction": 1.0, "staticFriction": 1.0, "bounciness": 0.0}, ...}
+// A collider of a copied object (Instantiate) gets its own copy of the material the first
+// time the copy joins the world, named "<name> (Instance)", so that changing one copy's
+// material never changes another's; the original keeps the shared one.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/describe.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Mesh.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Physics.h"
+
+namespace engine {
+
+class Rigidbody;
+
+namespace physics_detail {
+struct ColliderState;
+struct World;
+}
+
+struct PhysicMaterial {
+    std::string name;
+    float dynamicFriction = 0.6f;  // friction coefficient while sliding
+    float staticFriction = 0.6f;   // friction coefficient at rest
+    float bounciness = 0;          // 0 no bounce .. 1 elastic
+
+    // A shared material by name (content/physics_materials.json); an unknown name gives a
+    // default material of that name after a warning.
+    static std::shared_ptr<PhysicMaterial> Load(std::string_view name);
+};
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vector3 center{0, 0, 0};  // shape centre in the object's space
+    std::shared_ptr<PhysicMaterial> material;  // by name; nullptr: default friction
+
+    ~Collider() override;
+
+    // The body this collider is part of (nullptr for a static collider).
+    Rigidbody* attachedRigidbody() const;
+    // World-space box around the shape (zero size before the collider joins the world).
+    struct WorldBounds {
+        Vector3 min{0, 0, 0}, max{0, 0, 0};
+    };
+    WorldBounds bounds() const;
+
+    // A ray cast against this collider alone (triggers included), as Physics::Raycast.
+    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    BOOST_DESCRIBE_CLASS(Collider, (Component), (isTrigger, center, material), (), ())
+
+protected:
+    // Shape settings changed at run time: rebuilt before the next step.
+    void MarkShapeChanged();
+
+private:
+    friend struct physics_detail::World;
+    physics_detail::ColliderState* state_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vector3 size{1, 1, 1};  // metres, in the object's space (scaled by the object)
+    BOOST_DESCRIBE_CLASS(BoxCollider, (Collider), (size), (), ())
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;  // metres (scaled by the largest axis of the object's scale)
+    BOOST_DESCRIBE_CLASS(SphereCollider, (Collider), (radius), (), ())
+};
+
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;  // metres
+    float height = 2;     // metres, end to end including the caps
+    int direction = 1;    // axis of the capsule: 0 X, 1 Y, 2 Z
+    BOOST_DESCRIBE_CLASS(CapsuleCollider, (Collider), (radius, height, direction), (), ())
+};
+
+class MeshCollider : public Collider {
+public:
+    std::shared_ptr<Mesh> sharedMesh;  // by resource name
+    // true: the convex hull of the vertices (usable on moving bodies);
+    // false: the exact triangles, for the static track (on a body it is treated as convex).
+    bool convex = false;
+    BOOST_DESCRIBE_CLASS(MeshCollider, (Collider), (sharedMesh, convex), (), ())
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// World-level physics: the shared types of bodies and colliders (force modes, rotation
+// locks, ray hits, collisions), the layer collision matrix, gravity and ray casts.
+// The world itself steps inside the engine's physics steps (see PhysicsWorld.cpp); gameplay
+// code sees only these types.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/core/Layers.h"
+#include "platform/core/Object.h"
+#include "platform/math/Mathf.h"
+
+namespace engine {
+
+class Collider;
+class GameObject;
+class Rigidbody;
+class Transform;
+
+// How AddForce and AddTorque read their argument.
+enum class ForceMode {
+    Force,           // newtons (newton metres), spread over the step: scaled by mass and step
+    Acceleration,    // m/s² (rad/s²), scaled by the step, not by mass
+    Impulse,         // newton seconds, scaled by mass, not by the step
+    VelocityChange,  // m/s (rad/s) added at once
+};
+
+// Rotation and position locks of a body, in world axes, as bit flags.
+struct RigidbodyConstraints {
+    static constexpr int None = 0;
+    static constexpr int FreezePositionX = 1 << 1;
+    static constexpr int FreezePositionY = 1 << 2;
+    static constexpr int FreezePositionZ = 1 << 3;
+    static constexpr int FreezeRotationX = 1 << 4;
+    static constexpr int FreezeRotationY = 1 << 5;
+    static constexpr int FreezeRotationZ = 1 << 6;
+    static constexpr int FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ;
+    static constexpr int FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ;
+    static constexpr int FreezeAll = FreezePosition | FreezeRotation;
+};
+
+struct RaycastHit {
+    Vector3 point{0, 0, 0};
+    Vector3 normal{0, 0, 0};
+    float distance = 0;
+    Collider* collider = nullptr;
+    Ref<GameObject> gameObject;  // the collider's object
+    Transform* transform = nullptr;  // the collider's transform
+    int layer = 0;                   // the collider's object's layer
+    Rigidbody* rigidbody = nullptr;  // the body the collider belongs to, if any
+};
+
+struct ContactPoint {
+    Vector3 point{0, 0, 0};
+    Vector3 normal{0, 0, 0};  // points away from the other object, toward the receiver
+    float separation = 0;     // negative while overlapping
+};
+
+// What OnCollisionEnter receives: the other side of the contact.
+struct Collision {
+    Ref<GameObject> gameObject;  // the other body's object, or the other collider's for a static one
+    Collider* collider = nullptr;    // the other side's collider that touched first
+    Rigidbody* rigidbody = nullptr;  // the other side's body, if any
+    Vector3 relativeVelocity{0, 0, 0};  // other's velocity minus the receiver's, just before contact
+    std::vector<ContactPoint> contacts;
+};
+
+class Physics {
+public:
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+    // World gravity in m/s², (0, -9.81, 0) by default.
+    static Vector3 gravity();
+    static void SetGravity(const Vector3& g);
+
+    // The layer collision matrix. By default every pair collides except "IgnoreCollision"
+    // with "Default" and with itself ("IgnoreCollision" still lands on "Ground" and "Water").
+    // build.json may list more pairs under "physics": {"ignoreLayerCollisions": [["A", "B"], ...]}.
+    // Changes take effect from the next physics step.
+    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    // Bit mask of the layers that `layer` collides with.
+    static uint32_t CollisionMaskOf(int layer);
+
+    // Nearest hit along the ray within maxDistance, over colliders whose layer is in layerMask.
+    // Triggers count only when hitTriggers is set. A zero direction hits nothing.
+    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                        float maxDistance = kInfinity, int layerMask = LayerMask::kAllLayers,
+                        bool hitTriggers = false);
+    static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+                        int layerMask = LayerMask::kAllLayers);
+    // From start to end.
+    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
+                         int layerMask = LayerMask::kAllLayers);
+    // A sphere of `radius` swept from origin along direction; hit.distance is the travel.
+    static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance = kInfinity, int layerMask = LayerMask::kAllLayers);
+
+    // Restores gravity and the layer matrix to their defaults and reads build.json again.
+    static void ResetSettings();
+};
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// A rigid body: mass, drag, centre of mass, locks, velocities and forces. Colliders on the
+// same object or on its children make up its shape. The body steps with the world in fixed
+// steps; after each step its pose is written back to the object's transform. Writing the
+// transform by hand (SetPosition, SetRotation...) places the body there before the next step.
+#include <boost/describe.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Physics.h"
+
+namespace engine {
+
+namespace physics_detail {
+struct BodyState;
+struct World;
+}
+
+class Rigidbody : public Component {
+public:
+    float mass = 1;              // kg
+    float drag = 0;              // linear damping, 1/s: velocity *= 1 / (1 + drag * dt) per step
+    float angularDrag = 0.05f;   // angular damping, 1/s, likewise
+    bool useGravity = true;
+    bool isKinematic = false;    // moved only by MovePosition/MoveRotation and the transform
+    Vector3 centerOfMass{0, 0, 0};  // body space; used once automaticCenterOfMass is false
+    bool automaticCenterOfMass = true;  // true: the centre of the colliders' bounds
+    int constraints = RigidbodyConstraints::None;  // RigidbodyConstraints bit flags
+    float maxAngularVelocity = 7;  // rad/s
+    bool interpolate = false;      // draw poses between steps (the simulation is unaffected)
+
+    ~Rigidbody() override;
+
+    // Velocities in world axes (m/s, rad/s).
+    Vector3 velocity() const;
+    void SetVelocity(const Vector3& v);
+    Vector3 angularVelocity() const;
+    void SetAngularVelocity(const Vector3& w);
+
+    // Forces are summed until the next step; VelocityChange and Impulse act at once.
+    void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+    void AddRelativeForce(const Vector3& force, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode = ForceMode::Force);
+    void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+    void AddRelativeTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+
+    // Velocity of a point fixed to the body (world point, or a point in body space).
+    Vector3 GetPointVelocity(const Vector3& worldPoint) const;
+    Vector3 GetRelativePointVelocity(const Vector3& localPoint) const;
+
+    // Carried there by the next step: a kinematic body arrives in that step (pushing what
+    // it meets), a dynamic one is placed there before the step.
+    void MovePosition(const Vector3& position);
+    void MoveRotation(const Quaternion& rotation);
+
+    // The body's pose (the object's world pose after the last step or placement).
+    Vector3 position() const;
+    Quaternion rotation() const;
+    Vector3 worldCenterOfMass() const;
+
+    void SetKinematic(bool kinematic);
+    // Sets centerOfMass and turns off automaticCenterOfMass; takes effect at once.
+    void SetCenterOfMass(const Vector3& localPoint);
+    void ResetCenterOfMass();
+
+    void WakeUp();
+    void Sleep();
+    bool IsSleeping() const;
+
+    // Lifecycle: a body joins the world when enabled and leaves when disabled or destroyed.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    BOOST_DESCRIBE_CLASS(Rigidbody, (Component),
+                         (mass, drag, angularDrag, useGravity, isKinematic, centerOfMass, automaticCenterOfMass,
+                          constraints, maxAngularVelocity, interpolate),
+                         (), ())
+
+private:
+    friend struct physics_detail::World;
+    physics_detail::BodyState* state_ = nullptr;  // owned by the world while enabled
+};
+
+}  // namespace engine

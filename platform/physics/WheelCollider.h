@@ -1,0 +1,176 @@
+#pragma once
+// The wheel collider: a suspended, driven, braked and steered wheel that pushes its body
+// through a ray along the suspension. No shape of its own: the body's other colliders keep
+// it off the ground when the suspension bottoms out.
+//
+// Geometry (the wheel's object space; "down" is the object's -Y):
+//   mount point M = center; the wheel centre travels from M (fully compressed) down to
+//   M - suspensionDistance (fully extended). The ray runs from M along down over
+//   suspensionDistance + radius and honours the layer matrix (the wheel's own layer against
+//   the ground's); it skips the own body's colliders and every trigger.
+//   extension e = hit distance - radius (clamped to [0, suspensionDistance] for the pose),
+//   compression c = suspensionDistance - (hit distance - radius).
+//
+// Suspension (along the ground normal's projection on the body's up axis, at the contact):
+//   F = spring × (c - targetPosition × suspensionDistance) + damper × dc/dt, never below 0.
+//   So at rest a wheel carrying load W settles at c = targetPosition × suspensionDistance + W / spring.
+//
+// Slips (m/s ground speeds at the contact, in the ground plane):
+//   v_long = contact point velocity · forwardDir,  v_lat = contact point velocity · sidewaysDir,
+//   forwardSlip  = (rpm-derived rim speed ω·radius − v_long) / max(|v_long|, kSlipSpeedFloor)
+//                  (> 0 while the wheel spins faster than the ground moves under it),
+//   sidewaysSlip = v_lat / max(|v_long|, kSlipSpeedFloor)   (> 0 while sliding to the right).
+//
+// Tyre force per direction = curve.Evaluate(|slip|) × curve.stiffness × load, against the
+// slip, applied as an impulse that never more than cancels the slip within the step (so it
+// cannot overshoot and jitter). Below kStickSpeed the contact sticks: it holds up to the
+// curve's extremum force and pulls back any drift, so a parked or braked vehicle does not creep.
+//
+// Wheel spin ω (rad/s): motor torque accelerates it, the tyre's reaction (impulse × radius)
+// acts against it, wheelDampingRate slows it, and brake torque slows it toward 0 but never
+// past 0.
+#include <boost/describe.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Mathf.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+
+namespace physics_detail {
+struct World;
+struct WheelState;
+}
+
+// Tyre grip as a function of slip: rises from 0 to the extremum, falls to the asymptote,
+// then stays flat. Values are force per unit of load (a friction coefficient).
+struct WheelFrictionCurve {
+    float extremumSlip = 0.4f;    // slip of the peak grip
+    float extremumValue = 1;      // peak grip
+    float asymptoteSlip = 0.8f;   // slip from which grip stays at asymptoteValue
+    float asymptoteValue = 0.5f;  // sliding grip
+    float stiffness = 1;          // multiplier of the whole curve (the game sets it per surface)
+
+    // Grip at |slip|, without stiffness:
+    //   s ≤ extremumSlip:               extremumValue × t × (2 − t), t = s / extremumSlip
+    //                                   (slope 2·value/slip at 0, flat at the peak)
+    //   extremumSlip < s < asymptoteSlip: smooth step from extremumValue to asymptoteValue
+    //   s ≥ asymptoteSlip:              asymptoteValue
+    // A curve with extremumSlip ≤ 0 is at its peak from slip 0.
+    float Evaluate(float slip) const;
+
+    BOOST_DESCRIBE_CLASS(WheelFrictionCurve, (), (extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness),
+                         (), ())
+};
+
+struct JointSpring {
+    float spring = 35000;       // N/m
+    float damper = 4500;        // N·s/m
+    float targetPosition = 0.5f;  // rest point of the spring: 0 fully extended .. 1 fully compressed
+    BOOST_DESCRIBE_CLASS(JointSpring, (), (spring, damper, targetPosition), (), ())
+};
+
+struct WheelHit {
+    Vector3 point{0, 0, 0};       // contact point on the ground
+    Vector3 normal{0, 1, 0};      // ground normal
+    Vector3 forwardDir{0, 0, 1};  // rolling direction in the ground plane (steer included)
+    Vector3 sidewaysDir{1, 0, 0};  // to the right of forwardDir in the ground plane
+    float force = 0;              // suspension force, N (the tyre's load)
+    float forwardSlip = 0;        // see the header comment
+    float sidewaysSlip = 0;
+    Collider* collider = nullptr;  // the ground's collider
+};
+
+// One wheel's evaluation for one step, free of the world: what the ray found, the body's
+// motion at the contact and the wheel's settings in, forces and the new spin out. The
+// world runs it with the body's effective masses and applies the impulses.
+namespace wheel_model {
+
+inline constexpr float kSlipSpeedFloor = 1.0f;  // m/s: slip denominators never go below this
+inline constexpr float kStickSpeed = 0.3f;      // m/s: below this the contact sticks
+inline constexpr float kStickPullBack = 0.2f;   // fraction of the stuck drift removed per step
+
+struct Input {
+    float dt = 0.02f;            // s
+    float radius = 0.5f;         // m
+    float wheelInertia = 2.5f;   // kg·m² (½ m r²)
+    float dampingRate = 0.25f;   // N·m·s/rad
+    float motorTorque = 0;       // N·m, positive drives forward
+    float brakeTorque = 0;       // N·m, ≥ 0
+    float spin = 0;              // ω at the start of the step, rad/s
+    float load = 0;              // N, suspension force this step
+    float vLong = 0;             // m/s, contact speed along forwardDir
+    float vLat = 0;              // m/s, contact speed along sidewaysDir
+    float massLong = 1;          // kg: body's effective mass at the contact along forwardDir
+    float massLat = 1;           // kg: likewise along sidewaysDir
+    float driftLong = 0;         // m: stuck drift carried from the last step (see kStick*)
+    float driftLat = 0;
+    WheelFrictionCurve forward;
+    WheelFrictionCurve sideways;
+};
+
+struct Output {
+    float impulseLong = 0;   // N·s on the body along forwardDir
+    float impulseLat = 0;    // N·s on the body along sidewaysDir
+    float spin = 0;          // ω at the end of the step
+    float forwardSlip = 0;
+    float sidewaysSlip = 0;
+    float driftLong = 0;     // m: carried to the next step (0 when not stuck)
+    float driftLat = 0;
+};
+
+// The suspension force (N, ≥ 0) for compression c (m) and its rate (m/s).
+float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed);
+
+// Tyre and spin for one step.
+Output Evaluate(const Input& in);
+
+}  // namespace wheel_model
+
+class WheelCollider : public Component {
+public:
+    float mass = 20;                    // kg, the wheel's own (sets its spin inertia ½ m r²)
+    float radius = 0.5f;                // m
+    float wheelDampingRate = 0.25f;     // N·m·s/rad: spin lost to bearings and drag
+    float suspensionDistance = 0.3f;    // m of travel
+    float forceAppPointDistance = 0;    // m above the contact where the tyre forces act (0: at the contact)
+    Vector3 center{0, 0, 0};            // mount point in the object's space
+    JointSpring suspensionSpring{35000, 4500, 0.5f};
+    WheelFrictionCurve forwardFriction{0.4f, 1, 0.8f, 0.5f, 1};
+    WheelFrictionCurve sidewaysFriction{0.2f, 1, 0.5f, 0.75f, 1};
+
+    // Run-time inputs, read every physics step.
+    float motorTorque = 0;  // N·m
+    float brakeTorque = 0;  // N·m
+    float steerAngle = 0;   // degrees about the wheel's up axis, positive turns right
+
+    ~WheelCollider() override;
+
+    float rpm() const;  // spin in revolutions per minute (positive rolling forward)
+    bool isGrounded() const;
+    // The last step's contact; false (hit untouched) in the air.
+    bool GetGroundHit(WheelHit& hit) const;
+    // The wheel's centre and rotation: suspension travel, steering and spin included.
+    void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+    // The share of the body's mass this wheel carries (from the wheels' layout), kg.
+    float sprungMass() const;
+    Rigidbody* attachedRigidbody() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    BOOST_DESCRIBE_CLASS(WheelCollider, (Component),
+                         (mass, radius, wheelDampingRate, suspensionDistance, forceAppPointDistance, center,
+                          suspensionSpring, forwardFriction, sidewaysFriction),
+                         (), ())
+
+private:
+    friend struct physics_detail::World;
+    physics_detail::WheelState* state_ = nullptr;
+};
+
+}  // namespace engine
