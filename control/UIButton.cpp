@@ -1,0 +1,16 @@
+#include "control/UIButton.h"
+
+namespace Vanta {
+
+void UIButton::Update() {
+    const float step = inputSensitivity * engine::Time::deltaTime();
+    inputValue = engine::Clamp(inputValue + (buttonPressed ? step : -step), 0.f, 1.f);
+}
+
+void UIButton::OnPointerDown() { buttonPressed = true; }
+
+void UIButton::OnPointerUp() { buttonPressed = false; }
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::UIButton)
