@@ -1,0 +1,117 @@
+#pragma once
+// A humanoid figure (the rider, the menu's showroom driver): named bones, the states it
+// plays, and inverse-kinematics goals that gameplay sets during OnAnimatorIK.
+//
+// Bones are child objects named in `bones`, by path below the Animator's object:
+//     "bones": [{"bone": "LeftHand", "path": "Rider/Arm_L/Hand_L"}, ...]
+// resolved once when the Animator wakes (a path that finds nothing logs a warning and that
+// bone reads null).
+//
+// States: Play(name) starts the state from its start (or `normalizedTime`) and remembers
+// it; the time in the state runs on the game clock at `speed`. No clip data is evaluated
+// here: gameplay only asks which state plays and for how long.
+//
+// IK: the goals hold whatever was last set (gameplay sets them every OnAnimatorIK). The
+// engine calls every component's OnAnimatorIK(0) each frame after the animation phase.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/Core.h"
+
+namespace engine {
+
+enum class HumanBodyBones {
+    Hips, Spine, Chest, Neck, Head,
+    LeftUpperArm, LeftLowerArm, LeftHand, RightUpperArm, RightLowerArm, RightHand,
+    LeftUpperLeg, LeftLowerLeg, LeftFoot, RightUpperLeg, RightLowerLeg, RightFoot,
+    LastBone
+};
+BOOST_DESCRIBE_ENUM(HumanBodyBones, Hips, Spine, Chest, Neck, Head, LeftUpperArm, LeftLowerArm, LeftHand,
+                    RightUpperArm, RightLowerArm, RightHand, LeftUpperLeg, LeftLowerLeg, LeftFoot, RightUpperLeg,
+                    RightLowerLeg, RightFoot, LastBone)
+
+enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
+BOOST_DESCRIBE_ENUM(AvatarIKGoal, LeftFoot, RightFoot, LeftHand, RightHand)
+
+class Animator : public Component {
+public:
+    struct BoneBinding {
+        HumanBodyBones bone = HumanBodyBones::Hips;
+        std::string path;
+        BOOST_DESCRIBE_CLASS(BoneBinding, (), (bone, path), (), ())
+    };
+    struct State {
+        std::string name;
+        float length = 1.f;  // seconds of one pass at speed 1
+        bool loop = true;
+        BOOST_DESCRIBE_CLASS(State, (), (name, length, loop), (), ())
+    };
+
+    float speed = 1.f;
+    bool applyRootMotion = false;
+    std::vector<BoneBinding> bones;
+    std::vector<State> states;  // known states; others play with length 1 and loop
+    std::string defaultState;   // played when the Animator wakes, if set
+
+    void Awake() override;
+
+    Transform* GetBoneTransform(HumanBodyBones bone) const;
+    bool isHuman() const { return !bones.empty(); }
+
+    // States. `layer` -1 means the base layer; every layer shares one current state here.
+    void Play(const std::string& stateName, int layer = -1, float normalizedTime = 0.f);
+    const std::string& GetCurrentStateName() const { return current_; }
+    bool IsInState(std::string_view name) const { return current_ == name; }
+    // Passes through the current state (1.5 = halfway through the second pass).
+    float normalizedTime() const;
+    int playCount() const { return playCount_; }
+
+    // Parameters (kept for gameplay that sets them; nothing reads them here).
+    void SetFloat(const std::string& name, float v) { floats_[name] = v; }
+    float GetFloat(const std::string& name) const;
+    void SetBool(const std::string& name, bool v) { floats_[name] = v ? 1.f : 0.f; }
+    bool GetBool(const std::string& name) const { return GetFloat(name) != 0.f; }
+    void SetInteger(const std::string& name, int v) { floats_[name] = static_cast<float>(v); }
+    int GetInteger(const std::string& name) const { return static_cast<int>(GetFloat(name)); }
+    void SetTrigger(const std::string& name) { floats_[name] = 1.f; }
+    void ResetTrigger(const std::string& name) { floats_[name] = 0.f; }
+
+    // Inverse-kinematics goals (weights clamped to 0..1).
+    void SetIKPosition(AvatarIKGoal goal, const Vector3& position);
+    void SetIKRotation(AvatarIKGoal goal, const Quaternion& rotation);
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    Vector3 GetIKPosition(AvatarIKGoal goal) const;
+    Quaternion GetIKRotation(AvatarIKGoal goal) const;
+    float GetIKPositionWeight(AvatarIKGoal goal) const;
+    float GetIKRotationWeight(AvatarIKGoal goal) const;
+
+    void SetLookAtPosition(const Vector3& position);
+    void SetLookAtWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,
+                         float clampWeight = 0.5f);
+    Vector3 lookAtPosition() const { return lookAt_; }
+    float lookAtWeight() const { return lookAtWeight_[0]; }
+    float lookAtHeadWeight() const { return lookAtWeight_[2]; }
+
+    BOOST_DESCRIBE_CLASS(Animator, (Component), (speed, applyRootMotion, bones, states, defaultState), (), ())
+
+private:
+    struct Goal {
+        Vector3 position{0, 0, 0};
+        Quaternion rotation{1, 0, 0, 0};
+        float positionWeight = 0;
+        float rotationWeight = 0;
+    };
+    const State* FindState(const std::string& name) const;
+    Ref<Transform> boneRefs_[static_cast<int>(HumanBodyBones::LastBone)];
+    Goal goals_[4];
+    Vector3 lookAt_{0, 0, 0};
+    float lookAtWeight_[5] = {0, 0, 1, 0, 0.5f};
+    std::string current_;
+    double stateStartTime_ = 0;  // game time the current state began, shifted by the start offset
+    int playCount_ = 0;
+    std::map<std::string, float, std::less<>> floats_;
+};
+
+}  // namespace engine

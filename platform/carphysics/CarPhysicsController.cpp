@@ -1,0 +1,3 @@
+#include "platform/carphysics/CarPhysicsController.h"
+
+ENGINE_REGISTER_COMPONENT(engine::CarPhysicsController)

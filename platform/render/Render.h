@@ -1,0 +1,9 @@
+#pragma once
+// Everything gameplay code needs for drawing.
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/ParticleEmitter.h"
+#include "platform/render/RenderBackend.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/TextMesh.h"

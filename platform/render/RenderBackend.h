@@ -1,0 +1,31 @@
+#pragma once
+// Where the cameras' pictures go. The engine calls Draw() once per tick in its Render
+// phase (after every LateUpdate and OnWillRenderObject). The headless backend draws
+// nothing: it walks the enabled cameras by depth, with Camera::current() set to each in
+// turn, so the matrices and counts a test reads are the ones a window would use. The
+// desktop backend (OpenGL) fills in the same calls.
+#include <memory>
+
+namespace engine {
+
+class Camera;
+
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    // Every enabled camera, lowest depth first.
+    virtual void Draw();
+    // One camera into its target (the screen or its render texture).
+    virtual void RenderCamera(Camera& camera) { (void)camera; }
+    int framesDrawn() const { return frames_; }
+
+    // The installed backend (never null while the engine runs; headless by default).
+    static RenderBackend& current();
+    // Takes effect at once; nullptr puts the headless backend back.
+    static void Set(std::unique_ptr<RenderBackend> backend);
+
+protected:
+    int frames_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+// 3D text in the scene (the names floating over racers), and the anchor enumeration that
+// screen text uses as well.
+#include <string>
+
+#include "platform/core/Core.h"
+
+namespace engine {
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+BOOST_DESCRIBE_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
+
+enum class TextAlignment { Left, Center, Right };
+BOOST_DESCRIBE_ENUM(TextAlignment, Left, Center, Right)
+
+class TextMesh : public Component {
+public:
+    std::string text;
+    Color color = Color::white;
+    float characterSize = 1.f;  // world size of one character at fontSize 0
+    int fontSize = 0;           // 0: the font's own
+    TextAnchor anchor = TextAnchor::UpperLeft;
+    TextAlignment alignment = TextAlignment::Left;
+
+    BOOST_DESCRIBE_CLASS(TextMesh, (Component), (text, color, characterSize, fontSize, anchor, alignment), (), ())
+};
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+#pragma once
+// Widgets a player operates: buttons, sliders, dropdowns, toggles, text fields.
+//
+// Values that tell listeners when they change are Property fields: assigning
+// (`slider->value = 0.4f`, `toggle->isOn = true`) clamps and notifies; SetValueWithoutNotify
+// and scene files set them quietly. A widget that is not interactable (its own flag, a
+// CanvasGroup above it, an inactive object or a disabled component) ignores the player's
+// operations (Click, SubmitText, Select...), but code may still set its value.
+//
+// Scene files wire a button to gameplay by naming operations:
+//
+//     {"type": "Button", "onClickCalls": [
+//         {"target": "RaceUI", "component": "RaceUI", "method": "PauseResume"},
+//         {"target": "SoundManager", "component": "SoundManager", "method": "PlaySound",
+//          "argument": "Button"}]}
+//
+// Each (component, method) pair must be registered once by the component's own source
+// file, next to its ENGINE_REGISTER_COMPONENT:
+//
+//     static const bool kActions = engine::UiActions::Register("RaceUI", "PauseResume",
+//         [](engine::Component& c, const std::string&) { static_cast<RaceUI&>(c).PauseResume(); });
+//
+// A call whose target, component or operation is missing logs one warning when clicked and
+// is skipped; the other calls and the code listeners still run.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Widget.h"
+
+namespace engine {
+
+// Named operations a scene file can reach from a button.
+class UiActions {
+public:
+    using Action = std::function<void(Component& target, const std::string& argument)>;
+    static bool Register(std::string component, std::string method, Action action);
+    static const Action* Find(std::string_view component, std::string_view method);
+};
+
+// One scene-file wiring of a button click.
+struct UiCall {
+    Ref<GameObject> target;
+    std::string component;  // registered component type name on the target
+    std::string method;     // name registered with UiActions
+    std::string argument;   // passed as text; empty when the operation takes none
+    BOOST_DESCRIBE_CLASS(UiCall, (), (target, component, method, argument), (), ())
+};
+
+class Selectable : public Widget {
+public:
+    bool interactable = true;
+
+    // Own flag, active object, enabled component, and every CanvasGroup above allowing it.
+    bool IsInteractable() const;
+
+    BOOST_DESCRIBE_CLASS(Selectable, (Widget), (interactable), (), ())
+};
+
+class Button : public Selectable {
+public:
+    std::vector<UiCall> onClickCalls;
+    Event<> onClick;
+
+    // A player's click: code listeners, then the scene's calls; nothing when not interactable.
+    // Returns whether the click was taken.
+    bool Click();
+
+    BOOST_DESCRIBE_CLASS(Button, (Selectable), (onClickCalls), (), ())
+};
+
+class Slider : public Selectable {
+public:
+    float minValue = 0.f;
+    float maxValue = 1.f;
+    bool wholeNumbers = false;
+    // Clamped to [minValue, maxValue] (rounded when wholeNumbers); listeners hear real changes.
+    Property<float> value{this, &Slider::SetValueThunk, 0.f};
+    Event<float> onValueChanged;
+
+    void Awake() override;
+    void SetValueWithoutNotify(float v);
+    // The player dragging the handle (ignored when not interactable).
+    void Drag(float v);
+    float normalizedValue() const;
+
+    BOOST_DESCRIBE_CLASS(Slider, (Selectable), (minValue, maxValue, wholeNumbers, value), (), ())
+
+private:
+    static void SetValueThunk(void* self, float v);
+    void Set(float v, bool notify);
+    float Fit(float v) const;
+};
+
+class Dropdown : public Selectable {
+public:
+    std::vector<std::string> options;
+    // Index of the chosen option, clamped into the list; listeners hear real changes.
+    Property<int> value{this, &Dropdown::SetValueThunk, 0};
+    Event<int> onValueChanged;
+    // What the closed dropdown shows (options[value]); RefreshShownValue updates it, and so
+    // does every change of value.
+    std::string captionText;
+    Ref<Text> captionLabel;  // optional label that shows captionText
+
+    void Awake() override;
+    void SetValueWithoutNotify(int v);
+    void RefreshShownValue();
+    void ClearOptions();
+    void AddOptions(const std::vector<std::string>& more);
+    // The player picking an entry (ignored when not interactable).
+    void Select(int index);
+
+    BOOST_DESCRIBE_CLASS(Dropdown, (Selectable), (options, value, captionLabel), (), ())
+
+private:
+    static void SetValueThunk(void* self, int v);
+    void Set(int v, bool notify);
+};
+
+class Toggle : public Selectable {
+public:
+    Property<bool> isOn{this, &Toggle::SetIsOnThunk, true};
+    Event<bool> onValueChanged;
+
+    void SetIsOnWithoutNotify(bool on);
+    // The player tapping it: flips isOn (ignored when not interactable).
+    void Tap();
+
+    BOOST_DESCRIBE_CLASS(Toggle, (Selectable), (isOn), (), ())
+
+private:
+    static void SetIsOnThunk(void* self, bool on);
+    void Set(bool on, bool notify);
+};
+
+class InputField : public Selectable {
+public:
+    // Text kept within characterLimit (0 = no limit, counted in UTF-8 characters).
+    Property<std::string> text{this, &InputField::SetTextThunk};
+    int characterLimit = 0;
+    Event<std::string> onValueChanged;
+    Event<std::string> onEndEdit;
+
+    void Awake() override;
+    void SetTextWithoutNotify(std::string s);
+    // The player typing `s` and confirming it: onValueChanged when it differs, then
+    // onEndEdit with the (limited) text. Ignored when not interactable.
+    void SubmitText(const std::string& s);
+
+    BOOST_DESCRIBE_CLASS(InputField, (Selectable), (text, characterLimit), (), ())
+
+private:
+    static void SetTextThunk(void* self, std::string s);
+    void Set(std::string s, bool notify);
+    std::string Limit(std::string s) const;
+};
+
+}  // namespace engine

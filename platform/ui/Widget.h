@@ -1,0 +1,96 @@
+#pragma once
+// The screen widgets the HUD and the menus write to. Widgets are components on scene
+// objects; a panel is a scene object whose children are widgets, shown and hidden with
+// SetActive. Every widget places itself with a normalised screen rectangle (for the
+// desktop drawing; headless runs never look at it):
+//   anchor    point of the screen the widget hangs from, (0,0) bottom left .. (1,1) top right
+//   position  offset of the widget's centre from the anchor, in screen fractions
+//   size      width and height, in screen fractions
+// A widget under a disabled CanvasGroup (or with its component disabled, or on an
+// inactive object) takes no clicks.
+#include <string>
+
+#include "platform/core/Core.h"
+#include "platform/render/Material.h"  // Texture
+#include "platform/render/TextMesh.h"  // TextAnchor
+#include "platform/ui/Event.h"
+#include "platform/ui/Property.h"
+
+namespace engine {
+
+class Widget : public Component {
+public:
+    Vector2 anchor{0.5f, 0.5f};
+    Vector2 position{0.f, 0.f};
+    Vector2 size{0.2f, 0.08f};
+    bool raycastTarget = true;  // takes pointer events on the desktop
+
+    // Screen rectangle in pixels (x, y of the lower left corner, width, height).
+    Vector4 ScreenRect() const;
+    // Active, enabled, and no CanvasGroup above it switches interaction off.
+    bool IsInteractableInHierarchy() const;
+    // Product of the CanvasGroup alphas above the widget (desktop drawing).
+    float CombinedAlpha() const;
+
+    BOOST_DESCRIBE_CLASS(Widget, (Component), (anchor, position, size, raycastTarget), (), ())
+};
+
+// Root of a group of widgets drawn together; higher sortingOrder draws on top.
+class Canvas : public Component {
+public:
+    int sortingOrder = 0;
+    BOOST_DESCRIBE_CLASS(Canvas, (Component), (sortingOrder), (), ())
+};
+
+// Fades and locks a whole panel.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    BOOST_DESCRIBE_CLASS(CanvasGroup, (Component), (alpha, interactable, blocksRaycasts), (), ())
+};
+
+// A text label.
+class Text : public Widget {
+public:
+    std::string text;
+    Color color = Color::white;
+    int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    std::string font;  // font resource name; empty: the default font
+    BOOST_DESCRIBE_CLASS(Text, (Widget), (text, color, fontSize, alignment, font), (), ())
+};
+
+// A picture, or a bar that fills (nitro gauge, progress bars).
+class Image : public Widget {
+public:
+    enum class Type { Simple, Filled };
+    BOOST_DESCRIBE_NESTED_ENUM(Type, Simple, Filled)
+    enum class FillMethod { Horizontal, Vertical, Radial360 };
+    BOOST_DESCRIBE_NESTED_ENUM(FillMethod, Horizontal, Vertical, Radial360)
+
+    Color color = Color::white;
+    std::string sprite;  // sprite resource name; empty: a plain rectangle
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    // Part of a Filled image shown, kept in 0..1 whatever is written (NaN reads as 0).
+    Property<float> fillAmount{this, &Image::ClampFill, 1.f};
+
+    void Awake() override;
+
+    BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, type, fillMethod, fillAmount), (), ())
+
+private:
+    static void ClampFill(void* self, float v);
+};
+
+// A picture of a texture (a render texture such as the minimap camera's).
+class RawImage : public Widget {
+public:
+    Color color = Color::white;
+    std::shared_ptr<Texture> texture;  // by resource name; a render texture of that name if one exists
+    BOOST_DESCRIBE_CLASS(RawImage, (Widget), (color, texture), (), ())
+};
+
+}  // namespace engine
