@@ -12,6 +12,10 @@
 // the finish, so a freshly added one must work with the defaults below.
 #include "platform/core/Core.h"
 
+namespace engine {
+class Rigidbody;
+}
+
 namespace Vanta {
 
 class Statistics;
@@ -100,6 +104,7 @@ private:
     engine::Ref<Statistics> stats;
     engine::Ref<Car_Controller> car_controller;
     engine::Ref<Motorbike_Controller> bike_controller;
+    engine::Ref<engine::Rigidbody> body;           // for the spin rate
     engine::Ref<engine::Transform> target;          // the progress tracker's look-ahead point
     engine::Ref<engine::Transform> overtakeTarget;  // the racer being overtaken
     engine::Vector3 offsetTargetPos{0.f};           // the steering goal, world position
