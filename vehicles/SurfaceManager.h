@@ -9,8 +9,7 @@
 
 namespace engine {
 class AudioClip;
-class PhysicMaterial;
-class Texture;
+struct PhysicMaterial;
 }  // namespace engine
 
 namespace Vanta {
@@ -24,7 +23,7 @@ public:
     struct TerrainSurface {
         std::string surfaceName;  // for designers only
         SurfaceType surfaceType = SurfaceType::OnRoad;  // OffRoad makes a fast wheel skid
-        std::shared_ptr<engine::Texture> texture;       // the layer texture this entry stands for
+        std::string texture;  // name of the terrain layer texture this entry stands for
         engine::Ref<engine::GameObject> skidParticle;   // particle template; may be empty
         std::shared_ptr<engine::AudioClip> skidSound;   // may be empty
         bool allowSkidmark = false;

@@ -20,6 +20,7 @@
 namespace engine {
 class Rigidbody;
 class WheelCollider;
+struct WheelFrictionCurve;
 class AudioSource;
 class AudioClip;
 class ParticleEmitter;
@@ -117,16 +118,20 @@ protected:
     // Every frame.
     void ShiftGears(float upshiftWheelRpm);  // ends with the engine sound
     void EngineSound();
-    void CheckWheelSlip(float driftThreshold, bool strictlyAbove);
+    void CheckWheelSlip();  // every wheel's shouldEmit; drifting from the last wheel
+    void SetDrifting(bool drifting);
     void RefreshSpeed();
 
     // Inside the physics-step drive, shared pieces.
+    float SpeedSensitiveSteer(float topSpeedShare) const;
     void SteerHelp(float factor);
+    void SetSidewaysStiffness(engine::WheelCollider& wheel, const engine::WheelFrictionCurve& from);
     void CoastingDragAndBrakelights();
     void Reverse(float reverseLimit);
     void Boost();
     void Slipstream();
     void Nitro();
+    static bool IsRacer(const engine::GameObject& root);
 
     // Physics step, outside the drive.
     void SpeedLimiter();

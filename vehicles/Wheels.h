@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "platform/core/Core.h"
+#include "platform/physics/WheelCollider.h"
 #include "vehicles/SurfaceManager.h"
 
 namespace engine {
-class WheelCollider;
 class AudioSource;
 class ParticleEmitter;
+class Rigidbody;
 class Terrain;
 class TerrainData;
+struct TerrainLayer;
 }  // namespace engine
 
 namespace Vanta {
@@ -35,25 +37,37 @@ public:
     // (target position kept), wheel mass, damping rate 1.
     void SetupWheelCollider(float mass, float spring, float damper);
 
-    // Index of the dominant terrain layer at a world position: the largest weight of the one
-    // weight-map cell under it, the first among equals, layer 0 when all are zero.
-    static int DominantTerrainLayer(const engine::Terrain& terrain, const engine::Vector3& worldPosition);
-
     // ---- state, readable for effects and tests ----
-    engine::Ref<SurfaceManager> surfaceManager;
+    engine::Ref<SurfaceManager> surfaceManager;  // none: the component stays idle
+    engine::WheelHit wheelHit;                   // the latest ground contact
     std::shared_ptr<engine::PhysicMaterial> currentPhysicMaterial;
-    std::shared_ptr<engine::Texture> currentTexture;
+    std::string currentTexture;  // dominant terrain texture under the wheel; empty off the terrain
     engine::Ref<Skidmark> skidmarks;
     int lastSkid = 0;  // this wheel's last skidmark section, -1 for none
+    engine::Ref<engine::Terrain> terrain;
+    std::shared_ptr<engine::TerrainData> terrainData;
+    const std::vector<engine::TerrainLayer>* splatPrototypes = nullptr;
     engine::Ref<engine::AudioSource> skidAudioSource;
     engine::Ref<engine::ParticleEmitter> particleToEmit;
     bool useSkidmarks = false;
     std::vector<std::string> wheelParticleChildren;
+    bool grounded() const { return grounded_; }
 
     void Start() override;
     void Update() override;
 
     BOOST_DESCRIBE_CLASS(Wheels, (engine::Component), (wheelCollider), (), ())
+
+private:
+    template <class Entry> void ApplySurface(const Entry& entry);
+    void DetectPhysicMaterial();
+    void DetectTerrain();
+    void Emit();
+    engine::Ref<engine::Rigidbody> rigid_;
+    bool grounded_ = false;
+    // The touched material's name without " (Instance)", worked out when the material changes.
+    const engine::PhysicMaterial* strippedFor_ = nullptr;
+    std::string strippedName_;
 };
 
 }  // namespace Vanta

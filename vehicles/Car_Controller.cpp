@@ -1,0 +1,219 @@
+#include "vehicles/Car_Controller.h"
+
+#include <cmath>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "vehicles/Wheels.h"
+
+#if __has_include("race/RaceManager.h")
+#include "race/RaceManager.h"
+#define VANTA_HAS_RACEMANAGER 1
+#endif
+#if __has_include("race/DriftPointController.h")
+#include "race/DriftPointController.h"
+#define VANTA_HAS_DRIFTPOINTS 1
+#endif
+
+ENGINE_REGISTER_COMPONENT(Vanta::Car_Controller)
+
+namespace Vanta {
+
+using engine::Vector3;
+
+Car_Controller::Car_Controller() {
+    // Where the car's feel differs from the motorbike's.
+    engineTorque = 800.f;
+    brakeTorque = 2000.f;
+    boost = 100.f;
+    brakeForce = 15000.f;
+    downforce = 50.f;
+    steerHelper = 0.8f;
+}
+
+// ---- before the first frame ----------------------------------------------------------
+
+void Car_Controller::Start() {
+    SetupRigidbody();
+    SetupWheels();
+    if (!ready_) return;
+    SetupGears();
+    SetupAudio();
+    SetupMisc();
+}
+
+void Car_Controller::SetupRigidbody() {
+    rigid = GetComponent<engine::Rigidbody>();
+    if (!rigid) return;
+    rigid->SetCenterOfMass(centerOfMass);
+    rigid->drag = 0.01f;
+    rigid->angularDrag = 0.f;
+}
+
+void Car_Controller::SetupWheels() {
+    wheeltransformList.clear();
+    wheelcolliderList.clear();
+    wheelsComponent.clear();
+    drivenWheels.clear();
+    const engine::Ref<engine::Transform> visible[4] = {FL_Wheel, FR_Wheel, RL_Wheel, RR_Wheel};
+    const engine::Ref<engine::WheelCollider> colliders[4] = {FL_WheelCollider, FR_WheelCollider, RL_WheelCollider,
+                                                             RR_WheelCollider};
+    ready_ = static_cast<bool>(rigid);
+    for (int i = 0; i < 4; ++i) {
+        Wheels* w = colliders[i] ? colliders[i]->GetComponent<Wheels>() : nullptr;
+        if (!visible[i] || !w) ready_ = false;
+        wheeltransformList.push_back(visible[i]);
+        wheelcolliderList.push_back(colliders[i]);
+        wheelsComponent.emplace_back(w);
+    }
+    if (!ready_) {
+        engine::Debug::LogError(gameObject().name +
+                                ": Car_Controller needs a Rigidbody and all four wheels (FL, FR, RL, RR): "
+                                "a visible wheel and a wheel collider with a Wheels for each; "
+                                "the car stays switched off");
+        return;
+    }
+    for (auto& w : wheelsComponent) w->SetupWheelCollider(50.f, 25000.f, 2000.f);
+
+#ifdef VANTA_HAS_RACEMANAGER
+    // Drifting wants a loose, rear-driven car.
+    if (RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::Drift) {
+        steerHelper = 0.f;
+        traction = 0.f;
+        if (_propulsion == Propulsion::FWD) {
+            _propulsion = Propulsion::RWD;
+            engine::Debug::Log("Setting propulsion to RWD for the drift race");
+        }
+    }
+#endif
+    if (_propulsion == Propulsion::RWD) drivenWheels = {RL_WheelCollider, RR_WheelCollider};
+    else drivenWheels = {FL_WheelCollider, FR_WheelCollider};
+}
+
+bool Car_Controller::CheckForPenalty() const {
+    return wheelsComponent.size() == 4 && wheelsComponent[3] && wheelsComponent[3]->wheelOnPenaltySurface;
+}
+
+// ---- every frame ---------------------------------------------------------------------
+
+void Car_Controller::Update() {
+    if (!ready_) return;
+    ShiftGears(FL_WheelCollider->rpm());
+    AlignWheels();
+    CheckWheelSlip();
+    // A car drifts when its rear slides past the slip limit.
+#ifdef VANTA_HAS_DRIFTPOINTS
+    if (GetComponent<DriftPointController>()) {
+        engine::WheelHit hit;
+        const bool grounded = RL_WheelCollider->GetGroundHit(hit);
+        SetDrifting(grounded && std::fabs(hit.sidewaysSlip) > sidewaySlipLimit);
+    }
+#endif
+    onPenaltySurface = CheckForPenalty();
+    RefreshSpeed();
+}
+
+void Car_Controller::AlignWheels() {
+    for (size_t i = 0; i < 4; ++i) {
+        Vector3 pos;
+        engine::Quaternion rot;
+        wheelcolliderList[i]->GetWorldPose(pos, rot);
+        wheeltransformList[i]->SetPositionAndRotation(pos, rot);
+    }
+}
+
+// ---- every physics step --------------------------------------------------------------
+
+void Car_Controller::FixedUpdate() {
+    if (!ready_) return;
+    Drive();
+    SpeedLimiter();
+    Downforce();
+    AntiRoll();
+    RefreshVelocityDir();
+}
+
+void Car_Controller::Drive() {
+    if (!controllable) return;
+    if (currentSpeed <= speedLimit) {
+        const float torque = reversing ? -(engineTorque * brakeInput) : engineTorque * motorInput;
+        for (auto& wc : drivenWheels) wc->motorTorque = torque;
+    }
+
+    Brakes();
+    SteerHelp(steerHelper * 0.5f);
+    const engine::WheelFrictionCurve rear = RL_WheelCollider->sidewaysFriction;
+    const engine::WheelFrictionCurve front = FL_WheelCollider->sidewaysFriction;
+    SetSidewaysStiffness(*RL_WheelCollider, rear);
+    SetSidewaysStiffness(*RR_WheelCollider, rear);
+    SetSidewaysStiffness(*FL_WheelCollider, front);
+    SetSidewaysStiffness(*FR_WheelCollider, front);
+
+    currentSteerAngle = SpeedSensitiveSteer(2.f);
+    const float steer = engine::Clamp(currentSteerAngle * steerInput, -maxSteerAngle, maxSteerAngle);
+    FL_WheelCollider->steerAngle = steer;
+    FR_WheelCollider->steerAngle = steer;
+
+    Reverse(maxReverseSpeed);
+    SteeringWheel();
+    Boost();
+    if (enableSlipstream) Slipstream();
+    if (enableNitro) Nitro();
+}
+
+void Car_Controller::Brakes() {
+    // The handbrake (from 0.1) takes over from the service brake.
+    if (!reversing && brakeInput > 0.f && handbrakeInput < 0.1f) {
+        rigid->AddForce(-transform().forward() * brakeForce);
+        for (auto& wc : wheelcolliderList) wc->brakeTorque = 0.f;  // the undriven axle stays free
+        for (auto& wc : drivenWheels) {
+            wc->brakeTorque = brakeInput * brakeTorque;
+            wc->motorTorque = 0.f;
+        }
+    } else {
+        for (auto& wc : wheelcolliderList) wc->brakeTorque = 0.f;
+    }
+    if (handbrakeInput > 0.f) {
+        RL_WheelCollider->brakeTorque = handbrakeInput * handbrakeTourque;
+        RR_WheelCollider->brakeTorque = handbrakeInput * handbrakeTourque;
+    }
+    CoastingDragAndBrakelights();
+}
+
+void Car_Controller::SteeringWheel() {
+    if (!steeringWheel) return;
+    // The wheel model leans back 10 degrees and turns twice the road wheels, the other way.
+    const engine::Quaternion target =
+        transform().rotation() * engine::Euler(10.f, 0.f, -2.f * FL_WheelCollider->steerAngle);
+    steeringWheel->SetRotation(engine::Lerp(steeringWheel->rotation(), target, 5.f * engine::Time::deltaTime()));
+}
+
+// Anti-roll bars run whether or not the car is controllable.
+void Car_Controller::AntiRoll() {
+    AntiRollPair(*FL_WheelCollider, *FR_WheelCollider);
+    AntiRollPair(*RL_WheelCollider, *RR_WheelCollider);
+    // Yaw assist: turns the car into the steer direction while accelerating.
+    engine::WheelHit hit;
+    if (RL_WheelCollider->GetGroundHit(hit) && currentSpeed > 5.f)
+        rigid->AddRelativeTorque(Vector3(0.f, 5000.f * steerInput * motorInput, 0.f));
+}
+
+void Car_Controller::AntiRollPair(engine::WheelCollider& left, engine::WheelCollider& right) {
+    // Travel 0 fully compressed .. 1 fully extended (or in the air).
+    auto travel = [](const engine::WheelCollider& wc, bool& grounded) {
+        engine::WheelHit hit;
+        grounded = wc.GetGroundHit(hit);
+        if (!grounded || wc.suspensionDistance <= 0.f) return 1.f;
+        const float y = wc.transform().InverseTransformPoint(hit.point).y;
+        return (-y - wc.radius) / wc.suspensionDistance;
+    };
+    bool leftGrounded = false, rightGrounded = false;
+    const float travelL = travel(left, leftGrounded);
+    const float travelR = travel(right, rightGrounded);
+    const float force = (travelL - travelR) * antiRollAmount;
+    if (leftGrounded) rigid->AddForceAtPosition(left.transform().up() * -force, left.transform().position());
+    if (rightGrounded) rigid->AddForceAtPosition(right.transform().up() * force, right.transform().position());
+}
+
+}  // namespace Vanta

@@ -1,0 +1,163 @@
+#include "vehicles/Motorbike_Controller.h"
+
+#include <cmath>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "vehicles/Wheels.h"
+
+#if __has_include("replay/ReplayManager.h")
+#include "replay/ReplayManager.h"
+#define VANTA_HAS_REPLAYMANAGER 1
+#endif
+#if __has_include("replay/GhostVehicle.h")
+#include "replay/GhostVehicle.h"
+#define VANTA_HAS_GHOSTVEHICLE 1
+#endif
+
+ENGINE_REGISTER_COMPONENT(Vanta::Motorbike_Controller)
+
+namespace Vanta {
+
+using engine::Vector3;
+
+// ---- before the first frame ----------------------------------------------------------
+
+void Motorbike_Controller::Start() {
+    SetupRigidbody();
+    SetupWheels();
+    if (!ready_) return;
+    SetupGears();
+    SetupAudio();
+    SetupMisc();
+}
+
+void Motorbike_Controller::SetupRigidbody() {
+    rigid = GetComponent<engine::Rigidbody>();
+    if (!rigid) return;
+    rigid->SetCenterOfMass(centerOfMass);
+    // The body never rolls: only the chassis leans.
+    rigid->constraints |= engine::RigidbodyConstraints::FreezeRotationZ;
+    rigid->drag = 0.01f;
+    rigid->angularDrag = 0.f;
+    rigid->maxAngularVelocity = 2.f;
+}
+
+void Motorbike_Controller::SetupWheels() {
+    wheeltransformList.clear();
+    wheelcolliderList.clear();
+    wheelsComponent.clear();
+    drivenWheels.clear();
+    Wheels* front = frontWheelCollider ? frontWheelCollider->GetComponent<Wheels>() : nullptr;
+    Wheels* rear = rearWheelCollider ? rearWheelCollider->GetComponent<Wheels>() : nullptr;
+    ready_ = rigid && frontWheelTransform && rearWheelTransform && front && rear;
+    if (!ready_) {
+        engine::Debug::LogError(gameObject().name +
+                                ": Motorbike_Controller needs a Rigidbody, frontWheelTransform, rearWheelTransform, "
+                                "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; "
+                                "the motorbike stays switched off");
+        return;
+    }
+    wheeltransformList = {frontWheelTransform, rearWheelTransform};
+    wheelcolliderList = {frontWheelCollider, rearWheelCollider};
+    wheelsComponent = {front, rear};
+    drivenWheels = {rearWheelCollider};
+    for (auto& w : wheelsComponent) w->SetupWheelCollider(150.f, 60000.f, 4500.f);
+}
+
+// ---- every frame ---------------------------------------------------------------------
+
+void Motorbike_Controller::Update() {
+    if (!ready_) return;
+    ShiftGears(rearWheelCollider->rpm());
+    CheckWheelSlip();
+    AlignWheels(engine::Time::deltaTime());
+    RefreshSpeed();
+}
+
+void Motorbike_Controller::AlignWheels(float dt) {
+    for (size_t i = 0; i < wheeltransformList.size(); ++i) {
+        // rpm / 60 × 360 degrees per second.
+        wheeltransformList[i]->Rotate(Vector3(wheelcolliderList[i]->rpm() * 6.f * dt, 0.f, 0.f));
+    }
+    // Steer the front wheel; subtracting Z keeps the yaw right when the spin flips the
+    // Euler reading past 90 degrees of pitch.
+    const Vector3 e = frontWheelTransform->localEulerAngles();
+    frontWheelTransform->SetLocalEulerAngles(Vector3(e.x, frontWheelCollider->steerAngle - e.z, e.z));
+    if (handlebars)
+        handlebars->transform().SetRotation(frontWheelCollider->transform().rotation() *
+                                            engine::Euler(0.f, frontWheelCollider->steerAngle, 0.f));
+}
+
+// ---- every physics step --------------------------------------------------------------
+
+void Motorbike_Controller::FixedUpdate() {
+    if (!ready_) return;
+    Ride();
+    SpeedLimiter();
+    AlignWheels(engine::Time::deltaTime());
+    Downforce();
+    Lean();
+    RefreshVelocityDir();
+}
+
+void Motorbike_Controller::Ride() {
+    if (!controllable) return;
+    // Above the limit the torque stays as it was; the speed limiter clears it.
+    if (currentSpeed <= speedLimit)
+        rearWheelCollider->motorTorque = reversing ? -(engineTorque * brakeInput) : engineTorque * motorInput;
+
+    currentSteerAngle = SpeedSensitiveSteer(3.f);
+    frontWheelCollider->steerAngle =
+        engine::Clamp(currentSteerAngle * steerInput, -maxSteerAngle, maxSteerAngle);
+
+    Brakes();
+    SteerHelp(steerHelper);
+    SetSidewaysStiffness(*rearWheelCollider, rearWheelCollider->sidewaysFriction);
+    Reverse(10.f);
+    Boost();
+    if (enableSlipstream) Slipstream();
+    if (enableNitro) Nitro();
+}
+
+void Motorbike_Controller::Brakes() {
+    // The whole brake force acts at any pedal pressure; only the wheel torque follows it.
+    // The front wheel never brakes.
+    if (!reversing && brakeInput > 0.f) {
+        rigid->AddForce(-transform().forward() * brakeForce);
+        rearWheelCollider->brakeTorque = brakeInput * brakeTorque;
+        rearWheelCollider->motorTorque = 0.f;
+    } else {
+        rearWheelCollider->brakeTorque = 0.f;
+        frontWheelCollider->brakeTorque = 0.f;
+    }
+    CoastingDragAndBrakelights();
+}
+
+void Motorbike_Controller::Lean() {
+    if (!chassis) return;
+    // During playback the recorded chassis rotation is shown instead.
+#ifdef VANTA_HAS_REPLAYMANAGER
+    if (ReplayManager::instance && ReplayManager::instance->replayState == ReplayManager::ReplayState::Playing) return;
+#endif
+#ifdef VANTA_HAS_GHOSTVEHICLE
+    if (auto* ghost = GetComponent<GhostVehicle>(); ghost && ghost->play) return;
+#endif
+    const float dt = engine::Time::deltaTime();
+    const Vector3 v = transform().InverseTransformDirection(rigid->velocity());
+    const Vector3 w = transform().InverseTransformDirection(rigid->angularVelocity());
+    const float s = v.z > 0.f ? -1.f : 1.f;
+    const float target = leanAmount * s * w.y;
+    lean = engine::Clamp(engine::Lerp(lean, target, dt * leanDamping), -maxLeanAngle, maxLeanAngle);
+
+    engine::Transform& c = chassis->transform();
+    c.SetLocalRotation(engine::Euler(0.f, c.localEulerAngles().y, lean));
+
+    // The physical body stays upright.
+    const Vector3 e = transform().eulerAngles();
+    transform().SetEulerAngles(Vector3(e.x, e.y, 0.f));
+    rigid->SetCenterOfMass(centerOfMass * transform().localScale());
+}
+
+}  // namespace Vanta

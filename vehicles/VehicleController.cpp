@@ -1,0 +1,285 @@
+#include "vehicles/VehicleController.h"
+
+#include <cmath>
+
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/render/ParticleEmitter.h"
+#include "platform/audio/AudioSource.h"
+#include "vehicles/Wheels.h"
+
+#if __has_include("race/Statistics.h")
+#include "race/Statistics.h"
+#define VANTA_HAS_STATISTICS 1
+#endif
+#if __has_include("race/RaceManager.h")
+#include "race/RaceManager.h"
+#define VANTA_HAS_RACEMANAGER 1
+#endif
+#if __has_include("race/DriftPointController.h")
+#include "race/DriftPointController.h"
+#define VANTA_HAS_DRIFTPOINTS 1
+#endif
+#if __has_include("presentation/SoundManager.h")
+#include "presentation/SoundManager.h"
+#define VANTA_HAS_SOUNDMANAGER 1
+#endif
+
+namespace Vanta {
+
+using engine::Vector3;
+
+engine::Rigidbody* VehicleController::Body() const { return rigid.get(); }
+
+// ---- set-up --------------------------------------------------------------------------
+
+void VehicleController::SetupGears() {
+    // One slot per gear; the last one sits far above the top speed so that the top gear
+    // can never shift into a slot that does not exist.
+    if (numberOfGears < 2) {
+        engine::Debug::LogWarning(gameObject().name + ": numberOfGears must be at least 2 (was " +
+                                  std::to_string(numberOfGears) + "); using 2");
+        numberOfGears = 2;
+    }
+    gearSpeeds.assign(static_cast<size_t>(numberOfGears), 0.f);
+    for (int i = 0; i < numberOfGears; ++i)
+        gearSpeeds[static_cast<size_t>(i)] =
+            engine::Lerp(0.f, topSpeed, static_cast<float>(i) / static_cast<float>(numberOfGears));
+    gearSpeeds.back() = topSpeed + 60.f;
+    currentGear = 1;
+}
+
+void VehicleController::SetupAudio() {
+    if (engineAudioSource) {
+        engine::AudioSource& a = *engineAudioSource;
+        a.clip = engineSound;
+        a.loop = true;
+        a.spatialBlend = 1.f;
+        a.minDistance = 3.f;
+        a.Play();
+    }
+    if (nitroAudioSource) {
+        engine::AudioSource& a = *nitroAudioSource;
+        a.clip = nitroSound;
+        a.loop = true;
+        a.spatialBlend = 1.f;
+        a.minDistance = 3.f;
+        a.Stop();
+    }
+}
+
+void VehicleController::SetupMisc() {
+    topspeedCache = speedLimit = topSpeed;
+    nitroTopSpeed = topSpeed + nitroAddedSpeed;
+    if (brakelightGroup) brakelightGroup->SetActive(false);
+    nitroEmitters.clear();
+    if (nitroGroup) {
+        nitroGroup->SetActive(true);
+        // The flames are emitted by hand while nitro burns.
+        for (engine::Transform* child : nitroGroup->transform().children())
+            for (engine::ParticleEmitter* e : child->gameObject().GetComponents<engine::ParticleEmitter>()) {
+                e->emit = false;
+                nitroEmitters.emplace_back(e);
+            }
+    }
+#ifdef VANTA_HAS_RACEMANAGER
+    // In a race the race manager hands over control when the countdown ends.
+    if (controllable && RaceManager::instance) controllable = false;
+#endif
+}
+
+// ---- every frame ---------------------------------------------------------------------
+
+void VehicleController::ShiftGears(float upshiftWheelRpm) {
+    const int last = static_cast<int>(gearSpeeds.size()) - 1;
+    if (last < 1) return;
+    currentGear = engine::Clamp(currentGear, 1, last - 1 > 0 ? last - 1 : 1);
+    // Up needs the wheel turning forward, so a sliding bike with a locked wheel keeps its gear.
+    // The top gear never shifts into the last slot, whatever the speed.
+    if (currentSpeed >= gearSpeeds[static_cast<size_t>(currentGear)] && upshiftWheelRpm > 0.f &&
+        currentGear < last - 1)
+        ++currentGear;
+    if (currentGear > 1 && currentSpeed < gearSpeeds[static_cast<size_t>(currentGear - 1)]) --currentGear;
+    EngineSound();
+}
+
+void VehicleController::EngineSound() {
+    if (!engineAudioSource) return;
+    const float gearTop = gearSpeeds[static_cast<size_t>(currentGear)];
+    const float pitchTarget = gearTop > 0.f ? currentSpeed / gearTop + 1.f : 1.f;
+    // Per-frame steps, as the engine note has always moved.
+    engine::AudioSource& a = *engineAudioSource;
+    a.pitch = engine::MoveTowards(a.pitch, pitchTarget, 0.05f);
+    a.volume = engine::MoveTowards(a.volume, std::fabs(motorInput) + 0.75f, 0.05f);
+}
+
+void VehicleController::CheckWheelSlip() {
+    float lastSideways = 0.f;
+    for (size_t i = 0; i < wheelcolliderList.size(); ++i) {
+        engine::WheelHit hit;
+        const bool grounded = wheelcolliderList[i]->GetGroundHit(hit);
+        const float fwd = grounded ? hit.forwardSlip : 0.f;
+        const float side = grounded ? hit.sidewaysSlip : 0.f;
+        if (wheelsComponent[i])
+            wheelsComponent[i]->shouldEmit =
+                std::fabs(fwd) >= forwardSlipLimit || std::fabs(side) >= sidewaySlipLimit;
+        lastSideways = side;
+    }
+    SetDrifting(std::fabs(lastSideways) >= 0.2f);
+}
+
+void VehicleController::SetDrifting(bool drifting) {
+#ifdef VANTA_HAS_DRIFTPOINTS
+    if (auto* points = GetComponent<DriftPointController>()) points->drifting = drifting;
+#else
+    (void)drifting;
+#endif
+}
+
+void VehicleController::RefreshSpeed() {
+    if (!rigid) return;
+    currentSpeed = std::fabs(engine::Round(engine::Magnitude(rigid->velocity()) * speedUnitFactor()));
+}
+
+// ---- inside the physics-step drive ---------------------------------------------------
+
+float VehicleController::SpeedSensitiveSteer(float topSpeedShare) const {
+    // Full lock at rest, falling linearly to half lock at topSpeedShare × topSpeed.
+    const float t = topSpeed > 0.f ? currentSpeed / (topSpeed * topSpeedShare) : 1.f;
+    return engine::Lerp(maxSteerAngle, maxSteerAngle * 0.5f, t);
+}
+
+void VehicleController::SteerHelp(float factor) {
+    // Only with every wheel on the ground: in the air the velocity is left alone.
+    for (auto& wc : wheelcolliderList) {
+        engine::WheelHit hit;
+        if (!wc->GetGroundHit(hit)) return;
+    }
+    const float yaw = transform().eulerAngles().y;
+    // A wrap from 359 to 0 reads as a large change and gets no help in that step.
+    if (std::fabs(currentRotation - yaw) < 10.f) {
+        const engine::Quaternion turn = engine::AngleAxis((yaw - currentRotation) * factor, engine::Vec3::up);
+        rigid->SetVelocity(turn * rigid->velocity());
+    }
+    currentRotation = yaw;
+}
+
+void VehicleController::SetSidewaysStiffness(engine::WheelCollider& wheel, const engine::WheelFrictionCurve& from) {
+    engine::WheelFrictionCurve curve = from;
+    curve.stiffness = traction + 1.f;
+    wheel.sidewaysFriction = curve;
+}
+
+void VehicleController::CoastingDragAndBrakelights() {
+    // Engine braking: a constant pull toward standstill with both pedals up.
+    if (motorInput == 0.f && brakeInput == 0.f && engine::Magnitude(rigid->velocity()) > 1.f) {
+        const float sign = velocityDir.z >= 0.01f ? -1.f : 1.f;
+        rigid->AddForce(transform().forward() * (250.f * sign));
+    }
+    if (brakelightGroup) {
+        const bool on = brakeInput > 0.3f;
+        if (brakelightGroup->activeSelf() != on) brakelightGroup->SetActive(on);
+    }
+}
+
+void VehicleController::Reverse(float reverseLimit) {
+    // velocityDir is from the end of the previous step: stopped or already rolling back.
+    if (brakeInput > 0.f && velocityDir.z <= 0.01f) {
+        reversing = true;
+        speedLimit = reverseLimit;
+    } else {
+        reversing = false;
+        speedLimit = topSpeed;
+    }
+}
+
+void VehicleController::Boost() {
+    if (currentSpeed < speedLimit && motorInput > 0.f) rigid->AddForce(transform().forward() * boost);
+}
+
+void VehicleController::Slipstream() {
+    const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
+    engine::RaycastHit hit;
+    if (!engine::Physics::Raycast(origin, transform().forward(), hit, slipstreamRayLength)) return;
+    if (!hit.gameObject || hit.layer == engine::LayerMask::kIgnoreCollision) return;
+    engine::Transform& root = hit.gameObject->transform().root();
+    // The ray starts inside our own body: a hit on ourselves is no racer ahead.
+    if (&root == &transform().root()) return;
+    if (!IsRacer(root.gameObject())) return;
+    if (currentSpeed > 40.f && motorInput > 0.f)
+        rigid->AddForce(transform().forward() * slipstreamStrength, engine::ForceMode::Acceleration);
+}
+
+bool VehicleController::IsRacer(const engine::GameObject& root) {
+#ifdef VANTA_HAS_STATISTICS
+    return root.GetComponent<Statistics>() != nullptr;
+#else
+    // Before race statistics exist in the build, look the type up by its registered name.
+    static const engine::ComponentType* type = engine::ComponentTypes::Find("Statistics");
+    if (!type) return false;
+    for (auto& c : root.components())
+        if (c->type() == type) return true;
+    return false;
+#endif
+}
+
+void VehicleController::Nitro() {
+    const float dt = engine::Time::deltaTime();
+    if (usingNitro && nitroCapacity > 0.f && motorInput > 0.f) {
+        topSpeed = nitroTopSpeed;
+        nitroCapacity = engine::MoveTowards(nitroCapacity, 0.f, nitroDepletionRate * dt);
+        rigid->AddForce(transform().forward() * nitroStrength, engine::ForceMode::Acceleration);
+        if (nitroAudioSource) {
+            engine::AudioSource& a = *nitroAudioSource;
+            if (!a.isPlaying()) a.Play();
+            a.volume = engine::Lerp(a.volume, 1.f, 2.f * dt);
+            a.pitch = engine::Lerp(a.pitch, 1.5f, 2.f * dt);
+        }
+        for (auto& e : nitroEmitters)
+            if (e) e->Emit(1);
+        return;
+    }
+    // The nitro source keeps playing, fading to silence.
+    if (nitroAudioSource) {
+        engine::AudioSource& a = *nitroAudioSource;
+        a.volume = engine::Lerp(a.volume, 0.f, 2.f * dt);
+        a.pitch = engine::Lerp(a.pitch, 1.f, 2.f * dt);
+    }
+    topSpeed = topspeedCache;
+    // A request that cannot burn (empty tank, no throttle) does not refill the tank either.
+    if (!usingNitro && nitroRegenerationRate > 0.f)
+        nitroCapacity = engine::MoveTowards(nitroCapacity, 1.f, nitroRegenerationRate * dt);
+}
+
+// ---- physics step, outside the drive -------------------------------------------------
+
+void VehicleController::SpeedLimiter() {
+    if (currentSpeed <= speedLimit) return;
+    rigid->SetVelocity(engine::Normalized(rigid->velocity()) * (speedLimit / speedUnitFactor()));
+    for (auto& wc : drivenWheels) wc->motorTorque = 0.f;
+}
+
+void VehicleController::Downforce() {
+    rigid->AddForce(-transform().up() * (downforce * engine::Magnitude(rigid->velocity())));
+}
+
+void VehicleController::RefreshVelocityDir() { velocityDir = transform().InverseTransformDirection(rigid->velocity()); }
+
+// ---- collisions ----------------------------------------------------------------------
+
+void VehicleController::OnCollisionEnter(const engine::Collision& collision) {
+    if (engine::Magnitude(collision.relativeVelocity) < 5.f) return;
+    const float volume = engine::InverseLerp(5.f, 100.f, currentSpeed);
+#ifdef VANTA_HAS_SOUNDMANAGER
+    for (const engine::ContactPoint& contact : collision.contacts) {
+        if (!SoundManager::instance || crashSounds.empty()) continue;
+        const auto& clip = crashSounds[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(crashSounds.size())))];
+        SoundManager::instance->PlayClip(clip, contact.point, volume, 1.f);
+    }
+#else
+    (void)volume;
+#endif
+}
+
+}  // namespace Vanta

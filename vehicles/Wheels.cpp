@@ -1,0 +1,185 @@
+#include "vehicles/Wheels.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Terrain.h"
+#include "platform/render/ParticleEmitter.h"
+
+#if __has_include("vehicles/Skidmark.h")
+#include "vehicles/Skidmark.h"
+#define VANTA_HAS_SKIDMARK 1
+#endif
+
+ENGINE_REGISTER_COMPONENT(Vanta::Wheels)
+
+namespace Vanta {
+
+namespace {
+
+constexpr std::string_view kClone = "(Clone)";
+constexpr std::string_view kInstance = " (Instance)";
+
+// `name` is `base` followed by "(Clone)", compared without building the joined text.
+bool IsCloneOf(std::string_view name, std::string_view base) {
+    return name.size() == base.size() + kClone.size() && name.substr(0, base.size()) == base &&
+           name.substr(base.size()) == kClone;
+}
+
+std::string WithoutInstance(std::string name) {
+    for (size_t at = name.find(kInstance); at != std::string::npos; at = name.find(kInstance))
+        name.erase(at, kInstance.size());
+    return name;
+}
+
+}  // namespace
+
+// ---- on the controller's request -----------------------------------------------------
+
+void Wheels::SetupWheelCollider(float mass, float spring, float damper) {
+    if (!wheelCollider) wheelCollider = GetComponent<engine::WheelCollider>();
+    if (!wheelCollider) return;
+    engine::JointSpring s = wheelCollider->suspensionSpring;
+    s.spring = spring;
+    s.damper = damper;
+    wheelCollider->suspensionSpring = s;
+    wheelCollider->mass = mass;
+    wheelCollider->wheelDampingRate = 1.f;
+}
+
+// ---- before the first frame ----------------------------------------------------------
+
+void Wheels::Start() {
+    surfaceManager = engine::FindObjectOfType<SurfaceManager>();
+    if (!surfaceManager) return;  // no surface table: this wheel has no surface effects
+
+    if (!wheelCollider) wheelCollider = GetComponent<engine::WheelCollider>();
+    rigid_ = GetComponentInParent<engine::Rigidbody>();
+#ifdef VANTA_HAS_SKIDMARK
+    skidmarks = engine::FindObjectOfType<Skidmark>();
+#endif
+    skidAudioSource = GetComponent<engine::AudioSource>();
+    if (skidAudioSource) {
+        skidAudioSource->spatialBlend = 1.f;
+        skidAudioSource->loop = true;
+    }
+
+    // One copy of each distinct skid particle template under this wheel, emitted by hand.
+    auto addParticle = [this](const engine::Ref<engine::GameObject>& tmpl) {
+        if (!tmpl) return;
+        const std::string childName = tmpl->name + std::string(kClone);
+        for (const std::string& n : wheelParticleChildren)
+            if (n == childName) return;
+        engine::GameObject* copy =
+            engine::Instantiate(*tmpl, transform().position(), engine::QuaternionIdentity, &transform());
+        if (!copy) return;
+        for (engine::ParticleEmitter* e : copy->GetComponentsInChildren<engine::ParticleEmitter>(true)) e->emit = false;
+        copy->name = childName;
+        wheelParticleChildren.push_back(childName);
+    };
+    for (const auto& entry : surfaceManager->terrainSurfaceTypes) addParticle(entry.skidParticle);
+    for (const auto& entry : surfaceManager->physicMaterialSurface) addParticle(entry.skidParticle);
+
+    if (engine::Terrain* t = engine::Terrain::activeTerrain()) {
+        terrain = t;
+        terrainData = t->terrainData;
+        splatPrototypes = terrainData ? &terrainData->layers : nullptr;
+    }
+}
+
+// ---- every frame ---------------------------------------------------------------------
+
+void Wheels::Update() {
+    if (!surfaceManager || !wheelCollider) return;
+    // The skid sound loops for the wheel's whole life; its volume decides whether it is heard.
+    if (skidAudioSource && !skidAudioSource->isPlaying()) skidAudioSource->Play();
+
+    wheelHit = engine::WheelHit{};
+    grounded_ = wheelCollider->GetGroundHit(wheelHit);
+    if (!grounded_) wheelHit.collider = nullptr;
+
+    DetectPhysicMaterial();
+    DetectTerrain();  // second, so a terrain entry wins over a material entry
+    Emit();
+}
+
+template <class Entry>
+void Wheels::ApplySurface(const Entry& entry) {
+    if (skidAudioSource && entry.skidSound) skidAudioSource->clip = entry.skidSound;
+
+    particleToEmit = nullptr;
+    if (entry.skidParticle) {
+        const std::string& base = entry.skidParticle->name;
+        for (engine::Transform* child : transform().children())
+            if (IsCloneOf(child->gameObject().name, base)) {
+                particleToEmit = child->gameObject().GetComponentInChildren<engine::ParticleEmitter>(true);
+                break;
+            }
+    }
+
+    // Off-road: a fast wheel throws dirt whether or not it slips.
+    if (entry.surfaceType == SurfaceManager::SurfaceType::OffRoad && skidAudioSource && rigid_ &&
+        engine::Magnitude(rigid_->velocity()) > 5.f) {
+        shouldEmit = true;
+        skidAudioSource->volume = 0.5f;
+    }
+    useSkidmarks = entry.allowSkidmark;
+    wheelOnPenaltySurface = entry.isPenaltySurface;
+}
+
+void Wheels::DetectPhysicMaterial() {
+    if (!wheelHit.collider || !wheelHit.collider->material) return;  // the last surface stays
+    currentPhysicMaterial = wheelHit.collider->material;
+    // A copied collider carries its own "<name> (Instance)" copy of the shared material.
+    if (strippedFor_ != currentPhysicMaterial.get()) {
+        strippedFor_ = currentPhysicMaterial.get();
+        strippedName_ = WithoutInstance(currentPhysicMaterial->name);
+    }
+    for (const auto& entry : surfaceManager->physicMaterialSurface)  // the last match wins
+        if (entry.physicMaterial && entry.physicMaterial->name == strippedName_) ApplySurface(entry);
+}
+
+void Wheels::DetectTerrain() {
+    if (!terrain) return;
+    if (wheelHit.collider) {
+        const bool onTerrain = dynamic_cast<engine::TerrainCollider*>(wheelHit.collider) != nullptr;
+        if (onTerrain && splatPrototypes && !splatPrototypes->empty()) {
+            const int layer = terrain->DominantLayerAt(transform().position());
+            currentTexture = (*splatPrototypes)[static_cast<size_t>(layer)].textureName;
+        } else {
+            currentTexture.clear();
+        }
+    }
+    // An entry without a texture stands for everything that is not the terrain.
+    for (const auto& entry : surfaceManager->terrainSurfaceTypes)
+        if (entry.texture == currentTexture) ApplySurface(entry);
+}
+
+void Wheels::Emit() {
+    if (!shouldEmit || !grounded_) {
+        lastSkid = -1;  // the skidmark chain breaks
+        if (skidAudioSource)
+            skidAudioSource->volume = std::max(0.f, skidAudioSource->volume - engine::Time::deltaTime());
+        return;
+    }
+    if (particleToEmit) particleToEmit->Emit(1);
+#ifdef VANTA_HAS_SKIDMARK
+    if (skidmarks) {
+        if (useSkidmarks) {
+            const engine::Vector3 velocity = rigid_ ? rigid_->velocity() : engine::Vector3(0.f);
+            lastSkid = skidmarks->AddSkidMark(wheelHit.point + velocity * engine::Time::fixedDeltaTime(),
+                                              wheelHit.normal, 0.5f, lastSkid);
+        } else {
+            lastSkid = -1;
+        }
+    }
+#endif
+    if (skidAudioSource)
+        skidAudioSource->volume =
+            std::min(1.f, std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f);
+}
+
+}  // namespace Vanta
