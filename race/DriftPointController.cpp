@@ -1,0 +1,3 @@
+#include "race/DriftPointController.h"
+
+ENGINE_REGISTER_COMPONENT(Vanta::DriftPointController)

@@ -1,0 +1,66 @@
+#include "race/ProgressTracker.h"
+
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+
+namespace Vanta {
+
+using engine::Vector3;
+
+void ProgressTracker::Awake() {
+    engine::GameObject* point = engine::CreateGameObject("pt");
+    target = &point->transform();
+    circuit_ = engine::FindObjectOfType<WaypointCircuit>();
+    _statistics = GetComponent<Statistics>();
+    if (_statistics) _statistics->target = target;
+    lastPosition = transform().position();
+}
+
+void ProgressTracker::Start() {
+    if (target && _statistics) target->gameObject().name = _statistics->racerDetails.racerName + " Progress Tracker";
+}
+
+void ProgressTracker::Update() {
+    RaceManager* race = RaceManager::instance;
+    if (!race || !circuit_ || !target) return;
+    WaypointCircuit& line = *circuit_;
+    engine::Transform& self = transform();
+    const Vector3 position = self.position();
+
+    const float dt = engine::Time::deltaTime();
+    if (dt > 0) speed = engine::Lerp(speed, engine::Distance(lastPosition, position) / dt, dt);
+
+    target->SetPosition(line.GetRoutePoint(progressDistance + lookAheadForTargetOffset +
+                                           lookAheadForTargetFactor * speed).position);
+    const RoutePoint heading =
+        line.GetRoutePoint(progressDistance + lookAheadForSpeedOffset + lookAheadForSpeedFactor * speed);
+    target->SetRotation(engine::LookRotation(heading.direction, engine::Vec3::up));
+
+    // The progress point chases the racer: it steps forward while it lies behind the racer
+    // and back while it runs more than 5 m ahead along the line.
+    progressPoint = line.GetRoutePoint(progressDistance);
+    const Vector3 delta = progressPoint.position - position;
+    const float g = engine::Dot(delta, progressPoint.direction);
+    if (g < 0) progressDistance += engine::Magnitude(delta) * 0.5f;
+    if (g > 5) progressDistance -= engine::Magnitude(delta) * 0.5f;
+
+    lastPosition = position;
+
+    if (_statistics && _statistics->finishedRace) {
+        raceCompletion = 100;
+    } else if (_statistics && _statistics->knockedOut) {
+        // frozen at the moment of the knockout
+    } else {
+        const float raceLength = line.Length() * static_cast<float>(race->totalLaps);
+        const float value = raceLength > 0 ? progressDistance / raceLength * 100.f : 0.f;
+        raceCompletion = engine::Round(value * 100.f) / 100.f;
+    }
+}
+
+void ProgressTracker::OnDestroy() {
+    if (target) engine::Destroy(&target->gameObject());
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::ProgressTracker)

@@ -1,0 +1,597 @@
+#include "race/RaceManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/PlayerControl.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/carphysics/CarPhysicsController.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/store/Prefs.h"
+#include "presentation/CameraManager.h"
+#include "presentation/RaceUI.h"
+#include "presentation/RacerName.h"
+#include "presentation/RacerPointer.h"
+#include "presentation/SoundManager.h"
+#include "race/DataLoader.h"
+#include "race/DriftPointController.h"
+#include "race/PlayerData.h"
+#include "race/RankManager.h"
+#include "race/SavedKeys.h"
+#include "race/Statistics.h"
+#include "race/TimeTrialConfig.h"
+#include "replay/GhostVehicle.h"
+#include "replay/ReplayManager.h"
+#include "shell/AdmobAdsCalling.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace Vanta {
+
+using engine::Debug;
+using engine::GameObject;
+using engine::Transform;
+using engine::Vector3;
+
+namespace {
+
+void PlaySignal(bool startSound) {
+    if (!SoundManager::instance) return;
+    SoundManager& sound = *SoundManager::instance;
+    sound.PlayDefaultSound(startSound ? sound.defaultSounds.startRaceSound : sound.defaultSounds.countdownSound);
+}
+
+void CountdownText(const std::string& text) {
+    if (RaceUI::instance) RaceUI::instance->SetCountDownText(text);
+}
+
+void SetControllable(GameObject& racer) {
+    if (auto* car = racer.GetComponent<Car_Controller>()) car->controllable = true;
+    if (auto* bike = racer.GetComponent<Motorbike_Controller>()) bike->controllable = true;
+}
+
+void StopReplayRecording() {
+    if (!ReplayManager::instance) return;
+    ReplayManager& replay = *ReplayManager::instance;
+    replay.replayState = ReplayManager::ReplayState::NONE;
+    replay.TotalFrames = replay.GetTotalFrames();
+}
+
+// .NET's "00": at least two digits, the sign in front of them.
+void AppendTwoDigits(std::string& out, long long value) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, value < 0 ? "-%02lld" : "%02lld", value < 0 ? -value : value);
+    out += buffer;
+}
+
+}  // namespace
+
+// --- created ---------------------------------------------------------------------------
+
+void RaceManager::Awake() {
+    instance = this;
+    if (loadRacePreferences) {
+        if (DataLoader* loader = engine::FindObjectOfType<DataLoader>()) loader->LoadRacePreferences();
+        else Debug::LogWarning("Add a DataLoader component to your scene to load race preferences!");
+    }
+}
+
+// --- before the first frame ------------------------------------------------------------
+
+void RaceManager::Start() {
+    if (GameObject* ads = GameObject::Find("Admob")) AdsScript = ads->GetComponent<AdmobAdsCalling>();
+    AdjustForRaceType();
+    ConfigureNodes();
+    SpawnRacers();
+}
+
+void RaceManager::AdjustForRaceType() {
+    switch (_raceType) {
+        case RaceType::Circuit:
+            timerType = TimerType::CountUp;
+            break;
+        case RaceType::LapKnockout:
+            if (totalRacers < 2) totalRacers = 2;
+            timerType = TimerType::CountUp;
+            // Derived before the grid clamp: six racers configured on four slots race five laps.
+            totalLaps = totalRacers - 1;
+            break;
+        case RaceType::TimeTrial:
+            enableReplay = false;
+            showStartingGrid = false;
+            timerType = TimerType::CountUp;
+            totalRacers = 1;
+            // A time trial never runs the countdown, so music waiting for it would never start.
+            if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::BeforeCountdown)
+                SoundManager::instance->musicStart = SoundManager::MusicStart::AfterCountdown;
+            break;
+        case RaceType::SpeedTrap:
+            break;
+        case RaceType::Checkpoints:
+            timerType = TimerType::CountDown;
+            break;
+        case RaceType::Elimination:
+            if (totalRacers < 2) totalRacers = 2;
+            timerType = TimerType::CountDown;
+            eliminationCounter = eliminationTime;
+            break;
+        case RaceType::Drift:
+            totalRacers = 1;
+            showStartingGrid = false;
+            timerType = timeLimit ? TimerType::CountDown : TimerType::CountUp;
+            break;
+    }
+}
+
+void RaceManager::ConfigureNodes() {
+    if (!pathContainer) return;
+    std::vector<Transform*> nodes;
+    pathContainer->GetDescendants(nodes);
+    const size_t n = nodes.size();
+    // Each node faces the next and the last the first, so a racer put on a node faces
+    // along the track.
+    for (size_t k = 0; k < n; ++k) {
+        const Vector3 next = nodes[(k + 1) % n]->position();
+        if (engine::Distance(next, nodes[k]->position()) > 0) nodes[k]->LookAt(next);
+    }
+}
+
+void RaceManager::SpawnRacers() {
+    if (!playerCar) {
+        Debug::LogError("Please add a player vehicle!");
+        return;
+    }
+
+    spawnpoints.clear();
+    if (spawnpointContainer) {
+        std::vector<Transform*> slots;
+        spawnpointContainer->GetDescendants(slots);
+        for (Transform* t : slots) spawnpoints.emplace_back(t);
+    }
+    if (spawnpoints.empty()) Debug::LogError("The race has no grid slots: add them below the spawnpoint container.");
+
+    totalRacers = SetValue(totalRacers, static_cast<int>(spawnpoints.size()));
+    playerStartRank = SetValue(playerStartRank, totalRacers);
+    totalLaps = std::clamp(totalLaps, 1, 1000);
+
+    // The draw excludes its upper bound, so the player never takes the last slot of a
+    // grid of two or more.
+    if (_playerSpawnPosition == PlayerSpawnPosition::Randomized) playerStartRank = engine::Random::Range(1, totalRacers);
+
+    if (static_cast<int>(opponentCars.size()) < totalRacers - 1) {
+        _aiSpawnType = AISpawnType::Randomized;
+        allowDuplicateRacers = true;
+    }
+
+    for (int k = 0; k < totalRacers && k < static_cast<int>(spawnpoints.size()); ++k) {
+        Transform* slot = spawnpoints[static_cast<size_t>(k)];
+        if (!slot) continue;
+        const bool playerSlot = k == playerStartRank - 1;
+        if (!playerSlot && !opponentCars.empty()) {
+            size_t pick = 0;
+            if (_aiSpawnType == AISpawnType::Randomized)
+                pick = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(opponentCars.size())));
+            GameObject* opponent = opponentCars[pick];
+            const bool removeUsed = _aiSpawnType == AISpawnType::Order || !allowDuplicateRacers;
+            if (removeUsed) opponentCars.erase(opponentCars.begin() + static_cast<std::ptrdiff_t>(pick));
+            if (opponent) engine::Instantiate(*opponent, slot->position(), slot->rotation());
+        } else if (playerSlot) {
+            SpawnPlayer(*slot);
+        }
+    }
+
+    if (RankManager::instance) RankManager::instance->RefreshRacerCount();
+    if (RaceUI::instance) RaceUI::instance->RefreshInRaceStandings();
+    SetRacerPreferences();
+
+    if (showStartingGrid) {
+        // The starting-grid screen starts the countdown when the player is ready.
+        if (CameraManager::instance) CameraManager::instance->ActivateStartingGridCamera();
+        return;
+    }
+    StartCoroutine(Countdown(countdownDelay));
+}
+
+GameObject* RaceManager::SpawnPlayer(Transform& slot) {
+    Transform* place = &slot;
+    if (_raceType == RaceType::TimeTrial && timeTrialStartPoint) place = timeTrialStartPoint;
+    GameObject* player = engine::Instantiate(*playerCar, place->position(), place->rotation());
+    if (!player) return nullptr;
+    if (_raceType == RaceType::TimeTrial) {
+        player->AddComponent<TimeTrialConfig>();
+        if (enableGhostVehicle) player->AddComponent<GhostVehicle>();
+    }
+    if (_raceType == RaceType::Drift && !player->GetComponent<DriftPointController>())
+        player->AddComponent<DriftPointController>();
+    return player;
+}
+
+void RaceManager::SetRacerPreferences() {
+    if (opponentNamesList.empty()) LoadRacerNames();
+    for (Statistics* racer : AllRacers()) {
+        GameObject& g = racer->gameObject();
+        g.name = ReplaceString(g.name, "(Clone)");
+        if (g.CompareTag("Player")) {
+            if (assignPlayerName) racer->racerDetails.racerName = playerName;
+            if (showRacerPointers && playerPointer) {
+                GameObject* pointer = engine::Instantiate(*playerPointer);
+                if (auto* p = pointer ? pointer->GetComponent<RacerPointer>() : nullptr) p->target = &g.transform();
+            }
+            continue;
+        }
+        // Names are drawn without putting back, so no name is given twice in a race. With
+        // the list used up an opponent keeps its template's name.
+        if (assignAiRacerNames && !opponentNamesList.empty()) {
+            const int pick = engine::Random::Range(0, static_cast<int>(opponentNamesList.size()));
+            racer->racerDetails.racerName = opponentNamesList[static_cast<size_t>(pick)];
+            opponentNamesList.erase(opponentNamesList.begin() + pick);
+        }
+        if (showRacerNames && racerName) {
+            GameObject* label = engine::Instantiate(*racerName);
+            if (auto* l = label ? label->GetComponent<RacerName>() : nullptr) {
+                l->target = &g.transform();
+                l->Initialize();
+            }
+        }
+        if (showRacerPointers && opponentPointer) {
+            GameObject* pointer = engine::Instantiate(*opponentPointer);
+            if (auto* p = pointer ? pointer->GetComponent<RacerPointer>() : nullptr) p->target = &g.transform();
+        }
+        if (auto* driver = g.GetComponent<OpponentControl>()) driver->SetDifficulty(aiDifficulty);
+    }
+}
+
+void RaceManager::LoadRacerNames() {
+    std::optional<std::string> text = engine::Resources::LoadText("RacerNames");
+    if (!text) {
+        Debug::Log("Names not found! Please add a .txt file named 'RacerNames' with a list of names to /Resources folder.");
+        return;
+    }
+    opponentNames = *text;
+    // One name a line; the last line needs no terminator and an empty line is a name too.
+    // Line n joins the list only while the list holds fewer than n names.
+    size_t lineNumber = 0;
+    size_t begin = 0;
+    while (begin < opponentNames.size()) {
+        size_t end = opponentNames.find('\n', begin);
+        if (end == std::string::npos) end = opponentNames.size();
+        std::string line = opponentNames.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++lineNumber;
+        if (opponentNamesList.size() < lineNumber) opponentNamesList.push_back(std::move(line));
+        begin = end + 1;
+    }
+}
+
+// --- the start -------------------------------------------------------------------------
+
+engine::Routine RaceManager::Countdown(float delay) {
+    // A time trial starts when the player's vehicle crosses the line instead.
+    if (_raceType == RaceType::TimeTrial) co_return;
+
+    SwitchRaceState(RaceState::Racing);
+    if (CameraManager::instance) CameraManager::instance->ActivatePlayerCamera();
+    if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::BeforeCountdown)
+        SoundManager::instance->StartMusic();
+
+    co_await engine::WaitSeconds{delay};
+
+    startCountdown = true;
+    currentCountdownTime_ = countdownFrom + 1;
+    // countdownTimer is not reset here: the first number shows about a second after the delay.
+    while (startCountdown) {
+        countdownTimer -= engine::Time::deltaTime();
+        if (currentCountdownTime_ <= 0) {
+            startCountdown = false;
+            CountdownText("GO!");
+            PlaySignal(true);
+            StartRace();
+            co_await engine::WaitSeconds{1};
+            CountdownText("");
+            co_return;
+        }
+        if (countdownTimer < 0.01f) {
+            currentCountdownTime_ -= 1;
+            countdownTimer = 1;
+            if (currentCountdownTime_ > 0) {
+                CountdownText(std::to_string(currentCountdownTime_));
+                PlaySignal(false);
+            }
+        }
+        co_await engine::NextFrame{};
+    }
+}
+
+void RaceManager::StartRace() {
+    const std::vector<Statistics*> racers = AllRacers();
+    for (Statistics* racer : racers) {
+        SetControllable(racer->gameObject());
+        if (_raceType == RaceType::Elimination) eliminationList.emplace_back(racer);
+    }
+    if (enableReplay)
+        if (ReplayManager* replay = GetComponent<ReplayManager>()) replay->GetRacersAndStartRecording(racers);
+    if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::AfterCountdown)
+        SoundManager::instance->StartMusic();
+    raceStarted = true;
+}
+
+// --- every frame -----------------------------------------------------------------------
+
+void RaceManager::Update() {
+    if (_raceType == RaceType::Elimination) CalculateEliminationTime();
+}
+
+// --- the finish ------------------------------------------------------------------------
+
+void RaceManager::EndRace(int rank) {
+    StartCoroutine(EndRaceRoutine());
+    raceCompleted = true;
+    CalculateRaceRewards(rank);
+    StopReplayRecording();
+}
+
+engine::Routine RaceManager::EndRaceRoutine() {
+    if (RaceUI::instance) {
+        RaceUI::instance->DisableRacePanelChildren();
+        RaceUI::instance->SetFinishedText("RACE COMPLETED");
+    }
+    co_await engine::WaitSeconds{3};
+    // With the automatic replay the complete panel comes right after it starts, so the
+    // replay plays behind it.
+    if (autoStartReplay) AutoStartReplay();
+    SwitchRaceState(RaceState::Complete);
+}
+
+void RaceManager::AutoStartReplay() {
+    if (!ReplayManager::instance || ReplayManager::instance->TotalFrames <= 0) return;
+    ReplayManager& replay = *ReplayManager::instance;
+    if (RaceUI::instance) StartCoroutine(RaceUI::instance->ScreenFadeOut(0.5f));
+    _raceState = RaceState::Replay;
+    replay.replayState = ReplayManager::ReplayState::Playing;
+    if (CameraManager::instance) CameraManager::instance->ActivateCinematicCamera();
+    for (const ReplayManager::Racer& recorded : replay.racers)
+        if (recorded.racer) DisableRacerInput(&recorded.racer->gameObject());
+}
+
+// --- pause and state -------------------------------------------------------------------
+
+void RaceManager::PauseRace() {
+    if (raceCompleted || _raceState == RaceState::StartingGrid) return;
+    if (_raceState == RaceState::Paused) {
+        SwitchRaceState(RaceState::Racing);
+        engine::Time::SetTimeScale(1);
+        if (SoundManager::instance) SoundManager::instance->SetVolume();
+    } else {
+        // Resuming always returns to Racing, also from a knocked-out race.
+        SwitchRaceState(RaceState::Paused);
+        engine::Time::SetTimeScale(0);
+        engine::AudioListener::SetVolume(0);
+    }
+}
+
+void RaceManager::SwitchRaceState(RaceState state) {
+    _raceState = state;
+    if (RaceUI::instance) RaceUI::instance->UpdateUIPanels();
+}
+
+// --- putting racers back ---------------------------------------------------------------
+
+void RaceManager::RespawnRacer(Transform* racer, Transform* node, float ignoreCollisionTime) {
+    if (!raceStarted || !racer || !node) return;
+    StartCoroutine(Respawn(racer, node, ignoreCollisionTime));
+}
+
+engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<Transform> node,
+                                     float ignoreCollisionTime) {
+    if (!racer || !node) co_return;
+    if (auto* body = racer->GetComponent<engine::Rigidbody>()) {
+        body->SetVelocity(Vector3(0, 0, 0));
+        body->SetAngularVelocity(Vector3(0, 0, 0));
+    }
+    // Written to the transform, the pose moves the body there before the next step.
+    racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());
+    ChangeLayer(racer, "IgnoreCollision");
+    co_await engine::WaitSeconds{ignoreCollisionTime};
+    if (racer) ChangeLayer(racer, "Default");
+}
+
+void RaceManager::ChangeLayer(Transform* racer, const std::string& LayerName) {
+    if (!racer) return;
+    const int layer = engine::LayerMask::NameToLayer(LayerName);
+    if (layer < 0) {
+        Debug::LogError("No layer named \"" + LayerName + "\": the racer keeps its layers.");
+        return;
+    }
+    // The root keeps its own layer; every object below it moves.
+    std::vector<Transform*> below;
+    racer->GetDescendants(below);
+    for (Transform* t : below) t->gameObject().SetLayer(layer);
+}
+
+void RaceManager::DisableRacerInput(GameObject* racer) {
+    if (!racer) return;
+    if (auto* player = racer->GetComponent<PlayerControl>()) player->SetEnabled(false);
+    if (auto* ai = racer->GetComponent<OpponentControl>()) ai->SetEnabled(false);
+    if (auto* stats = racer->GetComponent<Statistics>()) stats->finishedRace = true;
+}
+
+bool RaceManager::AllRacersFinished() const {
+    // Every racer, not just the last one looked at, must have finished.
+    const std::vector<Statistics*> racers = AllRacers();
+    if (racers.empty()) return false;
+    for (Statistics* r : racers)
+        if (!r->finishedRace) return false;
+    return true;
+}
+
+void RaceManager::carControlsEnable() {
+    Invoke([this] { carControls(); }, 6.f, "carControls");
+}
+
+void RaceManager::carControls() {
+    GameObject* player = GameObject::FindWithTag("Player");
+    if (!player) return;
+    if (auto* car = player->GetComponent<engine::CarPhysicsController>()) car->canControl = true;
+}
+
+// --- knockout and elimination ----------------------------------------------------------
+
+Statistics* RaceManager::GetLastPlace() const {
+    RankManager* ranks = RankManager::instance;
+    if (!ranks || ranks->currentRacers <= 0) return nullptr;
+    const size_t row = static_cast<size_t>(ranks->currentRacers - 1);
+    if (row >= ranks->racerRanks.size()) return nullptr;
+    GameObject* racer = ranks->racerRanks[row].racer;
+    return racer ? racer->GetComponent<Statistics>() : nullptr;
+}
+
+void RaceManager::KnockoutRacer(Statistics* racer) {
+    if (!racer) return;
+    racer->knockedOut = true;
+    if (racer->IsPlayer()) {
+        SwitchRaceState(RaceState::KnockedOut);
+        racer->AIMode();
+        std::string title = "TIMED OUT";
+        std::string reason = "You were knocked out of the race.";
+        if (_raceType == RaceType::Elimination) {
+            title = "ELIMINATED";
+            reason = "You were eliminated from the race.";
+        } else if (_raceType == RaceType::LapKnockout) {
+            title = "KNOCKED OUT";
+        }
+        if (RaceUI::instance) RaceUI::instance->SetFailRace(title, reason);
+        StopReplayRecording();
+    }
+    if (showRaceInfoMessages && RaceUI::instance) {
+        const char* what = _raceType == RaceType::Elimination   ? " eliminated."
+                           : _raceType == RaceType::LapKnockout ? " knocked out."
+                                                                : " timed out.";
+        RaceUI& ui = *RaceUI::instance;
+        ui.StartCoroutine(ui.RaceInfo(racer->racerDetails.racerName + what, 2.f, engine::Color::white));
+    }
+    // Others drive through a knocked-out racer; it stays so unless it is respawned later.
+    ChangeLayer(&racer->transform(), "IgnoreCollision");
+    if (RankManager::instance) RankManager::instance->RefreshRacerCount();
+}
+
+void RaceManager::CalculateEliminationTime() {
+    // Runs on while the player is knocked out: the opponents are still eliminated.
+    if (!raceStarted || _raceState == RaceState::Complete) return;
+    eliminationCounter -= engine::Time::deltaTime();
+    if (eliminationCounter <= 0) {
+        eliminationCounter = eliminationTime;
+        if (RankManager::instance && RankManager::instance->currentRacers > 1) KnockoutRacer(GetLastPlace());
+        AllOpponentsEliminated();
+    }
+}
+
+void RaceManager::AllOpponentsEliminated() {
+    for (size_t k = 0; k < eliminationList.size(); ++k) {
+        Statistics* racer = eliminationList[k];
+        // The walk goes on at the next index, so an entry that moves up is looked at later.
+        if (!racer || racer->knockedOut) eliminationList.erase(eliminationList.begin() + static_cast<std::ptrdiff_t>(k));
+        if (eliminationList.size() == 1 && eliminationList.front() && eliminationList.front()->IsPlayer())
+            eliminationList.front()->FinishRace();
+    }
+}
+
+// --- rewards ---------------------------------------------------------------------------
+
+void RaceManager::CalculateRaceRewards(int pos) {
+    const bool paid = pos >= 1 && pos <= static_cast<int>(raceRewards.size());
+    if (pos < 1) Debug::LogWarning("The player finished without a rank: no reward is paid.");
+    if (!paid) {
+        isPlayerFail = true;
+        OnNextClick = false;
+        if (RaceUI::LevelFailText) RaceUI::LevelFailText->SetActive(true);
+        if (RaceUI::MenuBtn) RaceUI::MenuBtn->SetActive(true);
+        if (AdsScript) AdsScript->ShowInterstial();
+        return;
+    }
+
+    OnNextClick = true;
+    const RaceRewards entry = raceRewards[static_cast<size_t>(pos - 1)];
+    using engine::Prefs;
+    if (entry.currency > 0) {
+        // Winning money on a track opens the next one.
+        const int openLevel = Prefs::GetInt(SavedKeys::OpenLevel);
+        if (Prefs::GetInt(SavedKeys::levelno) > openLevel) Prefs::SetInt(SavedKeys::OpenLevel, openLevel + 1);
+        PlayerData::AddCurrency(entry.currency);
+        if (RaceUI::instance) RaceUI::instance->SetRewardText(engine::FormatN0(entry.currency), "", "");
+        Debug::Log("Reward Currency : " + std::to_string(entry.currency));
+        if (RaceUI::NextBtn) RaceUI::NextBtn->SetActive(true);
+        if (AdsScript) AdsScript->ShowInterstial();
+    }
+    if (!entry.vehicleUnlock.empty() && !Prefs::HasKey(entry.vehicleUnlock)) {
+        PlayerData::Unlock(entry.vehicleUnlock);
+        if (RaceUI::instance) RaceUI::instance->SetRewardText("", entry.vehicleUnlock, "");
+        Debug::Log("Reward Vehicle : " + entry.vehicleUnlock);
+    }
+    if (!entry.trackUnlock.empty() && !Prefs::HasKey(entry.trackUnlock)) {
+        PlayerData::Unlock(entry.trackUnlock);
+        if (RaceUI::instance) RaceUI::instance->SetRewardText("", "", entry.trackUnlock);
+        Debug::Log("Reward Track : " + entry.trackUnlock);
+    }
+}
+
+// --- the time-trial ghost --------------------------------------------------------------
+
+void RaceManager::CreateGhostVehicle(Statistics* racer) {
+    if (!racer) return;
+    if (activeGhostCar) engine::Destroy(activeGhostCar.get());
+    // At the origin: the ghost's first playback step moves it into place.
+    GameObject* copy = engine::Instantiate(racer->gameObject(), Vector3(0, 0, 0), engine::QuaternionIdentity);
+    if (!copy) return;
+    copy->name = "Ghost";
+    copy->tag = "Untagged";  // so nothing takes it for the player
+    activeGhostCar = copy;
+    ChangeLayer(&copy->transform(), "IgnoreCollision");
+    ChangeMaterial(copy);
+    DisableRacerInput(copy);
+    if (auto* ghost = copy->GetComponent<GhostVehicle>()) ghost->StartGhost();
+}
+
+void RaceManager::ChangeMaterial(GameObject* racer) {
+    // The translucent look belongs to the ghost's drawing; nothing here changes how a
+    // race runs.
+    (void)racer;
+}
+
+// --- helpers ---------------------------------------------------------------------------
+
+std::string RaceManager::FormatTime(float time) {
+    // Remainders keep the sign of the time, so a count-down just past zero shows
+    // negative fields (-0.5 s: "-01:00:-50").
+    const long long minutes = static_cast<long long>(std::floor(time / 60.f));
+    const long long seconds = static_cast<long long>(time) % 60;
+    const long long hundredths = static_cast<long long>(time * 100.f) % 100;
+    std::string out;
+    out.reserve(12);
+    AppendTwoDigits(out, minutes);
+    out += ':';
+    AppendTwoDigits(out, seconds);
+    out += ':';
+    AppendTwoDigits(out, hundredths);
+    return out;
+}
+
+int RaceManager::SetValue(int val, int otherVal) { return otherVal < val ? otherVal : std::max(val, 1); }
+
+std::string RaceManager::ReplaceString(std::string stringValue, const std::string& toRemove) {
+    if (toRemove.empty()) return stringValue;
+    for (size_t at = stringValue.find(toRemove); at != std::string::npos; at = stringValue.find(toRemove, at))
+        stringValue.erase(at, toRemove.size());
+    return stringValue;
+}
+
+std::vector<Statistics*> RaceManager::AllRacers() { return engine::FindObjectsOfType<Statistics>(); }
+
+void RaceManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::RaceManager)

@@ -1,0 +1,48 @@
+#pragma once
+// Keeps the racers in race order. Every frame it refreshes a table of rows from the
+// racers' progress trackers and sorts it, best first; twice a second it writes each
+// racer's position into its Statistics.rank (in a drift race, the medal its points earn).
+#include <vector>
+
+#include "platform/core/Core.h"
+
+namespace Vanta {
+
+class ProgressTracker;
+
+// One row of the standings, and the comparer that sorts them.
+struct Ranker {
+    engine::Ref<engine::GameObject> racer;
+    float raceCompletion = 0;  // completion minus rank / 10000: the current rank breaks ties
+    float speedRecord = 0;     // the key in a speed-trap race
+
+    // Negative, zero or positive as x's key is below, equal to or above y's.
+    static int Compare(const Ranker& x, const Ranker& y);
+};
+
+class RankManager : public engine::Component {
+public:
+    static inline RankManager* instance = nullptr;
+
+    // The standings, best first after each sort. Starts with 100 empty rows, which bounds
+    // a race to 100 racers.
+    std::vector<Ranker> racerRanks;
+    // Trackers of the racers still in the race, in the order they were found.
+    std::vector<engine::Ref<ProgressTracker>> racerStats;
+    int totalRacers = 0;    // racers found at the last refresh, knocked-out ones included
+    int currentRacers = 0;  // racers still in the race
+
+    RankManager();
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // Re-reads the racers: after spawning and after every knockout.
+    void RefreshRacerCount();
+    void SetCarRank();
+
+    BOOST_DESCRIBE_CLASS(RankManager, (engine::Component), (), (), ())
+};
+
+}  // namespace Vanta

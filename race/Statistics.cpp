@@ -1,0 +1,342 @@
+#include "race/Statistics.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/store/Prefs.h"
+#include "presentation/RaceUI.h"
+#include "presentation/SoundManager.h"
+#include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/SavedKeys.h"
+#include "replay/GhostVehicle.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace Vanta {
+
+using RM = RaceManager;
+
+namespace {
+
+void ShowInfo(const std::string& text, float seconds) {
+    if (RaceUI::instance) RaceUI::instance->ShowRaceInfo(text, seconds, engine::Color::white);
+}
+
+// The general number format: as few digits as the value needs, in the number culture's
+// decimal point.
+std::string GeneralNumber(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", static_cast<double>(value));
+    std::string text = buffer;
+    const std::string half = engine::FormatFixed(0.5, 1);  // "0.5" or "0,5"
+    const char point = half.size() >= 2 ? half[1] : '.';
+    for (char& c : text)
+        if (c == '.') c = point;
+    return text;
+}
+
+// A missing sound manager only means no sound.
+void PlaySignal(bool speedTrap) {
+    if (!SoundManager::instance) return;
+    SoundManager& sound = *SoundManager::instance;
+    sound.PlayDefaultSound(speedTrap ? sound.defaultSounds.speedTrapSound : sound.defaultSounds.checkpointSound);
+}
+
+}  // namespace
+
+// --- before the first frame ------------------------------------------------------------
+
+void Statistics::Start() {
+    if (!RM::instance) {
+        SetEnabled(false);
+        return;
+    }
+    FindPath();
+    FindCheckpoints();
+    Initialize();
+}
+
+void Statistics::FindPath() {
+    RM& race = *RM::instance;
+    path.clear();
+    if (race.pathContainer) {
+        std::vector<engine::Transform*> nodes;
+        race.pathContainer->GetDescendants(nodes);
+        for (engine::Transform* n : nodes) path.emplace_back(n);
+    }
+    passednodes.assign(path.size(), false);
+    if (!path.empty()) lastPassedNode = path.front();
+    else engine::Debug::LogError("The race has no path nodes: add them below the race manager's path container.");
+}
+
+void Statistics::FindCheckpoints() {
+    RM& race = *RM::instance;
+    checkpoints.clear();
+    if (race.checkpointContainer) {
+        std::vector<Checkpoint*> all = race.checkpointContainer->gameObject().GetComponentsInChildren<Checkpoint>();
+        for (Checkpoint* cp : all) {
+            if (!cp->isActiveAndEnabled()) continue;
+            const bool counts =
+                (race._raceType == RM::RaceType::SpeedTrap && cp->checkpointType == Checkpoint::CheckpointType::Speedtrap) ||
+                (race._raceType == RM::RaceType::Checkpoints &&
+                 cp->checkpointType == Checkpoint::CheckpointType::TimeCheckpoint);
+            if (counts) checkpoints.emplace_back(&cp->transform());
+        }
+    }
+    passedcheckpoints.assign(checkpoints.size(), false);
+}
+
+void Statistics::Initialize() {
+    RM& race = *RM::instance;
+    lap = 1;
+    switch (race._raceType) {
+        case RM::RaceType::Checkpoints: lapTimeCounter_ = race.initialCheckpointTime; break;
+        case RM::RaceType::Elimination: lapTimeCounter_ = race.eliminationTime; break;
+        case RM::RaceType::Drift: lapTimeCounter_ = race.timeLimit ? race.driftTimeLimit : 0.f; break;
+        default: lapTimeCounter_ = 0; break;
+    }
+    infiniteLaps = race._raceType == RM::RaceType::TimeTrial;
+}
+
+// --- trigger volumes -------------------------------------------------------------------
+
+void Statistics::OnTriggerEnter(engine::Collider& other) { EnterTrigger(other.gameObject()); }
+
+void Statistics::EnterTrigger(engine::GameObject& trigger) {
+    if (!RM::instance) return;
+    // Crossing the line without having covered the path (the grid start, a shortcut,
+    // reversing over it) counts nothing.
+    if ((trigger.CompareTag("FinishLine") || trigger.CompareTag("Finish")) && passedAllNodes) NewLap();
+
+    if (Checkpoint* cp = trigger.GetComponent<Checkpoint>()) {
+        for (size_t k = 0; k < checkpoints.size(); ++k) {
+            if (checkpoints[k].get() != &cp->transform()) continue;
+            if (!passedcheckpoints[k]) {
+                passedcheckpoints[k] = true;
+                RegisterCheckpoint(cp->checkpointType, cp->timeToAdd);
+            }
+            break;
+        }
+    }
+}
+
+// --- every frame -----------------------------------------------------------------------
+
+void Statistics::Update() {
+    if (!RM::instance) return;
+    GetPath();
+    CalculateRaceTimes();
+    CheckForWrongway();
+    CheckForRespawn();
+}
+
+void Statistics::GetPath() {
+    if (path.empty()) return;
+    const int count = static_cast<int>(path.size());
+    if (currentNodeNumber >= count || currentNodeNumber < 0) currentNodeNumber = 0;
+    engine::Transform* node = path[static_cast<size_t>(currentNodeNumber)];
+    if (node && target && engine::Distance(node->position(), target->position()) <= registerDistance) {
+        passednodes[static_cast<size_t>(currentNodeNumber)] = true;
+        lastPassedNode = currentNodeNumber == 0 ? path.back() : path[static_cast<size_t>(currentNodeNumber - 1)];
+        ++currentNodeNumber;
+    }
+    // Nodes register strictly in order, so the last flag means the whole lap is covered.
+    passedAllNodes = passednodes.back();
+    if (currentNodeNumber >= count) currentNodeNumber = 0;
+}
+
+void Statistics::CalculateRaceTimes() {
+    RM& race = *RM::instance;
+    if (race.raceStarted && !finishedRace && !knockedOut) {
+        const float dt = engine::Time::deltaTime();
+        if (race.timerType == RM::TimerType::CountUp) {
+            lapTimeCounter_ += dt;
+        } else {
+            lapTimeCounter_ -= dt;
+            if (lapTimeCounter_ <= 0) {
+                if (race._raceType == RM::RaceType::Checkpoints) {
+                    knockedOut = true;
+                    race.KnockoutRacer(this);
+                } else if (race._raceType == RM::RaceType::Drift && !knockedOut && !finishedRace) {
+                    FinishRace();
+                }
+            }
+        }
+        totalTimeCounter_ += dt;
+    }
+    currentLapTime = RM::FormatTime(lapTimeCounter_);
+    totalRaceTime = RM::FormatTime(totalTimeCounter_);
+}
+
+void Statistics::CheckForWrongway() {
+    goingWrongway = wrongwayTimer_ >= 1.f;
+    if (!target) return;
+    const float d = std::fabs(target->eulerAngles().y - transform().eulerAngles().y);
+    if (d >= 120.f && d <= 230.f && RacerSpeed() >= 5.f) wrongwayTimer_ += engine::Time::deltaTime();
+    else wrongwayTimer_ = 0;
+}
+
+void Statistics::CheckForRespawn() {
+    // A finished racer driving on under computer control is still put back on the track.
+    if (finishedRace && knockedOut) return;
+    RM& race = *RM::instance;
+    const float roll = transform().localEulerAngles().z;
+    const bool upsideDown = roll > 80.f && roll < 280.f;
+    if (upsideDown || (race.forceWrongwayRespawn && goingWrongway)) {
+        reviveTimer_ += engine::Time::deltaTime();
+        if (reviveTimer_ >= 5.f) {
+            race.RespawnRacer(&transform(), lastPassedNode, 3.f);
+            reviveTimer_ = 0;
+        }
+    } else {
+        reviveTimer_ = 0;
+    }
+}
+
+// --- laps and the finish ---------------------------------------------------------------
+
+void Statistics::NewLap() {
+    if (finishedRace || knockedOut) return;
+    RM& race = *RM::instance;
+    prevLapTime = currentLapTime;
+    prevLapCounter_ = lapTimeCounter_;
+    CheckForBestTime();
+    passednodes.assign(passednodes.size(), false);
+    passedcheckpoints.assign(passedcheckpoints.size(), false);
+    // A racer whose body has several colliders enters the line once per collider in the
+    // same step; only the first of those crossings may count.
+    passedAllNodes = false;
+    ++lap;
+    if (!infiniteLaps) {
+        if (lap == race.totalLaps && race.showRaceInfoMessages && IsPlayer()) ShowInfo("Final Lap!", 2.f);
+        if (lap > race.totalLaps && !knockedOut && !finishedRace) FinishRace();
+    }
+    // Count-down clocks run on across laps.
+    if (race.timerType != RM::TimerType::CountDown) lapTimeCounter_ = 0;
+
+    // Lap knockout: the second-to-last racer completing a lap knocks out the last one.
+    if (race._raceType == RM::RaceType::LapKnockout && RankManager::instance &&
+        rank == RankManager::instance->currentRacers - 1) {
+        if (Statistics* last = race.GetLastPlace()) race.KnockoutRacer(last);
+    }
+}
+
+void Statistics::FinishRace() {
+    if (finishedRace) return;
+    finishedRace = true;
+    RM* race = RM::instance;
+    if (!race) return;
+    if (IsPlayer()) race->EndRace(rank);
+    if (race->continueAfterFinish) AIMode();
+    else race->DisableRacerInput(&gameObject());
+}
+
+void Statistics::CheckForBestTime() {
+    if (bestLapCounter_ == 0) {
+        bestLapCounter_ = lapTimeCounter_;
+        bestLapTime = RM::FormatTime(bestLapCounter_);
+        GhostVehicleLogic(true, false);
+    } else if (lapTimeCounter_ < bestLapCounter_) {
+        bestLapCounter_ = lapTimeCounter_;
+        bestLapTime = RM::FormatTime(bestLapCounter_);
+        GhostVehicleLogic(false, true);
+    } else if (lapTimeCounter_ > bestLapCounter_) {
+        GhostVehicleLogic(false, false);
+    }
+
+    if (!IsPlayer()) return;
+    RM& race = *RM::instance;
+    const std::string scene = engine::SceneManager::GetActiveScene().name;
+    const std::string textKey = SavedKeys::BestTime(scene);
+    const std::string floatKey = SavedKeys::BestTimeFloat(scene);
+    if (!engine::Prefs::HasKey(floatKey)) {
+        engine::Prefs::SetString(textKey, RM::FormatTime(lapTimeCounter_));
+        engine::Prefs::SetFloat(floatKey, std::fabs(lapTimeCounter_));
+        if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
+    }
+    if (engine::Prefs::GetFloat(floatKey) > lapTimeCounter_) {
+        engine::Prefs::SetString(textKey, RM::FormatTime(lapTimeCounter_));
+        engine::Prefs::SetFloat(floatKey, lapTimeCounter_);
+        if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
+    }
+}
+
+void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
+    RM* race = RM::instance;
+    if (!race || !race->enableGhostVehicle) return;
+    GhostVehicle* ghost = GetComponent<GhostVehicle>();
+    if (!ghost) return;
+    // The cache keeps the best lap; a slower lap brings it back for the next ghost.
+    if (firstLap || beatLastLap) ghost->CacheValues();
+    else ghost->UseCachedValues();
+    race->CreateGhostVehicle(this);
+    ghost->ClearValues();
+}
+
+// --- checkpoints and speed traps -------------------------------------------------------
+
+void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd) {
+    if (finishedRace || knockedOut) return;
+    RM& race = *RM::instance;
+    if (type == Checkpoint::CheckpointType::TimeCheckpoint) {
+        ++checkpoint;
+        lapTimeCounter_ += timeAdd;
+        if (IsPlayer()) {
+            PlaySignal(false);
+            if (race.showRaceInfoMessages) ShowInfo("+ " + RM::FormatTime(timeAdd), 1.f);
+        }
+    } else if (race._raceType == RM::RaceType::SpeedTrap) {
+        const float speed = VehicleDisplaySpeed();
+        speedRecord += speed;
+        if (IsPlayer()) {
+            PlaySignal(true);
+            // The word stays " mph" whatever unit the vehicle shows.
+            if (race.showRaceInfoMessages) ShowInfo("+ " + GeneralNumber(speed) + " mph", 1.f);
+        }
+    }
+}
+
+// --- who drives ------------------------------------------------------------------------
+
+void Statistics::AIMode() {
+    PlayerControl* player = GetComponent<PlayerControl>();
+    if (!player) return;
+    player->SetEnabled(false);
+    OpponentControl* ai = GetComponent<OpponentControl>();
+    if (!ai) ai = gameObject().AddComponent<OpponentControl>();
+    ai->SetEnabled(true);
+}
+
+void Statistics::PlayerMode() {
+    OpponentControl* ai = GetComponent<OpponentControl>();
+    if (!ai) return;
+    ai->SetEnabled(false);
+    PlayerControl* player = GetComponent<PlayerControl>();
+    if (!player) player = gameObject().AddComponent<PlayerControl>();
+    player->SetEnabled(true);
+}
+
+// --- helpers ---------------------------------------------------------------------------
+
+float Statistics::RacerSpeed() const {
+    const engine::Rigidbody* body = GetComponent<engine::Rigidbody>();
+    return body ? engine::Magnitude(body->velocity()) : 0.f;
+}
+
+float Statistics::VehicleDisplaySpeed() const {
+    // A motorbike controller's reading wins over a car controller's.
+    float speed = 0;
+    if (const Car_Controller* car = GetComponent<Car_Controller>()) speed = car->currentSpeed;
+    if (const Motorbike_Controller* bike = GetComponent<Motorbike_Controller>()) speed = bike->currentSpeed;
+    return speed;
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::Statistics)

@@ -1,0 +1,94 @@
+#pragma once
+// One racer's race record, on the root of every racer (player and opponents alike): name,
+// rank, lap, the path nodes and checkpoints registered this lap, lap and total timers,
+// best lap, wrong-way and upside-down detection, finished and knocked-out flags. It counts
+// a lap when the racer crosses the finish line after covering every path node, and hands
+// the vehicle between the player's and the computer's driver.
+#include <string>
+#include <vector>
+
+#include "platform/core/Core.h"
+#include "race/TrackMarkers.h"
+
+namespace Vanta {
+
+class Statistics : public engine::Component {
+public:
+    struct RacerDetails {
+        std::string racerName;    // set by the race manager at spawn, else the template's
+        std::string vehicleName;  // from the template
+        BOOST_DESCRIBE_CLASS(RacerDetails, (), (racerName, vehicleName), (), ())
+    };
+
+    RacerDetails racerDetails;
+
+    // --- run-time record (read by the display, the ranking and the drivers) ---
+    int rank = 0;        // position, written by the rank manager; the medal in a drift race
+    int lap = 0;         // counted from 1 once the race is set up
+    int checkpoint = 0;  // time checkpoints registered so far (never reset)
+    std::string currentLapTime, totalRaceTime, prevLapTime, bestLapTime;
+    engine::Ref<engine::Transform> lastPassedNode;  // respawn target: the node before the last registered
+    engine::Ref<engine::Transform> target;          // look-ahead point, set by the ProgressTracker
+    int currentNodeNumber = 0;                      // index of the next node to register
+    std::vector<engine::Ref<engine::Transform>> path;
+    std::vector<bool> passednodes;
+    std::vector<engine::Ref<engine::Transform>> checkpoints;  // those that count in this race type
+    std::vector<bool> passedcheckpoints;
+    bool finishedRace = false;
+    bool knockedOut = false;
+    bool goingWrongway = false;
+    bool passedAllNodes = false;
+    bool infiniteLaps = false;
+    float speedRecord = 0;  // speed-trap race: sum of the speeds at the traps passed
+
+    // Timers, for the display and tests (seconds).
+    float lapTimeCounter() const { return lapTimeCounter_; }
+    float totalTimeCounter() const { return totalTimeCounter_; }
+    float prevLapCounter() const { return prevLapCounter_; }
+    float bestLapCounter() const { return bestLapCounter_; }
+    float reviveTimer() const { return reviveTimer_; }
+    float wrongwayTimer() const { return wrongwayTimer_; }
+    bool IsPlayer() const { return CompareTag("Player"); }
+
+    void Start() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void Update() override;
+
+    // Set-up before the first frame.
+    void FindPath();
+    void FindCheckpoints();
+    void Initialize();
+
+    // The per-frame steps, in the order Update runs them.
+    void GetPath();
+    void CalculateRaceTimes();
+    void CheckForWrongway();
+    void CheckForRespawn();
+
+    // What a trigger volume means to this racer: the finish line or a checkpoint.
+    void EnterTrigger(engine::GameObject& trigger);
+
+    void NewLap();
+    void FinishRace();
+    void CheckForBestTime();
+    void AIMode();
+    void PlayerMode();
+    void RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd);
+    void GhostVehicleLogic(bool firstLap, bool beatLastLap);
+
+    BOOST_DESCRIBE_CLASS(Statistics, (engine::Component), (racerDetails), (), ())
+
+private:
+    float RacerSpeed() const;  // rigid-body speed, m/s (0 without a body)
+    float VehicleDisplaySpeed() const;
+
+    float lapTimeCounter_ = 0;
+    float totalTimeCounter_ = 0;
+    float prevLapCounter_ = 0;
+    float bestLapCounter_ = 0;  // 0: no lap completed yet
+    float registerDistance = 10;  // m within which a node counts as passed
+    float reviveTimer_ = 0;
+    float wrongwayTimer_ = 0;
+};
+
+}  // namespace Vanta
