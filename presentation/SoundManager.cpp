@@ -1,0 +1,115 @@
+#include "presentation/SoundManager.h"
+
+#include "platform/audio/Audio.h"
+#include "platform/store/Prefs.h"
+#include "platform/ui/Selectable.h"
+
+namespace Vanta {
+
+engine::Ref<SoundManager> SoundManager::instance;
+
+void SoundManager::Awake() {
+    instance = this;
+    audioSource = GetComponent<engine::AudioSource>();
+    SetVolume();
+}
+
+void SoundManager::Start() {
+    if (musicStart == MusicStart::Immediate) StartMusic();
+}
+
+void SoundManager::Update() {
+    if (!bgmAudio) return;
+    if (!bgmAudio->isPlaying() && !backgroundMusic.empty()) {
+        if (playMode == PlayMode::Random) {
+            NewRandomTrack();
+        } else {
+            trackIndex = (trackIndex + 1) % static_cast<int>(backgroundMusic.size());
+            PlayMusicTrack(trackIndex);
+        }
+    }
+    bgmAudio->volume = musicVolume;
+}
+
+void SoundManager::OnDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+engine::AudioSource* SoundManager::MusicSource() const { return bgmAudio.get(); }
+
+void SoundManager::SetVolume() {
+    engine::AudioListener::SetVolume(engine::Prefs::HasKey("MasterVolume") ? engine::Prefs::GetFloat("MasterVolume")
+                                                                           : 1.f);
+}
+
+void SoundManager::StartMusic() {
+    if (backgroundMusic.empty() || bgmAudio) return;
+    engine::GameObject* g = engine::CreateGameObject("Background Music");
+    engine::AudioSource* src = g->AddComponent<engine::AudioSource>();
+    src->playOnAwake = false;
+    src->loop = backgroundMusic.size() == 1;  // a single track loops and never ends
+    src->spatialBlend = 0.f;
+    src->volume = musicVolume;
+    bgmAudio = src;
+    const int count = static_cast<int>(backgroundMusic.size());
+    PlayMusicTrack(playMode == PlayMode::Random ? engine::Random::Range(0, count) : 0);
+}
+
+void SoundManager::PlayMusicTrack(int index) {
+    if (!bgmAudio || index < 0 || index >= static_cast<int>(backgroundMusic.size())) return;
+    bgmAudio->clip = backgroundMusic[static_cast<size_t>(index)];
+    bgmAudio->Play();
+    lastIndex_ = index;
+}
+
+void SoundManager::NewRandomTrack() {
+    const int count = static_cast<int>(backgroundMusic.size());
+    if (count == 0) return;
+    int next = engine::Random::Range(0, count);
+    while (count > 1 && next == lastIndex_) next = engine::Random::Range(0, count);
+    PlayMusicTrack(next);
+}
+
+void SoundManager::PlayDefaultSound(const std::shared_ptr<engine::AudioClip>& c) {
+    if (!audioSource) return;
+    audioSource->spatialBlend = 0.f;
+    audioSource->PlayOneShot(c);
+}
+
+void SoundManager::PlaySound(const std::string& name, bool sound2D) {
+    if (!audioSource) return;
+    audioSource->spatialBlend = sound2D ? 0.f : 1.f;
+    for (const auto& s : additionalGameSounds)
+        if (s.soundName == name) audioSource->PlayOneShot(s.sound);
+}
+
+void SoundManager::PlaySoundAtLocation(const std::string& name, const engine::Vector3& location) {
+    if (audioSource) audioSource->spatialBlend = 1.f;
+    for (const auto& s : additionalGameSounds)
+        if (s.soundName == name) engine::AudioSource::PlayClipAtPoint(s.sound, location, 1.f);
+}
+
+void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, const engine::Vector3& position,
+                            float volume, float minDistance) {
+    engine::GameObject* g = engine::CreateGameObject("One shot audio");
+    g->transform().SetPosition(position);
+    engine::AudioSource* src = g->AddComponent<engine::AudioSource>();
+    src->playOnAwake = false;
+    src->spatialBlend = 1.f;
+    src->clip = clip;
+    src->volume = volume;
+    src->minDistance = minDistance;
+    src->Play();
+    engine::Destroy(g, clip ? clip->length() : 0.f);
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::SoundManager)
+
+namespace {
+// Menu buttons play their click through the scene's sound manager.
+[[maybe_unused]] const bool kSoundActions = engine::UiActions::Register(
+    "SoundManager", "PlaySound",
+    [](engine::Component& c, const std::string& name) { static_cast<Vanta::SoundManager&>(c).PlaySound(name, true); });
+}  // namespace
