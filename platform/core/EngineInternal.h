@@ -105,3 +105,13 @@ struct Core {
 };
 
 }  // namespace engine::internal
+
+namespace engine {
+// A copy of a hierarchy that is not yet live and keeps its name (a template placed in a
+// scene file).
+GameObject* CopyForScene(const GameObject& original);
+}  // namespace engine
+
+namespace engine::internal {
+
+}  // namespace engine::internal

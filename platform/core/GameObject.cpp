@@ -151,10 +151,18 @@ struct Copier {
     }
 };
 
+GameObject* CopyForScene(const GameObject& original) {
+    Copier copier;
+    GameObject* copy = copier.CopyObject(original, nullptr);
+    copier.CopyFields();
+    return copy;
+}
+
 static GameObject* InstantiateImpl(const GameObject& original, const Vector3* position, const Quaternion* rotation,
                                    Transform* parent) {
     Copier copier;
-    copier.pairs.reserve(16);
+    copier.pairs.reserve(64);
+    copier.map.map.reserve(256);
     GameObject* copy = copier.CopyObject(original, nullptr);
     copier.CopyFields();
     copy->name += "(Clone)";

@@ -1,16 +1,19 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Layers.h"
+#include "platform/core/Resources.h"
 
 namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"};
+const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",   "position",
+                                   "rotation", "scale", "components", "children", "template"};
 
 }  // namespace
 
@@ -18,11 +21,22 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
                                      std::vector<GameObject*>& roots) {
     if (!j.is_object()) ctx.Fail("expected an object, got " + reflect_detail::TypeName(j));
     std::string name = "GameObject";
+    GameObject* placed = nullptr;
+    if (j.contains("template")) {
+        // A template placed in the file: its whole hierarchy, then this entry's changes.
+        if (!j["template"].is_string()) ctx.Fail("\"template\" names a resource");
+        const std::string res = j["template"].get<std::string>();
+        GameObject* t = Resources::LoadTemplate(res);
+        if (!t) ctx.Fail("template \"" + res + "\" is not available");
+        placed = CopyForScene(*t);
+        name = placed->name;
+    }
     if (j.contains("name")) {
         if (!j["name"].is_string()) ctx.Fail("object name must be a string");
         name = j["name"].get<std::string>();
     }
-    auto* g = new GameObject(name);
+    GameObject* g = placed ? placed : new GameObject(name);
+    g->name = name;
     // Hang it in place first so that a failure below discards it with the rest.
     if (parent) {
         g->transform().parent_ = parent;
@@ -81,6 +95,7 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
             ctx.field = "components";
             ctx.Fail("expected an array of components");
         }
+        std::vector<Component*> claimed;
         for (size_t i = 0; i < comps.size(); ++i) {
             const Json& cj = comps[i];
             ctx.objectPath = path;
@@ -93,7 +108,17 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
             if (!type) ctx.Fail("unknown component \"" + typeName + "\"");
             ctx.component = typeName;
             ctx.field.clear();
-            Component* c = g->AddComponent(*type);
+            // On a placed template, an entry of a type it already has changes that one.
+            Component* c = nullptr;
+            if (placed) {
+                for (auto& existing : g->components())
+                    if (existing->type() == type && std::find(claimed.begin(), claimed.end(), existing.get()) == claimed.end()) {
+                        c = existing.get();
+                        break;
+                    }
+            }
+            if (!c) c = g->AddComponent(*type);
+            claimed.push_back(c);
             if (cj.contains("enabled")) {
                 ctx.field = "enabled";
                 bool on = true;

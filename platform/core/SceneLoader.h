@@ -5,6 +5,9 @@
 //             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [...],
 //             "components": [ { "type": "BoxCollider", "isTrigger": true, ... } ],
 //             "children": [ object, ... ] }
+//   An object may start from a template: { "template": "UI/RaceUI", "name": ..., ... }
+//   places a copy of that resource's whole hierarchy (references inside it point into the
+//   copy), then applies the entry's own keys, components and children on top.
 //   scene file:    { "objects": [ object, ... ] }
 //   template file: one object
 //

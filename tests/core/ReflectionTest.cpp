@@ -241,3 +241,21 @@ TEST_F(SceneLoadTest, AsynchronousLoadReportsProgressAndHoldsActivation) {
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
     EXPECT_NE(GameObject::Find("Two"), nullptr);
 }
+
+TEST_F(SceneLoadTest, SceneObjectPlacesATemplateAndChangesItsFields) {
+    std::filesystem::create_directories(dir / "resources" / "UI");
+    Write("resources/UI/Hud.json", R"({"name": "Hud", "components": [ {"type": "Part", "laps": 2, "node": "./Label"} ],
+                                     "children": [ {"name": "Label"} ]})");
+    Write("scenes/WithHud.json", R"({"objects": [
+        {"template": "UI/Hud", "name": "RaceHud", "components": [ {"type": "Part", "title": "Race"} ]},
+        {"name": "Reader", "components": [ {"type": "Part", "other": "RaceHud/Label"} ]} ]})");
+    ASSERT_TRUE(SceneManager::LoadSceneNow("WithHud"));
+    GameObject* hud = GameObject::Find("RaceHud");
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(hud->GetComponents<Part>().size(), 1u) << "the entry changed the template's component";
+    auto* p = hud->GetComponent<Part>();
+    EXPECT_EQ(p->laps, 2);
+    EXPECT_EQ(p->title, "Race");
+    EXPECT_EQ(p->node.get(), hud->transform().Find("Label")) << "the template's own references point into the placed copy";
+    EXPECT_EQ(GameObject::Find("Reader")->GetComponent<Part>()->other.get(), &hud->transform().Find("Label")->gameObject());
+}
