@@ -97,6 +97,7 @@ public:
                          (), ())
 
 private:
+    friend class RenderBackend;
     Matrix4x4 worldToCamera_{1.f};
     Matrix4x4 projection_{1.f};
     float aspect_ = 0.f;

@@ -118,16 +118,25 @@ private:
     void Set(int v, bool notify);
 };
 
+// Toggles that share a group are exclusive: turning one on turns the others off.
+class ToggleGroup : public Component {
+public:
+    bool allowSwitchOff = false;  // a player may turn the last one off
+    BOOST_DESCRIBE_CLASS(ToggleGroup, (Component), (allowSwitchOff), (), ())
+};
+
 class Toggle : public Selectable {
 public:
     Property<bool> isOn{this, &Toggle::SetIsOnThunk, true};
+    Ref<ToggleGroup> group;
     Event<bool> onValueChanged;
 
     void SetIsOnWithoutNotify(bool on);
-    // The player tapping it: flips isOn (ignored when not interactable).
+    // The player tapping it: flips isOn (ignored when not interactable, and when it would
+    // leave its group with none on while the group does not allow that).
     void Tap();
 
-    BOOST_DESCRIBE_CLASS(Toggle, (Selectable), (isOn), (), ())
+    BOOST_DESCRIBE_CLASS(Toggle, (Selectable), (isOn, group), (), ())
 
 private:
     static void SetIsOnThunk(void* self, bool on);

@@ -1,0 +1,66 @@
+#include "platform/render/ParticleEmitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void ParticleEmitter::Awake() {
+    playing_ = playOnAwake;
+    live_.reserve(8);
+}
+
+void ParticleEmitter::Update() {
+    // The common case (switched off, as nitro flames are until used) costs one test.
+    if (!playing_ || !emit || emissionRate <= 0) return;
+    owed_ += static_cast<double>(emissionRate) * Time::deltaTime();
+    const int n = static_cast<int>(std::floor(owed_));
+    if (n <= 0) return;
+    owed_ -= n;
+    Add(n);
+}
+
+void ParticleEmitter::Emit(int count) {
+    if (count > 0) Add(count);
+}
+
+void ParticleEmitter::Play() { playing_ = true; }
+
+void ParticleEmitter::Stop() {
+    playing_ = false;
+    owed_ = 0;
+}
+
+void ParticleEmitter::Clear() {
+    live_.clear();
+    liveCount_ = 0;
+}
+
+int ParticleEmitter::particleCount() const {
+    Expire();
+    return liveCount_;
+}
+
+void ParticleEmitter::Expire() const {
+    const double now = Time::timeAsDouble();
+    size_t dead = 0;
+    while (dead < live_.size() && live_[dead].dies <= now) liveCount_ -= live_[dead++].count;
+    if (dead) live_.erase(live_.begin(), live_.begin() + static_cast<std::ptrdiff_t>(dead));
+}
+
+void ParticleEmitter::Add(int count) {
+    Expire();
+    const int room = std::max(0, maxParticles - liveCount_);
+    const int n = std::min(count, room);
+    if (n <= 0) return;
+    const double dies = Time::timeAsDouble() + std::max(0.f, startLifetime);
+    // Particles made in the same tick share one batch.
+    if (!live_.empty() && live_.back().dies == dies) live_.back().count += n;
+    else live_.push_back({dies, n});
+    liveCount_ += n;
+    total_ += n;
+}
+
+}  // namespace engine
+
+ENGINE_REGISTER_COMPONENT(engine::ParticleEmitter)

@@ -1,0 +1,3 @@
+#include "platform/render/TextMesh.h"
+
+ENGINE_REGISTER_COMPONENT(engine::TextMesh)

@@ -1,0 +1,47 @@
+#include "platform/ui/Widget.h"
+
+#include <cmath>
+
+namespace engine {
+
+Vector4 Widget::ScreenRect() const {
+    const float w = static_cast<float>(Screen::width());
+    const float h = static_cast<float>(Screen::height());
+    const Vector2 centre = anchor + position;
+    return {(centre.x - size.x * 0.5f) * w, (centre.y - size.y * 0.5f) * h, size.x * w, size.y * h};
+}
+
+bool Widget::IsInteractableInHierarchy() const {
+    if (!isActiveAndEnabled()) return false;
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        auto* group = t->gameObject().GetComponent<CanvasGroup>();
+        if (group && group->enabled() && !group->interactable) return false;
+    }
+    return true;
+}
+
+float Widget::CombinedAlpha() const {
+    float a = 1.f;
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        auto* group = t->gameObject().GetComponent<CanvasGroup>();
+        if (group && group->enabled()) a *= Clamp01(group->alpha);
+    }
+    return a;
+}
+
+// --- Image --------------------------------------------------------------------------------
+
+void Image::Awake() { ClampFill(this, fillAmount.get()); }
+
+void Image::ClampFill(void* self, float v) {
+    // NaN (a gauge divided by a zero capacity) shows as empty rather than poisoning the bar.
+    static_cast<Image*>(self)->fillAmount.SetRaw(std::isnan(v) ? 0.f : Clamp01(v));
+}
+
+}  // namespace engine
+
+ENGINE_REGISTER_COMPONENT(engine::Canvas)
+ENGINE_REGISTER_COMPONENT(engine::CanvasGroup)
+ENGINE_REGISTER_COMPONENT(engine::Text)
+ENGINE_REGISTER_COMPONENT(engine::Image)
+ENGINE_REGISTER_COMPONENT(engine::RawImage)
