@@ -109,7 +109,8 @@ private:
     Vector3 lookAt_{0, 0, 0};
     float lookAtWeight_[5] = {0, 0, 1, 0, 0.5f};
     std::string current_;
-    double stateStartTime_ = 0;  // game time the current state began, shifted by the start offset
+    double stateStartTime_ = 0;  // game time the current state began
+    float startOffset_ = 0;      // normalized time it began at
     int playCount_ = 0;
     std::map<std::string, float, std::less<>> floats_;
 };
