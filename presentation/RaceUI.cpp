@@ -1,0 +1,636 @@
+#include "presentation/RaceUI.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cmath>
+#include <map>
+
+#include "platform/render/TextMesh.h"
+#include "presentation/CameraManager.h"
+#include "platform/store/Prefs.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Widget.h"
+#include "race/DriftPointController.h"
+#include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/Statistics.h"
+#include "replay/ReplayManager.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace Vanta {
+
+engine::Ref<RaceUI> RaceUI::instance;
+engine::Ref<engine::GameObject> RaceUI::LevelFailText;
+engine::Ref<engine::GameObject> RaceUI::NextBtn;
+engine::Ref<engine::GameObject> RaceUI::MenuBtn;
+
+namespace {
+
+using RaceType = RaceManager::RaceType;
+using RaceState = RaceManager::RaceState;
+
+// Numbers as the player reads them: 57, 312.5, never "57.000000".
+std::string Shortest(float value) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+}
+
+void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
+    if (label) label->text = text;
+}
+void SetColor(const engine::Ref<engine::Text>& label, const engine::Color& c) {
+    if (label) label->color = c;
+}
+void Show(const engine::Ref<engine::GameObject>& panel, bool on) {
+    if (panel) panel->SetActive(on);
+}
+// A row's container is the parent of its position label.
+engine::GameObject* RowContainer(const RaceUI::RacerInfoUI& row) {
+    if (!row.position) return nullptr;
+    engine::Transform* parent = row.position->transform().parent();
+    return parent ? &parent->gameObject() : nullptr;
+}
+
+std::map<int, RaceUI::ShownListener>& Listeners() {
+    static std::map<int, RaceUI::ShownListener> listeners;
+    return listeners;
+}
+int nextListenerId = 1;
+
+}  // namespace
+
+// ---- observers ----------------------------------------------------------------------
+
+int RaceUI::AddShownListener(ShownListener listener) {
+    int id = nextListenerId++;
+    Listeners()[id] = std::move(listener);
+    return id;
+}
+
+void RaceUI::RemoveShownListener(int id) { Listeners().erase(id); }
+
+void RaceUI::WriteLabel(const engine::Ref<engine::Text>& label, const std::string& text, Shown what) {
+    if (!label) return;
+    label->text = text;
+    // Listeners may add or remove listeners; walk a copy of the ids.
+    if (Listeners().empty()) return;
+    auto copy = Listeners();
+    for (auto& [id, fn] : copy)
+        if (fn) fn(what, text);
+}
+
+// ---- lifecycle ------------------------------------------------------------------------
+
+void RaceUI::Awake() { instance = this; }
+
+void RaceUI::Start() {
+    LevelFailText = LevelFailTextOriginal;
+    NextBtn = NextBtnOriginal;
+    MenuBtn = MenuBtnOriginal;
+    Show(LevelFailText, false);
+    Show(NextBtn, false);
+    Show(MenuBtn, false);
+
+    if (fadeOnStart && screenFade) StartCoroutine(ScreenFadeOut(fadeSpeed));
+
+    ClearUI();
+    // The race manager may have spawned the racers (and shown the standings rows) before
+    // this display's first frame; ClearUI has just hidden them again, so show them anew.
+    if (RankManager::instance && RankManager::instance->totalRacers >= 2) RefreshInRaceStandings();
+    ConfigureUiBasedOnRaceType();
+    UpdateUIPanels();
+}
+
+void RaceUI::Update() {
+    if (!player) {
+        FindPlayer();
+        return;
+    }
+    UpdateUI();
+    VehicleGUI();
+}
+
+void RaceUI::OnDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+void RaceUI::FindPlayer() {
+    engine::GameObject* p = engine::GameObject::FindWithTag("Player");
+    if (!p) return;
+    Statistics* stats = p->GetComponent<Statistics>();
+    if (!stats) return;
+    player = stats;
+    if (auto* d = p->GetComponent<DriftPointController>()) driftpointcontroller = d;
+}
+
+Statistics* RaceUI::Player() const { return player.get(); }
+
+// ---- set-up -----------------------------------------------------------------------------
+
+void RaceUI::ClearUI() {
+    for (auto& row : startingGrid) {
+        SetText(row.position, "");
+        SetText(row.name, "");
+        SetText(row.vehicleName, "");
+    }
+    for (size_t i = 0; i < racingUI.inRaceStandings.size(); ++i) {
+        auto& row = racingUI.inRaceStandings[i];
+        SetText(row.position, std::to_string(i + 1));
+        if (engine::GameObject* container = RowContainer(row)) container->SetActive(false);
+    }
+    for (auto& row : raceResults) {
+        SetText(row.position, "");
+        SetText(row.name, "");
+        SetText(row.totalTime, "");
+        SetText(row.vehicleName, "");
+        SetText(row.bestLapTime, "");
+    }
+    SetText(racingUI.raceInfo, "");
+    SetText(racingUI.countdown, "");
+    SetText(racingUI.finishedText, "");
+    SetText(rewardTexts.rewardCurrency, "");
+    SetText(rewardTexts.rewardVehicle, "");
+    SetText(rewardTexts.rewardTrack, "");
+}
+
+void RaceUI::ConfigureUiBasedOnRaceType() {
+    RaceManager* rm = RaceManager::instance;
+    if (!rm) return;
+    const bool drift = rm->_raceType == RaceType::Drift;
+    Show(driftUI.driftPanel, drift);
+    Show(raceResultsPanel, !drift);
+    Show(driftResultsPanel, drift);
+    if (drift) {
+        SetText(driftUI.goldPoints, engine::FormatN0(rm->goldDriftPoints));
+        SetText(driftUI.silverPoints, engine::FormatN0(rm->silverDriftPoints));
+        SetText(driftUI.bronzePoints, engine::FormatN0(rm->bronzeDriftPoints));
+    }
+}
+
+void RaceUI::UpdateUIPanels() {
+    RaceManager* rm = RaceManager::instance;
+    if (!rm) return;
+    const RaceState s = rm->_raceState;
+    Show(startingGridPanel, s == RaceState::StartingGrid);
+    Show(racePanel, s == RaceState::Racing);
+    Show(pausePanel, s == RaceState::Paused);
+    Show(failRacePanel, s == RaceState::KnockedOut);
+    Show(raceCompletePanel, s == RaceState::Complete);
+    Show(replayPanel, s == RaceState::Replay);
+}
+
+void RaceUI::RefreshInRaceStandings() {
+    RankManager* ranks = RankManager::instance;
+    if (!ranks || ranks->totalRacers < 2) return;
+    auto& rows = racingUI.inRaceStandings;
+    for (size_t i = 0; i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i)
+        if (engine::GameObject* container = RowContainer(rows[i])) container->SetActive(true);
+}
+
+// ---- every frame -----------------------------------------------------------------------
+
+void RaceUI::UpdateUI() {
+    RaceManager* rm = RaceManager::instance;
+    if (!rm || !player) return;
+
+    switch (rm->_raceType) {
+        case RaceType::TimeTrial: TimeTrialUI(); break;
+        case RaceType::Checkpoints: CheckpointRaceUI(); break;
+        case RaceType::Elimination: EliminationRaceUI(); break;
+        case RaceType::Drift: DriftRaceUI(); break;
+        default: DefaultUI(); break;
+    }
+
+    switch (rm->_raceState) {
+        case RaceState::StartingGrid: ShowStartingGrid(); break;
+        case RaceState::Racing:
+            ShowInRaceStandings();
+            WrongwayUI();
+            break;
+        case RaceState::Complete:
+            if (rm->_raceType == RaceType::Drift) ShowDriftResults();
+            else ShowRaceResults();
+            break;
+        case RaceState::Replay: ShowReplayUI(); break;
+        default: break;  // paused, knocked out: the lines only
+    }
+}
+
+namespace {
+std::string PosLine(const Statistics& p) {
+    const int n = RankManager::instance ? RankManager::instance->currentRacers : 0;
+    return "Pos " + std::to_string(p.rank) + "/" + std::to_string(n);
+}
+std::string LapOfLine(const Statistics& p, const RaceManager& rm) {
+    return "Lap " + std::to_string(p.lap) + "/" + std::to_string(rm.totalLaps);
+}
+}  // namespace
+
+void RaceUI::DefaultUI() {
+    const Statistics& p = *player;
+    const RaceManager& rm = *RaceManager::instance;
+    SetText(racingUI.rank, PosLine(p));
+    SetText(racingUI.lap, LapOfLine(p, rm));
+    SetText(racingUI.currentLapTime, "Current " + p.currentLapTime);
+    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
+    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    SetText(racingUI.bestLapTime, GetBestLapTime());
+}
+
+void RaceUI::TimeTrialUI() {
+    const Statistics& p = *player;
+    SetText(racingUI.rank, PosLine(p));
+    SetText(racingUI.lap, "Lap " + std::to_string(p.lap));
+    SetText(racingUI.currentLapTime, "Current " + p.currentLapTime);
+    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
+    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    SetText(racingUI.bestLapTime, GetBestLapTime());
+}
+
+void RaceUI::CheckpointRaceUI() {
+    const Statistics& p = *player;
+    const RaceManager& rm = *RaceManager::instance;
+    const int total = static_cast<int>(p.checkpoints.size()) * rm.totalLaps;
+    SetText(racingUI.rank, PosLine(p));
+    SetText(racingUI.lap, "CP " + std::to_string(p.checkpoint) + "/" + std::to_string(total));
+    SetText(racingUI.currentLapTime, "Time : " + p.currentLapTime);
+    SetText(racingUI.totalTime, "");
+    SetText(racingUI.previousLapTime, "");
+    SetText(racingUI.bestLapTime, GetBestLapTime());
+}
+
+void RaceUI::EliminationRaceUI() {
+    const Statistics& p = *player;
+    const RaceManager& rm = *RaceManager::instance;
+    SetText(racingUI.rank, PosLine(p));
+    SetText(racingUI.lap, LapOfLine(p, rm));
+    SetText(racingUI.currentLapTime, "Time : " + rm.FormatTime(rm.eliminationCounter));
+    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
+    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    SetText(racingUI.bestLapTime, GetBestLapTime());
+}
+
+void RaceUI::DriftRaceUI() {
+    const Statistics& p = *player;
+    const RaceManager& rm = *RaceManager::instance;
+    SetText(racingUI.rank, "");
+    SetText(racingUI.lap, LapOfLine(p, rm));
+    SetText(racingUI.currentLapTime, "Time " + p.currentLapTime);
+    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
+    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    SetText(racingUI.bestLapTime, GetBestLapTime());
+    if (DriftPointController* d = driftpointcontroller) {
+        SetText(driftUI.totalDriftPoints, engine::FormatN0(d->totalDriftPoints) + " Pts");
+        SetText(driftUI.currentDriftPoints,
+                d->currentDriftPoints > 0 ? "+ " + engine::FormatN0(d->currentDriftPoints) + " Pts" : "");
+        SetText(driftUI.driftMultiplier, d->driftMultiplier >= 2 ? "x " + std::to_string(d->driftMultiplier) : "");
+    }
+}
+
+std::string RaceUI::GetPrevLapTime() const {
+    if (player && !player->prevLapTime.empty()) return "Last " + player->prevLapTime;
+    return "Last --:--:--";
+}
+
+std::string RaceUI::GetBestLapTime() const {
+    // The stored best covers every race ever run on this track, not only this one.
+    const std::string key = "BestTime" + engine::SceneManager::GetActiveScene().name;
+    if (engine::Prefs::HasKey(key)) return "Best " + engine::Prefs::GetString(key);
+    return "Best --:--:--";
+}
+
+void RaceUI::VehicleGUI() {
+    engine::GameObject& vehicle = player->gameObject();
+    std::string speedText, gearText;
+    float speed = 0.f;
+    bool any = false;
+    // The car is asked first and the motorbike last, so a vehicle with both shows the bike.
+    auto read = [&](const VehicleController* c) {
+        if (!c) return;
+        any = true;
+        speed = c->currentSpeed;
+        speedText = Shortest(c->currentSpeed) + engine::EnumName(c->_speedUnit);
+        gearText = std::to_string(c->currentGear);
+        if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
+    };
+    read(vehicle.GetComponent<Car_Controller>());
+    read(vehicle.GetComponent<Motorbike_Controller>());
+    if (any) {
+        SetText(vehicleUI.currentSpeed, speedText);
+        SetText(vehicleUI.currentGear, gearText);
+    }
+
+    if (vehicleUI.needle) {
+        const float a = any && vehicleUI.maxNeedleAngle != 0.f ? speed / vehicleUI.maxNeedleAngle : 0.f;
+        vehicleUI.needleRotation =
+            engine::Lerp(vehicleUI.minNeedleAngle, vehicleUI.maxNeedleAngle, a * vehicleUI.rotationMultiplier);
+        engine::Vector3 e = vehicleUI.needle->eulerAngles();
+        vehicleUI.needle->SetEulerAngles({e.x, e.y, -vehicleUI.needleRotation});
+    }
+
+    // 3D texts placed in the scene are picked up whenever they appear.
+    if (!vehicleUI.speedText3D)
+        if (engine::GameObject* g = engine::GameObject::Find("3DSpeedText"))
+            vehicleUI.speedText3D = g->GetComponent<engine::TextMesh>();
+    if (!vehicleUI.gearText3D)
+        if (engine::GameObject* g = engine::GameObject::Find("3DGearText"))
+            vehicleUI.gearText3D = g->GetComponent<engine::TextMesh>();
+    if (any) {
+        if (vehicleUI.speedText3D) vehicleUI.speedText3D->text = speedText;
+        if (vehicleUI.gearText3D) vehicleUI.gearText3D->text = gearText;
+    }
+}
+
+// ---- racer lists -------------------------------------------------------------------------
+
+void RaceUI::ShowStartingGrid() {
+    RankManager* ranks = RankManager::instance;
+    if (!ranks || startingGrid.empty()) return;
+    const auto& table = ranks->racerRanks;
+    for (size_t i = 0; i < table.size() && i < startingGrid.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
+        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        if (!s) break;
+        const auto& row = startingGrid[i];
+        const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
+        SetText(row.position, std::to_string(s->rank));
+        SetColor(row.position, c);
+        SetColor(row.name, c);
+        SetColor(row.vehicleName, c);
+        SetText(row.name, s->racerDetails.racerName);
+        SetText(row.vehicleName, s->racerDetails.vehicleName);
+    }
+}
+
+void RaceUI::ShowInRaceStandings() {
+    RankManager* ranks = RankManager::instance;
+    auto& rows = racingUI.inRaceStandings;
+    if (!ranks || rows.empty() || ranks->totalRacers < 2) return;
+    const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
+    const auto& table = ranks->racerRanks;
+    for (size_t i = 0; i < table.size() && i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
+        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        if (!s) break;
+        const auto& row = rows[i];
+        const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
+        std::string name = s->racerDetails.racerName;
+        if (speedTrap) name += " [" + Shortest(table[i].speedRecord) + " kph]";
+        SetText(row.name, name);
+        SetColor(row.position, c);
+        SetColor(row.name, c);
+    }
+}
+
+void RaceUI::ShowRaceResults() {
+    RankManager* ranks = RankManager::instance;
+    if (!ranks || raceResults.empty()) return;
+    const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
+    const auto& table = ranks->racerRanks;
+    for (size_t i = 0; i < table.size() && i < raceResults.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
+        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        if (!s) break;
+        const auto& row = raceResults[i];
+        SetText(row.position, std::to_string(s->rank));
+        std::string name = s->racerDetails.racerName;
+        if (speedTrap) name += " [" + Shortest(table[i].speedRecord) + " mph]";
+        SetText(row.name, name);
+
+        engine::Color c = racingUI.normalColor;
+        if (s == player.get()) c = RaceManager::isPlayerFail ? racingUI.playerColorRed : racingUI.playerColor;
+        SetColor(row.position, c);
+        SetColor(row.name, c);
+        SetColor(row.totalTime, c);
+        SetColor(row.bestLapTime, c);
+        SetColor(row.vehicleName, c);
+
+        if (s->knockedOut) SetText(row.totalTime, "Knocked Out");
+        else if (s->finishedRace) SetText(row.totalTime, s->totalRaceTime);
+        else SetText(row.totalTime, "Running...");
+        SetText(row.bestLapTime, s->bestLapTime.empty() ? "--:--:--" : s->bestLapTime);
+        SetText(row.vehicleName, s->racerDetails.vehicleName);
+    }
+}
+
+void RaceUI::ShowDriftResults() {
+    DriftPointController* d = driftpointcontroller;
+    if (!d) return;
+    SetText(driftResults.totalPoints, "Total Points : " + engine::FormatN0(d->totalDriftPoints));
+    Statistics* s = d->template GetComponent<Statistics>();
+    if (s) SetText(driftResults.driftRaceTime, "Time : " + s->totalRaceTime);
+    SetText(driftResults.bestDrift, "Best Drift : " + engine::FormatN0(d->bestDrift) + " pts");
+    SetText(driftResults.longestDrift, "Longest Drift : " + engine::FormatFixed(d->longestDrift, 2) + " s");
+    const int rank = s ? s->rank : 0;
+    if (driftResults.gold) driftResults.gold->gameObject().SetActive(rank == 1);
+    if (driftResults.silver) driftResults.silver->gameObject().SetActive(rank == 2);
+    if (driftResults.bronze) driftResults.bronze->gameObject().SetActive(rank > 2);
+}
+
+void RaceUI::ShowReplayUI() {
+    if (progressBar && ReplayManager::instance) progressBar->fillAmount = ReplayManager::instance->ReplayPercent;
+}
+
+void RaceUI::WrongwayUI() {
+    const bool wrong = player->goingWrongway;
+    SetText(racingUI.wrongwayText, wrong ? "Wrong Way!" : "");
+    if (racingUI.wrongwayImage) racingUI.wrongwayImage->SetEnabled(wrong);
+}
+
+// ---- texts pushed by race control -------------------------------------------------------
+
+void RaceUI::SetCountDownText(const std::string& value) { WriteLabel(racingUI.countdown, value, Shown::Countdown); }
+
+void RaceUI::SetFailRace(const std::string& title, const std::string& reason) {
+    WriteLabel(failTitle, title, Shown::FailTitle);
+    WriteLabel(failReason, reason, Shown::FailReason);
+}
+
+void RaceUI::SetFinishedText(const std::string& word) { WriteLabel(racingUI.finishedText, word, Shown::Finished); }
+
+void RaceUI::DisableRacePanelChildren() {
+    if (!racingUI.finishedText || !racePanel) return;
+    // Gather first: hiding an element changes what reads as active below it.
+    std::vector<engine::Transform*> below;
+    racePanel->transform().GetDescendants(below);
+    engine::GameObject* keep = &racingUI.finishedText->gameObject();
+    std::vector<engine::GameObject*> hide;
+    for (engine::Transform* t : below)
+        if (t->gameObject().activeInHierarchy() && &t->gameObject() != keep) hide.push_back(&t->gameObject());
+    for (engine::GameObject* g : hide) g->SetActive(false);
+}
+
+void RaceUI::SetRewardText(const std::string& currency, const std::string& /*vehicleUnlock*/,
+                           const std::string& /*trackUnlock*/) {
+    // Unlocks are announced elsewhere; only the currency line is shown here.
+    if (!currency.empty()) WriteLabel(rewardTexts.rewardCurrency, "You won   $ " + currency, Shown::Reward);
+}
+
+void RaceUI::ShowRaceInfo(const std::string& info, float time, engine::Color c) {
+    StartCoroutine(RaceInfo(info, time, c));
+}
+
+engine::Routine RaceUI::RaceInfo(std::string info, float time, engine::Color c) {
+    engine::Ref<RaceUI> self(this);
+    if (!racingUI.raceInfo) co_return;
+    // One message at a time: later ones wait in the queue.
+    if (!racingUI.raceInfo->text.empty()) {
+        raceInfos.push_back(info);
+        co_return;
+    }
+    c.a = 1.f;
+    racingUI.raceInfo->color = c;
+    WriteLabel(racingUI.raceInfo, info, Shown::RaceInfo);
+
+    co_await engine::WaitSeconds{time};
+    // Half a second of fade.
+    while (self && racingUI.raceInfo && racingUI.raceInfo->color.a > 0.f) {
+        engine::Color faded = racingUI.raceInfo->color;
+        faded.a -= 2.f * engine::Time::deltaTime();
+        racingUI.raceInfo->color = faded;
+        co_await engine::NextFrame{};
+    }
+    if (!self || !racingUI.raceInfo) co_return;
+    racingUI.raceInfo->text = "";
+    CheckRaceInfoList();
+}
+
+void RaceUI::CheckRaceInfoList() {
+    if (raceInfos.empty()) return;
+    // Newest first, always white, two seconds each.
+    std::string next = raceInfos.back();
+    raceInfos.pop_back();
+    StartCoroutine(RaceInfo(next, 2.f, engine::Color::white));
+}
+
+engine::Routine RaceUI::ShowDriftRaceInfo(std::string info, engine::Color c) {
+    engine::Ref<RaceUI> self(this);
+    if (!driftUI.driftStatus) co_return;
+    driftUI.driftStatus->color = c;
+    WriteLabel(driftUI.driftStatus, info, Shown::DriftStatus);
+    co_await engine::WaitSeconds{2.f};
+    if (!self || !driftUI.driftStatus) co_return;
+    driftUI.driftStatus->text = "";
+}
+
+// ---- fades ---------------------------------------------------------------------------------
+
+engine::Routine RaceUI::ScreenFadeOut(float speed) {
+    engine::Ref<RaceUI> self(this);
+    if (!screenFade) co_return;
+    engine::Color col = screenFade->color;
+    if (col.a > 0.f) co_return;  // a fade already under way is left to finish
+    col.a = 1.f;
+    screenFade->color = col;
+    while (col.a > 0.f) {
+        co_await engine::NextFrame{};
+        if (!self || !screenFade) co_return;
+        col = screenFade->color;
+        col.a -= engine::Time::deltaTime() * speed;
+        screenFade->color = col;
+    }
+}
+
+engine::Routine RaceUI::ScreenFadeIn(float speed) {
+    engine::Ref<RaceUI> self(this);
+    if (screenFade) {
+        engine::Color col = screenFade->color;
+        col.a = 0.f;
+        screenFade->color = col;
+        while (col.a < 1.f) {
+            co_await engine::NextFrame{};
+            if (!self) co_return;
+            if (!screenFade) break;
+            col = screenFade->color;
+            col.a += engine::Time::deltaTime() * speed;
+            screenFade->color = col;
+        }
+        co_await engine::NextFrame{};
+        if (!self) co_return;
+    }
+    engine::SceneManager::LoadScene(1);
+}
+
+// ---- buttons ----------------------------------------------------------------------------------
+
+void RaceUI::StartCountDown(float time) {
+    // The countdown belongs to the race manager but runs here, so the grid screen's button
+    // can start it.
+    if (RaceManager* rm = RaceManager::instance) StartCoroutine(rm->Countdown(time));
+}
+
+void RaceUI::PauseResume() {
+    if (RaceManager* rm = RaceManager::instance) rm->PauseRace();
+}
+
+void RaceUI::OnPause() {
+    Show(pausePanelOther, true);
+    if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::Paused;
+    engine::Time::SetTimeScale(0.f);
+}
+
+void RaceUI::OnResume() {
+    Show(pausePanelOther, false);
+    if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::Racing;
+    engine::Time::SetTimeScale(1.f);
+}
+
+void RaceUI::Restart() {
+    engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().name);
+    if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::StartingGrid;
+    engine::Time::SetTimeScale(1.f);
+}
+
+void RaceUI::Exit() {
+    if (RaceManager* rm = RaceManager::instance; rm && rm->_raceState == RaceState::Paused) PauseResume();
+    if (fadeOnExit && screenFade) StartCoroutine(ScreenFadeIn(2.f * fadeSpeed));
+    else engine::SceneManager::LoadScene(menuScene);
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::RaceUI)
+
+namespace {
+using Vanta::RaceUI;
+RaceUI& AsUI(engine::Component& c) { return static_cast<RaceUI&>(c); }
+
+// Buttons of a layout reach the display by name. The replay panel's controls live in the
+// display's layout but act on the scene's replay manager and camera manager, so the layout
+// can be placed in any track scene without knowing where those sit.
+[[maybe_unused]] const bool kRaceUIActions =
+    engine::UiActions::Register("RaceUI", "PauseResume",
+                                [](engine::Component& c, const std::string&) { AsUI(c).PauseResume(); }) &&
+    engine::UiActions::Register("RaceUI", "OnPause", [](engine::Component& c, const std::string&) { AsUI(c).OnPause(); }) &&
+    engine::UiActions::Register("RaceUI", "OnResume",
+                                [](engine::Component& c, const std::string&) { AsUI(c).OnResume(); }) &&
+    engine::UiActions::Register("RaceUI", "Restart", [](engine::Component& c, const std::string&) { AsUI(c).Restart(); }) &&
+    engine::UiActions::Register("RaceUI", "Exit", [](engine::Component& c, const std::string&) { AsUI(c).Exit(); }) &&
+    engine::UiActions::Register("RaceUI", "StartCountDown",
+                                [](engine::Component& c, const std::string& arg) {
+                                    AsUI(c).StartCountDown(arg.empty() ? 0.f : std::strtof(arg.c_str(), nullptr));
+                                }) &&
+    engine::UiActions::Register("RaceUI", "ViewReplay",
+                                [](engine::Component&, const std::string&) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->ViewReplay();
+                                }) &&
+    engine::UiActions::Register("RaceUI", "AdjustPlaybackSpeed",
+                                [](engine::Component&, const std::string& arg) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get())
+                                        r->AdjustPlaybackSpeed(arg.empty() ? 1 : std::atoi(arg.c_str()));
+                                }) &&
+    engine::UiActions::Register("RaceUI", "PauseReplay",
+                                [](engine::Component&, const std::string&) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->PauseReplay();
+                                }) &&
+    engine::UiActions::Register("RaceUI", "RestartReplay",
+                                [](engine::Component&, const std::string&) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->RestartReplay();
+                                }) &&
+    engine::UiActions::Register("RaceUI", "ExitReplay",
+                                [](engine::Component&, const std::string&) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->ExitReplay();
+                                }) &&
+    engine::UiActions::Register("RaceUI", "SwicthBetweenReplayCameras", [](engine::Component&, const std::string&) {
+        if (auto* cm = Vanta::CameraManager::instance.get()) cm->SwicthBetweenReplayCameras();
+    });
+}  // namespace

@@ -1,0 +1,61 @@
+#include "presentation/RacerName.h"
+
+#include <cmath>
+
+#include "platform/render/TextMesh.h"
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+
+namespace Vanta {
+
+void RacerName::Initialize() {
+    if (!target) return;
+    // The offset is in world axes; from now on the label moves and turns with the racer.
+    transform().SetPosition(target->position() + positionOffset);
+    const engine::Vector3 own = transform().eulerAngles();
+    transform().SetEulerAngles({own.x, target->eulerAngles().y, own.z});
+    transform().SetParent(target.get(), true);
+    target_stats = target->gameObject().GetComponent<Statistics>();
+    player = engine::GameObject::FindWithTag("Player");
+}
+
+void RacerName::Update() {
+    if (!player || !target) return;
+    const bool nearAndAhead = GetDistanceFromPlayer() <= visibleDistance && !IsPlayerAhead();
+    bool show = false;
+    switch (displayMode) {
+        case DisplayMode::AlwaysDisplay: show = nearAndAhead; break;
+        case DisplayMode::OnlyRankAhead: {
+            const Statistics* mine = player->GetComponent<Statistics>();
+            show = nearAndAhead && target_stats && mine && mine->rank == target_stats->rank + 1;
+            break;
+        }
+        default: return;
+    }
+    if (show) Display();
+    const RaceManager* rm = RaceManager::instance;
+    const bool racing = rm && rm->_raceState == RaceManager::RaceState::Racing;
+    for (engine::Transform* child : transform().children()) child->gameObject().SetActive(racing && show);
+}
+
+float RacerName::GetDistanceFromPlayer() const {
+    if (!player) return 0.f;
+    return engine::Distance(transform().position(), player->transform().position());
+}
+
+bool RacerName::IsPlayerAhead() const {
+    if (!player || !target) return false;
+    return player->transform().InverseTransformPoint(target->position()).z < 0.f;
+}
+
+void RacerName::Display() {
+    if (target_stats) {
+        if (racerPosition) racerPosition->text = std::to_string(target_stats->rank);
+        if (racerName) racerName->text = target_stats->racerDetails.racerName;
+    }
+    if (racerDistance) racerDistance->text = std::to_string(static_cast<long>(GetDistanceFromPlayer())) + "M";
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::RacerName)

@@ -1,0 +1,125 @@
+#include "replay/GhostVehicle.h"
+
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleEmitter.h"
+#include "race/ProgressTracker.h"
+#include "race/Statistics.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/Wheels.h"
+
+namespace Vanta {
+
+void GhostVehicle::Start() {
+    carController = GetComponent<Car_Controller>();
+    motorbikeController = GetComponent<Motorbike_Controller>();
+    if (motorbikeController && motorbikeController->chassis) motorbikeChassis = &motorbikeController->chassis->transform();
+    CurrentFrame_ = 0;
+}
+
+void GhostVehicle::FixedUpdate() {
+    if (record) RecordStep();
+    if (play) PlaybackStep();
+}
+
+void GhostVehicle::RecordStep() {
+    const engine::Transform& t = transform();
+    auto sample = [&](const VehicleController& c, float handbrake) {
+        const engine::Rigidbody* body = c.Body();
+        const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
+        const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
+        vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake, c.steerInput);
+    };
+    if (Car_Controller* car = carController) sample(*car, car->handbrakeInput);
+    if (Motorbike_Controller* bike = motorbikeController) {
+        sample(*bike, 0.f);
+        if (motorbikeChassis) motorbikeChassisState.emplace_back(motorbikeChassis->localRotation());
+    }
+}
+
+void GhostVehicle::PlaybackStep() {
+    ++CurrentFrame_;
+    // Frame 0 and the last frame are never shown; the ghost goes when its lap is over.
+    if (CurrentFrame_ >= static_cast<int>(vehicleState.size()) - 1) {
+        play = false;
+        engine::Destroy(&gameObject());
+        return;
+    }
+    const VehicleState& f = vehicleState[static_cast<size_t>(CurrentFrame_)];
+    SetVehicleStateFromReplayFrame(GetComponent<engine::Rigidbody>(), f.Position, f.Rotation, f.Velocity,
+                                   f.AngularVelocity, f.Throttle, f.Brake, f.Handbrake, f.Steer, true);
+    if (motorbikeChassis && CurrentFrame_ < static_cast<int>(motorbikeChassisState.size()))
+        motorbikeChassis->SetLocalRotation(motorbikeChassisState[static_cast<size_t>(CurrentFrame_)].chassisRot);
+}
+
+void GhostVehicle::CacheValues() { vehicleStateCache = vehicleState; }
+
+void GhostVehicle::UseCachedValues() {
+    // Without a best lap the ghost shows the lap just driven.
+    if (!vehicleStateCache.empty()) vehicleState = vehicleStateCache;
+}
+
+void GhostVehicle::ClearValues() { vehicleState.clear(); }
+
+void GhostVehicle::StartGhost() {
+    record = false;
+    play = true;
+    std::vector<engine::GameObject*> parts{&gameObject()};
+    std::vector<engine::Transform*> below;
+    transform().GetDescendants(below);
+    for (engine::Transform* t : below) parts.push_back(&t->gameObject());
+    for (engine::GameObject* g : parts) {
+        if (!g->activeInHierarchy()) continue;
+        // No racer, no rank, silent, no wheel effects, no particles, no brake lights.
+        if (auto* s = g->GetComponent<Statistics>()) engine::Destroy(s);
+        if (auto* p = g->GetComponent<ProgressTracker>()) engine::Destroy(p);
+        if (auto* a = g->GetComponent<engine::AudioSource>()) a->mute = true;
+        if (g->GetComponent<engine::ParticleEmitter>()) g->SetActive(false);
+        if (auto* w = g->GetComponent<Wheels>()) w->SetEnabled(false);
+        for (VehicleController* c : g->GetComponents<VehicleController>()) {
+            if (c->brakelightGroup) {
+                engine::Destroy(c->brakelightGroup.get());
+                c->brakelightGroup.reset();
+            }
+        }
+    }
+}
+
+void GhostVehicle::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+                                                  const engine::Quaternion& Rot, const engine::Vector3& Vel,
+                                                  const engine::Vector3& aVel, float Throttle, float Brake,
+                                                  float Handbrake, float Steer, bool normalSpeed) {
+    if (rigid) {
+        if (normalSpeed) {
+            rigid->MovePosition(Pos);
+            rigid->MoveRotation(Rot);
+        } else {
+            rigid->transform().SetPositionAndRotation(Pos, Rot);
+        }
+        rigid->SetVelocity(Vel);
+        rigid->SetAngularVelocity(aVel);
+        rigid->SetKinematic(!normalSpeed);
+    }
+    if (Car_Controller* car = carController) {
+        car->controllable = true;
+        car->motorInput = Throttle;
+        car->brakeInput = Brake;
+        car->handbrakeInput = Handbrake;
+        car->steerInput = Steer;
+    }
+    if (Motorbike_Controller* bike = motorbikeController) {
+        bike->controllable = true;
+        bike->motorInput = Throttle;
+        bike->brakeInput = Brake;
+        bike->steerInput = Steer;
+    }
+}
+
+void GhostVehicle::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {
+    if (chassis) chassis->SetLocalRotation(rot);
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::GhostVehicle)

@@ -1,0 +1,225 @@
+#include "replay/ReplayManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Selectable.h"
+#include "presentation/CameraManager.h"
+#include "presentation/RaceUI.h"
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+#if __has_include("vehicles/Skidmarks.h")
+#include "vehicles/Skidmarks.h"
+#define VANTA_HAS_SKIDMARKS 1
+#else
+#define VANTA_HAS_SKIDMARKS 0
+#endif
+
+namespace Vanta {
+
+engine::Ref<ReplayManager> ReplayManager::instance;
+
+void ReplayManager::Awake() { instance = this; }
+
+void ReplayManager::OnDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+void ReplayManager::FixedUpdate() {
+    if (replayState == ReplayState::Recording) RecordStep();
+    else if (replayState == ReplayState::Playing) PlaybackStep();
+}
+
+// ---- recording ----------------------------------------------------------------------------
+
+void ReplayManager::GetRacersAndStartRecording(const std::vector<Statistics*>& allRacers) {
+    // Exactly one slot per racer; a race of more racers than slots keeps the first ones.
+    const size_t n = std::min(allRacers.size(), racers.size());
+    if (allRacers.size() > racers.size())
+        engine::Debug::LogWarning("Replay: only the first " + std::to_string(racers.size()) + " racers are recorded");
+    racers.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        Racer& slot = racers[i];
+        Statistics* s = allRacers[i];
+        if (!s) continue;
+        engine::GameObject& root = s->transform().root().gameObject();
+        slot.racer = &root.transform();
+        slot.carController = root.GetComponent<Car_Controller>();
+        slot.motorbikeController = root.GetComponent<Motorbike_Controller>();
+        if (slot.motorbikeController && slot.motorbikeController->chassis)
+            slot.motorbikeChassis = &slot.motorbikeController->chassis->transform();
+    }
+    replayState = ReplayState::Recording;
+}
+
+void ReplayManager::RecordStep() {
+    for (Racer& slot : racers) {
+        if (!slot.racer) continue;
+        engine::Transform& t = *slot.racer;
+        auto sample = [&](const VehicleController& c, float handbrake) {
+            const engine::Rigidbody* body = c.Body();
+            const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
+            const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
+            slot.vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake,
+                                           c.steerInput);
+        };
+        if (Car_Controller* car = slot.carController) sample(*car, car->handbrakeInput);
+        if (Motorbike_Controller* bike = slot.motorbikeController) {
+            sample(*bike, 0.f);
+            if (slot.motorbikeChassis)
+                slot.motorbikeChassisState.emplace_back(slot.motorbikeChassis->localRotation());
+        }
+    }
+}
+
+void ReplayManager::StopRecording() {
+    replayState = ReplayState::NONE;
+    TotalFrames = GetTotalFrames();
+}
+
+int ReplayManager::GetTotalFrames() const {
+    return racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
+}
+
+// ---- playback -----------------------------------------------------------------------------
+
+void ReplayManager::PlaybackStep() {
+    CurrentFrame += PlaybackSpeed_;
+    if (CurrentFrame < 0) CurrentFrame = 0;
+    // A backward run that reaches the start plays forward again.
+    if (CurrentFrame <= 2) AdjustPlaybackSpeed(1);
+
+    for (Racer& slot : racers) {
+        const int frames = racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
+        if (CurrentFrame < frames - 1) {
+            if (!slot.racer || CurrentFrame >= static_cast<int>(slot.vehicleState.size())) continue;
+            const VehicleState& f = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
+            engine::Rigidbody* body = slot.racer->gameObject().GetComponent<engine::Rigidbody>();
+            SetVehicleStateFromReplayFrame(body, f.Position, f.Rotation, f.Velocity, f.AngularVelocity, f.Throttle,
+                                           f.Brake, f.Handbrake, f.Steer, PlaybackSpeed_ == 1);
+            if (slot.motorbikeChassis && CurrentFrame < static_cast<int>(slot.motorbikeChassisState.size()))
+                slot.motorbikeChassis->SetLocalRotation(
+                    slot.motorbikeChassisState[static_cast<size_t>(CurrentFrame)].chassisRot);
+        } else {
+            // The last recorded frame is never shown: the replay loops from the start.
+            RestartReplay();
+        }
+    }
+    ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
+}
+
+void ReplayManager::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+                                                   const engine::Quaternion& Rot, const engine::Vector3& Vel,
+                                                   const engine::Vector3& aVel, float Throttle, float Brake,
+                                                   float Handbrake, float Steer, bool normalSpeed) {
+    if (!rigid) return;
+    // At normal speed the physics carries the body between frames (wheels and suspension keep
+    // acting); at any other speed the body is frozen to the recorded poses.
+    if (normalSpeed) {
+        rigid->MovePosition(Pos);
+        rigid->MoveRotation(Rot);
+    } else {
+        rigid->transform().SetPositionAndRotation(Pos, Rot);
+    }
+    rigid->SetVelocity(Vel);
+    rigid->SetAngularVelocity(aVel);
+    rigid->SetKinematic(!normalSpeed);
+
+    engine::GameObject& g = rigid->gameObject();
+    if (Car_Controller* car = g.GetComponent<Car_Controller>()) {
+        car->motorInput = Throttle;
+        car->brakeInput = Brake;
+        car->handbrakeInput = Handbrake;
+        car->steerInput = Steer;
+    }
+    if (Motorbike_Controller* bike = g.GetComponent<Motorbike_Controller>()) {
+        bike->motorInput = Throttle;
+        bike->brakeInput = Brake;
+        bike->steerInput = Steer;
+    }
+}
+
+void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {
+    if (chassis) chassis->SetLocalRotation(rot);
+}
+
+// ---- panel controls -------------------------------------------------------------------------
+
+void ReplayManager::ViewReplay() {
+    engine::Debug::Log(std::to_string(TotalFrames));
+    if (TotalFrames <= 0) return;
+    if (CameraManager::instance) CameraManager::instance->ActivateCinematicCamera();
+    DisableInputs();
+    if (RaceManager* rm = RaceManager::instance) rm->SwitchRaceState(RaceManager::RaceState::Replay);
+    replayState = ReplayState::Playing;
+    if (CurrentFrame <= 2) ResetRaceValues();
+}
+
+void ReplayManager::AdjustPlaybackSpeed(int s) {
+    // The same speed pressed twice returns to normal speed; any speed change ends a pause.
+    PlaybackSpeed_ = PlaybackSpeed_ == s ? 1 : s;
+    if (engine::Time::timeScale() < 1.f) engine::Time::SetTimeScale(1.f);
+}
+
+void ReplayManager::PauseReplay() {
+    if (PlaybackSpeed_ != 0) {
+        PlaybackSpeed_ = 0;
+        engine::Time::SetTimeScale(0.f);
+    } else {
+        PlaybackSpeed_ = 1;
+        engine::Time::SetTimeScale(1.f);
+    }
+}
+
+void ReplayManager::RestartReplay() {
+    if (RaceUI* ui = RaceUI::instance) ui->StartCoroutine(ui->ScreenFadeOut(0.3f));
+    ResetRaceValues();
+    CurrentFrame = 0;
+}
+
+void ReplayManager::ExitReplay() {
+    // The replay keeps looping behind the results; viewing again continues from here.
+    if (RaceManager* rm = RaceManager::instance) rm->SwitchRaceState(RaceManager::RaceState::Complete);
+    AdjustPlaybackSpeed(1);
+}
+
+void ReplayManager::DisableInputs() {
+    RaceManager* rm = RaceManager::instance;
+    if (!rm) return;
+    for (Racer& slot : racers)
+        if (slot.racer) rm->DisableRacerInput(&slot.racer->gameObject());
+}
+
+void ReplayManager::ResetRaceValues() {
+#if VANTA_HAS_SKIDMARKS
+    if (Skidmarks* marks = engine::FindObjectOfType<Skidmarks>()) marks->ClearSkidmarks();
+#endif
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::ReplayManager)
+
+namespace {
+using Vanta::ReplayManager;
+ReplayManager& AsReplay(engine::Component& c) { return static_cast<ReplayManager&>(c); }
+// The replay panel's controls, wired by name in the scene.
+[[maybe_unused]] const bool kReplayActions =
+    engine::UiActions::Register("ReplayManager", "ViewReplay",
+                                [](engine::Component& c, const std::string&) { AsReplay(c).ViewReplay(); }) &&
+    engine::UiActions::Register("ReplayManager", "AdjustPlaybackSpeed",
+                                [](engine::Component& c, const std::string& arg) {
+                                    AsReplay(c).AdjustPlaybackSpeed(arg.empty() ? 1 : std::atoi(arg.c_str()));
+                                }) &&
+    engine::UiActions::Register("ReplayManager", "PauseReplay",
+                                [](engine::Component& c, const std::string&) { AsReplay(c).PauseReplay(); }) &&
+    engine::UiActions::Register("ReplayManager", "RestartReplay",
+                                [](engine::Component& c, const std::string&) { AsReplay(c).RestartReplay(); }) &&
+    engine::UiActions::Register("ReplayManager", "ExitReplay",
+                                [](engine::Component& c, const std::string&) { AsReplay(c).ExitReplay(); });
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// The after-race replay. It sits on the race manager's object, records every racer's
+// pose, velocities and driver inputs once per physics step from the start of the race,
+// and plays the race back afterwards on the same vehicle objects: forward at several
+// speeds, backwards, paused, looping without end.
+//
+// The whole race stays in memory (one small record per racer per physics step); nothing
+// is written to disk. The replay panel's controls call ViewReplay, AdjustPlaybackSpeed,
+// PauseReplay, RestartReplay and ExitReplay directly.
+#include <vector>
+
+#include "platform/core/Core.h"
+
+namespace engine {
+class Rigidbody;
+}
+
+namespace Vanta {
+
+class Statistics;
+class Car_Controller;
+class Motorbike_Controller;
+
+// One sample of one vehicle. The ghost (GhostVehicle) uses records of the same shape.
+struct VehicleState {
+    engine::Vector3 Position{0, 0, 0};         // world position of the vehicle root, m
+    engine::Quaternion Rotation{1, 0, 0, 0};   // world rotation of the vehicle root
+    engine::Vector3 Velocity{0, 0, 0};         // body velocity, world axes, m/s
+    engine::Vector3 AngularVelocity{0, 0, 0};  // body angular velocity, world axes, rad/s
+    float Throttle = 0;
+    float Brake = 0;
+    float Handbrake = 0;  // always 0 for a motorbike
+    float Steer = 0;
+
+    VehicleState() = default;
+    VehicleState(const engine::Vector3& pos, const engine::Quaternion& rot, const engine::Vector3& vel,
+                 const engine::Vector3& aVel, float throttle, float brake, float handbrake, float steer)
+        : Position(pos), Rotation(rot), Velocity(vel), AngularVelocity(aVel), Throttle(throttle), Brake(brake),
+          Handbrake(handbrake), Steer(steer) {}
+
+    BOOST_DESCRIBE_CLASS(VehicleState, (),
+                         (Position, Rotation, Velocity, AngularVelocity, Throttle, Brake, Handbrake, Steer), (), ())
+};
+
+// The local rotation of a motorbike's leaning chassis at one step.
+struct MotorbikeChassisState {
+    engine::Quaternion chassisRot{1, 0, 0, 0};
+
+    MotorbikeChassisState() = default;
+    explicit MotorbikeChassisState(const engine::Quaternion& rot) : chassisRot(rot) {}
+
+    BOOST_DESCRIBE_CLASS(MotorbikeChassisState, (), (chassisRot), (), ())
+};
+
+class ReplayManager : public engine::Component {
+public:
+    enum class ReplayState { Recording = 0, Playing = 1, NONE = 2 };
+    BOOST_DESCRIBE_NESTED_ENUM(ReplayState, Recording, Playing, NONE)
+
+    // One recorded vehicle.
+    struct Racer {
+        engine::Ref<engine::Transform> racer;  // the vehicle's root
+        std::vector<VehicleState> vehicleState;  // index = frame number
+        engine::Ref<Car_Controller> carController;
+        engine::Ref<Motorbike_Controller> motorbikeController;
+        engine::Ref<engine::Transform> motorbikeChassis;
+        std::vector<MotorbikeChassisState> motorbikeChassisState;  // in step with vehicleState
+        BOOST_DESCRIBE_CLASS(Racer, (),
+                             (racer, vehicleState, carController, motorbikeController, motorbikeChassis,
+                              motorbikeChassisState),
+                             (), ())
+    };
+
+    static constexpr int kSlots = 100;  // the most racers a recorded race may hold
+
+    // The scene's replay (empty when the scene has none).
+    static engine::Ref<ReplayManager> instance;
+
+    ReplayState replayState = ReplayState::NONE;
+    std::vector<Racer> racers = std::vector<Racer>(kSlots);  // cut to the racers when recording starts
+    int CurrentFrame = 0;     // frame being played
+    int TotalFrames = 0;      // frames recorded, fixed when recording stops
+    float ReplayPercent = 0;  // CurrentFrame / TotalFrames, for the progress bar
+
+    void Awake() override;
+    void FixedUpdate() override;
+    void OnDestroy() override;
+
+    // Binds one slot to each racer and starts recording.
+    void GetRacersAndStartRecording(const std::vector<Statistics*>& allRacers);
+    void StopRecording();
+    int GetTotalFrames() const;
+
+    // Replay panel controls.
+    void ViewReplay();
+    void AdjustPlaybackSpeed(int s);
+    void PauseReplay();
+    void RestartReplay();
+    void ExitReplay();
+
+    void DisableInputs();
+    void ResetRaceValues();
+    void SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+                                        const engine::Quaternion& Rot, const engine::Vector3& Vel,
+                                        const engine::Vector3& aVel, float Throttle, float Brake, float Handbrake,
+                                        float Steer, bool normalSpeed);
+    void SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot);
+
+    int PlaybackSpeed() const { return PlaybackSpeed_; }
+
+    BOOST_DESCRIBE_CLASS(ReplayManager, (engine::Component),
+                         (replayState, racers, CurrentFrame, TotalFrames, ReplayPercent), (), ())
+
+private:
+    void RecordStep();
+    void PlaybackStep();
+
+    int PlaybackSpeed_ = 1;  // frames per physics step; 0 paused; negative plays backwards
+};
+
+}  // namespace Vanta
