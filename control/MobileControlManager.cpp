@@ -1,0 +1,92 @@
+#include "control/MobileControlManager.h"
+
+#include <algorithm>
+
+#include "control/InputManager.h"
+#include "control/PlayerControl.h"
+#include "control/UIButton.h"
+#include "platform/store/Prefs.h"
+#include "platform/ui/UI.h"
+#include "presentation/RaceUI.h"
+
+namespace Vanta {
+
+namespace {
+const char* const kControlTypeKey = "MobileControlType";
+}
+
+void MobileControlManager::Awake() {
+    instance = this;
+    if (!engine::Prefs::HasKey(kControlTypeKey)) engine::Prefs::SetString(kControlTypeKey, "Touch");
+}
+
+void MobileControlManager::OnDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+void MobileControlManager::UpdateControls(PlayerControl* control) {
+    const std::string type = engine::Prefs::GetString(kControlTypeKey);
+    // Any other stored value leaves the panels as the scene has them.
+    if (type == "Touch" || type == "Tilt") {
+        const bool touch = type == "Touch";
+        if (touchPanel) touchPanel->SetActive(touch);
+        if (tiltPanel) tiltPanel->SetActive(!touch);
+        if (control)
+            control->mobileSteerType =
+                touch ? PlayerControl::MobileSteerType::TouchSteer : PlayerControl::MobileSteerType::TiltToSteer;
+    }
+    playerControl = control;
+    SetMobileUiButtons();
+}
+
+void MobileControlManager::SetMobileUiButtons() {
+    if (!InputManager::instance) return;
+    InputManager::MobileInput& slots = InputManager::instance->mobileInput;
+
+    // Buttons on a hidden panel are not collected, so only the shown scheme is bound.
+    for (UIButton* button : GetComponentsInChildren<UIButton>(false)) {
+        using Action = UIButton::ButtonAction;
+        switch (button->buttonAction) {
+            case Action::Accelerate: slots.accelerate = button; continue;
+            case Action::Brake: slots.brake = button; continue;
+            case Action::Handbrake: slots.handBrake = button; continue;
+            case Action::SteerLeft: slots.steerLeft = button; continue;
+            case Action::SteerRight: slots.steerRight = button; continue;
+            case Action::Nitro: slots.nitro = button; continue;
+            default: break;
+        }
+
+        // The command buttons need a clickable widget on the same object.
+        engine::Button* clickable = button->GetComponent<engine::Button>();
+        if (!clickable) continue;
+        // Each button gets its command once, however often the controls are set up again:
+        // a second pause handler would undo the first on every tap.
+        const engine::Ref<UIButton> key(button);
+        if (std::find(wiredButtons.begin(), wiredButtons.end(), key) != wiredButtons.end()) continue;
+
+        switch (button->buttonAction) {
+            case Action::Respawn: {
+                // The player control remembered at the time of the tap.
+                engine::Ref<MobileControlManager> self(this);
+                clickable->onClick.AddListener([self] {
+                    if (self && self->playerControl) self->playerControl->Respawn();
+                });
+                break;
+            }
+            case Action::Pause: {
+                engine::Ref<RaceUI> ui(RaceUI::instance);
+                if (!ui) continue;
+                clickable->onClick.AddListener([ui] {
+                    if (ui) ui->PauseResume();
+                });
+                break;
+            }
+            default: continue;
+        }
+        wiredButtons.push_back(key);
+    }
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::MobileControlManager)
