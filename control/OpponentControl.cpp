@@ -1,0 +1,334 @@
+#include "control/OpponentControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+#include "race/TrackMarkers.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace Vanta {
+
+using engine::Vector3;
+
+namespace {
+constexpr float kRadToDeg = 57.29577951308232f;
+constexpr float kStuckSpeed = 3.f;        // display units at or below which the racer counts as stopped
+constexpr float kStuckReverseAfter = 3.f; // s stopped with something ahead before backing out
+constexpr float kReverseDuration = 3.f;   // s of backing out
+constexpr float kRespawnGrace = 3.f;      // s of ignored collisions after a respawn
+constexpr float kNitroDuration = 5.f;     // s of nitro fired at a nitro spot
+constexpr float kSweepDelay = 1.f;        // s after start before the first sensor sweep
+constexpr float kSweepInterval = 0.1f;    // s between sweeps
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void OpponentControl::Awake() {
+    stats = GetComponent<Statistics>();
+    car_controller = GetComponent<Car_Controller>();
+    bike_controller = GetComponent<Motorbike_Controller>();
+    body = GetComponent<engine::Rigidbody>();
+    randomValue = engine::Random::value() * 100.f;
+}
+
+void OpponentControl::Start() {
+    SetDifficulty(difficulty);
+    RandomizeAIBehaviour();
+    InvokeRepeating([this] { Sensors(); }, kSweepDelay, kSweepInterval, "Sensors");
+}
+
+void OpponentControl::SetDifficulty(AiDifficulty newDifficulty) {
+    using engine::Random;
+    switch (newDifficulty) {
+        case AiDifficulty::Custom:
+            return;  // the scene's own tuning stays, and so does `difficulty`
+        case AiDifficulty::Easy:
+            accelerationSensitivity = 0.5f;
+            brakeSensitivity = 0.5f;
+            accelerationWander = Random::Range(0.5f, 0.75f);
+            nitroProbability = Random::Range(0.f, 0.25f);
+            break;
+        case AiDifficulty::Meduim:
+            accelerationSensitivity = 0.8f;
+            brakeSensitivity = 0.8f;
+            accelerationWander = Random::Range(0.1f, 0.25f);
+            nitroProbability = Random::Range(0.25f, 0.75f);
+            break;
+        case AiDifficulty::Hard:
+            accelerationSensitivity = 1.f;
+            brakeSensitivity = 1.f;
+            accelerationWander = 0.f;
+            nitroProbability = Random::Range(0.5f, 1.f);
+            break;
+    }
+    difficulty = newDifficulty;
+}
+
+void OpponentControl::RandomizeAIBehaviour() {
+    if (!randomBehaviour) return;
+    wanderRate = engine::Random::Range(0.01f, 0.25f);
+    accelerationFluctationRate = engine::Random::Range(0.1f, 1.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Physics step: speed goal and steering
+
+void OpponentControl::FixedUpdate() {
+    if (!stats) return;
+    VehicleController* vehicle = car_controller ? static_cast<VehicleController*>(car_controller.get())
+                                                : static_cast<VehicleController*>(bike_controller.get());
+    currentSpeed = vehicle ? vehicle->currentSpeed : 0.f;
+    // The vehicle's topSpeed already carries a burning nitro's extra speed.
+    topSpeed = (brakezone || stats->knockedOut) ? brakeSpeed : (vehicle ? vehicle->topSpeed : 0.f);
+    NavigateAI();
+}
+
+void OpponentControl::NavigateAI() {
+    target = stats ? stats->target : engine::Ref<engine::Transform>{};
+    if (!target) return;  // no path point yet: nothing to steer toward
+    engine::Transform& self = transform();
+
+    // Caution: slow down when the path bends away from the nose or the vehicle spins.
+    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
+    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
+    cautionRequired = engine::InverseLerp(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
+    requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
+
+    const float time = engine::Time::time();
+    float lateral;
+    if (aiState == AiState::Overtaking) {
+        lateral = avoidOffset;
+    } else {
+        lateral = maxWanderDistance * (2.f * engine::PerlinNoise(time * wanderRate, randomValue) - 1.f);
+    }
+    offsetTargetPos = target->position() + target->right() * lateral;
+
+    throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
+    throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
+    // The fluctuation only ever scales the throttle down, by at most accelerationWander.
+    const float fluctuation = engine::PerlinNoise(time * accelerationFluctationRate, randomValue);
+    throttle *= 1.f - accelerationWander + fluctuation * accelerationWander;
+
+    steerVector = self.InverseTransformPoint(offsetTargetPos);
+    targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
+    newSteer = engine::Clamp(targetAngle * steerSensitivity, -1.f, 1.f) * engine::Sign(currentSpeed);
+
+    FeedInput(throttle, throttle, newSteer);
+}
+
+void OpponentControl::FeedInput(float motor, float brake, float steer) {
+    if (!reverse) {
+        motor = engine::Clamp(motor, 0.f, 1.f);
+        brake = -engine::Clamp(brake, -1.f, 0.f);  // the negative part of the throttle brakes
+    } else {
+        // Backing out: the brake doubles as reverse throttle, and steering mirrors.
+        motor = 0.f;
+        brake = 1.f;
+        steer = -steer;
+    }
+    steer += 2.f * avoidanceSteer;
+
+    if (car_controller) {
+        car_controller->motorInput = motor;
+        car_controller->brakeInput = brake;
+        car_controller->handbrakeInput = 0.f;
+        car_controller->steerInput = steer;
+    }
+    if (bike_controller) {
+        bike_controller->motorInput = motor;
+        bike_controller->brakeInput = brake;
+        bike_controller->steerInput = steer;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sensor sweep, ten times a second
+
+bool OpponentControl::IsRacer(const engine::GameObject& hit) const {
+    static const int ignoreLayer = engine::LayerMask::NameToLayer("IgnoreCollision");
+    if (hit.layer() == ignoreLayer) return false;
+    return hit.transform().root().gameObject().GetComponent<Statistics>() != nullptr;
+}
+
+bool OpponentControl::CastSensor(const Vector3& origin, const Vector3& direction, float length,
+                                 engine::GameObject*& hitObject) const {
+    engine::RaycastHit hit;
+    hitObject = nullptr;
+    if (!engine::Physics::Raycast(origin, direction, hit, length)) return false;
+    hitObject = hit.gameObject.get();
+    return hitObject != nullptr;
+}
+
+void OpponentControl::SideSensor(const Vector3& origin, const Vector3& direction, float length, bool& flag,
+                                 float avoidance) {
+    engine::GameObject* hit = nullptr;
+    if (!CastSensor(origin, direction, length, hit)) return;
+    flag = true;
+    if (IsRacer(*hit)) avoidanceSteer = avoidance;
+}
+
+void OpponentControl::Sensors() {
+    avoidanceSteer = 0.f;
+    somethingFront = somethingLeft = somethingRight = false;
+
+    engine::Transform& self = transform();
+    const Vector3 origin = self.position() + engine::Vec3::up * sensorHeight;
+    const Vector3 forward = self.forward();
+    const Vector3 right = self.right();
+    const Vector3 up = self.up();
+
+    // Centre ray: a racer ahead is a reason to overtake.
+    engine::GameObject* hit = nullptr;
+    if (CastSensor(origin, forward, forwardDistance, hit)) {
+        somethingFront = true;
+        if (IsRacer(*hit)) StartOvertakeOf(hit->transform().root());
+    }
+    // The outer forward rays only tell that the way is blocked.
+    if (CastSensor(origin + right * forwardLateralDistance, forward, forwardDistance, hit)) somethingFront = true;
+    if (CastSensor(origin - right * forwardLateralDistance, forward, forwardDistance, hit)) somethingFront = true;
+
+    // Angled and side rays push away from racers beside the vehicle; the last one hit decides.
+    const float push = 0.5f * avoidanceSensitivity;
+    SideSensor(origin, engine::AngleAxis(30.f, up) * forward, angleDistance, somethingRight, -push);
+    SideSensor(origin, engine::AngleAxis(-30.f, up) * forward, angleDistance, somethingLeft, push);
+    SideSensor(origin, engine::AngleAxis(90.f, up) * forward, sidewayDistance, somethingRight, -push);
+    SideSensor(origin, engine::AngleAxis(-90.f, up) * forward, sidewayDistance, somethingLeft, push);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overtaking
+
+void OpponentControl::StartOvertakeOf(engine::Transform& other) {
+    overtakeTarget = &other;
+    if (aiState != AiState::Overtaking) StartCoroutine(AttemptOvertake());
+}
+
+engine::Routine OpponentControl::AttemptOvertake() {
+    aiState = AiState::Overtaking;
+    overtakeNow = true;
+    while (overtakeNow) {
+        overtakeCounter += engine::Time::deltaTime();
+        if (overtakeCounter > maxOvertakeTime) {
+            overtakeNow = false;
+            EndOvertake();
+        } else if (overtakeTarget) {
+            // Pass a racer that is dead ahead or on the right on its left, one on the left on its right.
+            const Vector3 p = transform().InverseTransformPoint(overtakeTarget->position());
+            avoidOffset = -overtakeStrength * engine::Sign(std::atan2(p.x, p.z));
+        }
+        if (overtakeTarget) {
+            const Vector3 toTarget = overtakeTarget->position() - transform().position();
+            const float distance = engine::Magnitude(toTarget);
+            if (engine::AngleBetween(transform().forward(), toTarget) > 90.f && distance > 5.f) {
+                overtakeNow = false;  // left behind
+                EndOvertake();
+            }
+            if (distance > 20.f) {
+                overtakeNow = false;  // too far away to matter
+                EndOvertake();
+            }
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+void OpponentControl::EndOvertake() {
+    aiState = AiState::FollowingPath;
+    overtakeCounter = 0.f;
+}
+
+void OpponentControl::OnCollisionEnter(const engine::Collision& collision) {
+    engine::GameObject* other = collision.gameObject.get();
+    if (!other) return;
+    engine::Transform& root = other->transform().root();
+    if (!root.gameObject().GetComponent<Statistics>()) return;
+    const Vector3 toOther = root.position() - transform().position();
+    if (engine::AngleBetween(transform().forward(), toOther) < 90.f) StartOvertakeOf(root);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every frame: stuck handling
+
+void OpponentControl::Update() { CheckIfStuck(); }
+
+void OpponentControl::CheckIfStuck() {
+    RaceManager* race = RaceManager::instance;
+    if (!race || !race->raceStarted || !stats || stats->finishedRace || stats->knockedOut) return;
+
+    if (currentSpeed <= kStuckSpeed) {
+        stuckTimer += engine::Time::deltaTime();
+        if (stuckTimer >= kStuckReverseAfter && !reverse && somethingFront) StartCoroutine(Reverse());
+    } else {
+        stuckTimer = 0.f;
+    }
+    if (stuckTimer >= respawnTime) RespawnRacer();
+}
+
+engine::Routine OpponentControl::Reverse() {
+    reverse = true;
+    while (reverse) {
+        if (reverseTimer < kReverseDuration) {
+            reverseTimer += engine::Time::deltaTime();
+        } else {
+            reverse = false;
+            reverseTimer = 0.f;
+        }
+        co_await engine::NextFrame();
+    }
+}
+
+void OpponentControl::RespawnRacer() {
+    stuckTimer = 0.f;
+    if (RaceManager* race = RaceManager::instance; race && stats)
+        race->RespawnRacer(&transform(), stats->lastPassedNode, kRespawnGrace);
+}
+
+float OpponentControl::PositionDifference(const Vector3& lastPos, const Vector3& currPos) {
+    return engine::Distance(lastPos, currPos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trigger volumes: nitro spots and brake zones
+
+void OpponentControl::OnTriggerEnter(engine::Collider& other) {
+    if (!other.gameObject().CompareTag("NitroTrigger")) return;
+    if (engine::Random::value() <= nitroProbability) StartCoroutine(UseNitro(kNitroDuration));
+}
+
+void OpponentControl::OnTriggerStay(engine::Collider& other) {
+    if (Brakezone* zone = other.gameObject().GetComponent<Brakezone>()) {
+        brakezone = true;
+        brakeSpeed = zone->targetSpeed;
+    }
+}
+
+void OpponentControl::OnTriggerExit(engine::Collider& other) {
+    if (other.gameObject().GetComponent<Brakezone>()) brakezone = false;  // brakeSpeed keeps its value
+}
+
+engine::Routine OpponentControl::UseNitro(float time) {
+    if (!enabled() || (stats && stats->knockedOut)) co_return;
+    if (car_controller) {
+        if (car_controller->usingNitro) co_return;
+        car_controller->usingNitro = !somethingFront;  // a car holds back with something ahead
+        co_await engine::WaitSeconds(time);
+        if (car_controller) car_controller->usingNitro = false;
+    }
+    if (bike_controller) {
+        if (bike_controller->usingNitro) co_return;
+        bike_controller->usingNitro = true;  // a bike fires whatever is ahead
+        co_await engine::WaitSeconds(time);
+        if (bike_controller) bike_controller->usingNitro = false;
+    }
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::OpponentControl)
