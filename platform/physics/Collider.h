@@ -6,9 +6,10 @@
 //
 // Physic materials are shared by name from content/physics_materials.json:
 //     {"Road": {"dynamicFriction": 1.0, "staticFriction": 1.0, "bounciness": 0.0}, ...}
-// A collider of a copied object (Instantiate) gets its own copy of the material the first
-// time the copy joins the world, named "<name> (Instance)", so that changing one copy's
-// material never changes another's; the original keeps the shared one.
+// Copying an object (Instantiate) gives each copied material field its own copy of the
+// material, named "<name> (Instance)", so that changing one racer's material never changes
+// another's; the original keeps the shared one. Code that matches surfaces by name strips
+// the suffix.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Mesh.h"
+#include "platform/core/Reflection.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Physics.h"
 
@@ -38,6 +40,14 @@ struct PhysicMaterial {
     // A shared material by name (content/physics_materials.json); an unknown name gives a
     // default material of that name after a warning.
     static std::shared_ptr<PhysicMaterial> Load(std::string_view name);
+};
+
+// Physic material fields: read by name, copied as instances (see above).
+template <>
+struct FieldTraits<std::shared_ptr<PhysicMaterial>> {
+    static constexpr bool custom = true;
+    static void Read(std::shared_ptr<PhysicMaterial>& out, const Json& j, ReadContext& ctx);
+    static void Copy(std::shared_ptr<PhysicMaterial>& dst, const std::shared_ptr<PhysicMaterial>& src, const CopyMap& map);
 };
 
 class Collider : public Component {

@@ -47,7 +47,8 @@ public:
     float SampleHeight(const Vector3& worldPosition, const Vector3& terrainPosition) const;
     // Index of the layer that dominates the cell under a world point: cell x =
     // (position.x - P.x) / size.x × alphamapWidth, cell y likewise along z, each truncated;
-    // the largest weight wins, the first among equals; all zero (or outside, or no map): 0.
+    // the largest weight wins, the first among equals; all zero or no map: 0. A point off
+    // the map reads the nearest edge cell.
     int DominantLayerAt(const Vector3& worldPosition, const Vector3& terrainPosition) const;
 };
 

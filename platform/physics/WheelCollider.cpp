@@ -1,0 +1,366 @@
+// The wheel collider: the friction curve, one wheel's step as a pure function, and the
+// world's pass that runs every wheel of every body before Bullet steps.
+#include "platform/physics/WheelCollider.h"
+
+#include <cmath>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace engine {
+
+using physics_detail::FromBt;
+using physics_detail::ToBt;
+
+// --- the friction curve -----------------------------------------------------------------
+
+float WheelFrictionCurve::Evaluate(float slip) const {
+    const float s = std::fabs(slip);
+    if (!std::isfinite(s)) return asymptoteValue;
+    if (extremumSlip <= 0 || s >= extremumSlip) {
+        if (s <= extremumSlip) return extremumValue;
+        if (asymptoteSlip <= extremumSlip || s >= asymptoteSlip) return s >= asymptoteSlip ? asymptoteValue : extremumValue;
+        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+        const float smooth = t * t * (3 - 2 * t);
+        return extremumValue + (asymptoteValue - extremumValue) * smooth;
+    }
+    const float t = s / extremumSlip;
+    return extremumValue * t * (2 - t);
+}
+
+// --- one wheel, one step ----------------------------------------------------------------
+
+namespace wheel_model {
+
+float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed) {
+    const float rest = std::clamp(spring.targetPosition, 0.f, 1.f) * std::max(0.f, suspensionDistance);
+    const float f = spring.spring * (compression - rest) + spring.damper * compressionSpeed;
+    return f > 0 && std::isfinite(f) ? f : 0.f;
+}
+
+namespace {
+float ClampAbs(float v, float limit) { return std::clamp(v, -limit, limit); }
+float Peak(const WheelFrictionCurve& c) { return std::max(c.extremumValue, c.asymptoteValue) * std::max(0.f, c.stiffness); }
+}  // namespace
+
+Output Evaluate(const Input& in) {
+    Output out;
+    const float dt = in.dt, r = std::max(1e-3f, in.radius), I = std::max(1e-4f, in.wheelInertia);
+
+    // Spin before the tyre: motor, bearing drag (implicit, so it can only slow), brake.
+    float w = in.spin + in.motorTorque * dt / I;
+    w /= 1.f + std::max(0.f, in.dampingRate) * dt / I;
+    const float brakeImpulse = std::max(0.f, in.brakeTorque) * dt;  // N·m·s available this step
+    bool locked = false;
+    float brakeLeft = 0;
+    if (brakeImpulse > 0) {
+        if (std::fabs(w) * I <= brakeImpulse) {
+            brakeLeft = brakeImpulse - std::fabs(w) * I;
+            w = 0;
+            locked = true;
+        } else {
+            w -= std::copysign(brakeImpulse / I, w);
+        }
+    }
+
+    const float denom = std::max(std::fabs(in.vLong), kSlipSpeedFloor);
+    out.forwardSlip = (w * r - in.vLong) / denom;
+    out.sidewaysSlip = in.vLat / denom;
+    const float load = std::max(0.f, in.load);
+    if (load <= 0) {
+        out.spin = w;
+        return out;
+    }
+
+    // u: how much faster the ground runs under the contact than the rim (m/s).
+    const float u = in.vLong - w * r;
+    const float mLong = std::max(1e-4f, in.massLong), mLat = std::max(1e-4f, in.massLat);
+    // Impulse J along forwardDir changes u by J/mLong (the body) + J·r²/I (the wheel's
+    // reaction); a held wheel only moves with the body.
+    const float mFree = 1.f / (1.f / mLong + r * r / I);
+    const float mCouple = locked ? mLong : mFree;
+
+    const float limLong = in.forward.Evaluate(out.forwardSlip) * std::max(0.f, in.forward.stiffness) * load * dt;
+    const float limLat = in.sideways.Evaluate(out.sidewaysSlip) * std::max(0.f, in.sideways.stiffness) * load * dt;
+    float jLong, jLat;
+
+    const bool slow = std::fabs(in.vLong) < kStickSpeed && std::fabs(in.vLat) < kStickSpeed && std::fabs(u) < kStickSpeed;
+    if (slow) {
+        // Stuck: cancel the slip and pull back the drift, up to the peak grip.
+        const float dLong = in.driftLong + u * dt, dLat = in.driftLat + in.vLat * dt;
+        jLong = mCouple * (-u - kStickPullBack * dLong / dt);
+        jLat = mLat * (-in.vLat - kStickPullBack * dLat / dt);
+        const float peakLong = Peak(in.forward) * load * dt, peakLat = Peak(in.sideways) * load * dt;
+        if (std::fabs(jLong) <= peakLong) out.driftLong = dLong;
+        else jLong = ClampAbs(-mCouple * u, std::max(limLong, 0.f));
+        if (std::fabs(jLat) <= peakLat) out.driftLat = dLat;
+        else jLat = ClampAbs(-mLat * in.vLat, std::max(limLat, 0.f));
+    } else {
+        // Sliding or rolling: the curve's force, never more than cancels the slip.
+        jLong = ClampAbs(-mCouple * u, limLong);
+        jLat = ClampAbs(-mLat * in.vLat, limLat);
+    }
+
+    // Both directions share one contact: keep the pair inside the friction ellipse.
+    const float eLong = std::max(Peak(in.forward) * load * dt, 1e-9f), eLat = std::max(Peak(in.sideways) * load * dt, 1e-9f);
+    const float e = (jLong / eLong) * (jLong / eLong) + (jLat / eLat) * (jLat / eLat);
+    if (e > 1) {
+        const float k = 1.f / std::sqrt(e);
+        jLong *= k;
+        jLat *= k;
+    }
+
+    if (locked) {
+        // The brake holds the wheel while it can take the tyre's torque; beyond that the
+        // wheel turns with what is left over, slowed by the remaining brake, never past 0.
+        const float torqueImpulse = std::fabs(jLong) * r;
+        if (torqueImpulse > brakeLeft) {
+            jLong = ClampAbs(-mFree * u, std::fabs(jLong));
+            float spun = -jLong * r / I;
+            const float hold = brakeLeft / I;
+            spun = std::fabs(spun) <= hold ? 0.f : spun - std::copysign(hold, spun);
+            w = spun;
+        }
+    } else {
+        const float before = w;
+        w -= jLong * r / I;
+        // The tyre can bring a braked wheel to the ground's speed, not spin it backwards
+        // against the brake.
+        if (brakeImpulse > 0 && before != 0 && (w > 0) != (before > 0)) w = 0;
+    }
+
+    out.impulseLong = jLong;
+    out.impulseLat = jLat;
+    out.spin = w;
+    return out;
+}
+
+}  // namespace wheel_model
+
+// --- the component ----------------------------------------------------------------------
+
+WheelCollider::~WheelCollider() {
+    if (state_)
+        if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+}
+
+void WheelCollider::OnEnable() {
+    if (auto* w = physics_detail::TheWorld()) w->AddWheel(*this);
+}
+
+void WheelCollider::OnDisable() {
+    if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+}
+
+void WheelCollider::OnDestroy() {
+    if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+}
+
+float WheelCollider::rpm() const { return state_ ? state_->spin * 60.f / (2.f * 3.14159265f) : 0.f; }
+
+bool WheelCollider::isGrounded() const { return state_ && state_->grounded; }
+
+bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    if (!state_ || !state_->grounded) return false;
+    hit = state_->hit;
+    hit.collider = state_->hitCollider.get();
+    return true;
+}
+
+void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+    const Transform& t = transform();
+    const float ext = state_ ? state_->extension : std::max(0.f, suspensionDistance);
+    position = t.TransformPoint(center) - t.up() * ext;
+    const float spin = state_ ? state_->spinAngle : 0.f;
+    rotation = t.rotation() * AngleAxis(steerAngle, Vector3(0, 1, 0)) * AngleAxis(spin, Vector3(1, 0, 0));
+}
+
+float WheelCollider::sprungMass() const { return state_ ? state_->sprungMass : 0.f; }
+
+Rigidbody* WheelCollider::attachedRigidbody() const {
+    if (state_ && state_->attached) return state_->body ? state_->body->raw : nullptr;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->enabled()) return rb;
+    return nullptr;
+}
+
+// --- the world's wheel pass ---------------------------------------------------------------
+
+namespace physics_detail {
+
+namespace {
+
+// Each wheel's share of the body's mass: the smallest set of shares that add up to the
+// mass and balance about the centre of mass in the body's horizontal plane (the lever rule
+// for two wheels, equal quarters for a symmetric car).
+void SprungMasses(BodyState& b, float mass) {
+    const size_t n = b.wheels.size();
+    if (n == 0) return;
+    if (n == 1) {
+        b.wheels[0]->sprungMass = mass;
+        return;
+    }
+    const Transform& bt = b.raw->transform();
+    double A[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    thread_local std::vector<Vector3> local;
+    local.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const WheelCollider& w = *b.wheels[i]->raw;
+        const Vector3 p = bt.InverseTransformPoint(w.transform().TransformPoint(w.center)) - b.com;
+        local[i] = p;
+        const double row[3] = {1, p.x, p.z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) A[r][c] += row[r] * row[c];
+    }
+    // A little ridge keeps a row of wheels (a bike: all x = 0) solvable.
+    for (int r = 0; r < 3; ++r) A[r][r] += 1e-6;
+    // Solve A·λ = (mass, 0, 0) by Cramer's rule.
+    auto det3 = [](double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det3(A);
+    double lambda[3] = {mass / static_cast<double>(n), 0, 0};
+    if (std::fabs(d) > 1e-12) {
+        for (int k = 0; k < 3; ++k) {
+            double M[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) M[r][c] = (c == k) ? (r == 0 ? mass : 0.0) : A[r][c];
+            lambda[k] = det3(M) / d;
+        }
+    }
+    double total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double m = std::max(0.0, lambda[0] + lambda[1] * local[i].x + lambda[2] * local[i].z);
+        b.wheels[i]->sprungMass = static_cast<float>(m);
+        total += m;
+    }
+    if (total <= 0)
+        for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
+}
+
+}  // namespace
+
+void World::StepWheels(float dt) {
+    for (auto& bp : bodies) {
+        BodyState& b = *bp;
+        if (b.wheels.empty() || !b.inWorld) continue;
+        btRigidBody& body = *b.body;
+        SprungMasses(b, b.raw->mass);
+        bool driven = false;
+        for (WheelState* ws : b.wheels) driven |= ws->raw->motorTorque != 0 || ws->spin != 0;
+        if (driven && !b.kinematic) body.activate(true);
+        const bool simulate = !b.kinematic && body.isActive();
+
+        for (WheelState* ws : b.wheels) {
+            WheelCollider& w = *ws->raw;
+            if (!w.enabled() || !w.gameObject().activeInHierarchy()) continue;
+            const Transform& t = w.transform();
+            const float d = std::max(0.f, w.suspensionDistance), r = std::max(1e-3f, w.radius);
+            const Vector3 up = t.up();
+            const Vector3 mount = t.TransformPoint(w.center);
+            const float inertia = 0.5f * std::max(1e-3f, w.mass) * r * r;
+
+            if (!simulate) {
+                // Asleep or kinematic: keep the contact and the pose, turn nothing.
+                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+                if (b.kinematic) {
+                    RaycastHit hit;
+                    ws->grounded = Raycast(mount, -up, hit, d + r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
+                    ws->extension = ws->grounded ? std::clamp(hit.distance - r, 0.f, d) : d;
+                }
+                continue;
+            }
+
+            RaycastHit hit;
+            const bool grounded = Raycast(mount, -up, hit, d + r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
+            wheel_model::Input in;
+            in.dt = dt;
+            in.radius = r;
+            in.wheelInertia = inertia;
+            in.dampingRate = w.wheelDampingRate;
+            in.motorTorque = std::isfinite(w.motorTorque) ? w.motorTorque : 0.f;
+            in.brakeTorque = std::isfinite(w.brakeTorque) ? w.brakeTorque : 0.f;
+            in.spin = ws->spin;
+            in.forward = w.forwardFriction;
+            in.sideways = w.sidewaysFriction;
+
+            if (!grounded) {
+                ws->grounded = false;
+                ws->hitCollider.reset();
+                ws->extension = d;
+                ws->driftLong = ws->driftLat = 0;
+                const wheel_model::Output out = wheel_model::Evaluate(in);
+                ws->spin = out.spin;
+                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+                continue;
+            }
+
+            const btVector3 contact = ToBt(hit.point);
+            const btVector3 rel = contact - body.getCenterOfMassPosition();
+            btRigidBody* ground = nullptr;
+            if (hit.rigidbody && hit.rigidbody->state_ && hit.rigidbody->state_->inWorld && !hit.rigidbody->state_->kinematic)
+                ground = hit.rigidbody->state_->body.get();
+            auto groundVelocity = [&]() -> btVector3 {
+                if (hit.rigidbody && hit.rigidbody->state_ && hit.rigidbody->state_->inWorld)
+                    return hit.rigidbody->state_->body->getVelocityInLocalPoint(contact - hit.rigidbody->state_->body->getCenterOfMassPosition());
+                return btVector3(0, 0, 0);
+            };
+
+            // Suspension along the body's up axis.
+            const float compression = d - (hit.distance - r);
+            btVector3 v = body.getVelocityInLocalPoint(rel) - groundVelocity();
+            const btVector3 upBt = ToBt(up);
+            const float compressionSpeed = -v.dot(upBt);
+            const float load = wheel_model::SuspensionForce(w.suspensionSpring, d, compression, compressionSpeed);
+            const btVector3 at = contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
+            if (load > 0) {
+                body.applyImpulse(upBt * (load * dt), at);
+                if (ground) ground->applyImpulse(-upBt * (load * dt), contact - ground->getCenterOfMassPosition());
+            }
+
+            // Tyre frame on the ground plane, steering included.
+            const Vector3 n = hit.normal;
+            const Vector3 steered = AngleAxis(w.steerAngle, up) * t.forward();
+            Vector3 fwd = steered - n * Dot(steered, n);
+            if (SqrMagnitude(fwd) < 1e-8f) fwd = t.forward();
+            fwd = Normalized(fwd);
+            const Vector3 side = Normalized(Cross(n, fwd));
+            const btVector3 fwdBt = ToBt(fwd), sideBt = ToBt(side);
+
+            v = body.getVelocityInLocalPoint(rel) - groundVelocity();
+            in.load = load;
+            in.vLong = v.dot(fwdBt);
+            in.vLat = v.dot(sideBt);
+            in.massLong = 1.f / body.computeImpulseDenominator(contact, fwdBt);
+            in.massLat = 1.f / body.computeImpulseDenominator(contact, sideBt);
+            in.driftLong = ws->driftLong;
+            in.driftLat = ws->driftLat;
+            const wheel_model::Output out = wheel_model::Evaluate(in);
+
+            const btVector3 impulse = fwdBt * out.impulseLong + sideBt * out.impulseLat;
+            body.applyImpulse(impulse, at);
+            if (ground) ground->applyImpulse(-impulse, contact - ground->getCenterOfMassPosition());
+
+            ws->grounded = true;
+            ws->spin = out.spin;
+            ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+            ws->driftLong = out.driftLong;
+            ws->driftLat = out.driftLat;
+            ws->extension = std::clamp(hit.distance - r, 0.f, d);
+            ws->hit.point = hit.point;
+            ws->hit.normal = n;
+            ws->hit.forwardDir = fwd;
+            ws->hit.sidewaysDir = side;
+            ws->hit.force = load;
+            ws->hit.forwardSlip = out.forwardSlip;
+            ws->hit.sidewaysSlip = out.sidewaysSlip;
+            ws->hitCollider = hit.collider;
+        }
+    }
+}
+
+}  // namespace physics_detail
+
+}  // namespace engine
+
+ENGINE_REGISTER_COMPONENT(engine::WheelCollider)
