@@ -1,0 +1,204 @@
+#pragma once
+// A small race scene for the display's tests: a race manager with no player template (so it
+// spawns nothing), a rank manager, a RaceUI whose widgets are made in code, and racers that
+// are plain Statistics records the test fills in. The racers' Statistics are switched off
+// so that their own timers do not overwrite what a test wrote.
+//
+// The scene runs in a content folder of its own (a build list Consent, Menu, Shop, Level,
+// Track and empty scenes), so scene loads can be observed.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Widget.h"
+#include "presentation/RaceUI.h"
+#include "replay/ReplayManager.h"
+#include "race/DriftPointController.h"
+#include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/Statistics.h"
+#include "tests/support/EngineFixture.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace vanta_test {
+
+class RaceScene : public EngineFixture {
+protected:
+    using RaceType = Vanta::RaceManager::RaceType;
+    using RaceState = Vanta::RaceManager::RaceState;
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const fs::path root = fs::path(VANTA_TEST_OUTPUT_DIR) / "presentation-content";
+        fs::create_directories(root / "scenes");
+        fs::create_directories(root / "resources");
+        std::ofstream(root / "build.json") << R"({"scenes": ["Consent", "Menu", "Shop", "Level", "Track"]})";
+        for (const char* s : {"Consent", "Menu", "Shop", "Level", "Track"})
+            std::ofstream(root / "scenes" / (std::string(s) + ".json")) << R"({"objects": []})";
+        config.contentPath = root.string();
+        EngineFixture::SetUp();
+        engine::SetNumberCulture("en-US");
+        Vanta::RaceManager::isPlayerFail = false;
+        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Track"));
+    }
+
+    // --- building the scene ---
+
+    engine::Text* Label(const std::string& name, engine::GameObject* parent = nullptr) {
+        engine::GameObject* g = engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
+        return g->AddComponent<engine::Text>();
+    }
+    engine::Image* Picture(const std::string& name, engine::GameObject* parent = nullptr) {
+        engine::GameObject* g = engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
+        return g->AddComponent<engine::Image>();
+    }
+    engine::GameObject* Panel(const std::string& name, engine::GameObject* parent = nullptr) {
+        return engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
+    }
+    // A list row under its own container object.
+    Vanta::RaceUI::RacerInfoUI Row(const std::string& name, engine::GameObject* parent) {
+        engine::GameObject* container = Panel(name, parent);
+        Vanta::RaceUI::RacerInfoUI row;
+        row.position = Label("Position", container);
+        row.name = Label("Name", container);
+        row.vehicleName = Label("Vehicle", container);
+        row.bestLapTime = Label("BestLap", container);
+        row.totalTime = Label("TotalTime", container);
+        return row;
+    }
+
+    // The race manager and rank manager, before the display.
+    void MakeManagers(RaceType type) {
+        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        race->_raceType = type;
+        ranks = engine::CreateGameObject("RankManager")->AddComponent<Vanta::RankManager>();
+    }
+
+    // A display with every widget the tests look at, `rows` rows in each list.
+    Vanta::RaceUI* MakeFullUI(int rows = 4) {
+        engine::GameObject* root = Panel("RaceUI");
+        ui = root->AddComponent<Vanta::RaceUI>();
+        ui->fadeOnStart = false;
+        ui->startingGridPanel = Panel("StartingGridPanel", root);
+        ui->racePanel = Panel("RacePanel", root);
+        ui->pausePanel = Panel("PausePanel", root);
+        ui->pausePanelOther = Panel("PausePanelOther", root);
+        ui->failRacePanel = Panel("FailRacePanel", root);
+        ui->raceCompletePanel = Panel("RaceCompletePanel", root);
+        ui->replayPanel = Panel("ReplayPanel", root);
+        ui->raceResultsPanel = Panel("RaceResultsPanel", ui->raceCompletePanel);
+        ui->driftResultsPanel = Panel("DriftResultsPanel", ui->raceCompletePanel);
+        ui->driftUI.driftPanel = Panel("DriftPanel", ui->racePanel);
+
+        engine::GameObject* rp = ui->racePanel;
+        auto& r = ui->racingUI;
+        r.rank = Label("Rank", rp);
+        r.lap = Label("Lap", rp);
+        r.currentLapTime = Label("CurrentLapTime", rp);
+        r.previousLapTime = Label("PreviousLapTime", rp);
+        r.bestLapTime = Label("BestLapTime", rp);
+        r.totalTime = Label("TotalTime", rp);
+        r.countdown = Label("Countdown", rp);
+        r.raceInfo = Label("RaceInfo", rp);
+        r.finishedText = Label("FinishedText", rp);
+        r.wrongwayText = Label("WrongwayText", rp);
+        r.wrongwayImage = Picture("WrongwayImage", rp);
+        engine::GameObject* standings = Panel("Standings", rp);
+        for (int i = 0; i < rows; ++i) r.inRaceStandings.push_back(Row("Standing" + std::to_string(i + 1), standings));
+
+        auto& d = ui->driftUI;
+        d.totalDriftPoints = Label("TotalDriftPoints", d.driftPanel);
+        d.currentDriftPoints = Label("CurrentDriftPoints", d.driftPanel);
+        d.driftMultiplier = Label("DriftMultiplier", d.driftPanel);
+        d.driftStatus = Label("DriftStatus", d.driftPanel);
+        d.goldPoints = Label("GoldPoints", d.driftPanel);
+        d.silverPoints = Label("SilverPoints", d.driftPanel);
+        d.bronzePoints = Label("BronzePoints", d.driftPanel);
+
+        auto& v = ui->vehicleUI;
+        v.currentSpeed = Label("Speed", rp);
+        v.currentGear = Label("Gear", rp);
+        v.nitroBar = Picture("NitroBar", rp);
+        v.needle = &Panel("Needle", rp)->transform();
+
+        engine::GameObject* grid = Panel("Rows", ui->startingGridPanel);
+        for (int i = 0; i < rows; ++i) ui->startingGrid.push_back(Row("Grid" + std::to_string(i + 1), grid));
+        for (int i = 0; i < rows; ++i)
+            ui->raceResults.push_back(Row("Result" + std::to_string(i + 1), ui->raceResultsPanel));
+
+        engine::GameObject* dr = ui->driftResultsPanel;
+        ui->driftResults.totalPoints = Label("TotalPoints", dr);
+        ui->driftResults.driftRaceTime = Label("DriftRaceTime", dr);
+        ui->driftResults.bestDrift = Label("BestDrift", dr);
+        ui->driftResults.longestDrift = Label("LongestDrift", dr);
+        ui->driftResults.gold = Picture("Gold", dr);
+        ui->driftResults.silver = Picture("Silver", dr);
+        ui->driftResults.bronze = Picture("Bronze", dr);
+
+        ui->failTitle = Label("FailTitle", ui->failRacePanel);
+        ui->failReason = Label("FailReason", ui->failRacePanel);
+        ui->rewardTexts.rewardCurrency = Label("RewardCurrency", ui->raceCompletePanel);
+        ui->rewardTexts.rewardVehicle = Label("RewardVehicle", ui->raceCompletePanel);
+        ui->rewardTexts.rewardTrack = Label("RewardTrack", ui->raceCompletePanel);
+        ui->LevelFailTextOriginal = Panel("LevelFailText", ui->raceCompletePanel);
+        ui->NextBtnOriginal = Panel("NextButton", ui->raceCompletePanel);
+        ui->MenuBtnOriginal = Panel("MenuButton", ui->raceCompletePanel);
+        ui->progressBar = Picture("ProgressBar", ui->replayPanel);
+        ui->screenFade = Picture("ScreenFade", root);
+        ui->screenFade->color = {0, 0, 0, 0};
+        return ui;
+    }
+
+    // A racer record; the first one made with `player` true is the player.
+    Vanta::Statistics* Racer(const std::string& name, const std::string& vehicle, bool player = false) {
+        engine::GameObject* g = engine::CreateGameObject(name);
+        if (player) g->tag = "Player";
+        auto* s = g->AddComponent<Vanta::Statistics>();
+        s->racerDetails.racerName = name;
+        s->racerDetails.vehicleName = vehicle;
+        racers.push_back(s);
+        return s;
+    }
+
+    // Runs the set-up frame, then freezes the racers' own bookkeeping and lays the rank
+    // table out in the order the racers were made (rank i + 1).
+    void Begin() {
+        Frames(1);
+        for (size_t i = 0; i < racers.size(); ++i) {
+            racers[i]->SetEnabled(false);
+            racers[i]->rank = static_cast<int>(i) + 1;
+        }
+        SetTable(racers);
+        Frames(1);  // the display finds the player
+    }
+
+    void SetTable(const std::vector<Vanta::Statistics*>& order) {
+        if (!ranks) return;
+        ranks->racerRanks.clear();
+        for (size_t i = 0; i < order.size(); ++i) {
+            Vanta::Ranker row;
+            row.racer = &order[i]->gameObject();
+            row.raceCompletion = 100.f - static_cast<float>(i);  // keeps this order through the sort
+            row.speedRecord = order[i]->speedRecord;
+            ranks->racerRanks.push_back(row);
+        }
+        ranks->totalRacers = static_cast<int>(order.size());
+        ranks->currentRacers = static_cast<int>(order.size());
+    }
+
+    static bool Active(const engine::Ref<engine::GameObject>& g) { return g && g->activeSelf(); }
+    static bool RowShown(const Vanta::RaceUI::RacerInfoUI& row) {
+        return row.position->transform().parent()->gameObject().activeSelf();
+    }
+
+    Vanta::RaceManager* race = nullptr;
+    Vanta::RankManager* ranks = nullptr;
+    Vanta::RaceUI* ui = nullptr;
+    std::vector<Vanta::Statistics*> racers;
+};
+
+}  // namespace vanta_test
