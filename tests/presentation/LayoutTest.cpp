@@ -1,0 +1,101 @@
+// The shipped HUD layout: it loads, every widget of the display is wired, and its buttons
+// reach the display and the replay.
+#include <string>
+#include <vector>
+
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Widget.h"
+#include "presentation/RaceUI.h"
+#include "race/RaceManager.h"
+#include "replay/ReplayManager.h"
+#include "tests/support/EngineFixture.h"
+
+namespace vanta_test {
+namespace {
+
+using Vanta::RaceUI;
+using RaceState = Vanta::RaceManager::RaceState;
+
+class LayoutTest : public EngineFixture {
+protected:
+    RaceUI* Place() {
+        engine::GameObject* tmpl = engine::Resources::LoadTemplate("UI/RaceUI");
+        if (!tmpl) {
+            for (const engine::LogEntry& e : log->entries()) ADD_FAILURE() << e.text;
+            return nullptr;
+        }
+        engine::GameObject* copy = engine::Instantiate(*tmpl);
+        return copy ? copy->GetComponent<RaceUI>() : nullptr;
+    }
+    engine::Button* ButtonAt(RaceUI* ui, const std::string& path) {
+        engine::Transform* t = ui->transform().Find(path);
+        return t ? t->gameObject().GetComponent<engine::Button>() : nullptr;
+    }
+};
+
+TEST_F(LayoutTest, EveryWidgetOfTheDisplayIsWired) {
+    RaceUI* ui = Place();
+    ASSERT_NE(ui, nullptr);
+    for (const engine::LogEntry& e : log->entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
+
+    const auto& r = ui->racingUI;
+    const std::vector<bool> labels = {
+        bool(r.rank), bool(r.lap), bool(r.currentLapTime), bool(r.previousLapTime), bool(r.bestLapTime),
+        bool(r.totalTime), bool(r.countdown), bool(r.raceInfo), bool(r.finishedText), bool(r.wrongwayText),
+        bool(r.wrongwayImage), bool(ui->driftUI.driftPanel), bool(ui->driftUI.totalDriftPoints),
+        bool(ui->driftUI.currentDriftPoints), bool(ui->driftUI.driftMultiplier), bool(ui->driftUI.driftStatus),
+        bool(ui->driftUI.goldPoints), bool(ui->driftUI.silverPoints), bool(ui->driftUI.bronzePoints),
+        bool(ui->vehicleUI.currentSpeed), bool(ui->vehicleUI.currentGear), bool(ui->vehicleUI.nitroBar),
+        bool(ui->vehicleUI.needle), bool(ui->startingGridPanel), bool(ui->racePanel), bool(ui->pausePanel),
+        bool(ui->pausePanelOther), bool(ui->failRacePanel), bool(ui->failTitle), bool(ui->failReason),
+        bool(ui->raceCompletePanel), bool(ui->raceResultsPanel), bool(ui->driftResultsPanel),
+        bool(ui->driftResults.totalPoints), bool(ui->driftResults.driftRaceTime), bool(ui->driftResults.bestDrift),
+        bool(ui->driftResults.longestDrift), bool(ui->driftResults.gold), bool(ui->driftResults.silver),
+        bool(ui->driftResults.bronze), bool(ui->rewardTexts.rewardCurrency), bool(ui->rewardTexts.rewardVehicle),
+        bool(ui->rewardTexts.rewardTrack), bool(ui->LevelFailTextOriginal), bool(ui->NextBtnOriginal),
+        bool(ui->MenuBtnOriginal), bool(ui->replayPanel), bool(ui->progressBar), bool(ui->screenFade)};
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(labels[i]) << "widget " << i;
+
+    // The copy's fields point into the copy, not into the cached template.
+    EXPECT_TRUE(r.countdown->transform().IsChildOf(ui->transform()));
+    EXPECT_EQ(ui->screenFade->color.a, 0.f);  // starts clear, so the start fade can run
+
+    const std::vector<RaceUI::RacerInfoUI>* lists[] = {&r.inRaceStandings, &ui->startingGrid, &ui->raceResults};
+    for (const auto* rows : lists) {
+        ASSERT_EQ(rows->size(), 8u);
+        for (const auto& row : *rows) {
+            EXPECT_TRUE(row.position && row.name);
+            EXPECT_NE(row.position->transform().parent(), nullptr);  // the row's container
+        }
+    }
+    for (const auto& row : ui->raceResults) EXPECT_TRUE(row.vehicleName && row.bestLapTime && row.totalTime);
+}
+
+TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
+    auto* race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+    auto* replay = race->gameObject().AddComponent<Vanta::ReplayManager>();
+    RaceUI* ui = Place();
+    ASSERT_NE(ui, nullptr);
+    Frames(1);
+    EXPECT_TRUE(ui->startingGridPanel->activeSelf());
+
+    race->SwitchRaceState(RaceState::Racing);
+    ASSERT_TRUE(ButtonAt(ui, "RacePanel/PauseButton")->Click());
+    EXPECT_EQ(race->_raceState, RaceState::Paused);
+    EXPECT_TRUE(ui->pausePanel->activeSelf());
+    ASSERT_TRUE(ButtonAt(ui, "PausePanel/ResumeButton")->Click());
+    EXPECT_EQ(race->_raceState, RaceState::Racing);
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+
+    // The replay panel's speed control reaches the scene's replay manager.
+    race->SwitchRaceState(RaceState::Replay);
+    ASSERT_TRUE(ButtonAt(ui, "ReplayPanel/Fast")->Click());
+    EXPECT_EQ(replay->PlaybackSpeed(), 2);
+    ASSERT_TRUE(ButtonAt(ui, "ReplayPanel/Close")->Click());
+    EXPECT_EQ(race->_raceState, RaceState::Complete);
+    EXPECT_EQ(replay->PlaybackSpeed(), 1);
+    for (const engine::LogEntry& e : log->entries()) EXPECT_NE(e.level, engine::LogLevel::Warning) << e.text;
+}
+
+}  // namespace
+}  // namespace vanta_test
