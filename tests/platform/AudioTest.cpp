@@ -1,0 +1,151 @@
+// Sound sources keep time on the game clock.
+#include "platform/audio/Audio.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class AudioTest : public vanta_test::EngineFixture {
+protected:
+    AudioSource* MakeSource(std::shared_ptr<AudioClip> clip) {
+        auto* s = CreateGameObject("Speaker")->AddComponent<AudioSource>();
+        s->clip = std::move(clip);
+        return s;
+    }
+    std::shared_ptr<AudioClip> Clip(float seconds) { return AudioClip::Create("test", seconds, 1000, nullptr); }
+};
+
+TEST_F(AudioTest, ClipEndsAfterItsLengthOverPitchInGameTime) {
+    struct Case {
+        float pitch, lasts;
+    };
+    for (Case c : {Case{1.f, 1.f}, Case{2.f, 0.5f}, Case{0.5f, 2.f}}) {
+        AudioSource* s = MakeSource(Clip(1.f));
+        s->pitch = c.pitch;
+        s->Play();
+        Seconds(c.lasts - 0.05f);
+        EXPECT_TRUE(s->isPlaying()) << c.pitch;
+        Seconds(0.1f);
+        EXPECT_FALSE(s->isPlaying()) << c.pitch;
+    }
+}
+
+TEST_F(AudioTest, PitchChangedHalfwayCountsEachPartAtItsOwnSpeed) {
+    AudioSource* s = MakeSource(Clip(1.f));
+    s->Play();
+    Seconds(0.5f);
+    EXPECT_NEAR(s->time(), 0.5f, 1e-3f);
+    s->pitch = 0.25f;  // the last half now takes 2 s
+    Seconds(1.9f);
+    EXPECT_TRUE(s->isPlaying());
+    Seconds(0.2f);
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, TimeStandsStillAtTimeScaleZeroAndWhileTheListenerPauses) {
+    AudioSource* s = MakeSource(Clip(1.f));
+    s->Play();
+    Seconds(0.5f);
+    Time::SetTimeScale(0.f);
+    Seconds(5.f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.5f, 1e-3f);
+    Time::SetTimeScale(1.f);
+
+    AudioListener::SetPause(true);
+    Seconds(5.f);
+    EXPECT_TRUE(s->isPlaying());
+    AudioListener::SetPause(false);
+    Seconds(0.6f);
+    EXPECT_FALSE(s->isPlaying());
+
+    // Pausing the source itself: not playing meanwhile, resumes where it was.
+    s->Play();
+    Seconds(0.25f);
+    s->Pause();
+    EXPECT_FALSE(s->isPlaying());
+    Seconds(3.f);
+    s->UnPause();
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.25f, 1e-3f);
+}
+
+TEST_F(AudioTest, LoopingPlaysOnUntilStopped) {
+    AudioSource* s = MakeSource(Clip(0.5f));
+    s->loop = true;
+    s->Play();
+    Seconds(10.2f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.2f, 1e-2f);
+    s->Stop();
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, OneShotsOverlapAndEndOnTheirOwn) {
+    AudioSource* s = MakeSource(nullptr);
+    s->PlayOneShot(Clip(0.5f));
+    Seconds(0.25f);
+    s->PlayOneShot(Clip(0.5f), 0.5f);
+    EXPECT_EQ(s->oneShotsPlaying(), 2);
+    EXPECT_TRUE(s->isPlaying());
+    Seconds(0.35f);
+    EXPECT_EQ(s->oneShotsPlaying(), 1);
+    Seconds(0.2f);
+    EXPECT_FALSE(s->isPlaying());
+    s->PlayOneShot(nullptr);  // an unassigned clip is silence
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, ClipAtAPointCleansUpWhenDone) {
+    AudioSource* s = AudioSource::PlayClipAtPoint(AudioClip::Load("crash"), {1, 2, 3}, 0.4f);
+    ASSERT_NE(s, nullptr);
+    Ref<GameObject> obj(&s->gameObject());
+    EXPECT_EQ(obj->name, "One shot audio");
+    EXPECT_EQ(s->spatialBlend, 1.f);
+    EXPECT_NEAR(s->volume.get(), 0.4f, 1e-6f);
+    EXPECT_TRUE(s->isPlaying());
+    Seconds(AudioClip::Load("crash")->length() + 0.05f);
+    EXPECT_FALSE(obj);
+    EXPECT_EQ(AudioSource::PlayClipAtPoint(nullptr, {0, 0, 0}), nullptr);
+}
+
+TEST_F(AudioTest, VolumesStayInRangeAndTheMasterScalesThem) {
+    AudioSource* s = MakeSource(Clip(1.f));
+    s->volume = 1.7f;  // a skid louder than full is just full
+    EXPECT_EQ(s->volume.get(), 1.f);
+    s->volume = -1.f;
+    EXPECT_EQ(s->volume.get(), 0.f);
+    s->volume = 0.5f;
+    AudioListener::SetVolume(0.4f);
+    EXPECT_NEAR(s->effectiveVolume(), 0.2f, 1e-6f);
+    s->mute = true;
+    EXPECT_EQ(s->effectiveVolume(), 0.f);
+    // A new start of the engine puts the master volume back.
+    Engine::Shutdown();
+    Engine::Init(config);
+    EXPECT_EQ(AudioListener::volume(), 1.f);
+}
+
+TEST_F(AudioTest, PlayOnAwakeAndGeneratedClipsByName) {
+    auto engineSound = AudioClip::Load("engine");
+    ASSERT_NE(engineSound, nullptr);
+    EXPECT_EQ(AudioClip::Load("engine"), engineSound);
+    EXPECT_GT(engineSound->length(), 0.f);
+    EXPECT_EQ(engineSound->data().size(), static_cast<size_t>(engineSound->samples));
+    EXPECT_EQ(AudioClip::Load("kazoo"), nullptr);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "Sound clip \"kazoo\" does not exist; that sound stays silent"));
+
+    // Waking with a clip and playOnAwake starts it; deactivating stops it.
+    GameObject* g = CreateGameObject("Music");
+    g->SetActive(false);
+    auto* s = g->AddComponent<AudioSource>();
+    s->clip = engineSound;
+    s->loop = true;
+    g->SetActive(true);
+    EXPECT_TRUE(s->isPlaying());
+    g->SetActive(false);
+    EXPECT_FALSE(s->isPlaying());
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// Screen widgets: values, listeners, the interactable rules and scene-file wiring.
+#include "platform/ui/UI.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class UiTest : public vanta_test::EngineFixture {
+protected:
+    template <class W>
+    W* Make(const char* name = "Widget", Transform* parent = nullptr) {
+        return CreateGameObject(name, parent)->AddComponent<W>();
+    }
+};
+
+TEST_F(UiTest, ImageFillStaysWithinZeroAndOne) {
+    auto* img = Make<Image>();
+    struct Case {
+        float in, out;
+    };
+    for (Case c : {Case{0.25f, 0.25f}, Case{1.5f, 1.f}, Case{-0.2f, 0.f}, Case{NAN, 0.f}, Case{1.f, 1.f}}) {
+        img->fillAmount = c.in;
+        EXPECT_EQ(img->fillAmount.get(), c.out) << c.in;
+    }
+}
+
+TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
+    GameObject* panel = CreateGameObject("Panel");
+    auto* button = Make<Button>("Pause", &panel->transform());
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    button->onClick.AddListener([&] { clicks += 10; });
+
+    EXPECT_TRUE(button->Click());
+    EXPECT_EQ(clicks, 11);
+
+    struct Case {
+        const char* what;
+        std::function<void()> lock, unlock;
+    };
+    CanvasGroup* group = panel->AddComponent<CanvasGroup>();
+    const Case cases[] = {
+        {"not interactable", [&] { button->interactable = false; }, [&] { button->interactable = true; }},
+        {"panel hidden", [&] { panel->SetActive(false); }, [&] { panel->SetActive(true); }},
+        {"component off", [&] { button->SetEnabled(false); }, [&] { button->SetEnabled(true); }},
+        {"group locked", [&] { group->interactable = false; }, [&] { group->interactable = true; }},
+    };
+    for (const Case& c : cases) {
+        c.lock();
+        EXPECT_FALSE(button->Click()) << c.what;
+        EXPECT_EQ(clicks, 11) << c.what;
+        c.unlock();
+    }
+    EXPECT_TRUE(button->Click());
+    EXPECT_EQ(clicks, 22);
+
+    button->onClick.RemoveAllListeners();
+    button->Click();
+    EXPECT_EQ(clicks, 22);
+}
+
+TEST_F(UiTest, AListenerMayDestroyItsButton) {
+    auto* button = Make<Button>();
+    int later = 0;
+    button->onClick.AddListener([&] { DestroyImmediate(&button->gameObject()); });
+    button->onClick.AddListener([&] { ++later; });  // the snapshot still calls it
+    EXPECT_TRUE(button->Click());
+    EXPECT_EQ(later, 1);
+}
+
+TEST_F(UiTest, SliderClampsRoundsAndNotifiesRealChanges) {
+    auto* s = Make<Slider>();
+    s->minValue = 0;
+    s->maxValue = 10;
+    std::vector<float> heard;
+    s->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+
+    s->value = 4.5f;
+    s->value = 12.f;
+    s->value = 12.f;  // already at 10: nothing to hear
+    s->value = -3.f;
+    s->SetValueWithoutNotify(7.f);
+    EXPECT_EQ(heard, (std::vector<float>{4.5f, 10.f, 0.f}));
+    EXPECT_EQ(s->value.get(), 7.f);
+    EXPECT_NEAR(s->normalizedValue(), 0.7f, 1e-6f);
+
+    s->wholeNumbers = true;
+    s->value = 2.5f;  // halves to even
+    EXPECT_EQ(s->value.get(), 2.f);
+
+    s->interactable = false;
+    s->Drag(9.f);  // the player cannot move it
+    EXPECT_EQ(s->value.get(), 2.f);
+    s->value = 9.f;  // code can
+    EXPECT_EQ(s->value.get(), 9.f);
+}
+
+TEST_F(UiTest, DropdownAndToggleNotify) {
+    auto* caption = Make<Text>("Caption");
+    auto* d = Make<Dropdown>();
+    d->options = {"Low", "Medium", "High"};
+    d->captionLabel = caption;
+    std::vector<int> picks;
+    d->onValueChanged.AddListener([&](int v) { picks.push_back(v); });
+    d->value = 2;
+    d->value = 2;
+    d->value = 7;  // clamped to the last option: no change
+    d->Select(1);
+    EXPECT_EQ(picks, (std::vector<int>{2, 1}));
+    EXPECT_EQ(caption->text, "Medium");
+    d->options = {"Off", "On"};
+    d->RefreshShownValue();
+    EXPECT_EQ(d->captionText, "On");
+
+    auto* t = Make<Toggle>();
+    std::vector<bool> states;
+    t->onValueChanged.AddListener([&](bool on) { states.push_back(on); });
+    t->isOn = false;
+    t->isOn = false;
+    t->Tap();
+    t->SetIsOnWithoutNotify(false);
+    EXPECT_EQ(states, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(t->isOn.get());
+}
+
+TEST_F(UiTest, ToggleGroupKeepsOneOn) {
+    auto* group = CreateGameObject("Controls")->AddComponent<ToggleGroup>();
+    auto* touch = Make<Toggle>("Touch");
+    auto* tilt = Make<Toggle>("Tilt");
+    touch->group = group;
+    tilt->group = group;
+    tilt->SetIsOnWithoutNotify(false);
+    int touchOff = 0;
+    touch->onValueChanged.AddListener([&](bool on) { touchOff += on ? 0 : 1; });
+
+    tilt->Tap();
+    EXPECT_TRUE(tilt->isOn.get());
+    EXPECT_FALSE(touch->isOn.get());
+    EXPECT_EQ(touchOff, 1);
+    tilt->Tap();  // the last one on stays on
+    EXPECT_TRUE(tilt->isOn.get());
+}
+
+TEST_F(UiTest, InputFieldLimitsAndReportsTheEndOfEditing) {
+    auto* f = Make<InputField>();
+    f->characterLimit = 5;
+    std::vector<std::string> changed, ended;
+    f->onValueChanged.AddListener([&](std::string s) { changed.push_back(s); });
+    f->onEndEdit.AddListener([&](std::string s) { ended.push_back(s); });
+
+    f->SubmitText("Rider");
+    f->SubmitText("Rider");  // same text: only the end of editing
+    f->SubmitText("Zoë Racer");  // five characters, the ë is one
+    EXPECT_EQ(changed, (std::vector<std::string>{"Rider", "Zoë R"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"Rider", "Rider", "Zoë R"}));
+
+    f->interactable = false;
+    f->SubmitText("Other");
+    EXPECT_EQ(ended.size(), 3u);
+    EXPECT_EQ(f->text.get(), "Zoë R");
+}
+
+struct HoldButton : Component, PointerHandler {
+    bool pressed = false;
+    void OnPointerDown() override { pressed = true; }
+    void OnPointerUp() override { pressed = false; }
+    BOOST_DESCRIBE_CLASS(HoldButton, (Component), (), (), ())
+};
+
+TEST_F(UiTest, PointerDownAndUpReachListenersAndHandlers) {
+    GameObject* g = CreateGameObject("Throttle");
+    auto* pe = g->AddComponent<PointerEvents>();
+    auto* hold = g->AddComponent<HoldButton>();
+    std::string trace;
+    pe->onPointerDown.AddListener([&] { trace += "D"; });
+    pe->onPointerUp.AddListener([&] { trace += "U"; });
+
+    EXPECT_TRUE(pe->PointerDown());
+    EXPECT_TRUE(hold->pressed);
+    EXPECT_TRUE(pe->isPointerDown());
+    EXPECT_TRUE(pe->PointerUp());
+    EXPECT_FALSE(hold->pressed);
+    EXPECT_EQ(trace, "DU");
+
+    // Hidden while held: released, so the throttle cannot stick open.
+    pe->PointerDown();
+    g->SetActive(false);
+    EXPECT_FALSE(hold->pressed);
+    EXPECT_FALSE(PointerEvents::SendPointerDown(*g));
+    EXPECT_FALSE(hold->pressed);
+}
+
+// A gameplay component whose operation a scene file can wire to a button.
+struct Counter : Component {
+    int count = 0;
+    std::string last;
+    BOOST_DESCRIBE_CLASS(Counter, (Component), (count), (), ())
+};
+ENGINE_REGISTER_COMPONENT(Counter)
+const bool kCounterActions = UiActions::Register("Counter", "Add", [](Component& c, const std::string& arg) {
+    auto& counter = static_cast<Counter&>(c);
+    ++counter.count;
+    counter.last = arg;
+});
+
+TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
+    GameObject* target = CreateGameObject("Manager");
+    auto* counter = target->AddComponent<Counter>();
+    auto* b = Make<Button>("Go");
+    b->onClickCalls = {{target, "Counter", "Add", "Button"},
+                       {target, "Counter", "Missing", ""},
+                       {target, "RaceUI", "PauseRace", ""},
+                       {nullptr, "Counter", "Add", ""}};
+    EXPECT_TRUE(b->Click());
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(counter->last, "Button");
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "Button \"Go\": Counter.Missing is not a registered operation"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "Button \"Go\": \"Manager\" has no RaceUI component"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "Button \"Go\": no target object for Counter.Add"));
+
+    // Copies redirect the target inside the copied hierarchy, like any reference.
+    GameObject* menu = CreateGameObject("Menu");
+    menu->AddComponent<Counter>();
+    auto* inner = CreateGameObject("Play", &menu->transform())->AddComponent<Button>();
+    inner->onClickCalls = {{menu, "Counter", "Add", ""}};
+    GameObject* copy = Instantiate(*menu);
+    copy->transform().GetChild(0)->gameObject().GetComponent<Button>()->Click();
+    EXPECT_EQ(copy->GetComponent<Counter>()->count, 1);
+    EXPECT_EQ(menu->GetComponent<Counter>()->count, 0);
+}
+
+}  // namespace
