@@ -94,11 +94,12 @@ void VehicleController::SetupMisc() {
 void VehicleController::ShiftGears(float upshiftWheelRpm) {
     const int last = static_cast<int>(gearSpeeds.size()) - 1;
     if (last < 1) return;
-    currentGear = engine::Clamp(currentGear, 1, last - 1 > 0 ? last - 1 : 1);
+    currentGear = engine::Clamp(currentGear, 1, last);
     // Up needs the wheel turning forward, so a sliding bike with a locked wheel keeps its gear.
-    // The top gear never shifts into the last slot, whatever the speed.
+    // The top gear (numberOfGears - 1) reads the last slot, which sits far above the top speed;
+    // should the speed ever get there anyway, the gear still stays inside the slots.
     if (currentSpeed >= gearSpeeds[static_cast<size_t>(currentGear)] && upshiftWheelRpm > 0.f &&
-        currentGear < last - 1)
+        currentGear < last)
         ++currentGear;
     if (currentGear > 1 && currentSpeed < gearSpeeds[static_cast<size_t>(currentGear - 1)]) --currentGear;
     EngineSound();
