@@ -1,0 +1,256 @@
+// Replay recording, the replay panel's controls, playback looping; the ghost's lap records
+// and its life as a ghost.
+#include <vector>
+
+#include "platform/audio/Audio.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widget.h"
+#include "presentation/RaceUI.h"
+#include "race/ProgressTracker.h"
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+#include "replay/GhostVehicle.h"
+#include "replay/ReplayManager.h"
+#include "tests/support/EngineFixture.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+
+namespace vanta_test {
+namespace {
+
+using Vanta::ReplayManager;
+
+// Runs frames until one physics step has run.
+void Step() {
+    for (int i = 0; i < 4; ++i) {
+        engine::Engine::RunFrames(1);
+        if (engine::Engine::lastTickPhysicsSteps() > 0) return;
+    }
+}
+
+class ReplayTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        replay = race->gameObject().AddComponent<ReplayManager>();
+    }
+
+    // A racer that drives itself along +x: its controller stays switched off (the test writes
+    // its inputs), a script moves it every physics step.
+    struct Mover : engine::Component {
+        void FixedUpdate() override {
+            transform().SetPosition(transform().position() + engine::Vector3(1, 0, 0));
+        }
+        BOOST_DESCRIBE_CLASS(Mover, (engine::Component), (), (), ())
+    };
+
+    Vanta::Statistics* CarRacer(const char* name) {
+        engine::GameObject* g = engine::CreateGameObject(name);
+        auto* body = g->AddComponent<engine::Rigidbody>();
+        body->useGravity = false;
+        auto* car = g->AddComponent<Vanta::Car_Controller>();
+        car->SetEnabled(false);
+        car->motorInput = 0.5f;
+        car->handbrakeInput = 1.f;
+        auto* s = g->AddComponent<Vanta::Statistics>();
+        s->SetEnabled(false);
+        g->AddComponent<Mover>();
+        return s;
+    }
+    Vanta::Statistics* BikeRacer(const char* name) {
+        engine::GameObject* g = engine::CreateGameObject(name);
+        g->AddComponent<engine::Rigidbody>()->useGravity = false;
+        engine::GameObject* chassis = engine::CreateGameObject("Chassis", &g->transform());
+        auto* bike = g->AddComponent<Vanta::Motorbike_Controller>();
+        bike->SetEnabled(false);
+        bike->chassis = chassis;
+        bike->steerInput = -0.25f;
+        auto* s = g->AddComponent<Vanta::Statistics>();
+        s->SetEnabled(false);
+        return s;
+    }
+
+    Vanta::RaceManager* race = nullptr;
+    ReplayManager* replay = nullptr;
+};
+
+TEST_F(ReplayTest, RecordsEveryRacerEachPhysicsStepUntilStopped) {
+    Vanta::Statistics* car = CarRacer("Car");
+    Vanta::Statistics* bike = BikeRacer("Bike");
+    Frames(1);
+    ASSERT_EQ(replay->racers.size(), 100u);
+    replay->GetRacersAndStartRecording({car, bike});
+    ASSERT_EQ(replay->racers.size(), 2u);
+    EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Recording);
+    Seconds(0.5f);
+    replay->StopRecording();
+    const int frames = replay->TotalFrames;
+    EXPECT_GE(frames, 20);
+    EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::NONE);
+    Seconds(0.2f);
+
+    const auto& carSlot = replay->racers[0];
+    const auto& bikeSlot = replay->racers[1];
+    EXPECT_EQ(static_cast<int>(carSlot.vehicleState.size()), frames);
+    EXPECT_EQ(static_cast<int>(bikeSlot.vehicleState.size()), frames);
+    EXPECT_EQ(static_cast<int>(bikeSlot.motorbikeChassisState.size()), frames);
+    EXPECT_TRUE(carSlot.motorbikeChassisState.empty());
+    EXPECT_FLOAT_EQ(carSlot.vehicleState[3].Throttle, 0.5f);
+    EXPECT_FLOAT_EQ(carSlot.vehicleState[3].Handbrake, 1.f);
+    EXPECT_FLOAT_EQ(bikeSlot.vehicleState[3].Handbrake, 0.f);  // bikes have none
+    EXPECT_FLOAT_EQ(bikeSlot.vehicleState[3].Steer, -0.25f);
+    // One sample per step: the car moved one metre between two samples.
+    EXPECT_NEAR(carSlot.vehicleState[4].Position.x - carSlot.vehicleState[3].Position.x, 1.f, 1e-4f);
+}
+
+TEST_F(ReplayTest, SpeedAndPauseControls) {
+    EXPECT_EQ(replay->PlaybackSpeed(), 1);
+    replay->AdjustPlaybackSpeed(2);
+    EXPECT_EQ(replay->PlaybackSpeed(), 2);
+    replay->AdjustPlaybackSpeed(2);  // the same speed twice is normal speed
+    EXPECT_EQ(replay->PlaybackSpeed(), 1);
+
+    replay->AdjustPlaybackSpeed(4);
+    replay->PauseReplay();
+    EXPECT_EQ(replay->PlaybackSpeed(), 0);
+    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    replay->PauseReplay();  // unpausing plays at speed 1 whatever it was
+    EXPECT_EQ(replay->PlaybackSpeed(), 1);
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+
+    replay->PauseReplay();
+    replay->AdjustPlaybackSpeed(2);  // a speed pressed while paused resumes
+    EXPECT_EQ(replay->PlaybackSpeed(), 2);
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+}
+
+TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
+    // A display with a fade, to see the restart's fade-out.
+    engine::GameObject* uiObject = engine::CreateGameObject("RaceUI");
+    auto* ui = uiObject->AddComponent<Vanta::RaceUI>();
+    ui->fadeOnStart = false;
+    ui->screenFade = engine::CreateGameObject("Fade", &uiObject->transform())->AddComponent<engine::Image>();
+    ui->screenFade->color = {0, 0, 0, 0};
+
+    Vanta::Statistics* car = CarRacer("Car");
+    Frames(1);
+    replay->ViewReplay();  // nothing recorded yet: stays idle
+    EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::NONE);
+    EXPECT_TRUE(log->Contains("0"));
+
+    replay->GetRacersAndStartRecording({car});
+    for (int i = 0; i < 30; ++i) Frames(1);
+    replay->StopRecording();
+    const int frames = replay->TotalFrames;
+    ASSERT_GT(frames, 10);
+    car->gameObject().GetComponent<Mover>()->SetEnabled(false);
+
+    replay->ViewReplay();
+    EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
+    EXPECT_EQ(race->_raceState, Vanta::RaceManager::RaceState::Replay);
+    EXPECT_TRUE(car->finishedRace);  // its driver is switched off
+
+    // At double speed (past the first frames, where play falls back to speed 1) the body is
+    // frozen to the recorded poses.
+    for (int i = 0; i < 4; ++i) Step();
+    replay->AdjustPlaybackSpeed(2);
+    auto* body = car->gameObject().GetComponent<engine::Rigidbody>();
+    const auto& recorded = replay->racers[0].vehicleState;
+    bool restarted = false;
+    float highest = 0;
+    for (int step = 0; step < frames; ++step) {
+        const int before = replay->CurrentFrame;
+        Step();
+        highest = std::max(highest, replay->ReplayPercent);
+        if (replay->CurrentFrame < before) {
+            restarted = true;
+            EXPECT_GT(ui->screenFade->color.a, 0.5f);  // the restart fades in again
+            break;
+        }
+        const int f = replay->CurrentFrame;
+        EXPECT_LT(f, frames - 1);  // the last frame is never applied
+        EXPECT_TRUE(body->isKinematic);
+        EXPECT_NEAR(car->transform().position().x, recorded[static_cast<size_t>(f)].Position.x, 1e-4f) << f;
+    }
+    EXPECT_TRUE(restarted);
+    EXPECT_LT(highest, 1.f);
+
+    // Backwards from the middle: at frame 2 or below play turns forward at speed 1.
+    replay->CurrentFrame = frames / 2;
+    replay->AdjustPlaybackSpeed(-3);
+    for (int step = 0; step < frames / 2 && replay->PlaybackSpeed() != 1; ++step) Step();
+    EXPECT_EQ(replay->PlaybackSpeed(), 1);
+    EXPECT_LE(replay->CurrentFrame, 2);
+    Step();
+    EXPECT_FALSE(body->isKinematic);  // normal speed: the physics carries the body
+
+    // Leaving goes back to the results while the replay runs on.
+    replay->ExitReplay();
+    EXPECT_EQ(race->_raceState, Vanta::RaceManager::RaceState::Complete);
+    EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
+}
+
+class GhostTest : public EngineFixture {};
+
+TEST_F(GhostTest, LapRecordsCacheRestoreAndClear) {
+    engine::GameObject* g = engine::CreateGameObject("Player");
+    auto* car = g->AddComponent<Vanta::Car_Controller>();
+    car->SetEnabled(false);
+    auto* ghost = g->AddComponent<Vanta::GhostVehicle>();
+    Frames(1);
+    ghost->record = true;
+    Seconds(0.2f);
+    const size_t lap = ghost->vehicleState.size();
+    ASSERT_GE(lap, 8u);
+
+    ghost->UseCachedValues();  // no best lap yet: the lap just driven stays
+    EXPECT_EQ(ghost->vehicleState.size(), lap);
+    ghost->CacheValues();
+    ghost->ClearValues();
+    EXPECT_TRUE(ghost->vehicleState.empty());
+    Seconds(0.1f);
+    ghost->UseCachedValues();
+    EXPECT_EQ(ghost->vehicleState.size(), lap);
+    EXPECT_EQ(ghost->vehicleStateCache.size(), lap);
+}
+
+TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
+    engine::GameObject* g = engine::CreateGameObject("Ghost");
+    g->AddComponent<engine::Rigidbody>()->useGravity = false;
+    auto* bike = g->AddComponent<Vanta::Motorbike_Controller>();
+    bike->SetEnabled(false);
+    bike->brakelightGroup = engine::CreateGameObject("Brakelights", &g->transform());
+    g->AddComponent<Vanta::Statistics>()->SetEnabled(false);
+    g->AddComponent<Vanta::ProgressTracker>()->SetEnabled(false);
+    auto* engineSound = engine::CreateGameObject("Engine", &g->transform())->AddComponent<engine::AudioSource>();
+    auto* ghost = g->AddComponent<Vanta::GhostVehicle>();
+    for (int i = 0; i < 10; ++i)
+        ghost->vehicleState.emplace_back(engine::Vector3(static_cast<float>(i), 0, 0), engine::QuaternionIdentity,
+                                         engine::Vector3(0.f), engine::Vector3(0.f), 1.f, 0.f, 0.f, 0.1f);
+    Frames(1);
+
+    ghost->StartGhost();
+    Frames(1);
+    EXPECT_TRUE(ghost->play);
+    EXPECT_FALSE(ghost->record);
+    EXPECT_EQ(g->GetComponent<Vanta::Statistics>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Vanta::ProgressTracker>(), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Brakelights"), nullptr);
+    EXPECT_FALSE(bike->brakelightGroup);
+    EXPECT_TRUE(engineSound->mute);
+
+    // Frames 1 .. 8 play (never 0 or the last), then the ghost removes itself.
+    const engine::Ref<engine::GameObject> handle(g);
+    for (int step = 0; step < 12 && handle; ++step) {
+        Step();
+        if (handle && ghost->play) {
+            EXPECT_TRUE(bike->controllable);
+            EXPECT_FLOAT_EQ(bike->motorInput, 1.f);
+        }
+    }
+    EXPECT_FALSE(handle);
+}
+
+}  // namespace
+}  // namespace vanta_test
