@@ -116,6 +116,7 @@ struct Filter {
     const BodyState* skipBody;
     int casterLayer;
     const ColliderState* only;
+    uint32_t collidesWith = 0xFFFFFFFFu;
 
     bool ObjectMayHit(const btCollisionObject* o) const {
         auto* owner = static_cast<Owner*>(o->getUserPointer());
@@ -136,6 +137,7 @@ struct Filter {
         if (c->key.trigger && !hitTriggers) return false;
         if ((static_cast<uint32_t>(layerMask) & (1u << (c->layer & 31))) == 0) return false;
         if (casterLayer >= 0 && (world->collisionMask[casterLayer & 31] & (1u << (c->layer & 31))) == 0) return false;
+        if ((collidesWith & (1u << (c->layer & 31))) == 0) return false;
         return true;
     }
 };
@@ -219,6 +221,18 @@ bool World::SphereCast(const Vector3& origin, float radius, const Vector3& direc
     world->convexSweepTest(&sphere, from, to, cb);
     if (!cb.hasHit() || !cb.collider) return false;
     FillHit(hit, cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * reach);
+    return true;
+}
+
+bool World::SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
+                        uint32_t collidesWith, float& fraction) {
+    btSphereShape sphere(radius);
+    Filter f{this, LayerMask::kAllLayers, false, skip, -1, nullptr, collidesWith};
+    SweepCallback cb(from, to, f);
+    world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                           btTransform(btQuaternion::getIdentity(), to), cb);
+    if (!cb.hasHit() || !cb.collider) return false;
+    fraction = cb.m_closestHitFraction;
     return true;
 }
 

@@ -516,10 +516,9 @@ void World::RebuildBody(BodyState& b) {
         b.compound->getAabb(btTransform::getIdentity(), a0, a1);
         const btVector3 ext = (a1 - a0) * 0.5f;
         const float r = std::max(0.05f, std::min({ext.x(), ext.y(), ext.z()}));
-        b.body->setCcdMotionThreshold(r * 0.5f);
-        b.body->setCcdSweptSphereRadius(r * 0.8f);
+        b.ccdRadius = r * 0.8f;
     } else {
-        b.body->setCcdMotionThreshold(0);
+        b.ccdRadius = 0;
     }
 
     b.transformChange = t.changeCount();
@@ -693,11 +692,47 @@ void World::PostStep(float) {
     }
 }
 
+// Bullet sweeps only single convex shapes, and a body here is a compound: so the world
+// sweeps a sphere a little smaller than the body's thinnest half-size along each fast
+// body's step itself, and after the step holds the body back at the first solid thing
+// the sphere met. The next step's contact then stops it, so a fast car cannot skip
+// through a thin wall between two steps.
+void World::SweepFastBodies(float dt) {
+    sweeps.clear();
+    for (auto& bp : bodies) {
+        BodyState& b = *bp;
+        if (!b.inWorld || b.kinematic || b.ccdRadius <= 0 || !b.body->isActive()) continue;
+        const btVector3 move = b.body->getLinearVelocity() * dt;
+        const float len = move.length();
+        if (len <= b.ccdRadius * 0.5f) continue;
+        const btVector3 from = b.body->getCenterOfMassPosition();
+        float fraction = 1;
+        if (!SweepSphere(from, from + move, b.ccdRadius, &b, b.collidesWith, fraction)) continue;
+        sweeps.push_back({&b, from, move / len, std::max(0.f, fraction * len - 0.01f)});
+    }
+}
+
+void World::ClampFastBodies() {
+    for (const Sweep& s : sweeps) {
+        btRigidBody& body = *s.body->body;
+        btTransform t = body.getWorldTransform();
+        const float progress = (t.getOrigin() - s.from).dot(s.dir);
+        if (progress <= s.allowed) continue;
+        t.setOrigin(t.getOrigin() - s.dir * (progress - s.allowed));
+        body.setWorldTransform(t);
+        body.setInterpolationWorldTransform(t);
+        world->updateSingleAabb(&body);
+    }
+    sweeps.clear();
+}
+
 void World::Step(float dt) {
     if (dt <= 0) return;
     PreStep(dt);
     StepWheels(dt);
+    SweepFastBodies(dt);
     world->stepSimulation(dt, 0, dt);
+    ClampFastBodies();
     PostStep(dt);
     CollectEvents();
     DeliverEvents();

@@ -119,6 +119,7 @@ struct BodyState {
     bool moveP = false, moveR = false;
     Vector3 movePosition{0, 0, 0};
     Quaternion moveRotation{1, 0, 0, 0};
+    float ccdRadius = 0;  // m: sphere swept ahead of a fast body (0: none)
     // Velocities before this step's solve (for collision reports).
     Vector3 preVelocity{0, 0, 0};
     // Values set before the body joined the world.
@@ -167,6 +168,9 @@ struct World final : PhysicsHook {
                  bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ColliderState* only = nullptr);
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
                     int layerMask);
+    // First solid collider (of layers in collidesWith, not of skip) a sphere meets on its way.
+    bool SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
+                     uint32_t collidesWith, float& fraction);
 
     // Layer matrix.
     uint32_t collisionMask[32];
@@ -214,6 +218,14 @@ private:
     void PreStep(float dt);
     void StepWheels(float dt);
     void PostStep(float dt);
+    void SweepFastBodies(float dt);
+    void ClampFastBodies();
+    struct Sweep {
+        BodyState* body;
+        btVector3 from, dir;
+        float allowed;
+    };
+    std::vector<Sweep> sweeps;
     void CollectEvents();
     void DeliverEvents();
 

@@ -31,9 +31,11 @@ float WheelFrictionCurve::Evaluate(float slip) const {
 
 namespace wheel_model {
 
-float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed) {
+float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed,
+                      float maxDamperForce) {
     const float rest = std::clamp(spring.targetPosition, 0.f, 1.f) * std::max(0.f, suspensionDistance);
-    const float f = spring.spring * (compression - rest) + spring.damper * compressionSpeed;
+    const float damping = std::clamp(spring.damper * compressionSpeed, -maxDamperForce, maxDamperForce);
+    const float f = spring.spring * (compression - rest) + damping;
     return f > 0 && std::isfinite(f) ? f : 0.f;
 }
 
@@ -86,7 +88,7 @@ Output Evaluate(const Input& in) {
     const bool slow = std::fabs(in.vLong) < kStickSpeed && std::fabs(in.vLat) < kStickSpeed && std::fabs(u) < kStickSpeed;
     if (slow) {
         // Stuck: cancel the slip and pull back the drift, up to the peak grip.
-        const float dLong = in.driftLong + u * dt, dLat = in.driftLat + in.vLat * dt;
+        const float dLong = in.driftLong, dLat = in.driftLat;
         jLong = mCouple * (-u - kStickPullBack * dLong / dt);
         jLat = mLat * (-in.vLat - kStickPullBack * dLat / dt);
         const float peakLong = Peak(in.forward) * load * dt, peakLat = Peak(in.sideways) * load * dt;
@@ -238,6 +240,23 @@ void SprungMasses(BodyState& b, float mass) {
         for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
 }
 
+// One wheel's ray result within the pass.
+struct Contact {
+    WheelState* wheel = nullptr;
+    bool active = false, grounded = false, groundDynamic = false;
+    float d = 0, r = 0, load = 0;
+    Vector3 up{0, 1, 0}, forward{0, 0, 1};
+    RaycastHit hit;
+    btVector3 contact{0, 0, 0}, at{0, 0, 0};
+    btVector3 velocity{0, 0, 0};  // of the contact, before the tyres push
+    btRigidBody* groundBody = nullptr;
+};
+
+btVector3 GroundVelocity(const Contact& k) {
+    if (!k.groundBody) return btVector3(0, 0, 0);
+    return k.groundBody->getVelocityInLocalPoint(k.contact - k.groundBody->getCenterOfMassPosition());
+}
+
 }  // namespace
 
 void World::StepWheels(float dt) {
@@ -247,36 +266,72 @@ void World::StepWheels(float dt) {
         btRigidBody& body = *b.body;
         SprungMasses(b, b.raw->mass);
         bool driven = false;
-        for (WheelState* ws : b.wheels) driven |= ws->raw->motorTorque != 0 || ws->spin != 0;
+        for (WheelState* ws : b.wheels) driven |= ws->raw->motorTorque != 0;
         if (driven && !b.kinematic) body.activate(true);
         const bool simulate = !b.kinematic && body.isActive();
 
+        // Two passes: every suspension first, then every tyre. Pushing one corner up before
+        // the others would roll the body for a moment and show the tyres a sideways slip
+        // that is not there.
+        thread_local std::vector<Contact> contacts;
+        contacts.clear();
         for (WheelState* ws : b.wheels) {
             WheelCollider& w = *ws->raw;
+            Contact& k = contacts.emplace_back();
+            k.wheel = ws;
             if (!w.enabled() || !w.gameObject().activeInHierarchy()) continue;
+            k.active = true;
             const Transform& t = w.transform();
-            const float d = std::max(0.f, w.suspensionDistance), r = std::max(1e-3f, w.radius);
-            const Vector3 up = t.up();
+            k.d = std::max(0.f, w.suspensionDistance);
+            k.r = std::max(1e-3f, w.radius);
+            k.up = t.up();
+            k.forward = t.forward();
             const Vector3 mount = t.TransformPoint(w.center);
-            const float inertia = 0.5f * std::max(1e-3f, w.mass) * r * r;
+            k.grounded = Raycast(mount, -k.up, k.hit, k.d + k.r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
+            if (!simulate) continue;
+            if (!k.grounded) continue;
+            k.contact = ToBt(k.hit.point);
+            if (k.hit.rigidbody && k.hit.rigidbody->state_ && k.hit.rigidbody->state_->inWorld) {
+                k.groundBody = k.hit.rigidbody->state_->body.get();
+                k.groundDynamic = !k.hit.rigidbody->state_->kinematic;
+            }
+            const btVector3 rel = k.contact - body.getCenterOfMassPosition();
+            const btVector3 v = body.getVelocityInLocalPoint(rel) - GroundVelocity(k);
+            const btVector3 upBt = ToBt(k.up);
+            const float compression = k.d - (k.hit.distance - k.r);
+            // The damper may at most stop this corner's share of the motion within the step;
+            // a stiffer one would flip the motion each step and the body would buzz.
+            const float mUp = 1.f / body.computeImpulseDenominator(k.contact, upBt);
+            const float maxDamper = mUp * std::fabs(v.dot(upBt)) / (dt * static_cast<float>(b.wheels.size()));
+            k.load = wheel_model::SuspensionForce(w.suspensionSpring, k.d, compression, -v.dot(upBt), maxDamper);
+            k.velocity = v;
+            k.at = k.contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
+        }
+        if (simulate) {
+            for (Contact& k : contacts) {
+                if (!k.active || !k.grounded || k.load <= 0) continue;
+                const btVector3 upBt = ToBt(k.up);
+                body.applyImpulse(upBt * (k.load * dt), k.at);
+                if (k.groundDynamic)
+                    k.groundBody->applyImpulse(-upBt * (k.load * dt), k.contact - k.groundBody->getCenterOfMassPosition());
+            }
+        }
 
+        for (Contact& k : contacts) {
+            WheelState* ws = k.wheel;
+            if (!k.active) continue;
+            WheelCollider& w = *ws->raw;
             if (!simulate) {
                 // Asleep or kinematic: keep the contact and the pose, turn nothing.
+                ws->grounded = k.grounded;
+                ws->extension = k.grounded ? std::clamp(k.hit.distance - k.r, 0.f, k.d) : k.d;
                 ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
-                if (b.kinematic) {
-                    RaycastHit hit;
-                    ws->grounded = Raycast(mount, -up, hit, d + r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
-                    ws->extension = ws->grounded ? std::clamp(hit.distance - r, 0.f, d) : d;
-                }
                 continue;
             }
-
-            RaycastHit hit;
-            const bool grounded = Raycast(mount, -up, hit, d + r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
             wheel_model::Input in;
             in.dt = dt;
-            in.radius = r;
-            in.wheelInertia = inertia;
+            in.radius = k.r;
+            in.wheelInertia = 0.5f * std::max(1e-3f, w.mass) * k.r * k.r;
             in.dampingRate = w.wheelDampingRate;
             in.motorTorque = std::isfinite(w.motorTorque) ? w.motorTorque : 0.f;
             in.brakeTorque = std::isfinite(w.brakeTorque) ? w.brakeTorque : 0.f;
@@ -284,10 +339,10 @@ void World::StepWheels(float dt) {
             in.forward = w.forwardFriction;
             in.sideways = w.sidewaysFriction;
 
-            if (!grounded) {
+            if (!k.grounded) {
                 ws->grounded = false;
                 ws->hitCollider.reset();
-                ws->extension = d;
+                ws->extension = k.d;
                 ws->driftLong = ws->driftLat = 0;
                 const wheel_model::Output out = wheel_model::Evaluate(in);
                 ws->spin = out.spin;
@@ -295,66 +350,46 @@ void World::StepWheels(float dt) {
                 continue;
             }
 
-            const btVector3 contact = ToBt(hit.point);
-            const btVector3 rel = contact - body.getCenterOfMassPosition();
-            btRigidBody* ground = nullptr;
-            if (hit.rigidbody && hit.rigidbody->state_ && hit.rigidbody->state_->inWorld && !hit.rigidbody->state_->kinematic)
-                ground = hit.rigidbody->state_->body.get();
-            auto groundVelocity = [&]() -> btVector3 {
-                if (hit.rigidbody && hit.rigidbody->state_ && hit.rigidbody->state_->inWorld)
-                    return hit.rigidbody->state_->body->getVelocityInLocalPoint(contact - hit.rigidbody->state_->body->getCenterOfMassPosition());
-                return btVector3(0, 0, 0);
-            };
-
-            // Suspension along the body's up axis.
-            const float compression = d - (hit.distance - r);
-            btVector3 v = body.getVelocityInLocalPoint(rel) - groundVelocity();
-            const btVector3 upBt = ToBt(up);
-            const float compressionSpeed = -v.dot(upBt);
-            const float load = wheel_model::SuspensionForce(w.suspensionSpring, d, compression, compressionSpeed);
-            const btVector3 at = contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
-            if (load > 0) {
-                body.applyImpulse(upBt * (load * dt), at);
-                if (ground) ground->applyImpulse(-upBt * (load * dt), contact - ground->getCenterOfMassPosition());
-            }
-
             // Tyre frame on the ground plane, steering included.
-            const Vector3 n = hit.normal;
-            const Vector3 steered = AngleAxis(w.steerAngle, up) * t.forward();
+            const Vector3 n = k.hit.normal;
+            const Vector3 steered = AngleAxis(w.steerAngle, k.up) * k.forward;
             Vector3 fwd = steered - n * Dot(steered, n);
-            if (SqrMagnitude(fwd) < 1e-8f) fwd = t.forward();
+            if (SqrMagnitude(fwd) < 1e-8f) fwd = k.forward;
             fwd = Normalized(fwd);
             const Vector3 side = Normalized(Cross(n, fwd));
             const btVector3 fwdBt = ToBt(fwd), sideBt = ToBt(side);
 
-            v = body.getVelocityInLocalPoint(rel) - groundVelocity();
-            in.load = load;
+            const btVector3 rel = k.contact - body.getCenterOfMassPosition();
+            const btVector3 v = body.getVelocityInLocalPoint(rel) - GroundVelocity(k);
+            in.load = k.load;
             in.vLong = v.dot(fwdBt);
             in.vLat = v.dot(sideBt);
-            in.massLong = 1.f / body.computeImpulseDenominator(contact, fwdBt);
-            in.massLat = 1.f / body.computeImpulseDenominator(contact, sideBt);
-            in.driftLong = ws->driftLong;
-            in.driftLat = ws->driftLat;
+            in.massLong = 1.f / body.computeImpulseDenominator(k.contact, fwdBt);
+            in.massLat = 1.f / body.computeImpulseDenominator(k.contact, sideBt);
+            // The drift grows by how the contact really moved during the last step, measured
+            // before any tyre of this body pushed (the later tyres see what the earlier did).
+            in.driftLong = ws->driftLong + (k.velocity.dot(fwdBt) - ws->spin * k.r) * dt;
+            in.driftLat = ws->driftLat + k.velocity.dot(sideBt) * dt;
             const wheel_model::Output out = wheel_model::Evaluate(in);
 
             const btVector3 impulse = fwdBt * out.impulseLong + sideBt * out.impulseLat;
-            body.applyImpulse(impulse, at);
-            if (ground) ground->applyImpulse(-impulse, contact - ground->getCenterOfMassPosition());
+            body.applyImpulse(impulse, k.at);
+            if (k.groundDynamic) k.groundBody->applyImpulse(-impulse, k.contact - k.groundBody->getCenterOfMassPosition());
 
             ws->grounded = true;
             ws->spin = out.spin;
             ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
             ws->driftLong = out.driftLong;
             ws->driftLat = out.driftLat;
-            ws->extension = std::clamp(hit.distance - r, 0.f, d);
-            ws->hit.point = hit.point;
+            ws->extension = std::clamp(k.hit.distance - k.r, 0.f, k.d);
+            ws->hit.point = k.hit.point;
             ws->hit.normal = n;
             ws->hit.forwardDir = fwd;
             ws->hit.sidewaysDir = side;
-            ws->hit.force = load;
+            ws->hit.force = k.load;
             ws->hit.forwardSlip = out.forwardSlip;
             ws->hit.sidewaysSlip = out.sidewaysSlip;
-            ws->hitCollider = hit.collider;
+            ws->hitCollider = k.hit.collider;
         }
     }
 }

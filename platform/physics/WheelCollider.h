@@ -106,7 +106,7 @@ struct Input {
     float vLat = 0;              // m/s, contact speed along sidewaysDir
     float massLong = 1;          // kg: body's effective mass at the contact along forwardDir
     float massLat = 1;           // kg: likewise along sidewaysDir
-    float driftLong = 0;         // m: stuck drift carried from the last step (see kStick*)
+    float driftLong = 0;         // m: stuck drift up to now, this step's motion included (see kStick*)
     float driftLat = 0;
     WheelFrictionCurve forward;
     WheelFrictionCurve sideways;
@@ -122,8 +122,10 @@ struct Output {
     float driftLat = 0;
 };
 
-// The suspension force (N, ≥ 0) for compression c (m) and its rate (m/s).
-float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed);
+// The suspension force (N, ≥ 0) for compression c (m) and its rate (m/s); the damper's
+// part is limited to ±maxDamperForce (the world passes what would just stop the corner).
+float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed,
+                      float maxDamperForce = 1e30f);
 
 // Tyre and spin for one step.
 Output Evaluate(const Input& in);
