@@ -7,6 +7,11 @@ void UIButton::Update() {
     inputValue = engine::Clamp(inputValue + (buttonPressed ? step : -step), 0.f, 1.f);
 }
 
+void UIButton::OnDisable() {
+    buttonPressed = false;
+    inputValue = 0.f;
+}
+
 void UIButton::OnPointerDown() { buttonPressed = true; }
 
 void UIButton::OnPointerUp() { buttonPressed = false; }

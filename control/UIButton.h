@@ -28,6 +28,8 @@ public:
     bool buttonPressed = false;      // a pointer is down on the button
 
     void Update() override;
+    // A hidden control cannot be touched: it reads as released at once, not frozen where it was.
+    void OnDisable() override;
 
     // The user-interface system's pointer events on this control.
     void OnPointerDown() override;

@@ -206,6 +206,16 @@ TEST_F(InputManagerTest, TouchButtonsRampUpWhileHeldAndBackDownWhenReleased) {
     EXPECT_NEAR(button->inputValue, 0.5f, 0.03f);
     Seconds(1);
     EXPECT_FLOAT_EQ(button->inputValue, 0);
+
+    // Hidden while held (its panel switched off): released, and it does not stay at full.
+    engine::PointerEvents::SendPointerDown(*go);
+    Seconds(1);
+    go->SetActive(false);
+    EXPECT_FALSE(button->buttonPressed);
+    EXPECT_FLOAT_EQ(button->inputValue, 0);
+    go->SetActive(true);
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(button->inputValue, 0);
 }
 
 }  // namespace
