@@ -1,0 +1,263 @@
+// The wheel collider: friction curve, suspension at rest, holding still, driving, braking,
+// steering, leaving the ground; on a 1200 kg car and a 250 kg bike.
+#include <cmath>
+
+#include "tests/physics/PhysicsFixture.h"
+
+using namespace engine;
+
+namespace vanta_test {
+namespace {
+
+class Wheels : public PhysicsFixture {};
+
+TEST(WheelFrictionCurveTest, ValuesAlongTheCurve) {
+    const WheelFrictionCurve forward{0.4f, 1, 0.8f, 0.5f, 1};
+    struct Case {
+        float slip, value;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {0.2f, 0.75f},   // half way up: t(2 - t) at t = 0.5
+        {0.4f, 1},       // extremum
+        {-0.4f, 1},      // the sign does not matter
+        {0.6f, 0.75f},   // between: the smooth step's middle
+        {0.8f, 0.5f},    // asymptote
+        {5, 0.5f},       // beyond
+        {INFINITY, 0.5f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(forward.Evaluate(c.slip), c.value, 1e-5f) << "slip " << c.slip;
+    // Stiffness is the caller's: Evaluate leaves it out.
+    WheelFrictionCurve stiff = forward;
+    stiff.stiffness = 2;
+    EXPECT_FLOAT_EQ(stiff.Evaluate(0.4f), 1.f);
+    // Degenerate settings stay finite.
+    const WheelFrictionCurve flat{0, 1, 0, 0.5f, 1};
+    EXPECT_FLOAT_EQ(flat.Evaluate(0), 1.f);
+    EXPECT_FLOAT_EQ(flat.Evaluate(0.1f), 0.5f);
+}
+
+TEST(WheelModelTest, BrakeStopsButNeverReversesTheSpin) {
+    wheel_model::Input in;
+    in.spin = 3;
+    in.brakeTorque = 1e6f;
+    in.load = 3000;
+    in.vLong = 0.2f;
+    in.massLong = in.massLat = 300;
+    const auto out = wheel_model::Evaluate(in);
+    EXPECT_GE(out.spin, 0.f);
+    in.spin = -3;
+    in.vLong = -0.2f;
+    EXPECT_LE(wheel_model::Evaluate(in).spin, 0.f);
+    // In the air the brake alone brings it to 0 and no further.
+    in.load = 0;
+    in.spin = 0.01f;
+    EXPECT_EQ(wheel_model::Evaluate(in).spin, 0.f);
+}
+
+TEST(WheelModelTest, SuspensionForceFollowsSpringTargetAndDamper) {
+    const JointSpring s{35000, 4500, 0.5f};
+    EXPECT_FLOAT_EQ(wheel_model::SuspensionForce(s, 0.3f, 0.15f, 0), 0.f);             // at the target
+    EXPECT_NEAR(wheel_model::SuspensionForce(s, 0.3f, 0.25f, 0), 3500.f, 0.1f);        // 10 cm past it
+    EXPECT_NEAR(wheel_model::SuspensionForce(s, 0.3f, 0.25f, 0.1f), 3950.f, 0.1f);     // closing
+    EXPECT_FLOAT_EQ(wheel_model::SuspensionForce(s, 0.3f, 0.05f, -1), 0.f);            // never pulls
+}
+
+TEST_F(Wheels, CarAtRestCarriesItsWeightAndSettlesWhereSpringSays) {
+    Ground();
+    Rig car = Car();
+    Seconds(3);
+    const float share = 1200 * 9.81f / 4;
+    for (WheelCollider* w : car.wheels) {
+        WheelHit hit;
+        ASSERT_TRUE(w->GetGroundHit(hit));
+        EXPECT_NEAR(hit.force, share, share * 0.03f);
+        EXPECT_NEAR(w->sprungMass(), 300.f, 1.f);
+        // Compression = target × travel + load / spring.
+        const float compression = 0.5f * 0.3f + share / 35000.f;
+        Vector3 pos;
+        Quaternion rot;
+        w->GetWorldPose(pos, rot);
+        const Vector3 mount = w->transform().TransformPoint(w->center);
+        EXPECT_NEAR(Distance(mount, pos), 0.3f - compression, 0.005f);
+        EXPECT_NEAR(pos.y, 0.5f, 0.005f);  // the wheel stands on the ground
+    }
+}
+
+TEST_F(Wheels, BikeAtRestSharesWeightByLever) {
+    Ground();
+    auto* g = CreateGameObject("Bike");
+    g->transform().SetPosition({0, 0.6f, 0});
+    g->AddComponent<BoxCollider>()->size = {0.3f, 0.3f, 1.6f};
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->mass = 250;
+    rb->constraints = RigidbodyConstraints::FreezeRotationZ;
+    rb->SetCenterOfMass({0, 0, 0.2f});  // nearer the front wheel
+    WheelCollider* wheels[2];
+    const float z[2] = {0.7f, -0.7f};
+    for (int i = 0; i < 2; ++i) {
+        auto* wg = CreateGameObject("Wheel", &g->transform());
+        wg->transform().SetLocalPosition({0, 0, z[i]});
+        wheels[i] = wg->AddComponent<WheelCollider>();
+        wheels[i]->radius = 0.35f;
+    }
+    Seconds(3);
+    // Lever rule: front carries (0.2 + 0.7) / 1.4 of the weight.
+    const float front = 250 * 0.9f / 1.4f;
+    EXPECT_NEAR(wheels[0]->sprungMass(), front, 1.f);
+    EXPECT_NEAR(wheels[1]->sprungMass(), 250 - front, 1.f);
+    WheelHit hf, hr;
+    ASSERT_TRUE(wheels[0]->GetGroundHit(hf));
+    ASSERT_TRUE(wheels[1]->GetGroundHit(hr));
+    EXPECT_NEAR(hf.force + hr.force, 250 * 9.81f, 250 * 9.81f * 0.03f);
+    EXPECT_NEAR(hf.force / (hf.force + hr.force), 0.9f / 1.4f, 0.03f);
+}
+
+TEST_F(Wheels, ParkedVehiclesDoNotCreep) {
+    Ground();
+    Rig car = Car();
+    Rig bike = Bike({5, 0.75f, 0});
+    Seconds(2);  // settle
+    const Vector3 carStart = car.body->position(), bikeStart = bike.body->position();
+    float carTop = 0, bikeTop = 0;
+    for (int i = 0; i < 500; ++i) {  // 10 s
+        Steps(1);
+        carTop = std::max(carTop, Magnitude(car.body->velocity()));
+        bikeTop = std::max(bikeTop, Magnitude(bike.body->velocity()));
+    }
+    EXPECT_LT(Distance(car.body->position(), carStart), 0.01f);
+    EXPECT_LT(Distance(bike.body->position(), bikeStart), 0.01f);
+    EXPECT_LT(carTop, 0.05f);
+    // The light test bike still nods on its springs (pitch and bounce, no travel).
+    EXPECT_LT(bikeTop, 0.1f);
+}
+
+TEST_F(Wheels, BrakedOnTenDegreeSlopeHolds) {
+    // A slope rising along +Z.
+    auto* slope = CreateGameObject("Slope");
+    slope->SetLayer(LayerMask::kGround);
+    slope->transform().SetRotation(Euler(-10, 0, 0));
+    slope->transform().SetPosition({0, -0.5f, 0});
+    slope->AddComponent<BoxCollider>()->size = {40, 1, 200};
+    const Quaternion tilt = Euler(-10, 0, 0);
+    Rig car = Car(tilt * Vector3(0, 0.75f, 0), tilt);
+    Rig bike = Bike({6, 0.75f, 0});
+    bike.body->transform().SetPosition(tilt * Vector3(6, 0.75f, 0));
+    bike.body->transform().SetRotation(tilt);
+    for (auto* w : car.wheels) w->brakeTorque = 3000;
+    for (auto* w : bike.wheels) w->brakeTorque = 1500;
+    Seconds(2);
+    const Vector3 carStart = car.body->position(), bikeStart = bike.body->position();
+    Seconds(10);
+    EXPECT_LT(Distance(car.body->position(), carStart), 0.05f);
+    EXPECT_LT(Distance(bike.body->position(), bikeStart), 0.05f);
+    for (auto* w : car.wheels) EXPECT_NEAR(w->rpm(), 0.f, 1.f);
+}
+
+TEST_F(Wheels, MotorAcceleratesAndRpmMatchesRollingSpeed) {
+    Ground();
+    Rig car = Car();
+    Seconds(1);
+    for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = 600;
+    float firstSlip = 0;
+    for (int i = 0; i < 200; ++i) {  // 4 s
+        Steps(1);
+        WheelHit h;
+        if (i == 2 && car.wheels[2]->GetGroundHit(h)) firstSlip = h.forwardSlip;
+    }
+    const float speed = Dot(car.body->velocity(), car.body->transform().forward());
+    EXPECT_GT(speed, 3.f);
+    EXPECT_GT(firstSlip, 0.f);
+    // Driven and free wheels turn at the rolling speed once grip has settled.
+    for (WheelCollider* w : car.wheels) {
+        const float rolling = speed / w->radius * 60.f / (2 * 3.14159265f);
+        EXPECT_NEAR(w->rpm(), rolling, rolling * 0.05f);
+    }
+    EXPECT_NEAR(car.body->position().x, 0.f, 0.2f);  // straight within a hand's width over the run
+}
+
+TEST_F(Wheels, WheelSpinningUpFromRestShowsForwardSlip) {
+    Ground();
+    Rig car = Car();
+    Seconds(1);
+    car.wheels[2]->motorTorque = car.wheels[3]->motorTorque = 6000;  // far past the grip
+    Steps(10);
+    WheelHit h;
+    ASSERT_TRUE(car.wheels[2]->GetGroundHit(h));
+    EXPECT_GT(h.forwardSlip, 0.4f);
+}
+
+TEST_F(Wheels, BrakeStopsWithoutReversingTheWheel) {
+    Ground();
+    Rig car = Car();
+    Seconds(1);
+    car.body->SetVelocity({0, 0, 15});
+    for (auto* w : car.wheels) w->motorTorque = 0;
+    Seconds(0.5f);
+    for (auto* w : car.wheels) w->brakeTorque = 4000;
+    float lowest = 1e9f;
+    for (int i = 0; i < 300; ++i) {
+        Steps(1);
+        for (auto* w : car.wheels) lowest = std::min(lowest, w->rpm());
+    }
+    EXPECT_LT(Magnitude(car.body->velocity()), 0.05f);
+    EXPECT_GE(lowest, 0.f);
+}
+
+TEST_F(Wheels, PositiveSteerTurnsRight) {
+    Ground();
+    Rig car = Car();
+    Seconds(1);
+    car.body->SetVelocity({0, 0, 10});
+    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 15;
+    Seconds(1.5f);
+    EXPECT_GT(car.body->position().x, 0.5f);
+    const float yaw = DeltaAngle(0, ToEuler(car.body->rotation()).y);
+    EXPECT_GT(yaw, 5.f);
+}
+
+TEST_F(Wheels, HardCorneringShowsSidewaysSlip) {
+    Ground();
+    Rig car = Car();
+    Seconds(1);
+    car.body->SetVelocity({0, 0, 20});
+    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 25;
+    float most = 0;
+    for (int i = 0; i < 50; ++i) {
+        Steps(1);
+        WheelHit h;
+        if (car.wheels[0]->GetGroundHit(h)) most = std::max(most, std::fabs(h.sidewaysSlip));
+    }
+    EXPECT_GT(most, 0.2f);
+}
+
+TEST_F(Wheels, WheelInTheAirHasNoContact) {
+    Ground();
+    Rig car = Car({0, 10, 0});
+    Steps(2);
+    for (WheelCollider* w : car.wheels) {
+        WheelHit hit;
+        EXPECT_FALSE(w->isGrounded());
+        EXPECT_FALSE(w->GetGroundHit(hit));
+        Vector3 pos;
+        Quaternion rot;
+        w->GetWorldPose(pos, rot);
+        EXPECT_NEAR(Distance(pos, w->transform().TransformPoint(w->center)), w->suspensionDistance, 1e-3f);  // fully out
+    }
+    car.wheels[2]->motorTorque = 100;
+    Steps(5);
+    EXPECT_GT(car.wheels[2]->rpm(), 0.f);  // spins freely in the air
+}
+
+TEST_F(Wheels, RayIgnoresOwnBodyAndHonoursTheLayerMatrix) {
+    Ground(LayerMask::kDefault);
+    Rig car = Car();
+    for (WheelCollider* w : car.wheels) w->gameObject().SetLayer(LayerMask::kIgnoreCollision);
+    car.body->gameObject().SetLayer(LayerMask::kIgnoreCollision);
+    car.body->GetComponent<BoxCollider>()->gameObject().SetLayer(LayerMask::kIgnoreCollision);
+    Steps(3);
+    for (WheelCollider* w : car.wheels) EXPECT_FALSE(w->isGrounded());  // Default ground is not theirs
+}
+
+}  // namespace
+}  // namespace vanta_test
