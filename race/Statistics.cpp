@@ -186,8 +186,10 @@ void Statistics::CheckForRespawn() {
     // A finished racer driving on under computer control is still put back on the track.
     if (finishedRace && knockedOut) return;
     RM& race = *RM::instance;
+    // The roll is read back from the rotation, so a racer tilted exactly 80 degrees may
+    // come back a hair above it; the thousandth of a degree keeps it the right way up.
     const float roll = transform().localEulerAngles().z;
-    const bool upsideDown = roll > 80.f && roll < 280.f;
+    const bool upsideDown = roll > 80.001f && roll < 279.999f;
     if (upsideDown || (race.forceWrongwayRespawn && goingWrongway)) {
         reviveTimer_ += engine::Time::deltaTime();
         if (reviveTimer_ >= 5.f) {

@@ -1,0 +1,164 @@
+// The racing line (distances, positions and directions along the loop) and the progress
+// tracker that measures each racer's way along it.
+#include "race/ProgressTracker.h"
+#include "race/WaypointCircuit.h"
+#include "tests/race/RaceFixture.h"
+
+namespace vanta_test {
+namespace {
+
+using engine::Vector3;
+using Vanta::ProgressTracker;
+using Vanta::WaypointCircuit;
+
+class RacingLineTest : public RaceFixture {
+protected:
+    // A square loop with sides of `side` metres: (0,0,0), (side,0,0), (side,0,side), (0,0,side).
+    WaypointCircuit* Square(float side) {
+        engine::GameObject* path = engine::CreateGameObject("Square");
+        path->SetActive(false);
+        auto* c = path->AddComponent<WaypointCircuit>();
+        const Vector3 corners[4] = {{0, 0, 0}, {side, 0, 0}, {side, 0, side}, {0, 0, side}};
+        for (int k = 0; k < 4; ++k) {
+            std::string name = "N";
+            name += std::to_string(k);
+            engine::GameObject* n = engine::CreateGameObject(name, &path->transform());
+            n->transform().SetPosition(corners[k]);
+            c->waypointList.items.emplace_back(&n->transform());
+        }
+        path->SetActive(true);
+        return c;
+    }
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST_F(RacingLineTest, SquareLoopDistancesAndPositions) {
+    WaypointCircuit* c = Square(10);
+    EXPECT_EQ(c->distances, (std::vector<float>{0, 10, 20, 30, 40}));
+    EXPECT_EQ(c->Length(), 0.f) << "the length is only taken at the first query";
+
+    ExpectNear(c->GetRoutePosition(0), {0, 0, 0});
+    EXPECT_EQ(c->Length(), 40.f);
+    ExpectNear(c->GetRoutePosition(10), {10, 0, 0});
+    ExpectNear(c->GetRoutePosition(20), {10, 0, 10});
+    ExpectNear(c->GetRoutePosition(50), c->GetRoutePosition(10));
+    ExpectNear(c->GetRoutePosition(-30), c->GetRoutePosition(10));  // negative distances wrap too
+}
+
+TEST_F(RacingLineTest, RoutePointDirectionIsUnitAndPointsDownTheLine) {
+    WaypointCircuit* c = Square(10);
+    for (float d : {0.f, 3.f, 10.f, 17.5f, 29.f, 39.9f}) {
+        const Vanta::RoutePoint p = c->GetRoutePoint(d);
+        EXPECT_NEAR(engine::Magnitude(p.direction), 1.f, 1e-4f) << "at " << d;
+        // A little further along lies ahead of the point.
+        const Vector3 later = c->GetRoutePosition(d + 1.f);
+        EXPECT_GT(engine::Dot(later - p.position, p.direction), 0.f) << "at " << d;
+    }
+    // Half way along the first side the line runs along +X.
+    ExpectNear(c->GetRoutePoint(5).direction, {1, 0, 0}, 0.05f);
+}
+
+TEST_F(RacingLineTest, CatmullRomPassesThroughTheInnerPoints) {
+    const Vector3 p0{0, 0, 0}, p1{1, 2, 0}, p2{4, 2, 1}, p3{5, 0, 3};
+    ExpectNear(WaypointCircuit::CatmullRom(p0, p1, p2, p3, 0), p1);
+    ExpectNear(WaypointCircuit::CatmullRom(p0, p1, p2, p3, 1), p2);
+}
+
+TEST_F(RacingLineTest, CircuitWithOneNodeAnswersWithoutFailing) {
+    engine::GameObject* path = engine::CreateGameObject("Lonely");
+    path->SetActive(false);
+    auto* c = path->AddComponent<WaypointCircuit>();
+    engine::GameObject* n = engine::CreateGameObject("N", &path->transform());
+    n->transform().SetPosition({3, 0, 4});
+    c->waypointList.items.emplace_back(&n->transform());
+    path->SetActive(true);
+    EXPECT_TRUE(c->distances.empty());
+    ExpectNear(c->GetRoutePosition(12), path->transform().position());
+    EXPECT_EQ(c->Length(), 0.f);
+}
+
+// The tracker on a racer standing on a 1000 m loop, three laps.
+class ProgressTest : public RacingLineTest {
+protected:
+    void SetUp() override {
+        RacingLineTest::SetUp();
+        circuit = Square(250);
+        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        race->playerCar = nullptr;  // nothing spawns: the tracker is tested on its own
+        racer = engine::CreateGameObject("Racer");
+        stats = racer->AddComponent<Vanta::Statistics>();
+        tracker = racer->AddComponent<ProgressTracker>();
+    }
+    void PlaceAt(float dist) {
+        racer->transform().SetPosition(circuit->GetRoutePosition(dist));
+        tracker->progressDistance = dist;
+    }
+    WaypointCircuit* circuit = nullptr;
+    Vanta::RaceManager* race = nullptr;
+    engine::GameObject* racer = nullptr;
+    Vanta::Statistics* stats = nullptr;
+    ProgressTracker* tracker = nullptr;
+};
+
+TEST_F(ProgressTest, TrackerMakesItsTargetAndNamesIt) {
+    stats->racerDetails.racerName = "Ada";
+    ASSERT_TRUE(tracker->target);
+    EXPECT_EQ(stats->target.get(), tracker->target.get());
+    Frames(1);
+    EXPECT_EQ(tracker->target->gameObject().name, "Ada Progress Tracker");
+    // The target lies ahead on the line and faces along it.
+    EXPECT_GT(tracker->target->position().x, 10.f);
+    EXPECT_GT(tracker->target->forward().x, 0.8f);
+
+    engine::GameObject* point = &tracker->target->gameObject();
+    engine::Ref<engine::GameObject> pointRef(point);
+    engine::Destroy(racer);
+    Frames(1);
+    EXPECT_FALSE(pointRef) << "the target goes with its racer";
+}
+
+TEST_F(ProgressTest, CompletionOverTheLaps) {
+    PlaceAt(1500);
+    Frames(3);
+    EXPECT_NEAR(tracker->progressDistance, 1500.f, 1.f) << "a racer standing on its progress point stays put";
+    EXPECT_FLOAT_EQ(tracker->raceCompletion, 50.f);
+
+    stats->knockedOut = true;
+    PlaceAt(2000);
+    Frames(3);
+    EXPECT_FLOAT_EQ(tracker->raceCompletion, 50.f) << "a knocked-out racer keeps its last value";
+
+    stats->finishedRace = true;
+    Frames(1);
+    EXPECT_FLOAT_EQ(tracker->raceCompletion, 100.f);
+}
+
+TEST_F(ProgressTest, ProgressChasesTheRacerBothWays) {
+    PlaceAt(100);
+    Frames(2);
+    // Moved 30 m on: the progress point lies behind and steps forward over a few frames.
+    racer->transform().SetPosition(circuit->GetRoutePosition(130));
+    Frames(30);
+    EXPECT_NEAR(tracker->progressDistance, 130.f, 5.f);
+    // Moved back 40 m: the point runs ahead by more than 5 m and steps back.
+    racer->transform().SetPosition(circuit->GetRoutePosition(90));
+    Frames(30);
+    EXPECT_NEAR(tracker->progressDistance, 90.f, 5.f);
+    EXPECT_LE(tracker->progressDistance, 95.f);
+}
+
+TEST_F(ProgressTest, CompletionKeepsTwoDecimals) {
+    PlaceAt(1234.5678f);
+    Frames(2);
+    const float c = tracker->raceCompletion;
+    EXPECT_FLOAT_EQ(c, engine::Round(c * 100.f) / 100.f);
+    EXPECT_NEAR(c, tracker->progressDistance / 3000.f * 100.f, 0.006f);
+}
+
+}  // namespace
+}  // namespace vanta_test

@@ -1,0 +1,260 @@
+// One racer's record: node registration and laps over the finish trigger, the final lap
+// and the finish, best times in the store, checkpoints, and the automatic respawn of a
+// racer on its roof or driving the wrong way.
+#include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/store/Prefs.h"
+#include "tests/race/RaceFixture.h"
+
+namespace vanta_test {
+namespace {
+
+using Vanta::RaceManager;
+using Vanta::Statistics;
+using RaceState = RaceManager::RaceState;
+
+class StatisticsTest : public RaceFixture {
+protected:
+    // A race of the player alone (unless `racers` says otherwise), started and past "GO!".
+    RaceManager* StartedRace(const std::function<void(RaceManager&)>& configure = {}, int racers = 1) {
+        track = BuildTrack();
+        RaceManager* race = MakeRace(track, [&](RaceManager& r) {
+            r.totalRacers = racers;
+            r.playerStartRank = 1;
+            if (configure) configure(r);
+        });
+        RunUntil([&] { return race->raceStarted; }, 10);
+        return race;
+    }
+    float LapLength() const { return track.circuit->Length(); }
+    TestTrack track;
+};
+
+TEST_F(StatisticsTest, LapsCountOnlyAfterEveryNodeAndTheLastFinishes) {
+    RaceManager* race = StartedRace();
+    Statistics* player = Player();
+    ASSERT_EQ(player->path.size(), 16u);
+    EXPECT_EQ(player->lap, 1);
+    // Node 0 lies just ahead of the grid: registered, with the node before it (the last
+    // of the loop) as the respawn target.
+    EXPECT_TRUE(player->passednodes[0]);
+    EXPECT_EQ(player->lastPassedNode.get(), track.nodes.back());
+
+    // The grid lies behind the line: crossing it at the start counts nothing.
+    Seconds(2);
+    EXPECT_EQ(player->lap, 1);
+    EXPECT_GT(player->currentNodeNumber, 0);
+
+    const float lapSeconds = LapLength() / Mover(player)->speed;
+    RunUntil([&] { return player->lap == 2; }, lapSeconds + 2);
+    EXPECT_EQ(player->lap, 2);
+    EXPECT_FALSE(WasShown("Final Lap!"));
+    EXPECT_GT(player->bestLapCounter(), lapSeconds * 0.8f);
+    EXPECT_EQ(player->prevLapTime, RaceManager::FormatTime(player->prevLapCounter()));
+
+    RunUntil([&] { return player->lap == 3; }, lapSeconds + 2);
+    EXPECT_FALSE(player->finishedRace);
+    const float lapThree = engine::Time::time();
+    Seconds(3);  // it waits for the faster lap's "New best time!" to go
+    EXPECT_NEAR(ShownAt("Final Lap!"), lapThree + 2.5f, 0.1f);
+
+    RunUntil([&] { return player->finishedRace; }, lapSeconds + 2);
+    EXPECT_TRUE(player->finishedRace);
+    EXPECT_EQ(player->lap, 4);
+    EXPECT_TRUE(race->raceCompleted);
+    EXPECT_TRUE(WasShown("RACE COMPLETED"));
+    // Handed to the computer driver to drive on.
+    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
+    ASSERT_NE(player->GetComponent<Vanta::OpponentControl>(), nullptr);
+    EXPECT_TRUE(player->GetComponent<Vanta::OpponentControl>()->enabled());
+    RunUntil([&] { return race->_raceState == RaceState::Complete; }, 4);
+    EXPECT_EQ(race->_raceState, RaceState::Complete);
+}
+
+TEST_F(StatisticsTest, ReversingOverTheLineCountsNothing) {
+    StartedRace();
+    Statistics* player = Player();
+    Seconds(3);  // over the line and on
+    Mover(player)->speed = -40;
+    Seconds(3);  // back over the line
+    EXPECT_EQ(player->lap, 1);
+}
+
+TEST_F(StatisticsTest, OneLapRaceHasNoFinalLapMessage) {
+    StartedRace([](RaceManager& r) { r.totalLaps = 1; });
+    Statistics* player = Player();
+    RunUntil([&] { return player->finishedRace; }, LapLength() / 40 + 3);
+    EXPECT_TRUE(player->finishedRace);
+    EXPECT_FALSE(WasShown("Final Lap!"));
+}
+
+TEST_F(StatisticsTest, WithoutContinueAfterFinishTheInputStops) {
+    StartedRace([](RaceManager& r) {
+        r.totalLaps = 1;
+        r.continueAfterFinish = false;
+    });
+    Statistics* player = Player();
+    RunUntil([&] { return player->finishedRace; }, LapLength() / 40 + 3);
+    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
+    EXPECT_EQ(player->GetComponent<Vanta::OpponentControl>(), nullptr);
+}
+
+TEST_F(StatisticsTest, BestTimeIsStoredOnTheFirstLapAndOnlyBeatenLater) {
+    StartedRace([](RaceManager& r) { r.totalLaps = 3; });
+    Statistics* player = Player();
+    const std::string scene = engine::SceneManager::GetActiveScene().name;
+    RunUntil([&] { return player->lap == 2; }, 20);
+    ASSERT_TRUE(engine::Prefs::HasKey("BestTimeFloat" + scene));
+    const float firstLap = engine::Prefs::GetFloat("BestTimeFloat" + scene);
+    EXPECT_FLOAT_EQ(firstLap, player->prevLapCounter());
+    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), RaceManager::FormatTime(firstLap));
+    EXPECT_TRUE(WasShown("New best time!"));
+
+    // A slower lap changes nothing in the store.
+    shown.clear();
+    Mover(player)->speed = 25;
+    RunUntil([&] { return player->lap == 3; }, 30);
+    EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("BestTimeFloat" + scene), firstLap);
+    EXPECT_FLOAT_EQ(player->bestLapCounter(), firstLap);
+    EXPECT_FALSE(WasShown("New best time!"));
+
+    // A faster one replaces it.
+    Mover(player)->speed = 60;
+    RunUntil([&] { return player->lap == 4; }, 30);
+    EXPECT_LT(engine::Prefs::GetFloat("BestTimeFloat" + scene), firstLap);
+    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), player->bestLapTime);
+}
+
+TEST_F(StatisticsTest, StoredBestFromAnEarlierRaceIsOnlyReplacedByAFasterLap) {
+    const std::string scene = engine::SceneManager::GetActiveScene().name;
+    engine::Prefs::SetFloat("BestTimeFloat" + scene, 1.f);
+    engine::Prefs::SetString("BestTime" + scene, "00:01:00");
+    StartedRace();
+    Statistics* player = Player();
+    RunUntil([&] { return player->lap == 2; }, 20);
+    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), "00:01:00");
+    EXPECT_FALSE(WasShown("New best time!"));
+}
+
+TEST_F(StatisticsTest, TimeCheckpointAddsOncePerLap) {
+    track = BuildTrack();
+    engine::GameObject* cp = AddCheckpoint(track, 100, true, 15);
+    AddCheckpoint(track, 200, false);  // a speed trap: not counted in a checkpoints race
+    RaceManager* race = MakeRace(track, [](RaceManager& r) {
+        r._raceType = RaceManager::RaceType::Checkpoints;
+        r.totalRacers = 1;
+        r.playerStartRank = 1;
+        r.initialCheckpointTime = 100;
+    });
+    RunUntil([&] { return race->raceStarted; }, 10);
+    Statistics* player = Player();
+    ASSERT_EQ(player->checkpoints.size(), 1u);
+    Mover(player)->SetEnabled(false);
+
+    const float before = player->lapTimeCounter();
+    player->EnterTrigger(*cp);
+    player->EnterTrigger(*cp);
+    EXPECT_NEAR(player->lapTimeCounter(), before + 15.f, 0.01f);
+    EXPECT_EQ(player->checkpoint, 1);
+    Frames(1);
+    EXPECT_TRUE(WasShown("+ 00:15:00"));
+
+    // After the next lap it counts again; the count-down clock runs on across the line.
+    player->passedAllNodes = true;
+    player->EnterTrigger(*track.finish);
+    const float afterLap = player->lapTimeCounter();
+    EXPECT_GT(afterLap, 100.f) << "a count-down lap timer is not reset at the line";
+    player->EnterTrigger(*cp);
+    EXPECT_NEAR(player->lapTimeCounter(), afterLap + 15.f, 0.01f);
+    EXPECT_EQ(player->checkpoint, 2);
+}
+
+TEST_F(StatisticsTest, CheckpointsCountOnlyInTheirRaceType) {
+    track = BuildTrack();
+    engine::GameObject* time = AddCheckpoint(track, 100, true);
+    engine::GameObject* trap = AddCheckpoint(track, 200, false);
+    MakeRace(track, [](RaceManager& r) {
+        r.totalRacers = 1;
+        r.playerStartRank = 1;
+    });
+    Frames(1);
+    Statistics* player = Player();
+    EXPECT_TRUE(player->checkpoints.empty());
+    player->EnterTrigger(*time);
+    player->EnterTrigger(*trap);
+    EXPECT_EQ(player->checkpoint, 0);
+    EXPECT_EQ(player->speedRecord, 0.f);
+}
+
+TEST_F(StatisticsTest, RacerOnItsRoofIsPutBackAfterFiveSeconds) {
+    struct Case {
+        float roll;
+        bool respawned;
+    };
+    for (const Case c : {Case{90, true}, Case{270, true}, Case{80, false}, Case{280, false}}) {
+        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        RaceManager* race = StartedRace();
+        Statistics* player = Player();
+        Seconds(4);  // a few nodes registered
+        Mover(player)->SetEnabled(false);
+        player->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 0});
+        engine::Transform* back = player->lastPassedNode;
+        ASSERT_NE(back, track.nodes[0]);
+        player->transform().SetRotation(engine::Euler(0, 90, c.roll));
+        Seconds(4.9f);
+        EXPECT_GT(engine::Distance(player->transform().position(), back->position()), 2.f) << c.roll;
+        Seconds(0.3f);
+        const bool atNode = engine::Distance(player->transform().position(), back->position()) < 0.5f;
+        EXPECT_EQ(atNode, c.respawned) << "roll " << c.roll;
+        EXPECT_EQ(player->reviveTimer() == 0.f, true);
+        (void)race;
+    }
+}
+
+TEST_F(StatisticsTest, WrongWaySetsTheFlagAndRespawnsWhenForced) {
+    StartedRace([](RaceManager& r) { r.forceWrongwayRespawn = true; });
+    Statistics* player = Player();
+    Seconds(4);
+    TrackMover* mover = Mover(player);
+
+    mover->speed = -4;  // too slow to count
+    Seconds(2);
+    EXPECT_EQ(player->wrongwayTimer(), 0.f);
+    EXPECT_FALSE(player->goingWrongway);
+
+    mover->speed = -10;
+    Seconds(0.9f);
+    EXPECT_FALSE(player->goingWrongway);
+    Seconds(0.2f);
+    EXPECT_TRUE(player->goingWrongway);
+    // Five more seconds the wrong way: put back, with the collision grace on its parts.
+    engine::GameObject& body = player->transform().Find("Body")->gameObject();
+    const int ignore = engine::LayerMask::NameToLayer("IgnoreCollision");
+    Seconds(4.8f);
+    EXPECT_NE(body.layer(), ignore);
+    Seconds(0.4f);
+    EXPECT_EQ(body.layer(), ignore);
+    EXPECT_EQ(player->reviveTimer(), 0.f);
+}
+
+TEST_F(StatisticsTest, WrongWayAloneDoesNotRespawn) {
+    StartedRace();
+    Statistics* player = Player();
+    Seconds(4);
+    Mover(player)->speed = -10;
+    Seconds(8);
+    EXPECT_TRUE(player->goingWrongway);
+    EXPECT_EQ(player->reviveTimer(), 0.f);
+}
+
+TEST_F(StatisticsTest, WithoutARaceManagerTheRecordSwitchesItselfOff) {
+    engine::GameObject* g = engine::CreateGameObject("Loose");
+    Statistics* s = g->AddComponent<Statistics>();
+    Frames(2);
+    EXPECT_FALSE(s->enabled());
+    EXPECT_EQ(s->lap, 0);
+}
+
+}  // namespace
+}  // namespace vanta_test
