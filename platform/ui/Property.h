@@ -7,6 +7,9 @@
 //     public:
 //         Property<float> value{this, [](void* self, float v) { static_cast<Slider*>(self)->SetValue(v); }};
 //     };
+//
+// Read it into a plain variable (`float v = slider->value;`, not `auto`: a Property cannot be
+// copied out of its owner); `field->text->size()` reaches the stored value's own members.
 #include <utility>
 
 #include "platform/core/Reflection.h"
@@ -33,6 +36,8 @@ public:
     }
     operator const T&() const { return value_; }
     const T& get() const { return value_; }
+    const T* operator->() const { return &value_; }
+    friend bool operator==(const Property& a, const T& b) { return a.value_ == b; }
     // Stores without the owner's checks or listeners (the owner's own setter uses this).
     void SetRaw(T v) { value_ = std::move(v); }
 
