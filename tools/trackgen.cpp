@@ -1,0 +1,1211 @@
+// trackgen: turns a compact track description (content/tracks/<Name>.json) into the race
+// scene and its meshes.
+//
+//     trackgen content/tracks/Track1.json [--content DIR] [--plot FILE.png] [--dry-run]
+//
+// The description lists the lap as segments (straights and arcs with a turn direction and
+// an elevation change each), the cross-section (road, verges, barriers), the surfaces, and
+// where the markers go (finish line, grid, checkpoints and speed traps, brake zones, nitro
+// spots, trackside camera spots), plus the race manager's settings and the scene's other
+// objects. Positions along the lap are given as {"segment": name, "offset": metres into
+// it} (a negative offset counts back from the segment's end), so the layout can be edited
+// without moving every marker by hand.
+//
+// Written files (below the content folder):
+//     resources/Tracks/<Name>Road|Verge|Gravel|Barrier|Ground|StartLine.mesh.json
+//     scenes/<Name>.json and one scene per entry of "variants" (same track, other settings)
+//
+// The lap must close: the turns add up to a whole turn, the rises to zero, and up to two
+// straights may say "auto" to take whatever length closes the loop. The generator refuses
+// a layout whose barriers would cross, whose inner barrier folds over in a bend, or whose
+// gradients reach 8 %, and it prints the figures a designer checks (lap length, nodes and
+// their spacing, bend radii, heights).
+//
+// Standalone: JSON, vector maths and PNG writing only; it never runs the game.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+#include <stb/stb_image_write.h>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using glm::dvec2;
+using glm::dvec3;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180.0;
+
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+
+double Num(const Json& j, const char* key, double fallback) {
+    if (!j.is_object() || !j.contains(key)) return fallback;
+    if (!j[key].is_number()) Fail(std::string("\"") + key + "\" must be a number");
+    return j[key].get<double>();
+}
+
+// Millimetres are plenty for a track, and keep the files readable.
+double R3(double v) {
+    double r = std::round(v * 1000.0) / 1000.0;
+    return r == 0 ? 0.0 : r;
+}
+Json Vec(dvec3 v) { return Json::array({R3(v.x), R3(v.y), R3(v.z)}); }
+
+// ---------------------------------------------------------------------------------------
+// The description
+
+struct Segment {
+    std::string name;
+    bool arc = false;
+    bool autoLength = false;
+    double length = 0;  // straight: metres; arc: radius × angle
+    double radius = 0;
+    double angle = 0;   // radians, > 0
+    int turn = 0;       // +1 right, -1 left, 0 straight
+    double rise = 0;    // metres gained over the segment
+    double outsideVerge = -1;  // override of the verge on the outside of the bend
+    std::string outsideSurface;
+    double start = 0;   // centreline distance where it begins
+};
+
+struct Section {  // the cross-section settings
+    double width = 12, verge = 6, barrierHeight = 1.2, barrierThickness = 1, step = 2, widthSmoothing = 12,
+           groundDepth = 2;
+};
+
+// One sample of the centreline.
+struct Sample {
+    double s = 0;        // distance from the start of the first segment
+    dvec2 p{0, 0};       // x, z
+    double heading = 0;  // radians, 0 = +Z, positive toward +X (right)
+    double curvature = 0;  // 1/radius, positive in a right turn
+    int segment = 0;
+    double y = 0;
+    double vergeL = 0, vergeR = 0;  // smoothed verge widths
+    std::string surfaceL, surfaceR;  // surface of the verge quad that starts here
+    double lineOffset = 0;           // racing line, metres right of the centre
+};
+
+dvec2 Dir(double h) { return {std::sin(h), std::cos(h)}; }
+dvec2 Right(double h) { return {std::cos(h), -std::sin(h)}; }
+
+class Track {
+public:
+    Json desc;
+    std::string name;
+    Section sec;
+    std::vector<Segment> segs;
+    std::vector<Sample> smp;  // closed loop: smp.back() is not a copy of smp.front()
+    double length = 0;        // centreline lap
+
+    explicit Track(Json d) : desc(std::move(d)) {
+        name = desc.value("name", std::string());
+        if (name.empty()) Fail("the description needs a \"name\"");
+        const Json& road = desc.at("road");
+        sec.width = Num(road, "width", sec.width);
+        sec.verge = Num(road, "vergeWidth", sec.verge);
+        sec.barrierHeight = Num(road, "barrierHeight", sec.barrierHeight);
+        sec.barrierThickness = Num(road, "barrierThickness", sec.barrierThickness);
+        sec.step = Num(road, "sampleStep", sec.step);
+        sec.widthSmoothing = Num(road, "widthSmoothing", sec.widthSmoothing);
+        sec.groundDepth = Num(road, "groundDepth", sec.groundDepth);
+        if (sec.width < 4 || sec.verge < 0 || sec.step <= 0.1) Fail("road: width >= 4, vergeWidth >= 0, sampleStep > 0.1");
+        ReadSegments();
+        CloseLoop();
+        SampleLap();
+        Heights();
+        Widths();
+        RacingLine();
+        Validate();
+    }
+
+    // --- layout -------------------------------------------------------------------------
+
+    void ReadSegments() {
+        for (const Json& j : desc.at("segments")) {
+            Segment g;
+            g.name = j.value("name", std::string());
+            g.rise = Num(j, "rise", 0);
+            if (j.contains("straight")) {
+                if (j["straight"].is_string() && j["straight"] == "auto") g.autoLength = true;
+                else g.length = Num(j, "straight", 0);
+                if (!g.autoLength && g.length <= 0) Fail("segment \"" + g.name + "\": a straight needs a length > 0");
+            } else {
+                g.arc = true;
+                g.radius = Num(j, "radius", 0);
+                g.angle = Num(j, "angle", 0) * kDeg;
+                std::string t = j.value("turn", std::string());
+                g.turn = t == "right" ? 1 : t == "left" ? -1 : 0;
+                if (g.radius <= 0 || g.angle <= 0 || g.turn == 0)
+                    Fail("segment \"" + g.name + "\": an arc needs radius > 0, angle > 0 and turn left|right");
+                g.length = g.radius * g.angle;
+                if (j.contains("outside")) {
+                    g.outsideVerge = Num(j["outside"], "vergeWidth", sec.verge);
+                    g.outsideSurface = j["outside"].value("surface", std::string());
+                }
+            }
+            segs.push_back(g);
+        }
+        if (segs.size() < 3) Fail("a lap needs at least three segments");
+        for (size_t a = 0; a < segs.size(); ++a)
+            for (size_t b = a + 1; b < segs.size(); ++b)
+                if (!segs[a].name.empty() && segs[a].name == segs[b].name) Fail("two segments are named " + segs[a].name);
+    }
+
+    // End point and heading of the lap with the current lengths.
+    void Walk(dvec2& p, double& h) const {
+        p = {0, 0};
+        h = 0;
+        for (const Segment& g : segs) {
+            if (!g.arc) {
+                p += Dir(h) * g.length;
+            } else {
+                double h1 = h + g.turn * g.angle;
+                double sr = g.turn * g.radius;
+                p += dvec2(sr * (std::cos(h) - std::cos(h1)), sr * (std::sin(h1) - std::sin(h)));
+                h = h1;
+            }
+        }
+    }
+
+    // The turns must add up to one whole turn; the "auto" straights take the lengths that
+    // bring the lap back to its start (two unknowns, two equations).
+    void CloseLoop() {
+        double turning = 0, rise = 0;
+        std::vector<int> autos;
+        for (size_t i = 0; i < segs.size(); ++i) {
+            turning += segs[i].turn * segs[i].angle;
+            rise += segs[i].rise;
+            if (segs[i].autoLength) autos.push_back(static_cast<int>(i));
+        }
+        if (std::abs(std::abs(turning) - 2 * kPi) > 1e-6)
+            Fail("the turns add up to " + std::to_string(turning / kDeg) + " degrees; a lap needs +-360");
+        if (std::abs(rise) > 1e-6) Fail("the rises add up to " + std::to_string(rise) + " m; a lap ends where it began");
+        if (autos.size() > 2) Fail("at most two straights may be \"auto\"");
+        dvec2 end;
+        double h;
+        Walk(end, h);
+        if (autos.size() == 2) {
+            dvec2 a = DirAtStart(autos[0]), b = DirAtStart(autos[1]);
+            double det = a.x * b.y - a.y * b.x;
+            if (std::abs(det) < 1e-3) Fail("the two auto straights run parallel: the loop cannot be closed with them");
+            dvec2 r = -end;
+            double la = (r.x * b.y - r.y * b.x) / det, lb = (a.x * r.y - a.y * r.x) / det;
+            if (la < 1 || lb < 1)
+                Fail("closing the loop needs auto lengths " + std::to_string(la) + " and " + std::to_string(lb) +
+                     " m; reshape the layout");
+            segs[autos[0]].length = la;
+            segs[autos[1]].length = lb;
+        } else if (autos.size() == 1) {
+            dvec2 a = DirAtStart(autos[0]);
+            double l = -glm::dot(end, a);
+            if (l < 1 || glm::length(end + a * l) > 0.01) Fail("one auto straight cannot close this loop");
+            segs[autos[0]].length = l;
+        }
+        Walk(end, h);
+        if (glm::length(end) > 0.01) Fail("the lap does not close: it ends " + std::to_string(glm::length(end)) + " m from its start");
+    }
+
+    dvec2 DirAtStart(int index) const {
+        double h = 0;
+        for (int i = 0; i < index; ++i) h += segs[i].turn * segs[i].angle;
+        return Dir(h);
+    }
+
+    void SampleLap() {
+        dvec2 p{0, 0};
+        double h = 0, s = 0;
+        for (size_t gi = 0; gi < segs.size(); ++gi) {
+            Segment& g = segs[gi];
+            g.start = s;
+            // Finer steps in tight bends so the road stays round (at most 3 degrees a step).
+            double step = g.arc ? std::min(sec.step, g.radius * 3 * kDeg) : sec.step;
+            int n = std::max(1, static_cast<int>(std::ceil(g.length / step - 1e-9)));
+            for (int k = 0; k < n; ++k) {
+                double a = g.length * k / n;
+                Sample q;
+                q.s = s + a;
+                q.segment = static_cast<int>(gi);
+                if (!g.arc) {
+                    q.p = p + Dir(h) * a;
+                    q.heading = h;
+                } else {
+                    double h1 = h + g.turn * a / g.radius;
+                    double sr = g.turn * g.radius;
+                    q.p = p + dvec2(sr * (std::cos(h) - std::cos(h1)), sr * (std::sin(h1) - std::sin(h)));
+                    q.heading = h1;
+                    q.curvature = g.turn / g.radius;
+                }
+                smp.push_back(q);
+            }
+            if (!g.arc) {
+                p += Dir(h) * g.length;
+            } else {
+                double h1 = h + g.turn * g.angle;
+                double sr = g.turn * g.radius;
+                p += dvec2(sr * (std::cos(h) - std::cos(h1)), sr * (std::sin(h1) - std::sin(h)));
+                h = h1;
+            }
+            s += g.length;
+        }
+        length = s;
+    }
+
+    // Heights through the segment ends with a smooth (C1) profile: monotone cubic pieces,
+    // so a crest or a dip never overshoots the heights the description gives.
+    void Heights() {
+        size_t n = segs.size();
+        std::vector<double> ks(n + 1), ys(n + 1);
+        double y = 0;
+        for (size_t i = 0; i < n; ++i) {
+            ks[i] = segs[i].start;
+            ys[i] = y;
+            y += segs[i].rise;
+        }
+        ks[n] = length;
+        ys[n] = 0;
+        std::vector<double> d(n), m(n + 1);
+        for (size_t i = 0; i < n; ++i) d[i] = (ys[i + 1] - ys[i]) / (ks[i + 1] - ks[i]);
+        for (size_t i = 0; i <= n; ++i) {
+            double a = d[(i + n - 1) % n], b = d[i % n];
+            m[i] = (a * b <= 0) ? 0 : 2 / (1 / a + 1 / b);
+        }
+        for (auto& q : smp) {
+            size_t i = static_cast<size_t>(q.segment);
+            double hgt = ks[i + 1] - ks[i], t = (q.s - ks[i]) / hgt;
+            double t2 = t * t, t3 = t2 * t;
+            q.y = (2 * t3 - 3 * t2 + 1) * ys[i] + (t3 - 2 * t2 + t) * hgt * m[i] + (-2 * t3 + 3 * t2) * ys[i + 1] +
+                  (t3 - t2) * hgt * m[i + 1];
+        }
+    }
+
+    // Box average over ±w metres of the lap (wrapping), weighted by each sample's length.
+    std::vector<double> Smooth(const std::vector<double>& v, double w) const {
+        size_t n = smp.size();
+        std::vector<double> out(n);
+        for (size_t i = 0; i < n; ++i) {
+            double sum = 0, wsum = 0;
+            for (size_t j = 0; j < n; ++j) {
+                double d = std::abs(smp[j].s - smp[i].s);
+                d = std::min(d, length - d);
+                if (d > w) continue;
+                double len = SampleLength(j);
+                sum += v[j] * len;
+                wsum += len;
+            }
+            out[i] = wsum > 0 ? sum / wsum : v[i];
+        }
+        return out;
+    }
+
+    double SampleLength(size_t j) const {
+        double next = j + 1 < smp.size() ? smp[j + 1].s : length;
+        return next - smp[j].s;
+    }
+
+    void Widths() {
+        const Json& surf = desc.at("surfaces");
+        std::vector<double> l(smp.size()), r(smp.size());
+        for (size_t i = 0; i < smp.size(); ++i) {
+            const Segment& g = segs[smp[i].segment];
+            l[i] = r[i] = sec.verge;
+            smp[i].surfaceL = smp[i].surfaceR = "verge";
+            if (g.outsideVerge >= 0) {
+                // The outside of a right bend is the left side.
+                (g.turn > 0 ? l[i] : r[i]) = g.outsideVerge;
+                if (!g.outsideSurface.empty()) {
+                    if (!surf.contains(g.outsideSurface)) Fail("segment \"" + g.name + "\": unknown surface " + g.outsideSurface);
+                    (g.turn > 0 ? smp[i].surfaceL : smp[i].surfaceR) = g.outsideSurface;
+                }
+            }
+        }
+        l = Smooth(l, sec.widthSmoothing);
+        r = Smooth(r, sec.widthSmoothing);
+        for (size_t i = 0; i < smp.size(); ++i) {
+            smp[i].vergeL = l[i];
+            smp[i].vergeR = r[i];
+        }
+    }
+
+    // The racing line cuts toward the inside of the tighter bends and is smoothed so it
+    // enters and leaves them gradually (through a chicane it runs nearly straight).
+    void RacingLine() {
+        const Json& rl = desc.at("racingLine");
+        double inset = Num(rl, "apexInset", 2), maxR = Num(rl, "maxRadius", 80), w = Num(rl, "smoothing", 25);
+        std::vector<double> o(smp.size());
+        for (size_t i = 0; i < smp.size(); ++i) {
+            double k = smp[i].curvature;
+            o[i] = (k != 0 && 1 / std::abs(k) <= maxR) ? inset * (k > 0 ? 1 : -1) : 0;
+        }
+        o = Smooth(o, w);
+        double limit = sec.width / 2 - 1.5;
+        for (size_t i = 0; i < smp.size(); ++i) smp[i].lineOffset = std::clamp(o[i], -limit, limit);
+    }
+
+    // --- checks ---------------------------------------------------------------------------
+
+    double Extent(const Sample& q, int side) const {  // side +1 right, -1 left
+        return sec.width / 2 + (side > 0 ? q.vergeR : q.vergeL) + sec.barrierThickness;
+    }
+
+    void Validate() const {
+        // The inner barrier must stay inside the bend's centre.
+        for (const auto& q : smp) {
+            if (q.curvature == 0) continue;
+            int inner = q.curvature > 0 ? 1 : -1;
+            if (Extent(q, inner) > 1 / std::abs(q.curvature) - 1)
+                Fail("segment \"" + segs[q.segment].name + "\": the inner barrier folds over (radius too small for the road)");
+        }
+        // Parts of the lap far apart along the road must not overlap on the ground.
+        for (size_t i = 0; i < smp.size(); ++i)
+            for (size_t j = i + 1; j < smp.size(); ++j) {
+                double ds = std::abs(smp[j].s - smp[i].s);
+                ds = std::min(ds, length - ds);
+                if (ds < 80) continue;
+                dvec2 d = smp[j].p - smp[i].p;
+                double dist = glm::length(d);
+                auto facing = [&](const Sample& a, dvec2 toward) {
+                    return glm::dot(Right(a.heading), toward) >= 0 ? 1 : -1;
+                };
+                double need = Extent(smp[i], facing(smp[i], d)) + Extent(smp[j], facing(smp[j], -d)) + 0.5;
+                if (dist < need)
+                    Fail("the track overlaps itself near \"" + segs[smp[i].segment].name + "\" and \"" +
+                         segs[smp[j].segment].name + "\" (" + std::to_string(dist) + " m apart)");
+            }
+        if (MaxGradient() >= 0.08) Fail("a gradient reaches " + std::to_string(MaxGradient() * 100) + " %; keep them below 8 %");
+    }
+
+    double MaxGradient() const {
+        double g = 0;
+        for (size_t i = 0; i < smp.size(); ++i) {
+            const auto& a = smp[i];
+            const auto& b = smp[(i + 1) % smp.size()];
+            g = std::max(g, std::abs(b.y - a.y) / SampleLength(i));
+        }
+        return g;
+    }
+
+    // --- queries along the lap -----------------------------------------------------------
+
+    double Wrap(double s) const { return s - std::floor(s / length) * length; }
+
+    // Interpolated centreline sample at distance s (any value; wraps).
+    Sample At(double s) const {
+        s = Wrap(s);
+        size_t hi = std::upper_bound(smp.begin(), smp.end(), s, [](double v, const Sample& q) { return v < q.s; }) -
+                    smp.begin();
+        size_t i = hi == 0 ? 0 : hi - 1;
+        const Sample& a = smp[i];
+        const Sample& b = smp[(i + 1) % smp.size()];
+        double t = (s - a.s) / SampleLength(i);
+        Sample q = a;
+        q.s = s;
+        q.y = a.y + (b.y - a.y) * t;
+        q.vergeL = a.vergeL + (b.vergeL - a.vergeL) * t;
+        q.vergeR = a.vergeR + (b.vergeR - a.vergeR) * t;
+        q.lineOffset = a.lineOffset + (b.lineOffset - a.lineOffset) * t;
+        // Along an arc, step along the circle rather than the chord.
+        const Segment& g = segs[a.segment];
+        double ds = s - a.s;
+        if (!g.arc || b.segment != a.segment) {
+            q.p = a.p + Dir(a.heading) * ds;
+        } else {
+            double h1 = a.heading + g.turn * ds / g.radius;
+            double sr = g.turn * g.radius;
+            q.p = a.p + dvec2(sr * (std::cos(a.heading) - std::cos(h1)), sr * (std::sin(h1) - std::sin(a.heading)));
+            q.heading = h1;
+        }
+        return q;
+    }
+
+    double Gradient(double s) const {
+        auto a = At(s - 1), b = At(s + 1);
+        return (b.y - a.y) / 2;
+    }
+
+    dvec3 Point(double s, double lateral, double up = 0) const {
+        auto q = At(s);
+        dvec2 p = q.p + Right(q.heading) * lateral;
+        return {p.x, q.y + up, p.y};
+    }
+
+    // A place along the lap: a number (metres from the start of the first segment) or
+    // {"segment": name, "offset": m} (negative offsets count back from the segment's end).
+    double Place(const Json& at) const {
+        if (at.is_number()) return Wrap(at.get<double>());
+        std::string seg = at.value("segment", std::string());
+        for (const auto& g : segs)
+            if (g.name == seg) {
+                double off = Num(at, "offset", 0);
+                return Wrap(off >= 0 ? g.start + off : g.start + g.length + off);
+            }
+        Fail("no segment named \"" + seg + "\"");
+    }
+
+    const Segment& SegmentNamed(const std::string& n) const {
+        for (const auto& g : segs)
+            if (g.name == n) return g;
+        Fail("no segment named \"" + n + "\"");
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Meshes
+
+struct MeshOut {
+    std::vector<dvec3> v, n;
+    std::vector<glm::dvec2> uv;
+    std::vector<uint32_t> t;
+
+    // One quad a-b-c-d (a, b on one row, c, d on the next), wound to face `normal`:
+    // the game draws triangles clockwise seen from the front (cross(b - a, c - a) is the
+    // face normal).
+    void Quad(dvec3 a, dvec3 b, dvec3 c, dvec3 d, dvec3 na, dvec3 nb, dvec3 nc, dvec3 nd, glm::dvec2 ua,
+              glm::dvec2 ub, glm::dvec2 uc, glm::dvec2 ud, dvec3 normal) {
+        uint32_t base = static_cast<uint32_t>(v.size());
+        v.insert(v.end(), {a, b, c, d});
+        n.insert(n.end(), {na, nb, nc, nd});
+        uv.insert(uv.end(), {ua, ub, uc, ud});
+        uint32_t tri[6] = {0, 2, 1, 1, 2, 3};
+        if (glm::dot(glm::cross(c - a, b - a), normal) < 0) {
+            tri[1] = 1;
+            tri[2] = 2;
+            tri[4] = 3;
+            tri[5] = 2;
+        }
+        for (uint32_t k : tri) t.push_back(base + k);
+    }
+
+    Json ToJson() const {
+        Json j;
+        Json vs = Json::array(), ns = Json::array(), us = Json::array(), ts = Json::array();
+        for (auto& p : v) vs.insert(vs.end(), {R3(p.x), R3(p.y), R3(p.z)});
+        for (auto& p : n) ns.insert(ns.end(), {R3(p.x), R3(p.y), R3(p.z)});
+        for (auto& p : uv) us.insert(us.end(), {R3(p.x), R3(p.y)});
+        for (auto i : t) ts.push_back(i);
+        j["vertices"] = vs;
+        j["triangles"] = ts;
+        j["normals"] = ns;
+        j["uv"] = us;
+        return j;
+    }
+};
+
+struct TrackMeshes {
+    MeshOut road, verge, sand, barrier, ground, line;
+    double minY = 0;
+};
+
+// Surface normal of the road at sample i (the road is level across).
+dvec3 SurfaceNormal(const Track& tr, size_t i) {
+    const auto& a = tr.smp[(i + tr.smp.size() - 1) % tr.smp.size()];
+    const auto& b = tr.smp[(i + 1) % tr.smp.size()];
+    double run = tr.SampleLength((i + tr.smp.size() - 1) % tr.smp.size()) + tr.SampleLength(i);
+    dvec2 f2 = Dir(tr.smp[i].heading), r2 = Right(tr.smp[i].heading);
+    dvec3 fwd{f2.x, (b.y - a.y) / run, f2.y}, right{r2.x, 0, r2.y};
+    return glm::normalize(glm::cross(fwd, right));
+}
+
+TrackMeshes BuildMeshes(const Track& tr) {
+    TrackMeshes m;
+    const size_t n = tr.smp.size();
+    const double hw = tr.sec.width / 2;
+    m.minY = 1e9;
+    for (auto& q : tr.smp) m.minY = std::min(m.minY, q.y);
+    const double groundY = m.minY - tr.sec.groundDepth;
+
+    auto at = [&](size_t i, double lateral, double up) {
+        const auto& q = tr.smp[i % n];
+        dvec2 p = q.p + Right(q.heading) * lateral;
+        return dvec3(p.x, q.y + up, p.y);
+    };
+    auto sOf = [&](size_t i) { return i >= n ? tr.length : tr.smp[i].s; };
+    const dvec3 up{0, 1, 0};
+
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = i + 1;  // next row (wraps through at(); sOf keeps the texture running on)
+        const auto& a = tr.smp[i];
+        const auto& b = tr.smp[j % n];
+        dvec3 na = SurfaceNormal(tr, i), nb = SurfaceNormal(tr, j % n);
+        double va = sOf(i) / tr.sec.width, vb = sOf(j) / tr.sec.width;
+
+        // Road: left edge to right edge.
+        m.road.Quad(at(i, -hw, 0), at(i, hw, 0), at(j, -hw, 0), at(j, hw, 0), na, na, nb, nb, {0, va}, {1, va},
+                    {0, vb}, {1, vb}, up);
+
+        // Verges, each side on its own surface's mesh.
+        for (int side : {-1, 1}) {
+            double wa = side < 0 ? a.vergeL : a.vergeR, wb = side < 0 ? b.vergeL : b.vergeR;
+            const std::string& surface = side < 0 ? a.surfaceL : a.surfaceR;
+            MeshOut& out = surface == "sand" ? m.sand : m.verge;
+            double ua = wa / 4, ub = wb / 4;  // a texture tile every 4 m
+            out.Quad(at(i, side * hw, 0), at(i, side * (hw + wa), 0), at(j, side * hw, 0), at(j, side * (hw + wb), 0),
+                     na, na, nb, nb, {0, sOf(i) / 4}, {ua, sOf(i) / 4}, {0, sOf(j) / 4}, {ub, sOf(j) / 4}, up);
+
+            // Barrier: inner wall, top, outer wall down to the safety ground.
+            double ia = hw + wa, ib = hw + wb;
+            double oa = ia + tr.sec.barrierThickness, ob = ib + tr.sec.barrierThickness;
+            double h = tr.sec.barrierHeight;
+            dvec2 ra = Right(a.heading) * double(side), rb = Right(b.heading) * double(side);
+            dvec3 inA{-ra.x, 0, -ra.y}, inB{-rb.x, 0, -rb.y};
+            dvec3 topA = at(i, side * ia, h), topB = at(j, side * ib, h);
+            dvec3 lowA = at(i, side * ia, -0.3), lowB = at(j, side * ib, -0.3);
+            dvec3 topOA = at(i, side * oa, h), topOB = at(j, side * ob, h);
+            dvec3 baseOA = at(i, side * oa, 0), baseOB = at(j, side * ob, 0);
+            baseOA.y = groundY;
+            baseOB.y = groundY;
+            double bu = sOf(i) / 2, bv = sOf(j) / 2;
+            m.barrier.Quad(lowA, topA, lowB, topB, inA, inA, inB, inB, {bu, 0}, {bu, 1}, {bv, 0}, {bv, 1},
+                           (inA + inB) * 0.5);
+            m.barrier.Quad(topA, topOA, topB, topOB, up, up, up, up, {bu, 0}, {bu, 0.2}, {bv, 0}, {bv, 0.2}, up);
+            m.barrier.Quad(topOA, baseOA, topOB, baseOB, -inA, -inA, -inB, -inB, {bu, 1}, {bu, 0}, {bv, 1}, {bv, 0},
+                           -(inA + inB) * 0.5);
+        }
+    }
+
+    // Safety ground under the whole track.
+    dvec2 lo{1e9, 1e9}, hi{-1e9, -1e9};
+    for (auto& q : tr.smp) {
+        lo = glm::min(lo, q.p);
+        hi = glm::max(hi, q.p);
+    }
+    lo -= dvec2(200);
+    hi += dvec2(200);
+    m.ground.Quad({lo.x, groundY, lo.y}, {hi.x, groundY, lo.y}, {lo.x, groundY, hi.y}, {hi.x, groundY, hi.y}, up, up,
+                  up, up, {0, 0}, {(hi.x - lo.x) / 8, 0}, {0, (hi.y - lo.y) / 8}, {(hi.x - lo.x) / 8, (hi.y - lo.y) / 8},
+                  up);
+    return m;
+}
+
+// The painted start/finish line across the road.
+void BuildStartLine(const Track& tr, double s, MeshOut& out) {
+    double hw = tr.sec.width / 2, d = 0.4;
+    dvec3 up{0, 1, 0};
+    out.Quad(tr.Point(s - d, -hw, 0.02), tr.Point(s - d, hw, 0.02), tr.Point(s + d, -hw, 0.02),
+             tr.Point(s + d, hw, 0.02), up, up, up, up, {0, 0}, {6, 0}, {0, 1}, {6, 1}, up);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scene
+
+struct Pose {
+    dvec3 position;
+    dvec3 euler;  // degrees: pitch (x, positive noses down), yaw (y), roll (z)
+};
+
+Pose TrackPose(const Track& tr, double s, double lateral, double up) {
+    auto q = tr.At(s);
+    double pitch = -std::atan(tr.Gradient(s)) / kDeg;
+    double yaw = q.heading / kDeg;
+    yaw -= 360 * std::floor(yaw / 360);
+    return {tr.Point(s, lateral, up), {pitch, yaw, 0}};
+}
+
+Pose LookAt(dvec3 from, dvec3 to) {
+    dvec3 d = to - from;
+    double yaw = std::atan2(d.x, d.z) / kDeg;
+    double pitch = std::atan2(-d.y, std::hypot(d.x, d.z)) / kDeg;
+    yaw -= 360 * std::floor(yaw / 360);
+    return {from, {pitch, yaw, 0}};
+}
+
+Json Obj(const std::string& name, const Pose* pose = nullptr) {
+    Json o;
+    o["name"] = name;
+    if (pose) {
+        o["position"] = Vec(pose->position);
+        o["rotation"] = Vec(pose->euler);
+    }
+    return o;
+}
+
+Json Trigger(const std::string& name, const Pose& pose, dvec3 size, dvec3 center) {
+    Json o = Obj(name, &pose);
+    o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"center", Vec(center)}, {"size", Vec(size)}}});
+    return o;
+}
+
+// A trigger across the whole width between the barriers at distance s.
+Json CrossTrigger(const Track& tr, const std::string& name, double s, double depth, double height) {
+    auto q = tr.At(s);
+    double width = tr.sec.width + q.vergeL + q.vergeR;
+    double shift = (q.vergeR - q.vergeL) / 2;  // centre between the barriers
+    Pose p = TrackPose(tr, s, 0, 0);
+    p.euler.x = 0;  // boxes stand level; their height covers the slope
+    return Trigger(name, p, {width, height, depth}, {shift, height / 2 - 0.5, 0});
+}
+
+struct Figures {
+    int nodes = 0;
+    double pathLength = 0, minSpacing = 1e9, maxSpacing = 0;
+    double finish = 0;
+    std::vector<std::string> notes;
+};
+
+struct Placed {  // markers for the plot
+    std::vector<dvec3> nodes, grid, cameras;
+    std::vector<std::pair<dvec3, dvec3>> lines;  // across-track lines: finish, checkpoints...
+    std::vector<int> lineKinds;                  // 0 finish, 1 time checkpoint, 2 speed trap, 3 brake, 4 nitro
+    dvec3 ttStart{0};
+};
+
+void AddLine(Placed& pl, const Track& tr, double s, int kind) {
+    auto q = tr.At(s);
+    pl.lines.push_back({tr.Point(s, -(tr.sec.width / 2 + q.vergeL), 0), tr.Point(s, tr.sec.width / 2 + q.vergeR, 0)});
+    pl.lineKinds.push_back(kind);
+}
+
+// Path nodes on the racing line: denser in tight bends, node 0 on the finish line.
+std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig) {
+    const Json& rl = tr.desc.at("racingLine");
+    double maxSp = Num(rl, "nodeSpacing", 18), minSp = Num(rl, "minNodeSpacing", 10), k = Num(rl, "spacingPerRadius", 0.75);
+    // Curvature felt over ±10 m, so a node spacing never jumps at a bend's start.
+    std::vector<double> curv(tr.smp.size());
+    for (size_t i = 0; i < curv.size(); ++i) curv[i] = std::abs(tr.smp[i].curvature);
+    curv = tr.Smooth(curv, 10);
+    // Integrate node density 1/spacing along the lap, from the finish line.
+    const double ds = 0.25;
+    int steps = static_cast<int>(std::ceil(tr.length / ds));
+    std::vector<double> F(steps + 1, 0);
+    for (int i = 0; i < steps; ++i) {
+        double s = finish + (i + 0.5) * tr.length / steps;
+        auto q = tr.At(s);
+        // the smoothed curvature of the sample this step lies on
+        size_t lo = std::upper_bound(tr.smp.begin(), tr.smp.end(), q.s, [](double v, const Sample& a) { return v < a.s; }) -
+                    tr.smp.begin();
+        double c = curv[lo == 0 ? 0 : lo - 1];
+        double spacing = c > 0 ? std::clamp(k / c, minSp, maxSp) : maxSp;
+        F[i + 1] = F[i] + (tr.length / steps) / spacing;
+    }
+    int n = std::max(3, static_cast<int>(std::lround(F.back())));
+    std::vector<dvec3> nodes;
+    int i = 0;
+    for (int node = 0; node < n; ++node) {
+        double target = F.back() * node / n;
+        while (i < steps && F[i + 1] < target) ++i;
+        double t = (F[i + 1] - F[i]) > 0 ? (target - F[i]) / (F[i + 1] - F[i]) : 0;
+        double s = finish + (i + t) * tr.length / steps;
+        auto q = tr.At(s);
+        nodes.push_back(tr.Point(s, q.lineOffset, 0));
+    }
+    fig.nodes = n;
+    for (int a = 0; a < n; ++a) {
+        double d = glm::length(nodes[(a + 1) % n] - nodes[a]);
+        fig.pathLength += d;
+        fig.minSpacing = std::min(fig.minSpacing, d);
+        fig.maxSpacing = std::max(fig.maxSpacing, d);
+    }
+    if (fig.minSpacing < 10 || fig.maxSpacing > 25)
+        Fail("path node spacing " + std::to_string(fig.minSpacing) + ".." + std::to_string(fig.maxSpacing) +
+             " m; keep it within 10..25 m");
+    return nodes;
+}
+
+Json MeshObject(const std::string& name, const std::string& mesh, const Json& surface, bool collider) {
+    Json o = Obj(name);
+    o["layer"] = "Ground";
+    Json comps = Json::array();
+    comps.push_back({{"type", "MeshFilter"}, {"sharedMesh", mesh}});
+    comps.push_back({{"type", "MeshRenderer"}, {"sharedMaterials", Json::array({surface.at("material")})}});
+    if (collider) comps.push_back({{"type", "MeshCollider"}, {"sharedMesh", mesh}, {"material", surface.at("physicMaterial")}});
+    o["components"] = comps;
+    return o;
+}
+
+// Merges `over` into `base` key by key (objects recursively, everything else replaced).
+void Merge(Json& base, const Json& over) {
+    for (auto it = over.begin(); it != over.end(); ++it) {
+        if (base.contains(it.key()) && base[it.key()].is_object() && it->is_object()) Merge(base[it.key()], *it);
+        else base[it.key()] = *it;
+    }
+}
+
+Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes, Figures& fig, Placed& pl) {
+    const Json& d = tr.desc;
+    const Json& surf = d.at("surfaces");
+    Json grid = d.at("grid");
+    if (variant.contains("grid")) Merge(grid, variant["grid"]);
+    Json objects = Json::array();
+
+    // --- track surfaces
+    Json track = Obj("Track");
+    Json parts = Json::array();
+    const std::string prefix = "Tracks/" + tr.name;
+    parts.push_back(MeshObject("Road", prefix + "Road", surf.at("road"), true));
+    parts.push_back(MeshObject("Verge", prefix + "Verge", surf.at("verge"), true));
+    if (!meshes.sand.v.empty()) parts.push_back(MeshObject("SandTrap", prefix + "Sand", surf.at("sand"), true));
+    // Barriers on "Ground": racers on "IgnoreCollision" (respawning, knocked out) still
+    // collide with it, so nobody can leave the track.
+    parts.push_back(MeshObject("Barriers", prefix + "Barrier", surf.at("barrier"), true));
+    parts.push_back(MeshObject("SafetyGround", prefix + "Ground", surf.at("ground"), true));
+    Json line = MeshObject("StartLine", prefix + "StartLine", surf.at("line"), false);
+    line["layer"] = "Default";
+    parts.push_back(line);
+    track["children"] = parts;
+    objects.push_back(track);
+
+    // --- the racing line
+    double finish = tr.Place(d.at("finishLine").at("at"));
+    fig.finish = finish;
+    std::vector<dvec3> nodes = PathNodes(tr, finish, fig);
+    pl.nodes = nodes;
+    Json path = Obj("Path");
+    Json items = Json::array(), kids = Json::array();
+    char buf[32];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "Node%03zu", i);
+        // Facing the next node, as the race manager turns them anyway.
+        Pose p = LookAt(nodes[i], nodes[(i + 1) % nodes.size()]);
+        kids.push_back(Obj(buf, &p));
+        items.push_back(std::string("Path/") + buf);
+    }
+    path["components"] = Json::array({Json{{"type", "WaypointCircuit"}, {"waypointList", {{"circuit", "Path"}, {"items", items}}}}});
+    path["children"] = kids;
+    objects.push_back(path);
+
+    // --- finish line
+    {
+        const Json& f = d.at("finishLine");
+        Json fl = CrossTrigger(tr, "FinishLine", finish, Num(f, "depth", 4), Num(f, "height", 6));
+        fl["tag"] = "FinishLine";
+        objects.push_back(fl);
+        AddLine(pl, tr, finish, 0);
+    }
+
+    // --- grid: two abreast behind the line, facing along the track
+    {
+        int slots = static_cast<int>(Num(grid, "slots", 8));
+        double first = Num(grid, "firstRow", 8), row = Num(grid, "rowSpacing", 8), lat = Num(grid, "lateral", 3),
+               stagger = Num(grid, "stagger", 0), lift = Num(grid, "lift", 0.5);
+        if (slots < 1 || (slots + 1) / 2 * row + first + stagger > tr.length - 20) Fail("the grid does not fit on the lap");
+        Json sp = Obj("Spawnpoints");
+        Json refs = Json::array(), slotObjs = Json::array();
+        for (int k = 0; k < slots; ++k) {
+            int r = k / 2, c = k % 2;
+            double s = finish - first - r * row - c * stagger;
+            Pose p = TrackPose(tr, s, c == 0 ? lat : -lat, lift);
+            std::snprintf(buf, sizeof buf, "Grid%03d", k + 1);
+            slotObjs.push_back(Obj(buf, &p));
+            refs.push_back(std::string("Spawnpoints/") + buf);
+            pl.grid.push_back(p.position);
+        }
+        sp["components"] = Json::array({Json{{"type", "SpawnpointContainer"}, {"spawnpoints", refs}}});
+        sp["children"] = slotObjs;
+        objects.push_back(sp);
+    }
+
+    // --- time-trial start
+    {
+        double before = Num(d.at("timeTrialStart"), "before", 45);
+        if (before < 30 || before > 60) Fail("timeTrialStart.before must be 30..60 m");
+        Pose p = TrackPose(tr, finish - before, 0, Num(grid, "lift", 0.5));
+        objects.push_back(Obj("TimeTrialStart", &p));
+        pl.ttStart = p.position;
+    }
+
+    // --- checkpoints and speed traps
+    {
+        Json cc = Obj("Checkpoints");
+        cc["components"] = Json::array({Json{{"type", "CheckpointContainer"}}});
+        Json kidsC = Json::array();
+        const Json& size = d.at("checkpointSize");
+        int nTime = 0, nTrap = 0;
+        for (const Json& c : d.at("checkpoints")) {
+            std::string type = c.value("type", std::string("TimeCheckpoint"));
+            bool trap = type == "Speedtrap";
+            if (!trap && type != "TimeCheckpoint") Fail("checkpoint type must be TimeCheckpoint or Speedtrap");
+            double s = tr.Place(c.at("at"));
+            std::string n = trap ? "SpeedTrap" + std::to_string(++nTrap) : "TimeCheckpoint" + std::to_string(++nTime);
+            Json o = CrossTrigger(tr, n, s, Num(size, "depth", 4), Num(size, "height", 6));
+            Json cp{{"type", "Checkpoint"}, {"checkpointType", type}};
+            if (c.contains("timeToAdd")) cp["timeToAdd"] = c["timeToAdd"];
+            o["components"].push_back(cp);
+            kidsC.push_back(o);
+            AddLine(pl, tr, s, trap ? 2 : 1);
+        }
+        cc["children"] = kidsC;
+        objects.push_back(cc);
+    }
+
+    // --- brake zones: from the braking point into the bend, in short boxes that follow it
+    {
+        const Json& bz = d.at("brakeZones");
+        double grip = Num(bz, "grip", 1), unit = Num(bz, "unitFactor", 2.237), chunk = Num(bz, "zoneLength", 15),
+               height = Num(bz, "height", 5);
+        Json group = Obj("BrakeZones");
+        Json zones = Json::array();
+        for (const Json& z : bz.at("zones")) {
+            const Segment& g = tr.SegmentNamed(z.at("segment").get<std::string>());
+            if (!g.arc) Fail("brake zone \"" + g.name + "\": brake zones go before bends");
+            // The speed a car holds round the bend: v = sqrt(grip * g * r), in display units.
+            double target = z.contains("targetSpeed") ? Num(z, "targetSpeed", 50)
+                                                       : std::round(std::sqrt(grip * 9.81 * g.radius) * unit);
+            double s0 = g.start - Num(z, "approach", 50), s1 = g.start + g.length * Num(z, "into", 0.5);
+            int pieces = std::max(1, static_cast<int>(std::ceil((s1 - s0) / chunk)));
+            Json zone = Obj("Brakezone_" + g.name);
+            Json zk = Json::array();
+            for (int k = 0; k < pieces; ++k) {
+                double a = s0 + (s1 - s0) * k / pieces, b = s0 + (s1 - s0) * (k + 1) / pieces, m = (a + b) / 2;
+                dvec3 pa = tr.Point(a, 0), pb = tr.Point(b, 0);
+                auto q = tr.At(m);
+                double width = tr.sec.width + q.vergeL + q.vergeR;
+                Pose p = LookAt(tr.Point(m, 0), tr.Point(m, 0) + (pb - pa));
+                p.euler.x = 0;
+                Json piece = Trigger("Zone" + std::to_string(k + 1), p, {width, height, glm::length(pb - pa) + 1},
+                                     {(q.vergeR - q.vergeL) / 2, height / 2 - 0.5, 0});
+                piece["components"].push_back({{"type", "Brakezone"}, {"targetSpeed", target}});
+                zk.push_back(piece);
+                if (k == 0) AddLine(pl, tr, a, 3);
+            }
+            AddLine(pl, tr, s1, 3);
+            zone["children"] = zk;
+            zones.push_back(zone);
+            fig.notes.push_back("brake zone " + g.name + ": target " + std::to_string(static_cast<int>(target)) +
+                                " (display units), " + std::to_string(static_cast<int>(s1 - s0)) + " m");
+        }
+        group["children"] = zones;
+        objects.push_back(group);
+    }
+
+    // --- nitro spots
+    {
+        const Json& size = d.at("nitroSize");
+        Json group = Obj("NitroTriggers");
+        Json kidsN = Json::array();
+        int k = 0;
+        for (const Json& nz : d.at("nitro")) {
+            double s = tr.Place(nz.at("at"));
+            Json o = CrossTrigger(tr, "Nitro" + std::to_string(++k), s, Num(size, "depth", 4), Num(size, "height", 5));
+            o["tag"] = "NitroTrigger";
+            kidsN.push_back(o);
+            AddLine(pl, tr, s, 4);
+        }
+        group["children"] = kidsN;
+        objects.push_back(group);
+    }
+
+    // --- trackside camera spots: outside the bends, clear of every part of the track
+    {
+        const Json& cs = d.at("cameraSpots");
+        double every = Num(cs, "every", 110), outside = Num(cs, "outside", 5), height = Num(cs, "height", 5);
+        Json group = Obj("CameraPositions");
+        Json kidsP = Json::array();
+        int count = 0, alternate = 1;
+        for (double s = every / 2; s < tr.length; s += every) {
+            auto q = tr.At(s);
+            int first = q.curvature > 0 ? -1 : q.curvature < 0 ? 1 : (alternate = -alternate);
+            for (int side : {first, -first}) {
+                double lat = side * (tr.Extent(q, side) + outside);
+                dvec3 p = tr.Point(s, lat, height);
+                bool clear = true;
+                for (auto& o : tr.smp) {
+                    double dd = glm::length(dvec2(p.x, p.z) - o.p);
+                    if (dd < tr.sec.width / 2 + std::max(o.vergeL, o.vergeR) + tr.sec.barrierThickness + 2) clear = false;
+                }
+                if (!clear) continue;
+                std::snprintf(buf, sizeof buf, "CameraPosition%02d", ++count);
+                Pose pose = LookAt(p, tr.Point(s, 0, 1));
+                kidsP.push_back(Obj(buf, &pose));
+                pl.cameras.push_back(p);
+                break;
+            }
+        }
+        group["children"] = kidsP;
+        objects.push_back(group);
+    }
+
+    // --- the surface table: what a wheel does on each collider material
+    {
+        Json entries = Json::array();
+        for (const char* key : {"road", "verge", "sand"}) {
+            const Json& s = surf.at(key);
+            entries.push_back({{"surfaceName", s.at("physicMaterial")},
+                               {"surfaceType", s.value("surfaceType", std::string("OnRoad"))},
+                               {"physicMaterial", s.at("physicMaterial")},
+                               {"allowSkidmark", s.value("allowSkidmark", false)},
+                               {"isPenaltySurface", s.value("isPenaltySurface", false)}});
+        }
+        Json sm = Obj("SurfaceManager");
+        sm["components"] = Json::array({Json{{"type", "SurfaceManager"}, {"physicMaterialSurface", entries}}});
+        objects.push_back(sm);
+    }
+
+    // --- race control: the race manager with its containers, the preferences reader, the
+    // standings and the replay (which must sit on the race manager's own object)
+    {
+        Json rm{{"type", "RaceManager"},
+                {"pathContainer", "Path"},
+                {"spawnpointContainer", "Spawnpoints"},
+                {"checkpointContainer", "Checkpoints"},
+                {"timeTrialStartPoint", "TimeTrialStart"}};
+        Merge(rm, d.at("raceManager"));
+        if (variant.contains("raceManager")) Merge(rm, variant["raceManager"]);
+        Json o = Obj("RaceManager");
+        Json comps = Json::array({rm});
+        for (const Json& c : d.value("raceManagerComponents", Json::array())) comps.push_back(c);
+        o["components"] = comps;
+        objects.push_back(o);
+    }
+
+    // --- cameras: starting grid (ahead of the grid, looking back at it), player, trackside
+    {
+        const Json& cams = d.value("cameras", Json::object());
+        Json group = Obj("Cameras");
+        Json mgr{{"type", "CameraManager"},
+                 {"startingGridCamera", "Cameras/StartingGridCamera"},
+                 {"playerCamera", "Cameras/PlayerCamera"},
+                 {"cinematicCamera", "Cameras/CinematicCamera"}};
+        group["components"] = Json::array({mgr});
+        Json kidsCam = Json::array();
+        auto camera = [&](const std::string& name, const Pose& pose, bool enabled, const char* extraKey) {
+            Json c = Obj(name, &pose);
+            Json comps = Json::array({Json{{"type", "Camera"}, {"enabled", enabled}, {"farClipPlane", 1500}}});
+            for (const Json& x : cams.value(extraKey, Json::array())) {
+                Json e = x;
+                // The trackside camera takes its positions from the generated spots.
+                if (e.value("type", std::string()) == "CinematicCamera") e["CameraPositionsParent"] = "CameraPositions";
+                comps.push_back(e);
+            }
+            c["components"] = comps;
+            return c;
+        };
+        Pose gridCam = LookAt(tr.Point(finish + 12, 0, 6), tr.Point(finish - 24, 0, 0));
+        kidsCam.push_back(camera("StartingGridCamera", gridCam, false, "startingGrid"));
+        Pose playerCam = LookAt(tr.Point(finish - 40, 0, 3), tr.Point(finish - 20, 0, 1));
+        Json pc = camera("PlayerCamera", playerCam, true, "player");
+        pc["tag"] = "MainCamera";
+        kidsCam.push_back(pc);
+        Pose cine = pl.cameras.empty() ? gridCam : LookAt(pl.cameras[0], tr.Point(0, 0, 1));
+        kidsCam.push_back(camera("CinematicCamera", cine, false, "cinematic"));
+        group["children"] = kidsCam;
+        objects.push_back(group);
+    }
+
+    // --- the rest of the scene as the description writes it (display, input, sound, sun...)
+    for (const Json& o : d.value("sceneObjects", Json::array())) objects.push_back(o);
+
+    fig.notes.push_back("grid slots: " + std::to_string(static_cast<int>(Num(grid, "slots", 8))));
+    return Json{{"objects", objects}};
+}
+
+// ---------------------------------------------------------------------------------------
+// Top-view plot
+
+class Canvas {
+public:
+    int w, h;
+    std::vector<unsigned char> px;
+    dvec2 lo;
+    double scale;
+
+    Canvas(dvec2 lo_, dvec2 hi_, int width) : lo(lo_) {
+        scale = width / (hi_.x - lo_.x);
+        w = width;
+        h = static_cast<int>(std::ceil((hi_.y - lo_.y) * scale));
+        px.assign(static_cast<size_t>(w) * h * 3, 0);
+        Fill({40, 90, 40});
+    }
+    void Fill(glm::ivec3 c) {
+        for (size_t i = 0; i < px.size(); i += 3) {
+            px[i] = c.x;
+            px[i + 1] = c.y;
+            px[i + 2] = c.z;
+        }
+    }
+    // World x to the right, world z up the image.
+    dvec2 ToPx(dvec3 p) const { return {(p.x - lo.x) * scale, h - (p.z - lo.y) * scale}; }
+    void Put(int x, int y, glm::ivec3 c) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        size_t i = (static_cast<size_t>(y) * w + x) * 3;
+        px[i] = c.x;
+        px[i + 1] = c.y;
+        px[i + 2] = c.z;
+    }
+    void Tri(dvec2 a, dvec2 b, dvec2 c, glm::ivec3 col) {
+        int x0 = std::max(0, (int)std::floor(std::min({a.x, b.x, c.x})));
+        int x1 = std::min(w - 1, (int)std::ceil(std::max({a.x, b.x, c.x})));
+        int y0 = std::max(0, (int)std::floor(std::min({a.y, b.y, c.y})));
+        int y1 = std::min(h - 1, (int)std::ceil(std::max({a.y, b.y, c.y})));
+        auto edge = [](dvec2 p, dvec2 q, dvec2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+        double area = edge(a, b, c);
+        if (std::abs(area) < 1e-9) return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                dvec2 p{x + 0.5, y + 0.5};
+                double e0 = edge(b, c, p) / area, e1 = edge(c, a, p) / area, e2 = edge(a, b, p) / area;
+                if (e0 >= 0 && e1 >= 0 && e2 >= 0) Put(x, y, col);
+            }
+    }
+    void Mesh(const MeshOut& m, glm::ivec3 col, bool shade = false, double y0 = 0, double y1 = 1) {
+        for (size_t i = 0; i + 2 < m.t.size(); i += 3) {
+            dvec3 a = m.v[m.t[i]], b = m.v[m.t[i + 1]], c = m.v[m.t[i + 2]];
+            glm::ivec3 cc = col;
+            if (shade) {  // lighter where higher
+                double f = ((a.y + b.y + c.y) / 3 - y0) / std::max(1e-6, y1 - y0);
+                cc = glm::ivec3(glm::dvec3(col) * (0.7 + 0.6 * f));
+                cc = glm::clamp(cc, 0, 255);
+            }
+            Tri(ToPx(a), ToPx(b), ToPx(c), cc);
+        }
+    }
+    void Line(dvec3 a, dvec3 b, glm::ivec3 col, int thick = 1) {
+        dvec2 p = ToPx(a), q = ToPx(b);
+        int n = static_cast<int>(std::ceil(glm::length(q - p))) + 1;
+        for (int i = 0; i <= n; ++i) {
+            dvec2 r = p + (q - p) * (double(i) / n);
+            for (int dy = -thick / 2; dy <= thick / 2; ++dy)
+                for (int dx = -thick / 2; dx <= thick / 2; ++dx) Put((int)r.x + dx, (int)r.y + dy, col);
+        }
+    }
+    void Dot(dvec3 a, int r, glm::ivec3 col) {
+        dvec2 p = ToPx(a);
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (dx * dx + dy * dy <= r * r) Put((int)p.x + dx, (int)p.y + dy, col);
+    }
+};
+
+void Plot(const Track& tr, const TrackMeshes& m, const Placed& pl, const std::string& file) {
+    dvec2 lo{1e9, 1e9}, hi{-1e9, -1e9};
+    for (auto& q : tr.smp) {
+        lo = glm::min(lo, q.p);
+        hi = glm::max(hi, q.p);
+    }
+    lo -= dvec2(40);
+    hi += dvec2(40);
+    Canvas c(lo, hi, 1400);
+    double y0 = 1e9, y1 = -1e9;
+    for (auto& q : tr.smp) {
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    c.Mesh(m.verge, {70, 150, 60});
+    c.Mesh(m.sand, {200, 175, 120});
+    c.Mesh(m.road, {90, 90, 95}, true, y0, y1);
+    c.Mesh(m.barrier, {220, 60, 50});
+    const glm::ivec3 kinds[] = {{255, 255, 255}, {60, 120, 255}, {230, 60, 230}, {255, 150, 0}, {0, 230, 230}};
+    for (size_t i = 0; i < pl.lines.size(); ++i) c.Line(pl.lines[i].first, pl.lines[i].second, kinds[pl.lineKinds[i]], 3);
+    for (size_t i = 0; i < pl.nodes.size(); ++i) {
+        c.Line(pl.nodes[i], pl.nodes[(i + 1) % pl.nodes.size()], {250, 230, 60});
+        c.Dot(pl.nodes[i], i == 0 ? 5 : 3, i == 0 ? glm::ivec3{255, 255, 255} : glm::ivec3{230, 30, 30});
+    }
+    for (auto& g : pl.grid) c.Dot(g, 2, {255, 255, 0});
+    c.Dot(pl.ttStart, 4, {0, 255, 0});
+    for (auto& p : pl.cameras) c.Dot(p, 4, {10, 10, 10});
+    if (!stbi_write_png(file.c_str(), c.w, c.h, 3, c.px.data(), c.w * 3)) Fail("cannot write " + file);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void WriteJson(const fs::path& p, const Json& j, bool pretty) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << (pretty ? j.dump(2) : j.dump()) << "\n";
+    if (!out) Fail("cannot write " + p.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string descPath, content, plot;
+    bool dry = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--content" && i + 1 < argc) content = argv[++i];
+        else if (a == "--plot" && i + 1 < argc) plot = argv[++i];
+        else if (a == "--dry-run") dry = true;
+        else if (!a.empty() && a[0] != '-' && descPath.empty()) descPath = a;
+        else {
+            std::cerr << "usage: trackgen DESCRIPTION.json [--content DIR] [--plot FILE.png] [--dry-run]\n";
+            return 2;
+        }
+    }
+    if (descPath.empty()) {
+        std::cerr << "usage: trackgen DESCRIPTION.json [--content DIR] [--plot FILE.png] [--dry-run]\n";
+        return 2;
+    }
+    try {
+        std::ifstream in(descPath);
+        if (!in) Fail("cannot read " + descPath);
+        Json desc = Json::parse(in, nullptr, true, true);
+        if (content.empty()) content = (fs::path(descPath).parent_path() / "..").lexically_normal().string();
+        Track tr(desc);
+        TrackMeshes meshes = BuildMeshes(tr);
+
+        Json variants = Json::object();
+        variants[tr.name] = Json::object();
+        const Json extra = desc.value("variants", Json::object());
+        for (auto it = extra.begin(); it != extra.end(); ++it) variants[it.key()] = *it;
+        Figures fig;
+        Placed placed;
+        std::map<std::string, Json> scenes;
+        for (auto it = variants.begin(); it != variants.end(); ++it) {
+            Figures f;
+            Placed p;
+            scenes[it.key()] = BuildScene(tr, *it, meshes, f, p);
+            if (it.key() == tr.name) {
+                fig = f;
+                placed = p;
+            } else {
+                for (auto& n : f.notes)
+                    if (n.rfind("grid", 0) == 0) fig.notes.push_back(it.key() + " " + n);
+            }
+        }
+        // The start line mesh of the main scene (the same in every variant).
+        meshes.line = MeshOut{};
+        BuildStartLine(tr, fig.finish, meshes.line);
+
+        // Report.
+        std::printf("%s: centreline lap %.1f m, racing line %.1f m\n", tr.name.c_str(), tr.length, fig.pathLength);
+        std::printf("path nodes: %d, spacing %.1f .. %.1f m (mean %.1f)\n", fig.nodes, fig.minSpacing, fig.maxSpacing,
+                    fig.pathLength / fig.nodes);
+        double ylo = 1e9, yhi = -1e9;
+        for (auto& q : tr.smp) {
+            ylo = std::min(ylo, q.y);
+            yhi = std::max(yhi, q.y);
+        }
+        std::printf("heights %.2f .. %.2f m, steepest gradient %.1f %%\n", ylo, yhi, tr.MaxGradient() * 100);
+        for (auto& g : tr.segs) {
+            if (g.arc)
+                std::printf("  %-10s %-5s bend  r %5.0f m  %4.0f deg  %6.1f m  rise %+.1f\n", g.name.c_str(),
+                            g.turn > 0 ? "right" : "left", g.radius, g.angle / kDeg, g.length, g.rise);
+            else
+                std::printf("  %-10s straight             %6.1f m  rise %+.1f%s\n", g.name.c_str(), g.length, g.rise,
+                            g.autoLength ? "  (closes the loop)" : "");
+        }
+        for (auto& n : fig.notes) std::printf("%s\n", n.c_str());
+        std::printf("finish line at %.1f m; camera spots %zu\n", fig.finish, placed.cameras.size());
+
+        if (!plot.empty()) Plot(tr, meshes, placed, plot);
+        if (dry) return 0;
+
+        fs::path root(content);
+        const std::string prefix = "resources/Tracks/" + tr.name;
+        WriteJson(root / (prefix + "Road.mesh.json"), meshes.road.ToJson(), false);
+        WriteJson(root / (prefix + "Verge.mesh.json"), meshes.verge.ToJson(), false);
+        if (!meshes.sand.v.empty()) WriteJson(root / (prefix + "Sand.mesh.json"), meshes.sand.ToJson(), false);
+        WriteJson(root / (prefix + "Barrier.mesh.json"), meshes.barrier.ToJson(), false);
+        WriteJson(root / (prefix + "Ground.mesh.json"), meshes.ground.ToJson(), false);
+        WriteJson(root / (prefix + "StartLine.mesh.json"), meshes.line.ToJson(), false);
+        for (auto& [n, j] : scenes) WriteJson(root / "scenes" / (n + ".json"), j, true);
+        std::printf("wrote %s and %zu scene(s) below %s\n", (prefix + "*.mesh.json").c_str(), scenes.size(),
+                    root.string().c_str());
+    } catch (const std::exception& e) {
+        std::cerr << "trackgen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
