@@ -5,6 +5,9 @@
 #include "control/PlayerControl.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/store/Prefs.h"
+#include "replay/ReplayManager.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
 #include "tests/race/RaceFixture.h"
 
 namespace vanta_test {
@@ -100,6 +103,25 @@ TEST_F(StatisticsTest, WithoutContinueAfterFinishTheInputStops) {
     EXPECT_EQ(player->GetComponent<Vanta::OpponentControl>(), nullptr);
 }
 
+TEST_F(StatisticsTest, FinishStopsTheReplayRecording) {
+    RaceManager* race = StartedRace([](RaceManager& r) {
+        r.totalLaps = 1;
+        r.autoStartReplay = true;
+        r.gameObject().AddComponent<Vanta::ReplayManager>();
+    });
+    auto* replay = race->GetComponent<Vanta::ReplayManager>();
+    EXPECT_EQ(replay->replayState, Vanta::ReplayManager::ReplayState::Recording);
+    Statistics* player = Player();
+    RunUntil([&] { return player->finishedRace; }, 20);
+    EXPECT_EQ(replay->replayState, Vanta::ReplayManager::ReplayState::NONE);
+    EXPECT_EQ(replay->TotalFrames, replay->GetTotalFrames());
+    // Three seconds on the race is complete; a recorded replay plays behind that panel.
+    RunUntil([&] { return race->_raceState == RaceState::Complete; }, 4);
+    EXPECT_EQ(race->_raceState, RaceState::Complete);
+    EXPECT_EQ(replay->replayState, replay->TotalFrames > 0 ? Vanta::ReplayManager::ReplayState::Playing
+                                                           : Vanta::ReplayManager::ReplayState::NONE);
+}
+
 TEST_F(StatisticsTest, BestTimeIsStoredOnTheFirstLapAndOnlyBeatenLater) {
     StartedRace([](RaceManager& r) { r.totalLaps = 3; });
     Statistics* player = Player();
@@ -185,6 +207,35 @@ TEST_F(StatisticsTest, CheckpointsCountOnlyInTheirRaceType) {
     player->EnterTrigger(*trap);
     EXPECT_EQ(player->checkpoint, 0);
     EXPECT_EQ(player->speedRecord, 0.f);
+}
+
+TEST_F(StatisticsTest, SpeedTrapAddsTheVehiclesShownSpeed) {
+    track = BuildTrack();
+    engine::GameObject* trap = AddCheckpoint(track, 100, false);
+    engine::GameObject* trap2 = AddCheckpoint(track, 300, false);
+    MakeRace(track, [](RaceManager& r) {
+        r._raceType = RaceManager::RaceType::SpeedTrap;
+        r.totalRacers = 1;
+        r.playerStartRank = 1;
+    });
+    Frames(1);
+    Statistics* player = Player();
+    ASSERT_EQ(player->checkpoints.size(), 2u);
+    // A car and a motorbike controller on one vehicle: the motorbike's reading wins.
+    auto* car = player->gameObject().AddComponent<Vanta::Car_Controller>();
+    auto* bike = player->gameObject().AddComponent<Vanta::Motorbike_Controller>();
+    car->currentSpeed = 200;
+    bike->currentSpeed = 57.5f;
+    player->EnterTrigger(*trap);
+    player->EnterTrigger(*trap);  // once per lap
+    EXPECT_FLOAT_EQ(player->speedRecord, 57.5f);
+    bike->currentSpeed = 80;
+    player->EnterTrigger(*trap2);
+    EXPECT_FLOAT_EQ(player->speedRecord, 137.5f);
+    Seconds(3);
+    EXPECT_TRUE(WasShown("+ 57.5 mph"));
+    EXPECT_TRUE(WasShown("+ 80 mph"));
+    EXPECT_EQ(player->checkpoint, 0) << "speed traps are no time checkpoints";
 }
 
 TEST_F(StatisticsTest, RacerOnItsRoofIsPutBackAfterFiveSeconds) {
