@@ -72,14 +72,15 @@ public:
 
     Color color = Color::white;
     std::string sprite;  // sprite resource name; empty: a plain rectangle
-    Type type = Type::Simple;
+    // ("type" in a scene file names the component, hence imageType.)
+    Type imageType = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     // Part of a Filled image shown, kept in 0..1 whatever is written (NaN reads as 0).
     Property<float> fillAmount{this, &Image::ClampFill, 1.f};
 
     void Awake() override;
 
-    BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, type, fillMethod, fillAmount), (), ())
+    BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, imageType, fillMethod, fillAmount), (), ())
 
 private:
     static void ClampFill(void* self, float v);

@@ -1,0 +1,87 @@
+// The models read from a scene file as the game's content writes them.
+#include "platform/animation/Animator.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/input/KeyCode.h"
+#include "platform/render/Render.h"
+#include "platform/ui/UI.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+struct Bindings : Component {
+    KeyCode nitroKey = KeyCode::LeftShift;
+    BOOST_DESCRIBE_CLASS(Bindings, (Component), (nitroKey), (), ())
+};
+ENGINE_REGISTER_COMPONENT(Bindings)
+
+class SceneFileTest : public vanta_test::EngineFixture {
+protected:
+    SceneLoader::Result Load(const std::string& text) {
+        auto r = SceneLoader::Read("test.json", text, false);
+        if (r.ok()) SceneLoader::MakeLive(r.roots);
+        return r;
+    }
+};
+
+TEST_F(SceneFileTest, FieldsReadByNameAndOutOfRangeValuesAreKeptInRange) {
+    auto r = Load(R"({"objects": [
+      {"name": "Minimap", "components": [{"type": "Camera", "fieldOfView": 40, "targetTexture": "MinimapTexture",
+                                          "clearFlags": "SolidColor", "enabled": false}]},
+      {"name": "HUD", "children": [
+         {"name": "Nitro", "components": [{"type": "Image", "imageType": "Filled", "fillAmount": 3}]},
+         {"name": "Volume", "components": [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 4}]},
+         {"name": "Map", "components": [{"type": "RawImage", "texture": "MinimapTexture"}]},
+         {"name": "Auto", "components": [{"type": "Toggle", "isOn": false}]},
+         {"name": "Name", "components": [{"type": "InputField", "text": "Longer than six", "characterLimit": 6}]}
+      ]},
+      {"name": "Bike", "components": [
+         {"type": "AudioSource", "clip": "engine", "loop": true, "pitch": 1.5, "volume": 0.5},
+         {"type": "MeshRenderer", "sharedMaterials": ["Ghost"]},
+         {"type": "Bindings", "nitroKey": "B"},
+         {"type": "Animator", "bones": [{"bone": "Head", "path": "Rider/Head"}]}
+       ],
+       "children": [{"name": "Rider", "children": [{"name": "Head"}]}]}
+    ]})");
+    ASSERT_TRUE(r.ok()) << r.error;
+
+    auto* cam = GameObject::Find("Minimap")->GetComponent<Camera>();
+    EXPECT_EQ(cam->fieldOfView, 40.f);
+    EXPECT_FALSE(cam->enabled());
+    EXPECT_EQ(cam->clearFlags, Camera::ClearFlags::SolidColor);
+    ASSERT_NE(cam->targetTexture, nullptr);
+    EXPECT_EQ(GameObject::Find("Map")->GetComponent<RawImage>()->texture, std::static_pointer_cast<Texture>(cam->targetTexture));
+
+    EXPECT_EQ(GameObject::Find("Nitro")->GetComponent<Image>()->fillAmount.get(), 1.f);
+    EXPECT_EQ(GameObject::Find("Nitro")->GetComponent<Image>()->imageType, Image::Type::Filled);
+    EXPECT_EQ(GameObject::Find("Volume")->GetComponent<Slider>()->value.get(), 1.f);
+    EXPECT_FALSE(GameObject::Find("Auto")->GetComponent<Toggle>()->isOn.get());
+    EXPECT_EQ(GameObject::Find("Name")->GetComponent<InputField>()->text.get(), "Longer");
+
+    GameObject* bike = GameObject::Find("Bike");
+    auto* src = bike->GetComponent<AudioSource>();
+    EXPECT_EQ(src->clip, AudioClip::Load("engine"));
+    EXPECT_EQ(src->pitch.get(), 1.5f);
+    EXPECT_TRUE(src->isPlaying());  // playOnAwake with a clip
+    EXPECT_EQ(bike->GetComponent<MeshRenderer>()->sharedMaterial()->name, "Ghost");
+    EXPECT_EQ(bike->GetComponent<Bindings>()->nitroKey, KeyCode::B);
+    EXPECT_EQ(bike->GetComponent<Animator>()->GetBoneTransform(HumanBodyBones::Head)->gameObject().name, "Head");
+
+    // Copies carry the values, not the owners.
+    GameObject* copy = Instantiate(*bike);
+    auto* copySrc = copy->GetComponent<AudioSource>();
+    EXPECT_EQ(copySrc->pitch.get(), 1.5f);
+    copySrc->pitch = 2.f;
+    EXPECT_EQ(src->pitch.get(), 1.5f);
+}
+
+TEST_F(SceneFileTest, BadKeyNamesAreRefusedWithTheField) {
+    auto r = Load(R"({"objects": [{"name": "Input", "components": [{"type": "Bindings", "nitroKey": "Shift"}]}]})");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("nitroKey"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("unknown key \"Shift\""), std::string::npos) << r.error;
+}
+
+}  // namespace
