@@ -12,14 +12,14 @@ public:
     enum class Type { Directional, Point, Spot };
     BOOST_DESCRIBE_NESTED_ENUM(Type, Directional, Point, Spot)
 
-    Type type = Type::Directional;
+    Type lightType = Type::Directional;  // ("type" in a scene file names the component)
     Color color = Color::white;
     float intensity = 1.f;
     float range = 10.f;      // metres (point and spot)
     float spotAngle = 30.f;  // degrees
     bool shadows = false;
 
-    BOOST_DESCRIBE_CLASS(Light, (Component), (type, color, intensity, range, spotAngle, shadows), (), ())
+    BOOST_DESCRIBE_CLASS(Light, (Component), (lightType, color, intensity, range, spotAngle, shadows), (), ())
 };
 
 // A camera's own sky (used when the camera clears to the skybox; else the scene's).
