@@ -660,6 +660,7 @@ struct Placed {  // markers for the plot
     std::vector<std::pair<dvec3, dvec3>> lines;  // across-track lines: finish, checkpoints...
     std::vector<int> lineKinds;                  // 0 finish, 1 time checkpoint, 2 speed trap, 3 brake, 4 nitro
     dvec3 ttStart{0};
+    double finishAt = 0;
 };
 
 void AddLine(Placed& pl, const Track& tr, double s, int kind) {
@@ -760,6 +761,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     // --- the racing line
     double finish = tr.Place(d.at("finishLine").at("at"));
     fig.finish = finish;
+    pl.finishAt = finish;
     std::vector<dvec3> nodes = PathNodes(tr, finish, fig);
     pl.nodes = nodes;
     Json path = Obj("Path");
@@ -1105,6 +1107,31 @@ void Plot(const Track& tr, const TrackMeshes& m, const Placed& pl, const std::st
     for (auto& g : pl.grid) c.Dot(g, 2, {255, 255, 0});
     c.Dot(pl.ttStart, 4, {0, 255, 0});
     for (auto& p : pl.cameras) c.Dot(p, 4, {10, 10, 10});
+
+    // Below the map: the height profile over one lap from the start of the first segment,
+    // a grey tick at every segment start and a white one at the finish line.
+    const int strip = 160, pad = 12;
+    std::vector<unsigned char> prof(static_cast<size_t>(c.w) * strip * 3, 30);
+    auto put = [&](int x, int y, glm::ivec3 col) {
+        if (x < 0 || y < 0 || x >= c.w || y >= strip) return;
+        size_t i = (static_cast<size_t>(y) * c.w + x) * 3;
+        prof[i] = col.x;
+        prof[i + 1] = col.y;
+        prof[i + 2] = col.z;
+    };
+    double span = std::max(1.0, y1 - y0);
+    auto px = [&](double s) { return static_cast<int>(pad + s / tr.length * (c.w - 2 * pad)); };
+    auto py = [&](double y) { return static_cast<int>(strip - pad - (y - y0) / span * (strip - 2 * pad)); };
+    for (auto& g : tr.segs)
+        for (int y = pad; y < strip - pad; ++y) put(px(g.start), y, {90, 90, 90});
+    for (int y = pad; y < strip - pad; ++y) put(px(pl.finishAt), y, {255, 255, 255});
+    for (int x = px(0); x < px(tr.length); ++x) {
+        double s = (x - pad) * tr.length / (c.w - 2 * pad);
+        int top = py(tr.At(s).y);
+        for (int y = top; y < strip - pad; ++y) put(x, y, y == top ? glm::ivec3{250, 230, 60} : glm::ivec3{70, 70, 75});
+    }
+    c.px.insert(c.px.end(), prof.begin(), prof.end());
+    c.h += strip;
     if (!stbi_write_png(file.c_str(), c.w, c.h, 3, c.px.data(), c.w * 3)) Fail("cannot write " + file);
 }
 
