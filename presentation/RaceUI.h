@@ -23,9 +23,13 @@
 //
 //     { "template": "UI/RaceUI", "components": [ { "type": "RaceUI", "fadeOnStart": false } ] }
 //
-// Its buttons call the display's operations by name (pause, resume, restart, exit, start
-// from the grid) and the replay manager's replay controls. A scene that wants another
-// look writes its own widgets and wires the same fields. The fade image must start clear
+// Its buttons call the display's operations by name (PauseResume, OnPause, OnResume,
+// Restart, Exit, StartCountDown with the delay as argument). The replay panel's buttons
+// call ViewReplay, AdjustPlaybackSpeed (the speed as argument), PauseReplay,
+// RestartReplay, ExitReplay and SwicthBetweenReplayCameras, also named on the RaceUI
+// component: those pass straight on to the scene's replay manager and camera manager, so
+// the layout needs no path to them. A scene that wants another look writes its own widgets
+// and wires the same fields. The fade image must start clear
 // (alpha 0), or the fade-in at scene start is skipped and the screen stays dark.
 //
 // Observers without a screen (the headless runner's event stream) subscribe with

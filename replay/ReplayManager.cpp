@@ -13,8 +13,9 @@
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
 
-#if __has_include("vehicles/Skidmarks.h")
-#include "vehicles/Skidmarks.h"
+// Skidmarks are optional in a build: without them there is nothing to clear.
+#if __has_include("vehicles/Skidmark.h")
+#include "vehicles/Skidmark.h"
 #define VANTA_HAS_SKIDMARKS 1
 #else
 #define VANTA_HAS_SKIDMARKS 0
@@ -197,7 +198,8 @@ void ReplayManager::DisableInputs() {
 
 void ReplayManager::ResetRaceValues() {
 #if VANTA_HAS_SKIDMARKS
-    if (Skidmarks* marks = engine::FindObjectOfType<Skidmarks>()) marks->ClearSkidmarks();
+    // The marks laid during the race would pile up under the replayed ones.
+    if (Skidmark* marks = engine::FindObjectOfType<Skidmark>()) marks->ClearSkidmarks();
 #endif
 }
 
