@@ -499,6 +499,10 @@ void World::RebuildBody(BodyState& b) {
     const btTransform pose = objPose * ComOffset(b);
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
+    // setMassProps sets only the local inertia: bring the world inertia up to the new shape
+    // and mass now, or the next step solves with the old one (a body made before its
+    // colliders would spin up wildly on its first contact).
+    b.body->updateInertiaTensor();
     if (!kinematic && b.mass >= 0) {
         // The same motion seen from the new centre of mass.
         b.body->setLinearVelocity(lin + ang.cross(pose.getOrigin() - oldCom));
