@@ -355,7 +355,7 @@ TEST_F(TrackScene, RacersSpawnOnTheGridAndSettleOnTheRoad) {
 
 // --- the names file ----------------------------------------------------------------------
 
-TEST_F(TrackScene, RacerNamesFileHoldsEnoughDistinctNames) {
+TEST_F(TrackScene, RacerNamesFileNamesEveryOpponentOfTheLargestField) {
     auto text = engine::Resources::LoadText("RacerNames");
     ASSERT_TRUE(text.has_value());
     std::istringstream in(*text);
@@ -368,7 +368,12 @@ TEST_F(TrackScene, RacerNamesFileHoldsEnoughDistinctNames) {
         EXPECT_EQ(line.find_first_of("\r\t"), std::string::npos) << "line " << lines;
         EXPECT_TRUE(names.insert(line).second) << "\"" << line << "\" appears twice";
     }
-    // Enough for the largest field the grid allows on Track1 (eight racers) several times over.
+    // Names are never given twice in a race, so the file must cover every opponent the
+    // biggest grid holds (the benchmark track's).
+    Load("Track1Bench");
+    std::vector<engine::Transform*> slots;
+    rm->spawnpointContainer->GetDescendants(slots);
+    EXPECT_GE(lines, static_cast<int>(slots.size()) - 1);
     EXPECT_GE(lines, 30);
 }
 
