@@ -162,10 +162,14 @@ public:
         for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) {
             Seen& seen = seen_[s->GetInstanceID()];
             const std::string name = s->racerDetails.racerName;
+            const engine::Vector3 pos = s->transform().position();
             if (!seen.known) {
-                seen = {true, s->lap, s->checkpoint, s->speedRecord, s->knockedOut, s->finishedRace};
+                seen = {true, s->lap, s->checkpoint, s->speedRecord, s->knockedOut, s->finishedRace, pos, 0};
                 continue;
             }
+            // No vehicle covers 8 m in one frame: a jump that long is a respawn.
+            if (engine::Distance(pos, seen.position) > 8.f) ++seen.respawns;
+            seen.position = pos;
             if (s->lap > seen.lap && seen.lap > 0) {
                 for (int l = seen.lap; l < s->lap; ++l) {
                     Emit({{"type", "lap"}, {"racer", name}, {"lap", l}, {"lapSeconds", s->prevLapCounter()}});
@@ -194,6 +198,10 @@ public:
     }
 
     int playerLaps() const { return playerLaps_; }
+    int respawns(const Statistics* s) const {
+        auto it = seen_.find(s->GetInstanceID());
+        return it == seen_.end() ? 0 : it->second.respawns;
+    }
 
 private:
     struct Seen {
@@ -203,6 +211,8 @@ private:
         float speed = 0;
         bool knockedOut = false;
         bool finished = false;
+        engine::Vector3 position{0};
+        int respawns = 0;
     };
     void Emit(json event) {
         if (!events_) return;
@@ -230,7 +240,26 @@ bool RaceSettled(RaceManager* rm) {
     return rm->_raceState == RaceManager::RaceState::Complete || rm->_raceState == RaceManager::RaceState::KnockedOut;
 }
 
-json RacerJson(Statistics* s) {
+// FNV-1a over the raw bits of every racer's position and rotation, in creation order:
+// two runs that agree here ended in exactly the same place.
+std::string PoseHash() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) {
+        engine::Vector3 p = s->transform().position();
+        engine::Quaternion q = s->transform().rotation();
+        float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        mix(v, sizeof v);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+json RacerJson(Statistics* s, int respawns) {
     return {{"name", s->racerDetails.racerName},
             {"vehicle", s->racerDetails.vehicleName},
             {"player", s->IsPlayer()},
@@ -241,7 +270,8 @@ json RacerJson(Statistics* s) {
             {"bestLap", s->bestLapTime},
             {"bestLapSeconds", s->bestLapCounter()},
             {"totalTime", s->totalRaceTime},
-            {"totalSeconds", s->totalTimeCounter()}};
+            {"totalSeconds", s->totalTimeCounter()},
+            {"respawns", respawns}};
 }
 
 }  // namespace
@@ -402,8 +432,9 @@ int RunRaceCommand(const std::vector<std::string>& args) {
                        {"simulatedSeconds", engine::Time::timeAsDouble()},
                        {"wallSeconds", wallSeconds},
                        {"state", stateName},
+                       {"poseHash", PoseHash()},
                        {"racers", json::array()}};
-        for (Statistics* s : racers) result["racers"].push_back(RacerJson(s));
+        for (Statistics* s : racers) result["racers"].push_back(RacerJson(s, observer.respawns(s)));
         std::cout << result.dump(2) << "\n";
     } else {
         std::printf("%s, %s, %lld laps, seed %lld: %s after %.1f simulated s (%.2f s wall)\n", trackName.c_str(),

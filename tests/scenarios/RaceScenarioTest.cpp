@@ -1,0 +1,115 @@
+// Whole races on the first track, run by the real program exactly as a player or a script
+// would run it: every race type to its rule's end, and the same race twice bit for bit.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::json;
+
+struct RunResult {
+    int exitCode = -1;
+    json result;
+    std::string output;
+};
+
+// Runs `vanta race --headless --json ...` with a store of its own.
+RunResult Race(const std::string& name, const std::string& options) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(VANTA_TEST_OUTPUT_DIR) / "scenarios";
+    fs::create_directories(dir);
+    fs::path store = dir / (name + ".db");
+    fs::remove(store);
+    std::string command = std::string(VANTA_EXECUTABLE) + " race --headless --json --store '" + store.string() + "' " +
+                          options + " 2>" + (dir / (name + ".log")).string();
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.result = json::parse(r.output, nullptr, false);
+    return r;
+}
+
+void ExpectCleanRace(const json& result) {
+    for (const json& racer : result["racers"]) {
+        SCOPED_TRACE(racer["name"].get<std::string>());
+        EXPECT_LE(racer["respawns"].get<int>(), 2);
+    }
+}
+
+void ExpectAllFinishedAndRanked(const json& result, size_t racers) {
+    ASSERT_EQ(result["racers"].size(), racers);
+    for (size_t i = 0; i < racers; ++i) {
+        const json& r = result["racers"][i];
+        SCOPED_TRACE(r["name"].get<std::string>());
+        EXPECT_TRUE(r["finished"].get<bool>());
+        EXPECT_EQ(r["rank"].get<int>(), static_cast<int>(i) + 1);
+    }
+}
+
+}  // namespace
+
+TEST(RaceScenario, BikeCircuitOfSixEndsWithEveryoneFinishedAndRanked) {
+    RunResult r = Race("bike-circuit", "--type Circuit --laps 3 --opponents 5 --seed 7 --vehicle BikeA");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_FALSE(r.result.is_discarded()) << r.output;
+    EXPECT_EQ(r.result["state"], "Complete");
+    ExpectAllFinishedAndRanked(r.result, 6);
+    ExpectCleanRace(r.result);
+}
+
+TEST(RaceScenario, CarCircuitOfSixEndsWithEveryoneFinishedAndRanked) {
+    RunResult r = Race("car-circuit", "--type Circuit --laps 3 --opponents 5 --seed 7 --vehicle CarA");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_FALSE(r.result.is_discarded()) << r.output;
+    EXPECT_EQ(r.result["state"], "Complete");
+    ExpectAllFinishedAndRanked(r.result, 6);
+    ExpectCleanRace(r.result);
+}
+
+TEST(RaceScenario, EveryRaceTypeRunsToItsRulesEnd) {
+    struct Case {
+        const char* name;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"lap-knockout", "--type LapKnockout --opponents 3 --seed 3"},
+        {"elimination", "--type Elimination --opponents 3 --seed 3 --set RaceManager.eliminationTime=20"},
+        {"checkpoints", "--type Checkpoints --laps 2 --opponents 3 --seed 3"},
+        {"speed-trap", "--type SpeedTrap --laps 2 --opponents 3 --seed 3"},
+        {"time-trial", "--type TimeTrial --laps 3 --seed 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = Race(c.name, c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_FALSE(r.result.is_discarded()) << r.output;
+        const std::string state = r.result["state"];
+        EXPECT_TRUE(state == "Complete" || state == "KnockedOut") << state;
+        EXPECT_LT(r.result["simulatedSeconds"].get<double>(), 1200) << "ended by its rule, not by the time limit";
+        ExpectCleanRace(r.result);
+    }
+}
+
+TEST(RaceScenario, SameSeedGivesTheSameRaceBitForBitAndAnotherSeedDoesNot) {
+    const std::string options = "--type Circuit --laps 1 --opponents 3 --vehicle BikeA ";
+    RunResult a = Race("determinism-a", options + "--seed 11");
+    RunResult b = Race("determinism-b", options + "--seed 11");
+    RunResult c = Race("determinism-c", options + "--seed 12");
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    ASSERT_EQ(c.exitCode, 0) << c.output;
+    EXPECT_EQ(a.result["poseHash"], b.result["poseHash"]);
+    a.result.erase("wallSeconds");
+    b.result.erase("wallSeconds");
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_NE(a.result["poseHash"], c.result["poseHash"]);
+}
