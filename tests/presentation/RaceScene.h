@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/render/TextMesh.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Widget.h"
@@ -31,15 +33,24 @@ protected:
     using RaceType = Vanta::RaceManager::RaceType;
     using RaceState = Vanta::RaceManager::RaceState;
 
+    void TearDown() override {
+        EngineFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(contentRoot, ignored);
+    }
+
     void SetUp() override {
         namespace fs = std::filesystem;
-        const fs::path root = fs::path(VANTA_TEST_OUTPUT_DIR) / "presentation-content";
+        // One folder per test process: the test runner runs tests side by side.
+        const fs::path root =
+            fs::path(VANTA_TEST_OUTPUT_DIR) / ("presentation-content-" + std::to_string(::getpid()));
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "resources");
         std::ofstream(root / "build.json") << R"({"scenes": ["Consent", "Menu", "Shop", "Level", "Track"]})";
         for (const char* s : {"Consent", "Menu", "Shop", "Level", "Track"})
             std::ofstream(root / "scenes" / (std::string(s) + ".json")) << R"({"objects": []})";
         config.contentPath = root.string();
+        contentRoot = root;
         EngineFixture::SetUp();
         engine::SetNumberCulture("en-US");
         Vanta::RaceManager::isPlayerFail = false;
@@ -199,6 +210,7 @@ protected:
     Vanta::RankManager* ranks = nullptr;
     Vanta::RaceUI* ui = nullptr;
     std::vector<Vanta::Statistics*> racers;
+    std::filesystem::path contentRoot;
 };
 
 }  // namespace vanta_test
