@@ -9,6 +9,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/carphysics/CarPhysicsController.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
 #include "platform/store/Prefs.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
@@ -554,9 +556,27 @@ void RaceManager::CreateGhostVehicle(Statistics* racer) {
 }
 
 void RaceManager::ChangeMaterial(GameObject* racer) {
-    // The translucent look belongs to the ghost's drawing; nothing here changes how a
-    // race runs.
-    (void)racer;
+    if (!racer) return;
+    std::shared_ptr<engine::Shader> shader = ghostShader ? ghostShader : engine::Shader::Find("Transparent/Diffuse");
+    // Each renderer's own copies are changed; the shared assets stay as the scene has them.
+    auto translucent = [&](const std::shared_ptr<engine::Material>& m) {
+        if (!m) return;
+        m->shader = shader;
+        m->color.a = ghostAlpha;
+    };
+    for (engine::Renderer* r : racer->GetComponentsInChildren<engine::Renderer>()) {
+        const size_t slots = r->sharedMaterials.size();
+        if (useGhostMaterial) {
+            if (slots == 1) r->SetMaterial(ghostMaterial);
+            else r->SetMaterials(std::vector<std::shared_ptr<engine::Material>>(slots, ghostMaterial));
+        } else if (slots == 1) {
+            std::shared_ptr<engine::Material> own = r->material();
+            translucent(own);
+            r->SetMaterial(own);
+        } else {
+            for (const std::shared_ptr<engine::Material>& own : r->materials()) translucent(own);
+        }
+    }
 }
 
 // --- helpers ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // knockout, elimination and time-trial rules, ends the race when the player finishes and
 // pays the reward, pauses and resumes, puts stuck racers back on the track, and formats
 // times for every display.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "platform/core/Core.h"
 
 class AdmobAdsCalling;
+
+namespace engine {
+class Material;
+class Shader;
+}  // namespace engine
 
 namespace Vanta {
 
@@ -75,8 +81,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> opponentCars;
     std::vector<RaceRewards> raceRewards;
     std::string playerName = "You";
-    std::string ghostShader;    // shader name for the ghost's own materials
-    std::string ghostMaterial;  // material name that replaces the ghost's materials
+    std::shared_ptr<engine::Shader> ghostShader;      // given to the ghost's own materials
+    std::shared_ptr<engine::Material> ghostMaterial;  // replaces them with useGhostMaterial
     bool continueAfterFinish = true;
     bool showRacerNames = true;
     bool showRacerPointers = true;

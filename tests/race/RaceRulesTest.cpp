@@ -2,6 +2,7 @@
 // checkpoints race's time-out; and the time trial's start at the line.
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
+#include "platform/render/Renderer.h"
 #include "race/TimeTrialConfig.h"
 #include "race/ProgressTracker.h"
 #include "replay/GhostVehicle.h"
@@ -178,9 +179,48 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
     Mover(player)->speed = 40;
     Seconds(2);
     EXPECT_EQ(player->lap, 1);
+    RunUntil([&] { return player->lap == 2; }, 20);
+    // The lap just driven comes back as a ghost: no player, no racer, driven through.
+    ASSERT_TRUE(race->activeGhostCar);
+    engine::GameObject& ghost = *race->activeGhostCar;
+    EXPECT_EQ(ghost.name, "Ghost");
+    EXPECT_EQ(ghost.tag, "Untagged");
+    EXPECT_EQ(ghost.transform().Find("Body")->gameObject().layer(), engine::LayerMask::NameToLayer("IgnoreCollision"));
+    engine::Ref<engine::GameObject> ghostRef = race->activeGhostCar;
+    Frames(1);
+    // Gone already when it holds too few frames to play; a racer no longer either way.
+    if (ghostRef) EXPECT_EQ(ghostRef->GetComponent<Statistics>(), nullptr);
+    EXPECT_EQ(RaceManager::AllRacers().size(), 1u);
+    EXPECT_EQ(engine::GameObject::FindWithTag("Player"), &player->gameObject());
+
     RunUntil([&] { return player->lap == 5; }, 60);
     EXPECT_EQ(player->lap, 5);
     EXPECT_FALSE(player->finishedRace);
+}
+
+TEST_F(RaceRulesTest, GhostLooksTranslucentWithoutTouchingTheSharedMaterial) {
+    track = BuildTrack();
+    RaceManager* race = MakeRace(track, [](RaceManager& r) { r.playerCar = nullptr; });
+    engine::GameObject* car = engine::CreateGameObject("Car");
+    auto shared = std::make_shared<engine::Material>();
+    shared->color = engine::Color::red;
+    auto* one = car->AddComponent<engine::MeshRenderer>();
+    one->sharedMaterials = {shared};
+    auto* two = engine::CreateGameObject("Wheels", &car->transform())->AddComponent<engine::MeshRenderer>();
+    two->sharedMaterials = {shared, shared};
+
+    race->ChangeMaterial(car);
+    EXPECT_FLOAT_EQ(one->material()->color.a, 0.3f);
+    EXPECT_EQ(one->material()->color.r, 1.f);
+    EXPECT_EQ(one->material()->shader->name, "Transparent/Diffuse");
+    for (const auto& m : two->materials()) EXPECT_FLOAT_EQ(m->color.a, 0.3f);
+    EXPECT_EQ(shared->color, engine::Color::red);
+
+    race->useGhostMaterial = true;
+    race->ghostMaterial = std::make_shared<engine::Material>();
+    race->ChangeMaterial(car);
+    EXPECT_EQ(one->material(), race->ghostMaterial);
+    EXPECT_EQ(two->materials()[1], race->ghostMaterial);
 }
 
 TEST_F(RaceRulesTest, TimeTrialWithoutAutoDriveLeavesThePlayerDriving) {
