@@ -61,7 +61,7 @@ void StopReplayRecording() {
     replay.TotalFrames = replay.GetTotalFrames();
 }
 
-// .NET's "00": at least two digits, the sign in front of them.
+// At least two digits, with the sign in front of them: -1 shows as "-01".
 void AppendTwoDigits(std::string& out, long long value) {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, value < 0 ? "-%02lld" : "%02lld", value < 0 ? -value : value);
