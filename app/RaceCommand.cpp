@@ -159,7 +159,14 @@ public:
             haveState_ = true;
             Emit({{"type", "state"}, {"state", engine::EnumName(state_)}});
         }
-        for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) {
+        // The field is fixed once spawned; a fresh look twice a second catches late arrivals.
+        if (engine::Time::frameCount() % 30 == 1 || racers_.empty()) {
+            racers_.clear();
+            for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) racers_.emplace_back(s);
+        }
+        for (const engine::Ref<Statistics>& ref : racers_) {
+            Statistics* s = ref.get();
+            if (!s) continue;
             Seen& seen = seen_[s->GetInstanceID()];
             const std::string name = s->racerDetails.racerName;
             const engine::Vector3 pos = s->transform().position();
@@ -198,6 +205,14 @@ public:
     }
 
     int playerLaps() const { return playerLaps_; }
+    // Every racer finished or out, and the race state settled on its end.
+    bool Settled() const {
+        RaceManager* rm = RaceManager::instance;
+        if (!rm || racers_.empty()) return false;
+        for (const engine::Ref<Statistics>& s : racers_)
+            if (s && !s->finishedRace && !s->knockedOut) return false;
+        return rm->_raceState == RaceManager::RaceState::Complete || rm->_raceState == RaceManager::RaceState::KnockedOut;
+    }
     int respawns(const Statistics* s) const {
         auto it = seen_.find(s->GetInstanceID());
         return it == seen_.end() ? 0 : it->second.respawns;
@@ -225,20 +240,12 @@ private:
     bool haveState_ = false;
     RaceManager::RaceState state_{};
     std::map<uint32_t, Seen> seen_;  // by instance id: a stable order
+    std::vector<engine::Ref<Statistics>> racers_;
     int playerLaps_ = 0;
     int rewardCurrency_ = 0;
     std::string rewardVehicle_, rewardTrack_;
     bool rewardSent_ = false;
 };
-
-bool RaceSettled(RaceManager* rm) {
-    if (!rm) return false;
-    auto racers = engine::FindObjectsOfType<Statistics>(true);
-    if (racers.empty()) return false;
-    for (Statistics* s : racers)
-        if (!s->finishedRace && !s->knockedOut) return false;
-    return rm->_raceState == RaceManager::RaceState::Complete || rm->_raceState == RaceManager::RaceState::KnockedOut;
-}
 
 // FNV-1a over the raw bits of every racer's position and rotation, in creation order:
 // two runs that agree here ended in exactly the same place.
@@ -409,7 +416,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         if (!rm) break;
         if (raceType == RaceManager::RaceType::TimeTrial) {
             if (observer.playerLaps() >= lapCount) break;
-        } else if (RaceSettled(rm)) {
+        } else if (observer.Settled()) {
             break;
         }
     }

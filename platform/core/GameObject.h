@@ -120,6 +120,42 @@ const std::vector<GameObject*>& LiveObjects();
 struct ComponentType;
 const ComponentType* FindComponentTypeOf(const std::type_info& info);
 
+// A dynamic_cast from a component to T, remembered per registered component type: the
+// answer (and the pointer offset) is the same for every component of one type, and the
+// finds run every frame for every racer.
+template <class T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        const ComponentType* d = c->type();
+        if (!d) return dynamic_cast<T*>(c);
+        struct Entry {
+            const ComponentType* type;
+            std::ptrdiff_t offset;
+            bool match;
+        };
+        static std::vector<Entry> known;
+        for (const Entry& e : known)
+            if (e.type == d) return e.match ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset) : nullptr;
+        T* r = dynamic_cast<T*>(c);
+        known.push_back({d, r ? reinterpret_cast<char*>(r) - reinterpret_cast<char*>(c) : 0, r != nullptr});
+        return r;
+    }
+}
+
+// Appends every T among one object's components.
+template <class T>
+void AppendComponents(const GameObject& g, std::vector<T*>& out) {
+    if constexpr (std::is_same_v<T, Transform>) {
+        out.push_back(&g.transform());
+    } else {
+        const auto& comps = g.components();
+        for (size_t i = std::is_same_v<T, Component> ? 0 : 1; i < comps.size(); ++i)
+            if (auto* t = ComponentCast<T>(comps[i].get())) out.push_back(t);
+    }
+}
+
 template <class T>
 T* GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>);
@@ -129,16 +165,20 @@ T* GameObject::AddComponent() {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    if constexpr (std::is_same_v<T, Transform>) {
+        return transform_;
+    } else {
+        // Element 0 is always the transform: only asked for by name above.
+        for (size_t i = 1; i < components_.size(); ++i)
+            if (auto* t = ComponentCast<T>(components_[i].get())) return t;
+        return nullptr;
+    }
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    AppendComponents(*this, out);
     return out;
 }
 
@@ -158,8 +198,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     // Depth first, in child order.
     auto walk = [&](auto&& self, const GameObject* g) -> void {
         if (!includeInactive && live_ && !g->activeInHierarchy_) return;
-        for (auto& c : g->components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        AppendComponents(*g, out);
         for (Transform* child : g->transform_->children()) self(self, &child->gameObject());
     };
     walk(walk, this);
@@ -197,8 +236,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (GameObject* g : LiveObjects()) {
         if (!g || g->destroyPending() || (!includeInactive && !g->activeInHierarchy())) continue;
-        for (auto& c : g->components())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        AppendComponents(*g, out);
     }
     return out;
 }
