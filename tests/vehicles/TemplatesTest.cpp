@@ -1,0 +1,113 @@
+// The shipped vehicle templates: every player vehicle has its computer-driven twin, each
+// loads whole, and each drives straight, level and stable on a flat road.
+#include <cmath>
+
+#include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
+#include "platform/render/ParticleEmitter.h"
+#include "race/Statistics.h"
+#include "tests/vehicles/VehicleRig.h"
+
+namespace vanta_test {
+namespace {
+
+using Vanta::VehicleController;
+
+class TemplatesTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        config.frameTime = 0.02f;
+        EngineFixture::SetUp();
+    }
+};
+
+TEST_F(TemplatesTest, EveryPlayerVehicleLoadsWithItsPartsAndHasAComputerDrivenTwin) {
+    const auto names = engine::Resources::List("PlayerVehicles");
+    ASSERT_GE(names.size(), 4u);
+    int bikes = 0, cars = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        engine::GameObject* player = engine::Resources::LoadTemplate("PlayerVehicles/" + name);
+        engine::GameObject* opponent = engine::Resources::LoadTemplate("Opponents/" + name + "_AI");
+        ASSERT_TRUE(player && opponent);
+        EXPECT_EQ(player->tag, "Player");
+        EXPECT_EQ(opponent->tag, "Opponent");
+        EXPECT_TRUE(player->GetComponent<Vanta::PlayerControl>() && !player->GetComponent<Vanta::OpponentControl>());
+        EXPECT_TRUE(opponent->GetComponent<Vanta::OpponentControl>() && !opponent->GetComponent<Vanta::PlayerControl>());
+        for (engine::GameObject* t : {player, opponent}) {
+            auto* stats = t->GetComponent<Vanta::Statistics>();
+            ASSERT_TRUE(stats);
+            EXPECT_FALSE(stats->racerDetails.vehicleName.empty());
+            EXPECT_TRUE(t->GetComponent<engine::Rigidbody>());
+            auto* c = t->GetComponent<VehicleController>();
+            ASSERT_TRUE(c);
+            EXPECT_TRUE(c->brakelightGroup && c->nitroGroup && c->engineAudioSource && c->nitroAudioSource);
+            EXPECT_TRUE(c->engineSound && c->nitroSound);
+            EXPECT_FALSE(c->nitroGroup->transform().children().empty());
+            EXPECT_TRUE(c->nitroGroup->GetComponentInChildren<engine::ParticleEmitter>(true));
+            // Every wheel collider carries its Wheels, and the references point into the template.
+            for (auto* wc : t->GetComponentsInChildren<engine::WheelCollider>(true)) {
+                EXPECT_TRUE(wc->GetComponent<Vanta::Wheels>());
+                EXPECT_EQ(&wc->transform().root(), &t->transform());
+            }
+        }
+        if (auto* bike = player->GetComponent<Vanta::Motorbike_Controller>()) {
+            ++bikes;
+            EXPECT_TRUE(bike->frontWheelCollider && bike->rearWheelCollider && bike->frontWheelTransform &&
+                        bike->rearWheelTransform && bike->chassis && bike->handlebars);
+            EXPECT_GE(player->GetComponent<engine::Rigidbody>()->mass, 200.f);
+            EXPECT_LE(player->GetComponent<engine::Rigidbody>()->mass, 300.f);
+        } else if (auto* car = player->GetComponent<Vanta::Car_Controller>()) {
+            ++cars;
+            EXPECT_TRUE(car->FL_WheelCollider && car->FR_WheelCollider && car->RL_WheelCollider &&
+                        car->RR_WheelCollider && car->FL_Wheel && car->FR_Wheel && car->RL_Wheel && car->RR_Wheel &&
+                        car->steeringWheel);
+            EXPECT_GE(player->GetComponent<engine::Rigidbody>()->mass, 1000.f);
+            EXPECT_LE(player->GetComponent<engine::Rigidbody>()->mass, 1500.f);
+        }
+    }
+    EXPECT_GE(bikes, 2);
+    EXPECT_GE(cars, 2);
+}
+
+// Full throttle for 8 s, then a second of gentle turn at half throttle: upright, on line, fast, and
+// turning the way it is steered. The drivers are taken off so that only these inputs act.
+TEST_F(TemplatesTest, EveryVehicleDrivesStraightAndTurnsStablyOnAFlatRoad) {
+    MakeLongRoad(3, 600.f);
+    const auto names = engine::Resources::List("PlayerVehicles");
+    std::vector<VehicleController*> vehicles;
+    float x = -30.f;
+    for (const std::string& name : names) {
+        engine::GameObject* t = engine::Resources::LoadTemplate("PlayerVehicles/" + name);
+        ASSERT_TRUE(t);
+        engine::GameObject* v = engine::Instantiate(*t, Vector3(x, 0.75f, -150.f), engine::QuaternionIdentity);
+        engine::DestroyImmediate(v->GetComponent<Vanta::PlayerControl>());
+        auto* c = v->GetComponent<VehicleController>();
+        c->controllable = true;
+        vehicles.push_back(c);
+        x += 20.f;
+    }
+    Frames(50);
+    for (auto* c : vehicles) c->motorInput = 1.f;
+    Frames(400);
+    for (size_t k = 0; k < vehicles.size(); ++k) {
+        VehicleController* c = vehicles[k];
+        SCOPED_TRACE(names[k]);
+        EXPECT_GT(engine::Dot(c->transform().up(), engine::Vec3::up), 0.98f);
+        EXPECT_NEAR(engine::DeltaAngle(0.f, c->transform().eulerAngles().y), 0.f, 5.f);  // a driver corrects this much
+        EXPECT_GT(c->currentSpeed, 30.f);
+        c->motorInput = 0.5f;
+        c->steerInput = 0.3f;
+    }
+    Frames(50);
+    for (size_t k = 0; k < vehicles.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_GT(engine::Dot(vehicles[k]->transform().up(), engine::Vec3::up), 0.9f);
+        const float turned = engine::DeltaAngle(0.f, vehicles[k]->transform().eulerAngles().y);
+        EXPECT_GT(turned, 5.f);  // to the right, as steered,
+        EXPECT_LT(turned, 120.f);  // and not spun round
+    }
+}
+
+}  // namespace
+}  // namespace vanta_test
