@@ -1,0 +1,89 @@
+// Cost of a vehicle per physics step: its body and wheels in the physics world, its Wheels
+// and its controller, for the shipped car and motorbike driving straight at full throttle.
+// Every tick is one physics step (frame time = fixed step), so the frame work of the
+// controller and the wheels is counted once per step too.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Core.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "vehicles/VehicleController.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kLaneWidth = 8;
+
+void Boot() {
+    Debug::SetConsole(false);
+    EngineConfig c;
+    c.contentPath = VANTA_SOURCE_DIR "/content";
+    c.frameTime = 0.02f;
+    Engine::Init(c);
+    // A straight road of 400 m tiles (one huge box would make the wheel rays imprecise).
+    for (int i = 0; i < 5; ++i) {
+        auto* ground = CreateGameObject("Ground");
+        ground->transform().SetPosition(Vector3(0, -0.5f, static_cast<float>(i) * 400.f));
+        ground->AddComponent<BoxCollider>()->size = Vector3(400, 1, 400);
+    }
+}
+
+std::vector<Vanta::VehicleController*> Spawn(const std::string& resource, int count) {
+    std::vector<Vanta::VehicleController*> out;
+    GameObject* tmpl = Resources::LoadTemplate(resource);
+    if (!tmpl) return out;
+    for (int i = 0; i < count; ++i) {
+        const float x = (static_cast<float>(i) - static_cast<float>(count) / 2.f) * kLaneWidth;
+        GameObject* v = Instantiate(*tmpl, Vector3(x, 0.75f, -150.f), QuaternionIdentity);
+        auto* c = v->GetComponent<Vanta::VehicleController>();
+        c->controllable = true;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Back to the start line now and then, so the run never leaves the ground.
+void Restart(const std::vector<Vanta::VehicleController*>& vehicles) {
+    for (auto* c : vehicles) {
+        Vector3 p = c->transform().position();
+        c->transform().SetPositionAndRotation(Vector3(p.x, 0.75f, -150.f), QuaternionIdentity);
+        c->Body()->SetVelocity(Vector3(0, 0, 0));
+        c->Body()->SetAngularVelocity(Vector3(0, 0, 0));
+    }
+}
+
+void BM_VehicleStep(benchmark::State& state, const char* resource) {
+    Boot();
+    const int count = static_cast<int>(state.range(0));
+    auto vehicles = Spawn(resource, count);
+    if (vehicles.size() != static_cast<size_t>(count)) {
+        state.SkipWithError("vehicle template did not load");
+        Engine::Shutdown();
+        return;
+    }
+    Engine::RunFrames(50);  // settle on the wheels
+    for (auto* c : vehicles) c->motorInput = 1.f;
+    int steps = 0;
+    for (auto _ : state) {
+        Engine::Tick();
+        if (++steps % 1000 == 0) {
+            state.PauseTiming();
+            Restart(vehicles);
+            state.ResumeTiming();
+        }
+    }
+    // Seconds of wall time per vehicle per step (shown with an SI prefix: "12u" is 12 µs).
+    state.counters["per_vehicle_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Engine::Shutdown();
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_VehicleStep, Car, "Vehicles/CarA")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_VehicleStep, Motorbike, "Vehicles/BikeA")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
