@@ -240,6 +240,9 @@ void SprungMasses(BodyState& b, float mass) {
         for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
 }
 
+// Surfaces steeper than 60° to the wheel's up axis do not carry the wheel.
+constexpr float kMaxGroundSlopeCos = 0.5f;
+
 // One wheel's ray result within the pass.
 struct Contact {
     WheelState* wheel = nullptr;
@@ -288,6 +291,9 @@ void World::StepWheels(float dt) {
             k.forward = t.forward();
             const Vector3 mount = t.TransformPoint(w.center);
             k.grounded = Raycast(mount, -k.up, k.hit, k.d + k.r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
+            // A wall is not ground: a leaning bike whose wheel ray meets the barrier's face
+            // would otherwise stand on it and climb over.
+            if (k.grounded && Dot(k.hit.normal, k.up) < kMaxGroundSlopeCos) k.grounded = false;
             if (!simulate) continue;
             if (!k.grounded) continue;
             k.contact = ToBt(k.hit.point);
