@@ -2,6 +2,7 @@
 // slipstream and steering.
 #include <cmath>
 
+#include "presentation/SoundManager.h"
 #include "race/Statistics.h"
 #include "tests/vehicles/VehicleRig.h"
 
@@ -358,6 +359,48 @@ TEST_F(MotorbikeTest, MissingWheelsSwitchTheBikeOffWithAClearError) {
                               "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; the "
                               "motorbike stays switched off"));
     EXPECT_EQ(b->currentSpeed, 0.f);
+}
+
+}  // namespace
+}  // namespace vanta_test
+
+namespace vanta_test {
+namespace {
+
+// Crash sounds: one random clip per contact point, through the sound manager, louder with speed.
+TEST_F(MotorbikeTest, CrashSoundsPlayPerContactAboveFiveMetresPerSecond) {
+    engine::CreateGameObject("SoundManager")->AddComponent<Vanta::SoundManager>();
+    ASSERT_TRUE(Vanta::SoundManager::instance);
+    ProbeBike* b = Bike();
+    b->crashSounds = {engine::AudioClip::Load("crash"), engine::AudioClip::Load("crash2")};
+    Frames(1);
+    auto oneShots = [] {
+        std::vector<engine::AudioSource*> out;
+        for (engine::AudioSource* s : engine::FindObjectsOfType<engine::AudioSource>())
+            if (s->gameObject().name == "One shot audio") out.push_back(s);
+        return out;
+    };
+    struct Case {
+        float relativeSpeed, shownSpeed;
+        size_t clips;
+        float volume;
+    };
+    for (const Case& c : {Case{4.9f, 120, 0, 0}, Case{6, 0, 3, 0}, Case{20, 52.5f, 3, 0.5f}, Case{20, 150, 3, 1}}) {
+        engine::Collision hit;
+        hit.relativeVelocity = Vector3(0, 0, c.relativeSpeed);
+        hit.contacts.resize(3);
+        for (int i = 0; i < 3; ++i) hit.contacts[static_cast<size_t>(i)].point = Vector3(static_cast<float>(i), 1, 2);
+        b->currentSpeed = c.shownSpeed;
+        b->OnCollisionEnter(hit);
+        const auto played = oneShots();
+        ASSERT_EQ(played.size(), c.clips) << c.relativeSpeed << " m/s";
+        for (engine::AudioSource* s : played) {
+            EXPECT_NEAR(s->volume, c.volume, 1e-4f);
+            EXPECT_EQ(s->minDistance, 1.f);
+            EXPECT_TRUE(s->clip == b->crashSounds[0] || s->clip == b->crashSounds[1]);
+            engine::DestroyImmediate(&s->gameObject());
+        }
+    }
 }
 
 }  // namespace
