@@ -1,9 +1,15 @@
 #include "race/ProgressTracker.h"
 
+#include <algorithm>
+
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 
 namespace Vanta {
+
+namespace {
+constexpr float kUnfinishedCompletionCap = 99.99f;
+}  // namespace
 
 using engine::Vector3;
 
@@ -53,7 +59,9 @@ void ProgressTracker::Update() {
     } else {
         const float raceLength = line.Length() * static_cast<float>(race->totalLaps);
         const float value = raceLength > 0 ? progressDistance / raceLength * 100.f : 0.f;
-        raceCompletion = engine::Round(value * 100.f) / 100.f;
+        // A racer still driving stays below the finishers: one that missed a node runs its
+        // progress past the race length without finishing, and would otherwise rank first.
+        raceCompletion = std::min(engine::Round(value * 100.f) / 100.f, kUnfinishedCompletionCap);
     }
 }
 

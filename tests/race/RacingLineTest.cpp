@@ -138,6 +138,16 @@ TEST_F(ProgressTest, CompletionOverTheLaps) {
     EXPECT_FLOAT_EQ(tracker->raceCompletion, 100.f);
 }
 
+TEST_F(ProgressTest, RacerStillDrivingNeverReachesAFinishersCompletion) {
+    // A racer that missed a node drives on past the race length without finishing.
+    PlaceAt(2950);
+    Frames(3);
+    racer->transform().SetPosition(circuit->GetRoutePosition(3100));
+    Frames(30);
+    EXPECT_GT(tracker->progressDistance, 3000.f);
+    EXPECT_LT(tracker->raceCompletion, 100.f) << "only a finished racer has 100, so finishers stay ahead";
+}
+
 TEST_F(ProgressTest, ProgressChasesTheRacerBothWays) {
     PlaceAt(100);
     Frames(2);
