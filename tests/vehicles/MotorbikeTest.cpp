@@ -4,6 +4,7 @@
 
 #include "presentation/SoundManager.h"
 #include "race/Statistics.h"
+#include "replay/ReplayManager.h"
 #include "tests/vehicles/VehicleRig.h"
 
 namespace vanta_test {
@@ -401,6 +402,39 @@ TEST_F(MotorbikeTest, CrashSoundsPlayPerContactAboveFiveMetresPerSecond) {
             engine::DestroyImmediate(&s->gameObject());
         }
     }
+}
+
+}  // namespace
+}  // namespace vanta_test
+
+namespace vanta_test {
+namespace {
+
+// During a replay the chassis shows the recorded lean: the controller leaves it alone.
+TEST_F(MotorbikeTest, ReplayPlaybackKeepsTheRecordedChassisLean) {
+    ProbeBike* b = Bike();
+    b->chassis = engine::CreateGameObject("Chassis", &b->transform());
+    Frames(25);
+    b->motorInput = 1.f;
+    Frames(100);
+    b->steerInput = 1.f;
+    b->motorInput = 0.3f;
+    Frames(20);
+    ASSERT_LT(b->lean, -1.f);
+
+    auto* replay = engine::CreateGameObject("ReplayManager")->AddComponent<Vanta::ReplayManager>();
+    replay->replayState = Vanta::ReplayManager::ReplayState::Playing;
+    const engine::Quaternion recorded = engine::Euler(0, 0, 7);
+    b->chassis->transform().SetLocalRotation(recorded);
+    const float leanBefore = b->lean;
+    Frames(30);
+    EXPECT_EQ(b->lean, leanBefore);
+    EXPECT_LT(engine::Angle(b->chassis->transform().localRotation(), recorded), 1e-3f);
+
+    replay->replayState = Vanta::ReplayManager::ReplayState::NONE;
+    Frames(5);
+    EXPECT_NE(b->lean, leanBefore);
+    EXPECT_GT(engine::Angle(b->chassis->transform().localRotation(), recorded), 1.f);
 }
 
 }  // namespace
