@@ -180,7 +180,9 @@ class SceneLoadTest : public vanta_test::EngineFixture {
 protected:
     std::filesystem::path dir;
     void SetUp() override {
-        dir = std::filesystem::path(VANTA_TEST_OUTPUT_DIR) / "scene-load-content";
+        // One folder per test: ctest runs the tests of this file side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::path(VANTA_TEST_OUTPUT_DIR) / "scene-load-content" / info->name();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "scenes");
         Write("build.json", R"({"scenes": ["First", "Second"], "settings": {"privacyLink": "https://example.invalid/p"}})");
