@@ -20,6 +20,7 @@
 #include "app/RacePlot.h"
 #include "app/Session.h"
 #include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
 #include "platform/core/Core.h"
 #include "platform/store/Prefs.h"
 #include "presentation/RaceUI.h"
@@ -395,19 +396,21 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     }
 
     RacePlot plot;
-    bool handedOver = false;
+    engine::Ref<Statistics> playerStats;
     const int maxFrames = static_cast<int>(limit * so.fps + 0.5);
     int frame = 0;
     for (; frame < maxFrames; ++frame) {
         engine::Engine::Tick();
-        if (!handedOver) {
-            // The computer drives the player's vehicle from the start.
-            if (engine::GameObject* p = engine::GameObject::FindWithTag("Player")) {
-                if (auto* stats = p->GetComponent<Statistics>()) {
-                    stats->AIMode();
-                    if (auto* ai = p->GetComponent<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
-                    handedOver = true;
-                }
+        // The computer drives the player's vehicle from the start, and takes it back
+        // whenever the race hands it to the player (a time trial does at its start line).
+        if (!playerStats) {
+            if (engine::GameObject* p = engine::GameObject::FindWithTag("Player")) playerStats = p->GetComponent<Statistics>();
+        }
+        if (playerStats) {
+            auto* human = playerStats->GetComponent<Vanta::PlayerControl>();
+            if (human && human->enabled()) {
+                playerStats->AIMode();
+                if (auto* ai = playerStats->GetComponent<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
             }
         }
         observer.Frame();

@@ -79,13 +79,13 @@ TEST(RaceScenario, EveryRaceTypeRunsToItsRulesEnd) {
     struct Case {
         const char* name;
         const char* options;
+        size_t racers;
     };
     const Case cases[] = {
-        {"lap-knockout", "--type LapKnockout --opponents 3 --seed 3"},
-        {"elimination", "--type Elimination --opponents 3 --seed 3 --set RaceManager.eliminationTime=20"},
-        {"checkpoints", "--type Checkpoints --laps 2 --opponents 3 --seed 3"},
-        {"speed-trap", "--type SpeedTrap --laps 2 --opponents 3 --seed 3"},
-        {"time-trial", "--type TimeTrial --laps 3 --seed 3"},
+        {"lap-knockout", "--type LapKnockout --opponents 3 --seed 3", 4},
+        {"elimination", "--type Elimination --opponents 3 --seed 3 --set RaceManager.eliminationTime=20", 4},
+        {"checkpoints", "--type Checkpoints --laps 2 --opponents 3 --seed 3", 4},
+        {"speed-trap", "--type SpeedTrap --laps 2 --opponents 3 --seed 3", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +95,25 @@ TEST(RaceScenario, EveryRaceTypeRunsToItsRulesEnd) {
         const std::string state = r.result["state"];
         EXPECT_TRUE(state == "Complete" || state == "KnockedOut") << state;
         EXPECT_LT(r.result["simulatedSeconds"].get<double>(), 1200) << "ended by its rule, not by the time limit";
+        EXPECT_EQ(r.result["racers"].size(), c.racers);
+        for (const json& racer : r.result["racers"])
+            EXPECT_TRUE(racer["finished"].get<bool>() || racer["knockedOut"].get<bool>()) << racer["name"];
         ExpectCleanRace(r.result);
     }
+}
+
+TEST(RaceScenario, TimeTrialRunsThreeLapsAloneAndTheRunnerEndsIt) {
+    RunResult r = Race("time-trial", "--type TimeTrial --laps 3 --seed 3");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_FALSE(r.result.is_discarded()) << r.output;
+    ASSERT_EQ(r.result["racers"].size(), 1u);
+    const json& player = r.result["racers"][0];
+    EXPECT_TRUE(player["player"].get<bool>());
+    EXPECT_GE(player["lap"].get<int>(), 4) << "three laps completed";
+    EXPECT_FALSE(player["finished"].get<bool>()) << "a time trial never ends by laps";
+    EXPECT_GT(player["bestLapSeconds"].get<double>(), 0);
+    EXPECT_LT(r.result["simulatedSeconds"].get<double>(), 1200);
+    ExpectCleanRace(r.result);
 }
 
 TEST(RaceScenario, SameSeedGivesTheSameRaceBitForBitAndAnotherSeedDoesNot) {
