@@ -1,0 +1,84 @@
+// The race runner's own contract: what it lists, and the clear refusal of bad options.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Output {
+    int exitCode = -1;
+    std::string text;  // stdout and stderr together
+};
+
+Output RunRace(const std::string& args) {
+    std::string command = std::string(VANTA_EXECUTABLE) + " race --store " VANTA_TEST_OUTPUT_DIR "/runner-options.db " +
+                          args + " 2>&1";
+    Output out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+    int status = pclose(pipe);
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+}  // namespace
+
+TEST(RaceRunner, ListsTracksAndVehiclesAsJson) {
+    Output out = RunRace("--list --json");
+    ASSERT_EQ(out.exitCode, 0) << out.text;
+    auto j = nlohmann::json::parse(out.text, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << out.text;
+    auto has = [](const nlohmann::json& list, const std::string& name) {
+        for (auto& v : list)
+            if (v == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(j["tracks"], "Track1"));
+    EXPECT_TRUE(has(j["vehicles"], "BikeA"));
+    EXPECT_TRUE(has(j["vehicles"], "CarA"));
+    EXPECT_FALSE(has(j["tracks"], "Consent")) << "only scenes with a race manager are tracks";
+}
+
+TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
+    struct Case {
+        const char* args;
+        const char* message;  // part of what it says
+    };
+    const Case cases[] = {
+        {"--headless --track Nowhere", "unknown track 'Nowhere'"},
+        {"--headless --type Sprint", "unknown race type 'Sprint'"},
+        {"--headless --vehicle Tractor", "unknown vehicle 'Tractor'"},
+        {"--headless --laps three", "--laps takes a number"},
+        {"--headless --opponents -2", "--opponents takes a number"},
+        {"--headless --difficulty Custom", "--difficulty takes Easy, Meduim or Hard"},
+        {"--headless --set Nothing.field=1", "no component type 'Nothing'"},
+        {"--headless --set RaceManager.lapz=3", "RaceManager has no field 'lapz'"},
+        {"--headless --set RaceManager.totalLaps=many", "expected a whole number"},
+        {"--headless --set RaceManager._raceType=Sprint", "expected one of Circuit"},
+        {"--headless --laps", "--laps needs a value"},
+        {"--headless --bogus", "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Output out = RunRace(c.args);
+        EXPECT_NE(out.exitCode, 0);
+        EXPECT_NE(out.text.find(c.message), std::string::npos) << out.text;
+    }
+}
+
+TEST(RaceRunner, FieldOverrideReachesTheLoadedTrack) {
+    // The override lands after the stored preferences were read and before the first frame.
+    Output out = RunRace("--headless --json --type TimeTrial --laps 1 --seed 2 --max-seconds 30 "
+                     "--set RaceManager.countdownDelay=0 --set RaceManager.playerName=\"Tester\"");
+    ASSERT_EQ(out.exitCode, 0) << out.text;
+    auto start = out.text.find('{'), end = out.text.rfind('}');
+    ASSERT_NE(start, std::string::npos) << out.text;
+    auto j = nlohmann::json::parse(out.text.substr(start, end - start + 1), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << out.text;
+    EXPECT_EQ(j["racers"][0]["name"], "Tester");
+}
