@@ -1,6 +1,7 @@
 #include "race/ProgressTracker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
@@ -63,6 +64,21 @@ void ProgressTracker::Update() {
         // progress past the race length without finishing, and would otherwise rank first.
         raceCompletion = std::min(engine::Round(value * 100.f) / 100.f, kUnfinishedCompletionCap);
     }
+}
+
+void ProgressTracker::ResetToNode(const engine::Transform& node) {
+    WaypointCircuit* line = circuit_;
+    if (!line || line->Length() <= 0) return;
+    const auto& nodes = line->Waypoints();
+    for (size_t i = 0; i < nodes.size() && i < line->distances.size(); ++i) {
+        if (nodes[i].get() != &node) continue;
+        const float length = line->Length();
+        const float d = line->distances[i];
+        progressDistance = std::floor((progressDistance - d) / length) * length + d;
+        break;
+    }
+    lastPosition = transform().position();
+    speed = 0;
 }
 
 void ProgressTracker::OnDestroy() {

@@ -21,6 +21,12 @@ public:
 
     WaypointCircuit* circuit() const { return circuit_; }
 
+    // A racer put back on the track at a path node (a respawn) starts its progress again
+    // from that node, at most a lap behind where it was: the look-ahead point must not
+    // stay where the racer was taken from, or the driver steers through the barriers
+    // toward it.
+    void ResetToNode(const engine::Transform& node);
+
     void Awake() override;
     void Start() override;
     void Update() override;

@@ -1,5 +1,7 @@
 #include "race/RaceManager.h"
 
+#include "race/ProgressTracker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -394,6 +396,7 @@ engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<T
     }
     // Written to the transform, the pose moves the body there before the next step.
     racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());
+    if (auto* tracker = racer->GetComponent<ProgressTracker>()) tracker->ResetToNode(*node);
     ChangeLayer(racer, "IgnoreCollision");
     co_await engine::WaitSeconds{ignoreCollisionTime};
     if (racer) ChangeLayer(racer, "Default");

@@ -148,6 +148,24 @@ TEST_F(ProgressTest, RacerStillDrivingNeverReachesAFinishersCompletion) {
     EXPECT_LT(tracker->raceCompletion, 100.f) << "only a finished racer has 100, so finishers stay ahead";
 }
 
+TEST_F(ProgressTest, RespawnAtANodeStartsProgressAgainFromThatNodeAtMostALapBack) {
+    // A 1000 m square: node 1 stands at 250 m, node 3 at 750 m.
+    const auto& nodes = circuit->Waypoints();
+    ASSERT_EQ(nodes.size(), 4u);
+    struct Case {
+        float before;
+        size_t node;
+        float after;
+    };
+    for (Case c : {Case{1400, 1, 1250}, Case{1240, 1, 250}, Case{2600, 3, 1750}, Case{-20, 3, -250}}) {
+        SCOPED_TRACE(c.before);
+        PlaceAt(c.before);
+        racer->transform().SetPosition(nodes[c.node]->position());
+        tracker->ResetToNode(*nodes[c.node]);
+        EXPECT_FLOAT_EQ(tracker->progressDistance, c.after);
+    }
+}
+
 TEST_F(ProgressTest, ProgressChasesTheRacerBothWays) {
     PlaceAt(100);
     Frames(2);
