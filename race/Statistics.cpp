@@ -1,5 +1,7 @@
 #include "race/Statistics.h"
 
+#include "race/ProgressTracker.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -190,7 +192,7 @@ void Statistics::CheckForRespawn() {
     // come back a hair above it; the thousandth of a degree keeps it the right way up.
     const float roll = transform().localEulerAngles().z;
     const bool upsideDown = roll > 80.001f && roll < 279.999f;
-    if (upsideDown || (race.forceWrongwayRespawn && goingWrongway)) {
+    if (upsideDown || (race.forceWrongwayRespawn && goingWrongway) || OffTrack()) {
         reviveTimer_ += engine::Time::deltaTime();
         if (reviveTimer_ >= 5.f) {
             race.RespawnRacer(&transform(), lastPassedNode, 3.f);
@@ -325,6 +327,17 @@ void Statistics::PlayerMode() {
 }
 
 // --- helpers ---------------------------------------------------------------------------
+
+bool Statistics::OffTrack() const {
+    if (offTrackRespawnDistance <= 0 || knockedOut) return false;
+    const ProgressTracker* tracker = GetComponent<ProgressTracker>();
+    if (!tracker) return false;
+    // Across the line, not along it: the progress point may trail the racer a little.
+    const RoutePoint& p = tracker->progressPoint;
+    const engine::Vector3 delta = transform().position() - p.position;
+    const engine::Vector3 across = delta - p.direction * engine::Dot(delta, p.direction);
+    return engine::Magnitude(across) > offTrackRespawnDistance;
+}
 
 float Statistics::RacerSpeed() const {
     const engine::Rigidbody* body = GetComponent<engine::Rigidbody>();

@@ -21,6 +21,10 @@ public:
     };
 
     RacerDetails racerDetails;
+    // A racer farther than this from the racing line for 5 s is put back on the track, as
+    // an overturned one is: one that was thrown over a barrier could never find its way
+    // back. 0 switches it off.
+    float offTrackRespawnDistance = 25;
 
     // --- run-time record (read by the display, the ranking and the drivers) ---
     int rank = 0;        // position, written by the rank manager; the medal in a drift race
@@ -76,10 +80,11 @@ public:
     void RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd);
     void GhostVehicleLogic(bool firstLap, bool beatLastLap);
 
-    BOOST_DESCRIBE_CLASS(Statistics, (engine::Component), (racerDetails), (), ())
+    BOOST_DESCRIBE_CLASS(Statistics, (engine::Component), (racerDetails, offTrackRespawnDistance), (), ())
 
 private:
     float RacerSpeed() const;  // rigid-body speed, m/s (0 without a body)
+    bool OffTrack() const;      // farther than offTrackRespawnDistance across the racing line
     float VehicleDisplaySpeed() const;
 
     float lapTimeCounter_ = 0;

@@ -263,6 +263,29 @@ TEST_F(StatisticsTest, RacerOnItsRoofIsPutBackAfterFiveSeconds) {
     }
 }
 
+TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
+    struct Case {
+        float across;  // metres to the side of the racing line
+        bool respawned;
+    };
+    for (const Case c : {Case{40, true}, Case{15, false}}) {
+        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        StartedRace();
+        Statistics* player = Player();
+        Seconds(4);
+        Mover(player)->SetEnabled(false);
+        player->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 0});
+        engine::Transform* back = player->lastPassedNode;
+        const engine::Vector3 side = player->transform().right();
+        player->transform().SetPosition(player->transform().position() + side * c.across);
+        Seconds(4.9f);
+        EXPECT_GT(engine::Distance(player->transform().position(), back->position()), 2.f) << c.across;
+        Seconds(0.3f);
+        const bool atNode = engine::Distance(player->transform().position(), back->position()) < 0.5f;
+        EXPECT_EQ(atNode, c.respawned) << c.across << " m off the line";
+    }
+}
+
 TEST_F(StatisticsTest, WrongWaySetsTheFlagAndRespawnsWhenForced) {
     StartedRace([](RaceManager& r) { r.forceWrongwayRespawn = true; });
     Statistics* player = Player();
