@@ -330,11 +330,13 @@ void RaceUI::VehicleGUI() {
         vehicleUI.needle->SetEulerAngles({e.x, e.y, -vehicleUI.needleRotation});
     }
 
-    // 3D texts placed in the scene are picked up whenever they appear.
-    if (!vehicleUI.speedText3D)
+    // 3D texts placed in the scene are picked up when they appear (looked for once a
+    // second: a search of the whole scene every frame costs a field of 100 racers dearly).
+    const bool lookForTexts = engine::Time::frameCount() % 60 == 1;
+    if (lookForTexts && !vehicleUI.speedText3D)
         if (engine::GameObject* g = engine::GameObject::Find("3DSpeedText"))
             vehicleUI.speedText3D = g->GetComponent<engine::TextMesh>();
-    if (!vehicleUI.gearText3D)
+    if (lookForTexts && !vehicleUI.gearText3D)
         if (engine::GameObject* g = engine::GameObject::Find("3DGearText"))
             vehicleUI.gearText3D = g->GetComponent<engine::TextMesh>();
     if (any) {

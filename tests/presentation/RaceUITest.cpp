@@ -398,13 +398,13 @@ TEST_F(RaceUITest, GaugesShowSpeedWithUnitGearAndNitroAndTheBikeWinsOverTheCar) 
     EXPECT_EQ(ui->vehicleUI.currentGear->text, "3");
     EXPECT_FLOAT_EQ(ui->vehicleUI.nitroBar->fillAmount, 0.4f);
 
-    // A 3D speed text made later is picked up.
+    // A 3D speed text made later is picked up (within a second).
     auto* speed3D = engine::CreateGameObject("3DSpeedText")->AddComponent<engine::TextMesh>();
     auto* bike = p->gameObject().AddComponent<Vanta::Motorbike_Controller>();
     bike->SetEnabled(false);
     bike->currentSpeed = 0;
     bike->currentGear = 1;
-    Frames(1);
+    Frames(60);
     EXPECT_EQ(ui->vehicleUI.currentSpeed->text, "0MPH");
     EXPECT_EQ(ui->vehicleUI.currentGear->text, "1");
     EXPECT_EQ(speed3D->text, "0MPH");
