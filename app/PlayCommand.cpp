@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/RaceCommand.h"
 #include "app/Session.h"
 #include "platform/core/Core.h"
 
@@ -52,6 +53,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         std::cerr << "vanta play: the desktop window is not part of this build yet; running headless.\n";
     }
     so.headless = true;
+    if (!scene) {
+        // The menus are not built yet either: the game's one playable thing is a race.
+        std::cerr << "vanta play: the menus are not part of this build yet; here is a race on the first track.\n";
+        std::vector<std::string> race{"--headless"};
+        if (seed) race.insert(race.end(), {"--seed", *seed});
+        if (storePath) race.insert(race.end(), {"--store", *storePath});
+        if (fps) race.insert(race.end(), {"--fps", *fps});
+        if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
+        return RunRaceCommand(race);
+    }
 
     Session session(so);
     const std::string name = scene ? *scene : engine::SceneManager::GetSceneNameByBuildIndex(0);
