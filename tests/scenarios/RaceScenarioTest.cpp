@@ -1,11 +1,12 @@
 // Whole races on the first track, run by the real program exactly as a player or a script
 // would run it: every race type to its rule's end, and the same race twice bit for bit.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "tests/support/Program.h"
 
 namespace {
 
@@ -27,13 +28,9 @@ RunResult Race(const std::string& name, const std::string& options) {
     std::string command = std::string(VANTA_EXECUTABLE) + " race --headless --json --store '" + store.string() + "' " +
                           options + " 2>" + (dir / (name + ".log")).string();
     RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    vanta_test::ProgramOutput run = vanta_test::RunProgram(command);
+    r.exitCode = run.exitCode;
+    r.output = run.out;
     r.result = json::parse(r.output, nullptr, false);
     return r;
 }
@@ -57,22 +54,17 @@ void ExpectAllFinishedAndRanked(const json& result, size_t racers) {
 
 }  // namespace
 
-TEST(RaceScenario, BikeCircuitOfSixEndsWithEveryoneFinishedAndRanked) {
-    RunResult r = Race("bike-circuit", "--type Circuit --laps 3 --opponents 5 --seed 7 --vehicle BikeA");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_FALSE(r.result.is_discarded()) << r.output;
-    EXPECT_EQ(r.result["state"], "Complete");
-    ExpectAllFinishedAndRanked(r.result, 6);
-    ExpectCleanRace(r.result);
-}
-
-TEST(RaceScenario, CarCircuitOfSixEndsWithEveryoneFinishedAndRanked) {
-    RunResult r = Race("car-circuit", "--type Circuit --laps 3 --opponents 5 --seed 7 --vehicle CarA");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_FALSE(r.result.is_discarded()) << r.output;
-    EXPECT_EQ(r.result["state"], "Complete");
-    ExpectAllFinishedAndRanked(r.result, 6);
-    ExpectCleanRace(r.result);
+TEST(RaceScenario, CircuitOfSixEndsWithEveryoneFinishedAndRanked) {
+    for (const char* vehicle : {"BikeA", "CarA"}) {
+        SCOPED_TRACE(vehicle);
+        RunResult r = Race(std::string("circuit-") + vehicle,
+                           std::string("--type Circuit --laps 3 --opponents 5 --seed 7 --vehicle ") + vehicle);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_FALSE(r.result.is_discarded()) << r.output;
+        EXPECT_EQ(r.result["state"], "Complete");
+        ExpectAllFinishedAndRanked(r.result, 6);
+        ExpectCleanRace(r.result);
+    }
 }
 
 TEST(RaceScenario, EveryRaceTypeRunsToItsRulesEnd) {

@@ -1,38 +1,24 @@
 // The race runner's own contract: what it lists, and the clear refusal of bad options.
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Program.h"
+
 namespace {
 
-struct Output {
-    int exitCode = -1;
-    std::string text;  // stdout and stderr together
-};
-
-Output RunRace(const std::string& args) {
-    std::string command = std::string(VANTA_EXECUTABLE) + " race --store " VANTA_TEST_OUTPUT_DIR "/runner-options.db " +
-                          args + " 2>&1";
-    Output out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-    int status = pclose(pipe);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+vanta_test::ProgramOutput RunRace(const std::string& args) {
+    return vanta_test::RunVanta("race --store " VANTA_TEST_OUTPUT_DIR "/runner-options.db " + args, "2>&1");
 }
 
 }  // namespace
 
 TEST(RaceRunner, ListsTracksAndVehiclesAsJson) {
-    Output out = RunRace("--list --json");
-    ASSERT_EQ(out.exitCode, 0) << out.text;
-    auto j = nlohmann::json::parse(out.text, nullptr, false);
-    ASSERT_TRUE(j.is_object()) << out.text;
+    vanta_test::ProgramOutput out = RunRace("--list --json");
+    ASSERT_EQ(out.exitCode, 0) << out.out;
+    auto j = nlohmann::json::parse(out.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << out.out;
     auto has = [](const nlohmann::json& list, const std::string& name) {
         for (auto& v : list)
             if (v == name) return true;
@@ -65,20 +51,20 @@ TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        Output out = RunRace(c.args);
+        vanta_test::ProgramOutput out = RunRace(c.args);
         EXPECT_NE(out.exitCode, 0);
-        EXPECT_NE(out.text.find(c.message), std::string::npos) << out.text;
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
     }
 }
 
 TEST(RaceRunner, FieldOverrideReachesTheLoadedTrack) {
     // The override lands after the stored preferences were read and before the first frame.
-    Output out = RunRace("--headless --json --type TimeTrial --laps 1 --seed 2 --max-seconds 30 "
+    vanta_test::ProgramOutput out = RunRace("--headless --json --type TimeTrial --laps 1 --seed 2 --max-seconds 30 "
                      "--set RaceManager.countdownDelay=0 --set RaceManager.playerName=\"Tester\"");
-    ASSERT_EQ(out.exitCode, 0) << out.text;
-    auto start = out.text.find('{'), end = out.text.rfind('}');
-    ASSERT_NE(start, std::string::npos) << out.text;
-    auto j = nlohmann::json::parse(out.text.substr(start, end - start + 1), nullptr, false);
-    ASSERT_TRUE(j.is_object()) << out.text;
+    ASSERT_EQ(out.exitCode, 0) << out.out;
+    auto start = out.out.find('{'), end = out.out.rfind('}');
+    ASSERT_NE(start, std::string::npos) << out.out;
+    auto j = nlohmann::json::parse(out.out.substr(start, end - start + 1), nullptr, false);
+    ASSERT_TRUE(j.is_object()) << out.out;
     EXPECT_EQ(j["racers"][0]["name"], "Tester");
 }

@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/Prefs.h"
+#include "tests/support/Program.h"
 #include "platform/store/SqliteStore.h"
 
 namespace fs = std::filesystem;
@@ -305,23 +306,7 @@ TEST(DefaultStorePathTest, FollowsXdgThenHome) {
 
 // ---- the `vanta store` command ------------------------------------------------------------
 
-struct CommandResult {
-    int exitCode;
-    std::string out;
-};
-
-CommandResult Vanta(const std::string& arguments) {
-    std::string command = std::string(VANTA_EXECUTABLE) + " " + arguments + " 2>/dev/null";
-    CommandResult run{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+vanta_test::ProgramOutput Vanta(const std::string& arguments) { return vanta_test::RunVanta(arguments); }
 
 TEST_F(SqliteStoreTest, CommandLineSetsGetsAndDumps) {
     std::string store = "--store '" + file + "' ";
@@ -348,13 +333,13 @@ TEST_F(SqliteStoreTest, CommandLineSetsGetsAndDumps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        CommandResult run = Vanta("store " + store + c.args);
+        vanta_test::ProgramOutput run = Vanta("store " + store + c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
         if (c.exitCode == 0) {
             EXPECT_EQ(run.out, c.out);
         }
     }
-    CommandResult dump = Vanta("store " + store + "dump");
+    vanta_test::ProgramOutput dump = Vanta("store " + store + "dump");
     ASSERT_EQ(dump.exitCode, 0);
     auto json = nlohmann::json::parse(dump.out);
     EXPECT_EQ(json, nlohmann::json::parse(R"({
