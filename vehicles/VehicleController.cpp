@@ -200,6 +200,9 @@ void VehicleController::Boost() {
 }
 
 void VehicleController::Slipstream() {
+    // Too slow or off the throttle, nothing ahead could pull: save the ray (it is the
+    // controller's one ray of every physics step).
+    if (!(currentSpeed > 40.f && motorInput > 0.f)) return;
     const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(origin, transform().forward(), hit, slipstreamRayLength)) return;
@@ -208,8 +211,7 @@ void VehicleController::Slipstream() {
     // The ray starts inside our own body: a hit on ourselves is no racer ahead.
     if (&root == &transform().root()) return;
     if (!IsRacer(root.gameObject())) return;
-    if (currentSpeed > 40.f && motorInput > 0.f)
-        rigid->AddForce(transform().forward() * slipstreamStrength, engine::ForceMode::Acceleration);
+    rigid->AddForce(transform().forward() * slipstreamStrength, engine::ForceMode::Acceleration);
 }
 
 bool VehicleController::IsRacer(const engine::GameObject& root) {
