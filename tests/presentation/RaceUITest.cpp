@@ -165,8 +165,9 @@ TEST_F(RaceUITest, FinishLeavesOnlyTheFinishWordOnTheRacePanel) {
     std::vector<engine::Transform*> below;
     ui->racePanel->transform().GetDescendants(below);
     for (engine::Transform* t : below)
-        if (&t->gameObject() != &ui->racingUI.finishedText->gameObject())
+        if (&t->gameObject() != &ui->racingUI.finishedText->gameObject()) {
             EXPECT_FALSE(t->gameObject().activeInHierarchy()) << t->gameObject().name;
+        }
 }
 
 TEST_F(RaceUITest, AFinishWordInsideAnotherElementIsHiddenWithIt) {
@@ -675,7 +676,9 @@ TEST_F(RaceUITest, ADisplayWithoutWidgetsOrRaceManagerDoesNothingAndNeverFails) 
     ui->OnResume();
     Seconds(3.f);
     for (const engine::LogEntry& e : log->entries())
-        if (e.level == engine::LogLevel::Error) EXPECT_EQ(e.text, "Please add a player vehicle!");
+        if (e.level == engine::LogLevel::Error) {
+            EXPECT_EQ(e.text, "Please add a player vehicle!");
+        }
 }
 
 }  // namespace

@@ -189,7 +189,9 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
     engine::Ref<engine::GameObject> ghostRef = race->activeGhostCar;
     Frames(1);
     // Gone already when it holds too few frames to play; a racer no longer either way.
-    if (ghostRef) EXPECT_EQ(ghostRef->GetComponent<Statistics>(), nullptr);
+    if (ghostRef) {
+        EXPECT_EQ(ghostRef->GetComponent<Statistics>(), nullptr);
+    }
     EXPECT_EQ(RaceManager::AllRacers().size(), 1u);
     EXPECT_EQ(engine::GameObject::FindWithTag("Player"), &player->gameObject());
 
