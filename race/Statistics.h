@@ -23,8 +23,9 @@ public:
     RacerDetails racerDetails;
     // A racer farther than this from the racing line for 5 s is put back on the track, as
     // an overturned one is: one that was thrown over a barrier could never find its way
-    // back. 0 switches it off.
-    float offTrackRespawnDistance = 25;
+    // back. The default sits just beyond the barriers of a 12 m road with 6 m verges;
+    // 0 switches it off.
+    float offTrackRespawnDistance = 15;
 
     // --- run-time record (read by the display, the ranking and the drivers) ---
     int rank = 0;        // position, written by the rank manager; the medal in a drift race

@@ -268,7 +268,7 @@ TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
         float across;  // metres to the side of the racing line
         bool respawned;
     };
-    for (const Case c : {Case{40, true}, Case{15, false}}) {
+    for (const Case c : {Case{25, true}, Case{10, false}}) {
         for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
         StartedRace();
         Statistics* player = Player();
