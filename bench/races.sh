@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Whole races timed by the runner: a 3-lap race on the 100-slot track with 6, 20 and 100
+# racers, reported as simulated seconds per wall second, wall milliseconds per racer per
+# simulated second, and peak memory. Usage: bench/races.sh [path/to/vanta]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+vanta="${1:-build/release/vanta}"
+store="$(mktemp -d)"
+trap 'rm -rf "$store"' EXIT
+printf "%-7s %-9s %9s %9s %12s %18s %10s\n" racers state simulated wall "sim/wall" "ms/racer/sim-s" "peak MB"
+for n in 6 20 100; do
+    out="$store/$n.json"
+    peak=$( { /usr/bin/time -f "%M" "$vanta" race --headless --track Track1Bench --seed 1 --store "$store/$n.db" \
+        --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 --json > "$out" 2>/dev/null; } 2>&1 | tail -1)
+    python3 - "$out" "$peak" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+n, s, w = len(d["racers"]), d["simulatedSeconds"], d["wallSeconds"]
+print(f"{n:<7} {d['state']:<9} {s:9.1f} {w:9.2f} {s / w:12.1f} {w * 1000 / (n * s):18.3f} {int(sys.argv[2]) / 1024:10.1f}")
+PY
+done
