@@ -10,8 +10,9 @@ trap 'rm -rf "$store"' EXIT
 printf "%-7s %-9s %9s %9s %12s %18s %10s\n" racers state simulated wall "sim/wall" "ms/racer/sim-s" "peak MB"
 for n in 6 20 100; do
     out="$store/$n.json"
-    peak=$( { /usr/bin/time -f "%M" "$vanta" race --headless --track Track1Bench --seed 1 --store "$store/$n.db" \
-        --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 --json > "$out" 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$store/$n.peak" -f "%M" "$vanta" race --headless --track Track1Bench --seed 1 \
+        --store "$store/$n.db" --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 --json > "$out" 2>/dev/null
+    peak=$(tail -1 "$store/$n.peak")
     python3 - "$out" "$peak" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
