@@ -90,30 +90,11 @@ void GhostVehicle::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, cons
                                                   const engine::Quaternion& Rot, const engine::Vector3& Vel,
                                                   const engine::Vector3& aVel, float Throttle, float Brake,
                                                   float Handbrake, float Steer, bool normalSpeed) {
-    if (rigid) {
-        if (normalSpeed) {
-            rigid->MovePosition(Pos);
-            rigid->MoveRotation(Rot);
-        } else {
-            rigid->transform().SetPositionAndRotation(Pos, Rot);
-        }
-        rigid->SetVelocity(Vel);
-        rigid->SetAngularVelocity(aVel);
-        rigid->SetKinematic(!normalSpeed);
-    }
-    if (Car_Controller* car = carController) {
-        car->controllable = true;
-        car->motorInput = Throttle;
-        car->brakeInput = Brake;
-        car->handbrakeInput = Handbrake;
-        car->steerInput = Steer;
-    }
-    if (Motorbike_Controller* bike = motorbikeController) {
-        bike->controllable = true;
-        bike->motorInput = Throttle;
-        bike->brakeInput = Brake;
-        bike->steerInput = Steer;
-    }
+    ApplyRecordedBody(rigid, Pos, Rot, Vel, aVel, normalSpeed);
+    // The ghost drives itself from the recording, race or no race.
+    if (Car_Controller* car = carController) car->controllable = true;
+    if (Motorbike_Controller* bike = motorbikeController) bike->controllable = true;
+    ApplyRecordedInputs(carController, motorbikeController, Throttle, Brake, Handbrake, Steer);
 }
 
 void GhostVehicle::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {

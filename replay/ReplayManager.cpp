@@ -114,13 +114,9 @@ void ReplayManager::PlaybackStep() {
     ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
 }
 
-void ReplayManager::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
-                                                   const engine::Quaternion& Rot, const engine::Vector3& Vel,
-                                                   const engine::Vector3& aVel, float Throttle, float Brake,
-                                                   float Handbrake, float Steer, bool normalSpeed) {
+void ApplyRecordedBody(engine::Rigidbody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
+                       const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed) {
     if (!rigid) return;
-    // At normal speed the physics carries the body between frames (wheels and suspension keep
-    // acting); at any other speed the body is frozen to the recorded poses.
     if (normalSpeed) {
         rigid->MovePosition(Pos);
         rigid->MoveRotation(Rot);
@@ -130,19 +126,32 @@ void ReplayManager::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, con
     rigid->SetVelocity(Vel);
     rigid->SetAngularVelocity(aVel);
     rigid->SetKinematic(!normalSpeed);
+}
 
-    engine::GameObject& g = rigid->gameObject();
-    if (Car_Controller* car = g.GetComponent<Car_Controller>()) {
+void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float Throttle, float Brake, float Handbrake,
+                         float Steer) {
+    if (car) {
         car->motorInput = Throttle;
         car->brakeInput = Brake;
         car->handbrakeInput = Handbrake;
         car->steerInput = Steer;
     }
-    if (Motorbike_Controller* bike = g.GetComponent<Motorbike_Controller>()) {
+    if (bike) {
         bike->motorInput = Throttle;
         bike->brakeInput = Brake;
         bike->steerInput = Steer;
     }
+}
+
+void ReplayManager::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+                                                   const engine::Quaternion& Rot, const engine::Vector3& Vel,
+                                                   const engine::Vector3& aVel, float Throttle, float Brake,
+                                                   float Handbrake, float Steer, bool normalSpeed) {
+    if (!rigid) return;
+    ApplyRecordedBody(rigid, Pos, Rot, Vel, aVel, normalSpeed);
+    engine::GameObject& g = rigid->gameObject();
+    ApplyRecordedInputs(g.GetComponent<Car_Controller>(), g.GetComponent<Motorbike_Controller>(), Throttle, Brake,
+                        Handbrake, Steer);
 }
 
 void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {

@@ -52,6 +52,15 @@ struct MotorbikeChassisState {
     BOOST_DESCRIBE_CLASS(MotorbikeChassisState, (), (chassisRot), (), ())
 };
 
+// Puts one recorded frame on a vehicle; the replay and the ghost both play frames this way.
+// At normal speed the physics carries the body between frames (wheels and suspension keep
+// acting); at any other speed the body is frozen to the recorded poses.
+void ApplyRecordedBody(engine::Rigidbody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
+                       const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed);
+// The recorded driver inputs, on whichever controller the vehicle has.
+void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float Throttle, float Brake, float Handbrake,
+                         float Steer);
+
 class ReplayManager : public engine::Component {
 public:
     enum class ReplayState { Recording = 0, Playing = 1, NONE = 2 };
