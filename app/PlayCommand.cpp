@@ -27,26 +27,14 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     o.Flag("--autopilot");  // the window's computer driver for the player; headless always drives itself
     auto scene = o.Value("--scene");
     auto maxSeconds = o.Value("--max-seconds");
-    auto fps = o.Value("--fps");
-    auto seed = o.Value("--seed");
-    auto storePath = o.Value("--store");
+    SessionOptions so;
+    const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
+    if (!sessionError.empty()) return Usage(sessionError);
     if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
 
-    SessionOptions so;
     double seconds = 60;
     if (maxSeconds && (!ParseFloat(*maxSeconds, seconds) || seconds < 0)) return Usage("--max-seconds takes seconds");
-    if (fps) {
-        double f = 0;
-        if (!ParseFloat(*fps, f) || f <= 0 || f > 1000) return Usage("--fps takes a frame rate above 0");
-        so.fps = static_cast<float>(f);
-    }
-    if (seed) {
-        long long s = 0;
-        if (!ParseInt(*seed, s)) return Usage("--seed takes a whole number");
-        so.seed = static_cast<uint64_t>(s);
-    }
-    if (storePath) so.storePath = *storePath;
 
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     if (!headlessAsked && (windowAsked || haveDisplay)) {
@@ -56,10 +44,9 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (!scene) {
         // The menus are not built yet either: the game's one playable thing is a race.
         std::cerr << "vanta play: the menus are not part of this build yet; here is a race on the first track.\n";
-        std::vector<std::string> race{"--headless"};
-        if (seed) race.insert(race.end(), {"--seed", *seed});
-        if (storePath) race.insert(race.end(), {"--store", *storePath});
-        if (fps) race.insert(race.end(), {"--fps", *fps});
+        std::vector<std::string> race{"--headless", "--seed", std::to_string(static_cast<long long>(so.seed)), "--fps",
+                                      std::to_string(so.fps)};
+        if (!so.storePath.empty()) race.insert(race.end(), {"--store", so.storePath});
         if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
         return RunRaceCommand(race);
     }

@@ -295,14 +295,14 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     auto laps = o.Value("--laps");
     auto opponents = o.Value("--opponents");
     auto difficulty = o.Value("--difficulty");
-    auto seed = o.Value("--seed");
-    auto storePath = o.Value("--store");
     auto maxSeconds = o.Value("--max-seconds");
-    auto fps = o.Value("--fps");
     auto eventsPath = o.Value("--events");
     auto plotPath = o.Value("--plot");
     auto sets = o.Values("--set");
+    SessionOptions so;
+    const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
+    if (!sessionError.empty()) return Usage(sessionError);
     if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
 
     if (list) {
@@ -321,7 +321,6 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     if (!headless) return Usage("races run with --headless (the window plays through `vanta play`)");
 
     // Options, checked before anything runs.
-    SessionOptions so;
     so.quietLog = asJson;
     const std::string trackName = track ? *track : "Track1";
     if (!engine::SceneManager::SceneExists(trackName)) return Usage("unknown track '" + trackName + "'");
@@ -332,11 +331,11 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         return Usage("unknown vehicle '" + vehicleName + "'");
     RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;
     if (type && !engine::EnumFromName(*type, raceType)) return Usage("unknown race type '" + *type + "'");
-    long long lapCount = 3, opponentCount = 5, seedValue = 1;
+    long long lapCount = 3, opponentCount = 5;
+    const long long seedValue = static_cast<long long>(so.seed);
     if (laps && (!ParseInt(*laps, lapCount) || lapCount < 1 || lapCount > 1000)) return Usage("--laps takes a number from 1 to 1000");
     if (opponents && (!ParseInt(*opponents, opponentCount) || opponentCount < 0 || opponentCount > 99))
         return Usage("--opponents takes a number from 0 to 99");
-    if (seed && !ParseInt(*seed, seedValue)) return Usage("--seed takes a whole number");
     std::string difficultyName = "Meduim";
     if (difficulty) {
         difficultyName = *difficulty == "Medium" ? "Meduim" : *difficulty;
@@ -346,13 +345,6 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     }
     double limit = 1200;
     if (maxSeconds && (!ParseFloat(*maxSeconds, limit) || limit <= 0)) return Usage("--max-seconds takes seconds above 0");
-    if (fps) {
-        double f = 0;
-        if (!ParseFloat(*fps, f) || f <= 0 || f > 1000) return Usage("--fps takes a frame rate above 0");
-        so.fps = static_cast<float>(f);
-    }
-    so.seed = static_cast<uint64_t>(seedValue);
-    if (storePath) so.storePath = *storePath;
     std::vector<FieldOverride> overrides;
     for (const std::string& s : sets) {
         FieldOverride fo;

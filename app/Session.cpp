@@ -68,6 +68,24 @@ std::vector<std::string> Options::Values(const std::string& name) {
     return out;
 }
 
+std::string TakeSessionOptions(Options& o, SessionOptions& so) {
+    auto seed = o.Value("--seed");
+    auto fps = o.Value("--fps");
+    auto store = o.Value("--store");
+    if (seed) {
+        long long s = 0;
+        if (!ParseInt(*seed, s)) return "--seed takes a whole number";
+        so.seed = static_cast<uint64_t>(s);
+    }
+    if (fps) {
+        double f = 0;
+        if (!ParseFloat(*fps, f) || f <= 0 || f > 1000) return "--fps takes a frame rate above 0";
+        so.fps = static_cast<float>(f);
+    }
+    if (store) so.storePath = *store;
+    return {};
+}
+
 bool ParseInt(const std::string& text, long long& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);

@@ -48,6 +48,10 @@ private:
     std::vector<std::string> args_;
 };
 
+// Takes the options every front end shares (--seed N, --fps N, --store PATH) into `so`;
+// returns what is wrong with them, or an empty text.
+std::string TakeSessionOptions(Options& o, SessionOptions& so);
+
 bool ParseInt(const std::string& text, long long& out);
 bool ParseFloat(const std::string& text, double& out);
 
