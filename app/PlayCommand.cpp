@@ -52,19 +52,19 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     }
 
     Session session(so);
-    const std::string name = scene ? *scene : engine::SceneManager::GetSceneNameByBuildIndex(0);
+    const std::string name = scene ? *scene : engine::Scenes::NameAt(0);
     if (name.empty()) {
         std::cerr << "vanta play: the build has no scenes (content/build.json)\n";
         return 1;
     }
-    if (!engine::SceneManager::LoadSceneNow(name)) {
+    if (!engine::Scenes::LoadNow(name)) {
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
         return 1;
     }
     const int frames = static_cast<int>(seconds * so.fps + 0.5);
-    for (int i = 0; i < frames && !engine::Application::quitRequested(); ++i) engine::Engine::Tick();
-    std::cout << "played '" << engine::SceneManager::GetActiveScene().name << "' for "
-              << engine::Time::unscaledTime() << " s (" << engine::Time::frameCount() << " frames)\n";
+    for (int i = 0; i < frames && !engine::App::quitRequested(); ++i) engine::Engine::Tick();
+    std::cout << "played '" << engine::Scenes::Active().name << "' for "
+              << engine::Clock::realNow() << " s (" << engine::Clock::frame() << " frames)\n";
     return 0;
 }
 

@@ -22,7 +22,7 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
@@ -53,8 +53,8 @@ int Usage(const std::string& problem) {
 // Scenes that hold a race manager are tracks.
 std::vector<std::string> TrackNames() {
     std::vector<std::string> tracks;
-    for (const std::string& name : engine::SceneManager::AllSceneNames()) {
-        std::ifstream in(engine::Application::contentPath() + "/scenes/" + name + ".json");
+    for (const std::string& name : engine::Scenes::AllNames()) {
+        std::ifstream in(engine::App::contentPath() + "/scenes/" + name + ".json");
         std::stringstream ss;
         ss << in.rdbuf();
         if (ss.str().find("\"RaceManager\"") != std::string::npos) tracks.push_back(name);
@@ -111,7 +111,7 @@ bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& err
 }
 
 bool ApplyOverride(const FieldOverride& o, std::string& error) {
-    for (engine::GameObject* g : engine::LiveObjects()) {
+    for (engine::SceneObject* g : engine::Scene::Objects()) {
         if (!g) continue;
         for (auto& c : g->components()) {
             if (c->type() != o.type) continue;
@@ -119,7 +119,7 @@ bool ApplyOverride(const FieldOverride& o, std::string& error) {
             ctx.file = "--set";
             ctx.objectPath = g->name;
             ctx.component = o.type->name;
-            ctx.findObject = [](std::string_view path) { return engine::GameObject::Find(path); };
+            ctx.findObject = [](std::string_view path) { return engine::Scene::FindByName(path); };
             try {
                 o.type->setField(*c, o.field, o.value, ctx);
                 for (auto& f : ctx.deferred) f();
@@ -136,7 +136,7 @@ bool ApplyOverride(const FieldOverride& o, std::string& error) {
 class Observer {
 public:
     explicit Observer(std::ostream* events) : events_(events) {
-        logId_ = engine::Debug::AddListener([this](const engine::LogEntry& e) {
+        logId_ = engine::Log::AddListener([this](const engine::LogEntry& e) {
             Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
             if (e.text.rfind("Reward Currency : ", 0) == 0) rewardCurrency_ = std::atoi(e.text.c_str() + 18);
             if (e.text.rfind("Reward Vehicle : ", 0) == 0) rewardVehicle_ = e.text.substr(17);
@@ -148,7 +148,7 @@ public:
         });
     }
     ~Observer() {
-        engine::Debug::RemoveListener(logId_);
+        engine::Log::RemoveListener(logId_);
         Vanta::RaceUI::RemoveShownListener(shownId_);
     }
 
@@ -161,9 +161,9 @@ public:
             Emit({{"type", "state"}, {"state", engine::EnumName(state_)}});
         }
         // The field is fixed once spawned; a fresh look twice a second catches late arrivals.
-        if (engine::Time::frameCount() % 30 == 1 || racers_.empty()) {
+        if (engine::Clock::frame() % 30 == 1 || racers_.empty()) {
             racers_.clear();
-            for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) racers_.emplace_back(s);
+            for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) racers_.emplace_back(s);
         }
         for (const engine::Ref<Statistics>& ref : racers_) {
             Statistics* s = ref.get();
@@ -232,7 +232,7 @@ private:
     };
     void Emit(json event) {
         if (!events_) return;
-        json line = {{"t", engine::Time::timeAsDouble()}};
+        json line = {{"t", engine::Clock::nowPrecise()}};
         line.update(event);
         *events_ << line.dump() << '\n';
     }
@@ -256,7 +256,7 @@ std::string PoseHash() {
         const auto* b = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
-    for (Statistics* s : engine::FindObjectsOfType<Statistics>(true)) {
+    for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) {
         engine::Vector3 p = s->transform().position();
         engine::Quaternion q = s->transform().rotation();
         float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
@@ -307,7 +307,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
 
     if (list) {
         const auto tracks = TrackNames();
-        const auto vehicles = engine::Resources::List("PlayerVehicles");
+        const auto vehicles = engine::Content::List("PlayerVehicles");
         if (asJson) {
             std::cout << json{{"tracks", tracks}, {"vehicles", vehicles}}.dump() << "\n";
         } else {
@@ -323,8 +323,8 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     // Options, checked before anything runs.
     so.quietLog = asJson;
     const std::string trackName = track ? *track : "Track1";
-    if (!engine::SceneManager::SceneExists(trackName)) return Usage("unknown track '" + trackName + "'");
-    const auto vehicles = engine::Resources::List("PlayerVehicles");
+    if (!engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
+    const auto vehicles = engine::Content::List("PlayerVehicles");
     if (vehicles.empty()) return Usage("there are no vehicles in content/resources/PlayerVehicles");
     const std::string vehicleName = vehicle ? *vehicle : vehicles.front();
     if (std::find(vehicles.begin(), vehicles.end(), vehicleName) == vehicles.end())
@@ -364,13 +364,13 @@ int RunRaceCommand(const std::vector<std::string>& args) {
 
     // What the race menu stores when the player presses the race button.
     namespace K = Vanta::SavedKeys;
-    engine::Prefs::SetString(K::PlayerVehicle, vehicleName);
-    engine::Prefs::SetString(K::RaceType, engine::EnumName(raceType));
-    engine::Prefs::SetString(K::AiDifficulty, difficultyName);
-    engine::Prefs::SetInt(K::Opponents, static_cast<int>(raceType == RaceManager::RaceType::TimeTrial ? 0 : opponentCount));
-    engine::Prefs::SetInt(K::Laps, static_cast<int>(lapCount));
+    engine::Store::SetString(K::PlayerVehicle, vehicleName);
+    engine::Store::SetString(K::RaceType, engine::EnumName(raceType));
+    engine::Store::SetString(K::AiDifficulty, difficultyName);
+    engine::Store::SetInt(K::Opponents, static_cast<int>(raceType == RaceManager::RaceType::TimeTrial ? 0 : opponentCount));
+    engine::Store::SetInt(K::Laps, static_cast<int>(lapCount));
 
-    if (!engine::SceneManager::LoadSceneNow(trackName)) {
+    if (!engine::Scenes::LoadNow(trackName)) {
         std::cerr << "vanta race: track '" << trackName << "' could not be loaded\n";
         return 1;
     }
@@ -396,13 +396,13 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         // The computer drives the player's vehicle from the start, and takes it back
         // whenever the race hands it to the player (a time trial does at its start line).
         if (!playerStats) {
-            if (engine::GameObject* p = engine::GameObject::FindWithTag("Player")) playerStats = p->GetComponent<Statistics>();
+            if (engine::SceneObject* p = engine::Scene::FindByTag("Player")) playerStats = p->Get<Statistics>();
         }
         if (playerStats) {
-            auto* human = playerStats->GetComponent<Vanta::PlayerControl>();
+            auto* human = playerStats->Get<Vanta::PlayerControl>();
             if (human && human->enabled()) {
                 playerStats->AIMode();
-                if (auto* ai = playerStats->GetComponent<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
+                if (auto* ai = playerStats->Get<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
             }
         }
         observer.Frame();
@@ -417,7 +417,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     }
     const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
-    auto racers = engine::FindObjectsOfType<Statistics>(true);
+    auto racers = engine::Scene::FindAll<Statistics>(true);
     std::stable_sort(racers.begin(), racers.end(), [](Statistics* a, Statistics* b) {
         int ra = a->rank > 0 ? a->rank : 1 << 20, rb = b->rank > 0 ? b->rank : 1 << 20;
         return ra < rb;
@@ -431,7 +431,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
                        {"raceType", engine::EnumName(raceType)},
                        {"laps", lapCount},
                        {"seed", seedValue},
-                       {"simulatedSeconds", engine::Time::timeAsDouble()},
+                       {"simulatedSeconds", engine::Clock::nowPrecise()},
                        {"wallSeconds", wallSeconds},
                        {"state", stateName},
                        {"poseHash", PoseHash()},
@@ -440,7 +440,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         std::cout << result.dump(2) << "\n";
     } else {
         std::printf("%s, %s, %lld laps, seed %lld: %s after %.1f simulated s (%.2f s wall)\n", trackName.c_str(),
-                    engine::EnumName(raceType).c_str(), lapCount, seedValue, stateName.c_str(), engine::Time::timeAsDouble(),
+                    engine::EnumName(raceType).c_str(), lapCount, seedValue, stateName.c_str(), engine::Clock::nowPrecise(),
                     wallSeconds);
         std::printf("%-4s %-22s %-16s %-4s %-10s %-10s %s\n", "rank", "racer", "vehicle", "lap", "best lap", "total", "");
         for (Statistics* s : racers) {

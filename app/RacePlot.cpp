@@ -14,11 +14,11 @@ namespace app {
 
 void RacePlot::Sample() {
     if (line_.empty()) {
-        if (auto* circuit = engine::FindObjectOfType<Vanta::WaypointCircuit>())
+        if (auto* circuit = engine::Scene::FindFirst<Vanta::WaypointCircuit>())
             for (auto& node : circuit->Waypoints())
                 if (node) line_.push_back(node->position());
     }
-    auto racers = engine::FindObjectsOfType<Vanta::Statistics>(true);
+    auto racers = engine::Scene::FindAll<Vanta::Statistics>(true);
     for (size_t i = 0; i < racers.size(); ++i) {
         if (trails_.size() <= i) trails_.push_back({racers[i]->racerDetails.racerName, {}});
         trails_[i].points.push_back(racers[i]->transform().position());

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace app {
 

@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 #include "platform/core/Log.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "platform/store/SqliteStore.h"
 
 namespace app {
 
 Session::Session(const SessionOptions& options) {
-    engine::Debug::SetConsole(!options.quietLog);
+    engine::Log::SetConsole(!options.quietLog);
     std::string path = options.storePath.empty() ? engine::DefaultStorePath() : options.storePath;
     store_ = std::make_unique<engine::SqliteStore>(path);
-    engine::Prefs::Use(store_.get());
+    engine::Store::Use(store_.get());
     engine::EngineConfig config;
     config.seed = options.seed;
     config.headless = options.headless;
@@ -28,7 +28,7 @@ Session::Session(const SessionOptions& options) {
 Session::~Session() {
     engine::Engine::Shutdown();
     if (store_) store_->Save();
-    engine::Prefs::Use(nullptr);
+    engine::Store::Use(nullptr);
 }
 
 bool Options::Flag(const std::string& name) {

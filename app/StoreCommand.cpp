@@ -131,7 +131,7 @@ int RunStoreCommand(const std::vector<std::string>& args) {
         return 0;
     }
     if (command == "delete") {
-        store.DeleteKey(rest[0]);
+        store.Delete(rest[0]);
         store.Save();
         return 0;
     }

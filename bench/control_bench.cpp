@@ -9,8 +9,8 @@
 
 #include "control/OpponentControl.h"
 #include "platform/core/Core.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "vehicles/Car_Controller.h"
@@ -21,56 +21,56 @@ namespace {
 
 class StandInCar : public Vanta::Car_Controller {
 public:
-    void Start() override {}
-    void Update() override {}
-    void FixedUpdate() override {}
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnPhysicsStep() override {}
 };
 
 class StandInStatistics : public Vanta::Statistics {
 public:
-    void Start() override {}
-    void Update() override {}
-    void OnTriggerEnter(Collider&) override {}
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnEnterTrigger(Shape&) override {}
 };
 
 class StandInRace : public Vanta::RaceManager {
 public:
-    void Awake() override {
+    void OnCreate() override {
         instance = this;
         raceStarted = true;
     }
-    void Start() override {}
-    void Update() override {}
-    void OnDestroy() override {
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnDestroyed() override {
         if (instance == this) instance = nullptr;
     }
 };
 
 void Boot() {
-    Debug::SetConsole(false);
+    Log::SetConsole(false);
     EngineConfig c;
     c.contentPath = VANTA_SOURCE_DIR "/content";
     c.frameTime = 0.02f;
     Engine::Init(c);
-    CreateGameObject("Race")->AddComponent<StandInRace>();
+    CreateSceneObject("Race")->Add<StandInRace>();
 }
 
 // A grid of racers three abreast, 6 m apart, each with its look-ahead point 20 m ahead.
 void SpawnPack(int count, bool drivers) {
     for (int i = 0; i < count; ++i) {
         const Vector3 at(static_cast<float>(i % 3) * 4.f, 0.5f, static_cast<float>(i / 3) * 6.f);
-        GameObject* racer = CreateGameObject("Racer");
+        SceneObject* racer = CreateSceneObject("Racer");
         racer->transform().SetPosition(at);
-        auto* body = racer->AddComponent<Rigidbody>();
+        auto* body = racer->Add<RigidBody>();
         body->useGravity = false;
-        racer->AddComponent<BoxCollider>()->size = Vector3(2, 1, 4);
-        auto* car = racer->AddComponent<StandInCar>();
+        racer->Add<BoxShape>()->size = Vector3(2, 1, 4);
+        auto* car = racer->Add<StandInCar>();
         car->currentSpeed = 60;
-        auto* stats = racer->AddComponent<StandInStatistics>();
-        GameObject* point = CreateGameObject("Target");
+        auto* stats = racer->Add<StandInStatistics>();
+        SceneObject* point = CreateSceneObject("Target");
         point->transform().SetPosition(at + Vector3(0, 0, 20));
         stats->target = &point->transform();
-        if (drivers) racer->AddComponent<Vanta::OpponentControl>();
+        if (drivers) racer->Add<Vanta::OpponentControl>();
     }
 }
 

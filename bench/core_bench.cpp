@@ -10,7 +10,7 @@ namespace {
 class IdleUpdater : public Component {
 public:
     int frames = 0;
-    void Update() override { ++frames; }
+    void OnFrame() override { ++frames; }
     BOOST_DESCRIBE_CLASS(IdleUpdater, (Component), (), (), ())
 };
 ENGINE_REGISTER_COMPONENT(IdleUpdater)
@@ -25,7 +25,7 @@ ENGINE_REGISTER_COMPONENT(Passive)
 class Linked : public Component {
 public:
     Ref<Transform> target;
-    Ref<GameObject> other;
+    Ref<SceneObject> other;
     std::vector<float> values{1, 2, 3};
     BOOST_DESCRIBE_CLASS(Linked, (Component), (target, other, values), (), ())
 };
@@ -41,7 +41,7 @@ public:
 ENGINE_REGISTER_COMPONENT(Sleeper)
 
 void Boot() {
-    Debug::SetConsole(false);
+    Log::SetConsole(false);
     EngineConfig c;
     Engine::Init(c);
 }
@@ -50,7 +50,7 @@ void Boot() {
 void BM_TickPerUpdatingComponent(benchmark::State& state) {
     Boot();
     const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) CreateGameObject("U")->AddComponent<IdleUpdater>();
+    for (int i = 0; i < n; ++i) CreateSceneObject("U")->Add<IdleUpdater>();
     Engine::Tick();
     for (auto _ : state) Engine::Tick();
     state.counters["ns_per_component"] =
@@ -63,7 +63,7 @@ BENCHMARK(BM_TickPerUpdatingComponent)->Arg(10000)->Unit(benchmark::kMicrosecond
 void BM_TickPerPassiveComponent(benchmark::State& state) {
     Boot();
     const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i) CreateGameObject("P")->AddComponent<Passive>();
+    for (int i = 0; i < n; ++i) CreateSceneObject("P")->Add<Passive>();
     Engine::Tick();
     for (auto _ : state) Engine::Tick();
     state.counters["ns_per_component"] =
@@ -77,8 +77,8 @@ void BM_ResumeWaitingRoutines(benchmark::State& state) {
     Boot();
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) {
-        auto* s = CreateGameObject("S")->AddComponent<Sleeper>();
-        s->StartCoroutine(s->Loop());
+        auto* s = CreateSceneObject("S")->Add<Sleeper>();
+        s->StartRoutine(s->Loop());
     }
     Engine::Tick();
     for (auto _ : state) Engine::Tick();
@@ -91,20 +91,20 @@ BENCHMARK(BM_ResumeWaitingRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // A 50-object template (a vehicle-sized hierarchy with references inside it), copied.
 void BM_Copy50ObjectTemplate(benchmark::State& state) {
     Boot();
-    GameObject* root = CreateGameObject("Vehicle");
+    SceneObject* root = CreateSceneObject("Vehicle");
     root->SetActive(false);
-    std::vector<GameObject*> all{root};
+    std::vector<SceneObject*> all{root};
     for (int i = 1; i < 50; ++i) {
-        GameObject* parent = all[static_cast<size_t>(i / 4)];
-        GameObject* g = CreateGameObject("Part" + std::to_string(i), &parent->transform());
-        g->AddComponent<Passive>();
-        auto* l = g->AddComponent<Linked>();
+        SceneObject* parent = all[static_cast<size_t>(i / 4)];
+        SceneObject* g = CreateSceneObject("Part" + std::to_string(i), &parent->transform());
+        g->Add<Passive>();
+        auto* l = g->Add<Linked>();
         l->target = &all[static_cast<size_t>(i / 2)]->transform();
         l->other = root;
         all.push_back(g);
     }
     for (auto _ : state) {
-        GameObject* copy = Instantiate(*root);
+        SceneObject* copy = Copy(*root);
         benchmark::DoNotOptimize(copy);
         state.PauseTiming();
         DestroyImmediate(copy);

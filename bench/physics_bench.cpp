@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/core/Core.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 
 using namespace engine;
@@ -33,32 +33,32 @@ std::shared_ptr<Mesh> RollingTrack(int n, float extent) {
     return m;
 }
 
-struct Scene {
-    Scene() {
+struct Arena {
+    Arena() {
         EngineConfig config;
         config.headless = true;
         Engine::Init(config);
-        auto* track = CreateGameObject("Track");
-        track->SetLayer(LayerMask::kGround);
-        auto* mc = track->AddComponent<MeshCollider>();
-        mc->sharedMesh = RollingTrack(225, 800.f);  // 100,352 triangles
+        auto* track = CreateSceneObject("Track");
+        track->SetLayer(Layers::kGround);
+        auto* mc = track->Add<MeshShape>();
+        mc->mesh = RollingTrack(225, 800.f);  // 100,352 triangles
     }
-    ~Scene() { Engine::Shutdown(); }
+    ~Arena() { Engine::Shutdown(); }
 
-    Rigidbody* Car(const Vector3& at) {
-        auto* g = CreateGameObject("Car");
+    RigidBody* Car(const Vector3& at) {
+        auto* g = CreateSceneObject("Car");
         g->transform().SetPosition(at);
-        auto* box = g->AddComponent<BoxCollider>();
+        auto* box = g->Add<BoxShape>();
         box->size = {1.6f, 0.4f, 3.8f};
         box->center = {0, 0.2f, 0};
-        auto* rb = g->AddComponent<Rigidbody>();
+        auto* rb = g->Add<RigidBody>();
         rb->mass = 1200;
         rb->SetCenterOfMass({0, 0, 0});
         const Vector3 mounts[4] = {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}};
         for (int i = 0; i < 4; ++i) {
-            auto* w = CreateGameObject("Wheel", &g->transform());
+            auto* w = CreateSceneObject("Wheel", &g->transform());
             w->transform().SetLocalPosition(mounts[i]);
-            auto* wc = w->AddComponent<WheelCollider>();
+            auto* wc = w->Add<WheelCollider>();
             if (i >= 2) wc->motorTorque = 300;
             if (i < 2) wc->steerAngle = 3;  // a wide circle, so that the cars keep moving
         }
@@ -67,13 +67,13 @@ struct Scene {
 };
 
 void BM_RaycastAgainstTrack(benchmark::State& state) {
-    Scene scene;
-    Engine::Tick(Time::fixedDeltaTime());
-    RaycastHit hit;
+    Arena scene;
+    Engine::Tick(Clock::stepDelta());
+    RayHit hit;
     float x = -300;
     for (auto _ : state) {
         x = x > 300 ? -300 : x + 1.37f;
-        benchmark::DoNotOptimize(Physics::Raycast({x, 5, x * 0.5f}, {0, -1, 0}, hit, 20));
+        benchmark::DoNotOptimize(Physics::CastRay({x, 5, x * 0.5f}, {0, -1, 0}, hit, 20));
     }
     state.SetLabel("100352 triangles");
 }
@@ -81,12 +81,12 @@ BENCHMARK(BM_RaycastAgainstTrack)->Unit(benchmark::kMicrosecond);
 
 // Physics steps only (no frame work): `cars` bodies driving on the track.
 void BM_PhysicsStepCars(benchmark::State& state) {
-    Scene scene;
+    Arena scene;
     const int cars = static_cast<int>(state.range(0));
     for (int i = 0; i < cars; ++i) scene.Car({(i % 10) * 30.f - 150, 1.f, (i / 10) * 30.f - 150});
     PhysicsHook* physics = Engine::physics();
-    for (int i = 0; i < 100; ++i) Engine::Tick(Time::fixedDeltaTime());  // settled and rolling
-    for (auto _ : state) physics->Step(Time::fixedDeltaTime());
+    for (int i = 0; i < 100; ++i) Engine::Tick(Clock::stepDelta());  // settled and rolling
+    for (auto _ : state) physics->Step(Clock::stepDelta());
     state.counters["cars"] = cars;
 }
 BENCHMARK(BM_PhysicsStepCars)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -27,10 +27,10 @@ public:
     float speed = 40;
     float distance = 0;
     float lane = 0;
-    void FixedUpdate() override {
+    void OnPhysicsStep() override {
         Vanta::WaypointCircuit* c = Vanta::RaceManager::instance ? circuit_.get() : nullptr;
         if (!c) return;
-        distance += speed * Time::deltaTime();
+        distance += speed * Clock::frameDelta();
         const Vanta::RoutePoint p = c->GetRoutePoint(distance);
         const Vector3 right = Normalized(Cross(Vec3::up, p.direction));
         transform().SetPositionAndRotation(p.position + right * lane, LookRotation(p.direction));
@@ -40,7 +40,7 @@ public:
 };
 
 void Boot() {
-    Debug::SetConsole(false);
+    Log::SetConsole(false);
     EngineConfig c;
     c.contentPath = VANTA_SOURCE_DIR "/content";
     Engine::Init(c);
@@ -48,23 +48,23 @@ void Boot() {
 
 // A ring of 32 nodes, radius 150 m; a race manager that starts at once without spawning.
 Vanta::WaypointCircuit* BuildRing() {
-    GameObject* path = CreateGameObject("Path");
+    SceneObject* path = CreateSceneObject("Path");
     path->SetActive(false);
-    auto* circuit = path->AddComponent<Vanta::WaypointCircuit>();
+    auto* circuit = path->Add<Vanta::WaypointCircuit>();
     for (int k = 0; k < 32; ++k) {
         const float a = 2.f * PI * static_cast<float>(k) / 32.f;
         std::string name = "Node ";
         name += std::to_string(k);
-        GameObject* n = CreateGameObject(name, &path->transform());
+        SceneObject* n = CreateSceneObject(name, &path->transform());
         n->transform().SetPosition(Vector3(150.f * std::sin(a), 0, 150.f * std::cos(a)));
         circuit->waypointList.items.emplace_back(&n->transform());
     }
     path->SetActive(true);
 
-    CreateGameObject("RankManager")->AddComponent<Vanta::RankManager>();
-    GameObject* host = CreateGameObject("RaceManager");
+    CreateSceneObject("RankManager")->Add<Vanta::RankManager>();
+    SceneObject* host = CreateSceneObject("RaceManager");
     host->SetActive(false);
-    auto* race = host->AddComponent<Vanta::RaceManager>();
+    auto* race = host->Add<Vanta::RaceManager>();
     race->pathContainer = &path->transform();
     race->totalLaps = 1000;
     host->SetActive(true);
@@ -74,13 +74,13 @@ Vanta::WaypointCircuit* BuildRing() {
 
 void SpawnPack(Vanta::WaypointCircuit* circuit, int count, bool raceControl) {
     for (int i = 0; i < count; ++i) {
-        GameObject* g = CreateGameObject("Racer");
+        SceneObject* g = CreateSceneObject("Racer");
         g->SetActive(false);
         if (raceControl) {
-            g->AddComponent<Vanta::Statistics>();
-            g->AddComponent<Vanta::ProgressTracker>();
+            g->Add<Vanta::Statistics>();
+            g->Add<Vanta::ProgressTracker>();
         }
-        auto* m = g->AddComponent<LineMover>();
+        auto* m = g->Add<LineMover>();
         m->circuit_ = circuit;
         m->speed = 30.f + static_cast<float>(i % 7);
         m->distance = -6.f * static_cast<float>(i / 3);

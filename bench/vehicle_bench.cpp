@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/core/Core.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "vehicles/VehicleController.h"
 
 using namespace engine;
@@ -19,27 +19,27 @@ namespace {
 constexpr int kLaneWidth = 8;
 
 void Boot() {
-    Debug::SetConsole(false);
+    Log::SetConsole(false);
     EngineConfig c;
     c.contentPath = VANTA_SOURCE_DIR "/content";
     c.frameTime = 0.02f;
     Engine::Init(c);
     // A straight road of 400 m tiles (one huge box would make the wheel rays imprecise).
     for (int i = 0; i < 5; ++i) {
-        auto* ground = CreateGameObject("Ground");
+        auto* ground = CreateSceneObject("Ground");
         ground->transform().SetPosition(Vector3(0, -0.5f, static_cast<float>(i) * 400.f));
-        ground->AddComponent<BoxCollider>()->size = Vector3(400, 1, 400);
+        ground->Add<BoxShape>()->size = Vector3(400, 1, 400);
     }
 }
 
 std::vector<Vanta::VehicleController*> Spawn(const std::string& resource, int count) {
     std::vector<Vanta::VehicleController*> out;
-    GameObject* tmpl = Resources::LoadTemplate(resource);
+    SceneObject* tmpl = Content::LoadTemplate(resource);
     if (!tmpl) return out;
     for (int i = 0; i < count; ++i) {
         const float x = (static_cast<float>(i) - static_cast<float>(count) / 2.f) * kLaneWidth;
-        GameObject* v = Instantiate(*tmpl, Vector3(x, 0.75f, -150.f), QuaternionIdentity);
-        auto* c = v->GetComponent<Vanta::VehicleController>();
+        SceneObject* v = Copy(*tmpl, Vector3(x, 0.75f, -150.f), QuaternionIdentity);
+        auto* c = v->Get<Vanta::VehicleController>();
         c->controllable = true;
         out.push_back(c);
     }

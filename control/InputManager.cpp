@@ -14,37 +14,37 @@ constexpr std::array<const char*, 5> kControllerAxes = {"LeftAnalogHorizontal", 
 constexpr int kControllerButtons = 20;
 }  // namespace
 
-void InputManager::Awake() {
+void InputManager::OnCreate() {
     instance = this;  // the last one created wins
-    if (dontDestroyOnLoad) engine::DontDestroyOnLoad(&gameObject());
+    if (dontDestroyOnLoad) engine::KeepAcrossLoads(&sceneObject());
 }
 
-void InputManager::OnDestroy() {
+void InputManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
 bool InputManager::DetectControllerInput() const {
     for (int button = 0; button < kControllerButtons; ++button)
-        if (engine::Input::GetKey(engine::JoystickButton(button))) return true;
+        if (engine::Input::KeyHeld(engine::JoystickButton(button))) return true;
     for (const char* axis : kControllerAxes)
-        if (engine::Input::GetAxis(axis) != 0.f) return true;
+        if (engine::Input::Axis(axis) != 0.f) return true;
     return false;
 }
 
-void InputManager::Update() {
+void InputManager::OnFrame() {
     if (!autoDetectInputDevice) return;
 
     if (inputDevice == InputDevice::Keyboard) {
         if (!DetectControllerInput()) return;
         inputDevice = InputDevice::XboxController;
-        engine::Debug::Log("Switched to Controller input");
+        engine::Log::Info("Switched to Controller input");
         return;  // controller activity keeps it on the controller below anyway
     }
     // On the controller: a key goes back only once every controller part is at rest, so a
     // stick held away from centre keeps the controller selected while keys are pressed.
-    if (!DetectControllerInput() && engine::Input::anyKeyDown()) {
+    if (!DetectControllerInput() && engine::Input::AnyPressed()) {
         inputDevice = InputDevice::Keyboard;
-        engine::Debug::Log("Switched to Keyboard input");
+        engine::Log::Info("Switched to Keyboard input");
     }
 }
 

@@ -24,13 +24,13 @@ public:
         std::string verticalAxis = "Vertical";      // throttle (positive) and brake (negative)
         std::string horizontalAxis = "Horizontal";  // steering
         std::string handbrakeAxis = "Jump";
-        engine::KeyCode nitroKey = engine::KeyCode::LeftShift;  // held
-        engine::KeyCode respawnKey = engine::KeyCode::Return;   // pressed
-        engine::KeyCode pauseKey = engine::KeyCode::Escape;     // pressed
-        engine::KeyCode switchCamera = engine::KeyCode::V;
-        engine::KeyCode cameraLookLEFT = engine::KeyCode::Q;
-        engine::KeyCode cameraLookRIGHT = engine::KeyCode::E;
-        engine::KeyCode cameraLookBACK = engine::KeyCode::C;
+        engine::Key nitroKey = engine::Key::LeftShift;  // held
+        engine::Key respawnKey = engine::Key::Return;   // pressed
+        engine::Key pauseKey = engine::Key::Escape;     // pressed
+        engine::Key switchCamera = engine::Key::V;
+        engine::Key cameraLookLEFT = engine::Key::Q;
+        engine::Key cameraLookRIGHT = engine::Key::E;
+        engine::Key cameraLookBACK = engine::Key::C;
         std::string orbitYaxis = "Mouse Y";
         std::string orbitXaxis = "Mouse X";
         BOOST_DESCRIBE_CLASS(KeyboardInput, (),
@@ -82,9 +82,9 @@ public:
     MobileInput mobileInput;
     bool dontDestroyOnLoad = false;  // keep the bindings across scene loads
 
-    void Awake() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // True when the game controller is in use this frame: a held button of the first
     // controller, or a stick or trigger away from rest.

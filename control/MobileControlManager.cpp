@@ -5,7 +5,7 @@
 #include "control/InputManager.h"
 #include "control/PlayerControl.h"
 #include "control/UIButton.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "platform/ui/UI.h"
 #include "presentation/RaceUI.h"
 
@@ -15,17 +15,17 @@ namespace {
 const char* const kControlTypeKey = "MobileControlType";
 }
 
-void MobileControlManager::Awake() {
+void MobileControlManager::OnCreate() {
     instance = this;
-    if (!engine::Prefs::HasKey(kControlTypeKey)) engine::Prefs::SetString(kControlTypeKey, "Touch");
+    if (!engine::Store::Has(kControlTypeKey)) engine::Store::SetString(kControlTypeKey, "Touch");
 }
 
-void MobileControlManager::OnDestroy() {
+void MobileControlManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
 void MobileControlManager::UpdateControls(PlayerControl* control) {
-    const std::string type = engine::Prefs::GetString(kControlTypeKey);
+    const std::string type = engine::Store::GetString(kControlTypeKey);
     // Any other stored value leaves the panels as the scene has them.
     if (type == "Touch" || type == "Tilt") {
         const bool touch = type == "Touch";
@@ -44,7 +44,7 @@ void MobileControlManager::SetMobileUiButtons() {
     InputManager::MobileInput& slots = InputManager::instance->mobileInput;
 
     // Buttons on a hidden panel are not collected, so only the shown scheme is bound.
-    for (UIButton* button : GetComponentsInChildren<UIButton>(false)) {
+    for (UIButton* button : FindAllInChildren<UIButton>(false)) {
         using Action = UIButton::ButtonAction;
         switch (button->buttonAction) {
             case Action::Accelerate: slots.accelerate = button; continue;
@@ -57,7 +57,7 @@ void MobileControlManager::SetMobileUiButtons() {
         }
 
         // The command buttons need a clickable widget on the same object.
-        engine::Button* clickable = button->GetComponent<engine::Button>();
+        engine::Button* clickable = button->Get<engine::Button>();
         if (!clickable) continue;
         // Each button gets its command once, however often the controls are set up again:
         // a second pause handler would undo the first on every tap.

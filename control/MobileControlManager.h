@@ -15,11 +15,11 @@ class MobileControlManager : public engine::Component {
 public:
     static inline engine::Ref<MobileControlManager> instance;
 
-    engine::Ref<engine::GameObject> touchPanel;  // on-screen steering buttons
-    engine::Ref<engine::GameObject> tiltPanel;   // tilt steering
+    engine::Ref<engine::SceneObject> touchPanel;  // on-screen steering buttons
+    engine::Ref<engine::SceneObject> tiltPanel;   // tilt steering
 
-    void Awake() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnDestroyed() override;
 
     // Applies the stored steering mode to the panels and to `control`, remembers it,
     // then wires the buttons.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "race/TrackMarkers.h"
@@ -30,18 +30,18 @@ constexpr float kSweepInterval = 0.1f;    // s between sweeps
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void OpponentControl::Awake() {
-    stats = GetComponent<Statistics>();
-    car_controller = GetComponent<Car_Controller>();
-    bike_controller = GetComponent<Motorbike_Controller>();
-    body = GetComponent<engine::Rigidbody>();
+void OpponentControl::OnCreate() {
+    stats = Get<Statistics>();
+    car_controller = Get<Car_Controller>();
+    bike_controller = Get<Motorbike_Controller>();
+    body = Get<engine::RigidBody>();
     randomValue = engine::Random::value() * 100.f;
 }
 
-void OpponentControl::Start() {
+void OpponentControl::OnFirstFrame() {
     SetDifficulty(difficulty);
     RandomizeAIBehaviour();
-    InvokeRepeating([this] { Sensors(); }, kSweepDelay, kSweepInterval, "Sensors");
+    CallEvery([this] { Sensors(); }, kSweepDelay, kSweepInterval, "Sensors");
 }
 
 void OpponentControl::SetDifficulty(AiDifficulty newDifficulty) {
@@ -80,7 +80,7 @@ void OpponentControl::RandomizeAIBehaviour() {
 // ---------------------------------------------------------------------------------------------
 // Physics step: speed goal and steering
 
-void OpponentControl::FixedUpdate() {
+void OpponentControl::OnPhysicsStep() {
     if (!stats) return;
     VehicleController* vehicle = car_controller ? static_cast<VehicleController*>(car_controller.get())
                                                 : static_cast<VehicleController*>(bike_controller.get());
@@ -101,7 +101,7 @@ void OpponentControl::NavigateAI() {
     cautionRequired = engine::InverseLerp(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
     requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
 
-    const float time = engine::Time::time();
+    const float time = engine::Clock::now();
     float lateral;
     if (aiState == AiState::Overtaking) {
         lateral = avoidOffset;
@@ -151,24 +151,24 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
 // ---------------------------------------------------------------------------------------------
 // Sensor sweep, ten times a second
 
-bool OpponentControl::IsRacer(const engine::GameObject& hit) const {
-    static const int ignoreLayer = engine::LayerMask::NameToLayer("IgnoreCollision");
+bool OpponentControl::IsRacer(const engine::SceneObject& hit) const {
+    static const int ignoreLayer = engine::Layers::Index("IgnoreCollision");
     if (hit.layer() == ignoreLayer) return false;
-    return hit.transform().root().gameObject().GetComponent<Statistics>() != nullptr;
+    return hit.transform().root().sceneObject().Get<Statistics>() != nullptr;
 }
 
 bool OpponentControl::CastSensor(const Vector3& origin, const Vector3& direction, float length,
-                                 engine::GameObject*& hitObject) const {
-    engine::RaycastHit hit;
+                                 engine::SceneObject*& hitObject) const {
+    engine::RayHit hit;
     hitObject = nullptr;
-    if (!engine::Physics::Raycast(origin, direction, hit, length)) return false;
-    hitObject = hit.gameObject.get();
+    if (!engine::Physics::CastRay(origin, direction, hit, length)) return false;
+    hitObject = hit.sceneObject.get();
     return hitObject != nullptr;
 }
 
 void OpponentControl::SideSensor(const Vector3& origin, const Vector3& direction, float length, bool& flag,
                                  float avoidance) {
-    engine::GameObject* hit = nullptr;
+    engine::SceneObject* hit = nullptr;
     if (!CastSensor(origin, direction, length, hit)) return;
     flag = true;
     if (IsRacer(*hit)) avoidanceSteer = avoidance;
@@ -185,7 +185,7 @@ void OpponentControl::Sensors() {
     const Vector3 up = self.up();
 
     // Centre ray: a racer ahead is a reason to overtake.
-    engine::GameObject* hit = nullptr;
+    engine::SceneObject* hit = nullptr;
     if (CastSensor(origin, forward, forwardDistance, hit)) {
         somethingFront = true;
         if (IsRacer(*hit)) StartOvertakeOf(hit->transform().root());
@@ -207,14 +207,14 @@ void OpponentControl::Sensors() {
 
 void OpponentControl::StartOvertakeOf(engine::Transform& other) {
     overtakeTarget = &other;
-    if (aiState != AiState::Overtaking) StartCoroutine(AttemptOvertake());
+    if (aiState != AiState::Overtaking) StartRoutine(AttemptOvertake());
 }
 
 engine::Routine OpponentControl::AttemptOvertake() {
     aiState = AiState::Overtaking;
     overtakeNow = true;
     while (overtakeNow) {
-        overtakeCounter += engine::Time::deltaTime();
+        overtakeCounter += engine::Clock::frameDelta();
         if (overtakeCounter > maxOvertakeTime) {
             overtakeNow = false;
             EndOvertake();
@@ -244,11 +244,11 @@ void OpponentControl::EndOvertake() {
     overtakeCounter = 0.f;
 }
 
-void OpponentControl::OnCollisionEnter(const engine::Collision& collision) {
-    engine::GameObject* other = collision.gameObject.get();
+void OpponentControl::OnContact(const engine::Contact& collision) {
+    engine::SceneObject* other = collision.sceneObject.get();
     if (!other) return;
     engine::Transform& root = other->transform().root();
-    if (!root.gameObject().GetComponent<Statistics>()) return;
+    if (!root.sceneObject().Get<Statistics>()) return;
     const Vector3 toOther = root.position() - transform().position();
     if (engine::AngleBetween(transform().forward(), toOther) < 90.f) StartOvertakeOf(root);
 }
@@ -256,15 +256,15 @@ void OpponentControl::OnCollisionEnter(const engine::Collision& collision) {
 // ---------------------------------------------------------------------------------------------
 // Every frame: stuck handling
 
-void OpponentControl::Update() { CheckIfStuck(); }
+void OpponentControl::OnFrame() { CheckIfStuck(); }
 
 void OpponentControl::CheckIfStuck() {
     RaceManager* race = RaceManager::instance;
     if (!race || !race->raceStarted || !stats || stats->finishedRace || stats->knockedOut) return;
 
     if (currentSpeed <= kStuckSpeed) {
-        stuckTimer += engine::Time::deltaTime();
-        if (stuckTimer >= kStuckReverseAfter && !reverse && somethingFront) StartCoroutine(Reverse());
+        stuckTimer += engine::Clock::frameDelta();
+        if (stuckTimer >= kStuckReverseAfter && !reverse && somethingFront) StartRoutine(Reverse());
     } else {
         stuckTimer = 0.f;
     }
@@ -275,7 +275,7 @@ engine::Routine OpponentControl::Reverse() {
     reverse = true;
     while (reverse) {
         if (reverseTimer < kReverseDuration) {
-            reverseTimer += engine::Time::deltaTime();
+            reverseTimer += engine::Clock::frameDelta();
         } else {
             reverse = false;
             reverseTimer = 0.f;
@@ -297,20 +297,20 @@ float OpponentControl::PositionDifference(const Vector3& lastPos, const Vector3&
 // ---------------------------------------------------------------------------------------------
 // Trigger volumes: nitro spots and brake zones
 
-void OpponentControl::OnTriggerEnter(engine::Collider& other) {
-    if (!other.gameObject().CompareTag("NitroTrigger")) return;
-    if (engine::Random::value() <= nitroProbability) StartCoroutine(UseNitro(kNitroDuration));
+void OpponentControl::OnEnterTrigger(engine::Shape& other) {
+    if (!other.sceneObject().HasTag("NitroTrigger")) return;
+    if (engine::Random::value() <= nitroProbability) StartRoutine(UseNitro(kNitroDuration));
 }
 
-void OpponentControl::OnTriggerStay(engine::Collider& other) {
-    if (Brakezone* zone = other.gameObject().GetComponent<Brakezone>()) {
+void OpponentControl::OnInsideTrigger(engine::Shape& other) {
+    if (Brakezone* zone = other.sceneObject().Get<Brakezone>()) {
         brakezone = true;
         brakeSpeed = zone->targetSpeed;
     }
 }
 
-void OpponentControl::OnTriggerExit(engine::Collider& other) {
-    if (other.gameObject().GetComponent<Brakezone>()) brakezone = false;  // brakeSpeed keeps its value
+void OpponentControl::OnLeaveTrigger(engine::Shape& other) {
+    if (other.sceneObject().Get<Brakezone>()) brakezone = false;  // brakeSpeed keeps its value
 }
 
 engine::Routine OpponentControl::UseNitro(float time) {

@@ -13,7 +13,7 @@
 #include "platform/core/Core.h"
 
 namespace engine {
-class Rigidbody;
+class RigidBody;
 }
 
 namespace Vanta {
@@ -54,14 +54,14 @@ public:
     float respawnTime = 10.f;               // stuck time before asking for a respawn, s
 
     // --- lifecycle ---
-    void Awake() override;
-    void Start() override;
-    void FixedUpdate() override;
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerStay(engine::Collider& other) override;
-    void OnTriggerExit(engine::Collider& other) override;
-    void OnCollisionEnter(const engine::Collision& collision) override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+    void OnEnterTrigger(engine::Shape& other) override;
+    void OnInsideTrigger(engine::Shape& other) override;
+    void OnLeaveTrigger(engine::Shape& other) override;
+    void OnContact(const engine::Contact& collision) override;
+    void OnFrame() override;
 
     // --- operations ---
     // Applies a difficulty preset; Custom leaves everything, `difficulty` included, alone.
@@ -91,10 +91,10 @@ public:
 private:
     friend struct OpponentControlProbe;  // tests read the driver's state through this
 
-    bool IsRacer(const engine::GameObject& hit) const;
+    bool IsRacer(const engine::SceneObject& hit) const;
     void StartOvertakeOf(engine::Transform& other);
     bool CastSensor(const engine::Vector3& origin, const engine::Vector3& direction, float length,
-                    engine::GameObject*& hitObject) const;
+                    engine::SceneObject*& hitObject) const;
     void SideSensor(const engine::Vector3& origin, const engine::Vector3& direction, float length,
                     bool& flag, float avoidance);
 
@@ -104,7 +104,7 @@ private:
     engine::Ref<Statistics> stats;
     engine::Ref<Car_Controller> car_controller;
     engine::Ref<Motorbike_Controller> bike_controller;
-    engine::Ref<engine::Rigidbody> body;           // for the spin rate
+    engine::Ref<engine::RigidBody> body;           // for the spin rate
     engine::Ref<engine::Transform> target;          // the progress tracker's look-ahead point
     engine::Ref<engine::Transform> overtakeTarget;  // the racer being overtaken
     engine::Vector3 offsetTargetPos{0.f};           // the steering goal, world position

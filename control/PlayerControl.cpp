@@ -4,7 +4,7 @@
 #include "control/MobileControlManager.h"
 #include "control/UIButton.h"
 #include "platform/input/Input.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "vehicles/Car_Controller.h"
@@ -19,20 +19,20 @@ constexpr float kRespawnGrace = 3.f;  // s of ignored collisions after a respawn
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void PlayerControl::Awake() {
-    car_controller = GetComponent<Car_Controller>();
-    bike_controller = GetComponent<Motorbike_Controller>();
+void PlayerControl::OnCreate() {
+    car_controller = Get<Car_Controller>();
+    bike_controller = Get<Motorbike_Controller>();
 }
 
-void PlayerControl::Start() {
+void PlayerControl::OnFirstFrame() {
     if (!InputManager::instance) {
-        engine::Debug::LogError(
+        engine::Log::Error(
             "No Input Manager Found! Please Create an Input Manager by going to Window/VantaTools/RaceComponents");
         SetEnabled(false);
         return;
     }
     // Only the exact word the menu writes turns it on.
-    autoAcceleration = engine::Prefs::GetString("AutoAcceleration") == "True";
+    autoAcceleration = engine::Store::GetString("AutoAcceleration") == "True";
     if (inputType != InputTypes::Desktop && MobileControlManager::instance)
         MobileControlManager::instance->UpdateControls(this);
 }
@@ -40,7 +40,7 @@ void PlayerControl::Start() {
 // ---------------------------------------------------------------------------------------------
 // Every frame
 
-void PlayerControl::Update() {
+void PlayerControl::OnFrame() {
     // Re-enabled after switching itself off for want of bindings: still nothing to read.
     if (!InputManager::instance) return;
     if (inputType == InputTypes::Desktop)
@@ -58,23 +58,23 @@ void PlayerControl::DesktopControl() {
     bool nitro, pause, respawn;
     if (input.inputDevice == InputManager::InputDevice::Keyboard) {
         const auto& keys = input.keyboardInput;
-        const float vertical = Input::GetAxis(keys.verticalAxis);
+        const float vertical = Input::Axis(keys.verticalAxis);
         accel = autoAcceleration ? 1.f : Clamp(vertical, 0.f, 1.f);
         brake = Clamp(-vertical, 0.f, 1.f);
-        steer = Clamp(Input::GetAxis(keys.horizontalAxis), -1.f, 1.f);
-        handbrake = Clamp(Input::GetAxis(keys.handbrakeAxis), 0.f, 1.f);
-        nitro = Input::GetKey(keys.nitroKey);
-        pause = Input::GetKeyDown(keys.pauseKey);
-        respawn = Input::GetKeyDown(keys.respawnKey);
+        steer = Clamp(Input::Axis(keys.horizontalAxis), -1.f, 1.f);
+        handbrake = Clamp(Input::Axis(keys.handbrakeAxis), 0.f, 1.f);
+        nitro = Input::KeyHeld(keys.nitroKey);
+        pause = Input::KeyPressed(keys.pauseKey);
+        respawn = Input::KeyPressed(keys.respawnKey);
     } else {
         const auto& pad = input.xboxControllerInput;
-        accel = autoAcceleration ? 1.f : Clamp(Input::GetAxis(pad.verticalAxis), 0.f, 1.f);
-        brake = Clamp(Input::GetAxis(pad.negativeVerticalAxis), 0.f, 1.f);
-        steer = Clamp(Input::GetAxis(pad.horizontalAxis), -1.f, 1.f);
-        handbrake = Input::GetButton(pad.handbrakeButton) ? 1.f : 0.f;
-        nitro = Input::GetButton(pad.nitroButton);
-        pause = Input::GetButtonDown(pad.pauseButton);
-        respawn = Input::GetButton(pad.respawnButton);  // held: asks again every frame
+        accel = autoAcceleration ? 1.f : Clamp(Input::Axis(pad.verticalAxis), 0.f, 1.f);
+        brake = Clamp(Input::Axis(pad.negativeVerticalAxis), 0.f, 1.f);
+        steer = Clamp(Input::Axis(pad.horizontalAxis), -1.f, 1.f);
+        handbrake = Input::Held(pad.handbrakeButton) ? 1.f : 0.f;
+        nitro = Input::Held(pad.nitroButton);
+        pause = Input::Pressed(pad.pauseButton);
+        respawn = Input::Held(pad.respawnButton);  // held: asks again every frame
     }
 
     SendInputs(accel, brake, steer, handbrake, nitro);
@@ -92,7 +92,7 @@ void PlayerControl::MobileControl() {
             steer = buttons.steerRight->inputValue - buttons.steerLeft->inputValue;
     } else {
         // Raw sensor reading; the vehicle limits the wheel angle itself.
-        steer = engine::Input::acceleration().x;
+        steer = engine::Input::Tilt().x;
     }
     // Unbound accelerate or brake buttons read as released rather than failing.
     const float accel = autoAcceleration ? 1.f : (buttons.accelerate ? buttons.accelerate->inputValue : 0.f);
@@ -126,7 +126,7 @@ void PlayerControl::SendInputs(float accel, float brake, float steer, float hand
 void PlayerControl::Respawn() {
     RaceManager* race = RaceManager::instance;
     if (!race) return;
-    Statistics* stats = GetComponent<Statistics>();
+    Statistics* stats = Get<Statistics>();
     if (!stats) return;
     race->RespawnRacer(&transform(), stats->lastPassedNode, kRespawnGrace);
 }

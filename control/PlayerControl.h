@@ -28,9 +28,9 @@ public:
     engine::Ref<Car_Controller> car_controller;
     engine::Ref<Motorbike_Controller> bike_controller;
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
 
     // Writes one set of inputs to the vehicle; a pressed brake always cuts the throttle.
     void SendInputs(float accel, float brake, float steer, float handbrake, bool nitro);

@@ -2,12 +2,12 @@
 
 namespace Vanta {
 
-void UIButton::Update() {
-    const float step = inputSensitivity * engine::Time::deltaTime();
+void UIButton::OnFrame() {
+    const float step = inputSensitivity * engine::Clock::frameDelta();
     inputValue = engine::Clamp(inputValue + (buttonPressed ? step : -step), 0.f, 1.f);
 }
 
-void UIButton::OnDisable() {
+void UIButton::OnDisabled() {
     buttonPressed = false;
     inputValue = 0.f;
 }

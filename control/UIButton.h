@@ -27,9 +27,9 @@ public:
     float inputSensitivity = 1.5f;   // ramp speed of inputValue, per second
     bool buttonPressed = false;      // a pointer is down on the button
 
-    void Update() override;
+    void OnFrame() override;
     // A hidden control cannot be touched: it reads as released at once, not frozen where it was.
-    void OnDisable() override;
+    void OnDisabled() override;
 
     // The user-interface system's pointer events on this control.
     void OnPointerDown() override;

@@ -11,28 +11,28 @@ namespace Vanta {
 
 engine::Ref<CameraManager> CameraManager::instance;
 
-void CameraManager::Awake() {
+void CameraManager::OnCreate() {
     instance = this;
     CreateAudioListener();
     AddCamerasToCameraList();
 }
 
-void CameraManager::Update() {
+void CameraManager::OnFrame() {
     const RaceManager* rm = RaceManager::instance;
     if (minimapCamera && rm) minimapCamera->SetEnabled(rm->_raceState == RaceManager::RaceState::Racing);
 }
 
-void CameraManager::OnDestroy() {
+void CameraManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
 engine::AudioListener* CameraManager::Listener() const { return audioListener.get(); }
 
 void CameraManager::CreateAudioListener() {
-    engine::GameObject* g = engine::CreateGameObject("AudioListener");
-    engine::AudioListener* mine = g->AddComponent<engine::AudioListener>();
+    engine::SceneObject* g = engine::CreateSceneObject("AudioListener");
+    engine::AudioListener* mine = g->Add<engine::AudioListener>();
     // One listener in the scene: the cameras' own listeners go (at the end of this tick).
-    for (engine::AudioListener* other : engine::FindObjectsOfType<engine::AudioListener>(true))
+    for (engine::AudioListener* other : engine::Scene::FindAll<engine::AudioListener>(true))
         if (other != mine) engine::Destroy(other);
     audioListener = mine;
 }

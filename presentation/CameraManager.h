@@ -23,9 +23,9 @@ public:
     engine::Ref<engine::Camera> cinematicCamera;  // carries the trackside camera's driver
     engine::Ref<engine::Camera> minimapCamera;
 
-    void Awake() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     void ActivateStartingGridCamera();
     void ActivatePlayerCamera();

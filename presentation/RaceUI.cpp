@@ -7,7 +7,7 @@
 
 #include "platform/render/TextMesh.h"
 #include "presentation/CameraManager.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Widget.h"
 #include "race/DriftPointController.h"
@@ -21,9 +21,9 @@
 namespace Vanta {
 
 engine::Ref<RaceUI> RaceUI::instance;
-engine::Ref<engine::GameObject> RaceUI::LevelFailText;
-engine::Ref<engine::GameObject> RaceUI::NextBtn;
-engine::Ref<engine::GameObject> RaceUI::MenuBtn;
+engine::Ref<engine::SceneObject> RaceUI::LevelFailText;
+engine::Ref<engine::SceneObject> RaceUI::NextBtn;
+engine::Ref<engine::SceneObject> RaceUI::MenuBtn;
 
 namespace {
 
@@ -43,14 +43,14 @@ void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
 void SetColor(const engine::Ref<engine::Text>& label, const engine::Color& c) {
     if (label) label->color = c;
 }
-void Show(const engine::Ref<engine::GameObject>& panel, bool on) {
+void Show(const engine::Ref<engine::SceneObject>& panel, bool on) {
     if (panel) panel->SetActive(on);
 }
 // A row's container is the parent of its position label.
-engine::GameObject* RowContainer(const RaceUI::RacerInfoUI& row) {
+engine::SceneObject* RowContainer(const RaceUI::RacerInfoUI& row) {
     if (!row.position) return nullptr;
     engine::Transform* parent = row.position->transform().parent();
-    return parent ? &parent->gameObject() : nullptr;
+    return parent ? &parent->sceneObject() : nullptr;
 }
 
 std::map<int, RaceUI::ShownListener>& Listeners() {
@@ -83,9 +83,9 @@ void RaceUI::WriteLabel(const engine::Ref<engine::Text>& label, const std::strin
 
 // ---- lifecycle ------------------------------------------------------------------------
 
-void RaceUI::Awake() { instance = this; }
+void RaceUI::OnCreate() { instance = this; }
 
-void RaceUI::Start() {
+void RaceUI::OnFirstFrame() {
     LevelFailText = LevelFailTextOriginal;
     NextBtn = NextBtnOriginal;
     MenuBtn = MenuBtnOriginal;
@@ -93,7 +93,7 @@ void RaceUI::Start() {
     Show(NextBtn, false);
     Show(MenuBtn, false);
 
-    if (fadeOnStart && screenFade) StartCoroutine(ScreenFadeOut(fadeSpeed));
+    if (fadeOnStart && screenFade) StartRoutine(ScreenFadeOut(fadeSpeed));
 
     ClearUI();
     // The race manager may have spawned the racers (and shown the standings rows) before
@@ -103,7 +103,7 @@ void RaceUI::Start() {
     UpdateUIPanels();
 }
 
-void RaceUI::Update() {
+void RaceUI::OnFrame() {
     if (!player) {
         FindPlayer();
         return;
@@ -112,17 +112,17 @@ void RaceUI::Update() {
     VehicleGUI();
 }
 
-void RaceUI::OnDestroy() {
+void RaceUI::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
 void RaceUI::FindPlayer() {
-    engine::GameObject* p = engine::GameObject::FindWithTag("Player");
+    engine::SceneObject* p = engine::Scene::FindByTag("Player");
     if (!p) return;
-    Statistics* stats = p->GetComponent<Statistics>();
+    Statistics* stats = p->Get<Statistics>();
     if (!stats) return;
     player = stats;
-    if (auto* d = p->GetComponent<DriftPointController>()) driftpointcontroller = d;
+    if (auto* d = p->Get<DriftPointController>()) driftpointcontroller = d;
 }
 
 Statistics* RaceUI::Player() const { return player.get(); }
@@ -138,7 +138,7 @@ void RaceUI::ClearUI() {
     for (size_t i = 0; i < racingUI.inRaceStandings.size(); ++i) {
         auto& row = racingUI.inRaceStandings[i];
         SetText(row.position, std::to_string(i + 1));
-        if (engine::GameObject* container = RowContainer(row)) container->SetActive(false);
+        if (engine::SceneObject* container = RowContainer(row)) container->SetActive(false);
     }
     for (auto& row : raceResults) {
         SetText(row.position, "");
@@ -186,7 +186,7 @@ void RaceUI::RefreshInRaceStandings() {
     if (!ranks || ranks->totalRacers < 2) return;
     auto& rows = racingUI.inRaceStandings;
     for (size_t i = 0; i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i)
-        if (engine::GameObject* container = RowContainer(rows[i])) container->SetActive(true);
+        if (engine::SceneObject* container = RowContainer(rows[i])) container->SetActive(true);
 }
 
 // ---- every frame -----------------------------------------------------------------------
@@ -296,13 +296,13 @@ std::string RaceUI::GetPrevLapTime() const {
 
 std::string RaceUI::GetBestLapTime() const {
     // The stored best covers every race ever run on this track, not only this one.
-    const std::string key = "BestTime" + engine::SceneManager::GetActiveScene().name;
-    if (engine::Prefs::HasKey(key)) return "Best " + engine::Prefs::GetString(key);
+    const std::string key = "BestTime" + engine::Scenes::Active().name;
+    if (engine::Store::Has(key)) return "Best " + engine::Store::GetString(key);
     return "Best --:--:--";
 }
 
 void RaceUI::VehicleGUI() {
-    engine::GameObject& vehicle = player->gameObject();
+    engine::SceneObject& vehicle = player->sceneObject();
     std::string speedText, gearText;
     float speed = 0.f;
     bool any = false;
@@ -315,8 +315,8 @@ void RaceUI::VehicleGUI() {
         gearText = std::to_string(c->currentGear);
         if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
     };
-    read(vehicle.GetComponent<Car_Controller>());
-    read(vehicle.GetComponent<Motorbike_Controller>());
+    read(vehicle.Get<Car_Controller>());
+    read(vehicle.Get<Motorbike_Controller>());
     if (any) {
         SetText(vehicleUI.currentSpeed, speedText);
         SetText(vehicleUI.currentGear, gearText);
@@ -332,13 +332,13 @@ void RaceUI::VehicleGUI() {
 
     // 3D texts placed in the scene are picked up when they appear (looked for once a
     // second: a search of the whole scene every frame costs a field of 100 racers dearly).
-    const bool lookForTexts = engine::Time::frameCount() % 60 == 1;
+    const bool lookForTexts = engine::Clock::frame() % 60 == 1;
     if (lookForTexts && !vehicleUI.speedText3D)
-        if (engine::GameObject* g = engine::GameObject::Find("3DSpeedText"))
-            vehicleUI.speedText3D = g->GetComponent<engine::TextMesh>();
+        if (engine::SceneObject* g = engine::Scene::FindByName("3DSpeedText"))
+            vehicleUI.speedText3D = g->Get<engine::TextMesh>();
     if (lookForTexts && !vehicleUI.gearText3D)
-        if (engine::GameObject* g = engine::GameObject::Find("3DGearText"))
-            vehicleUI.gearText3D = g->GetComponent<engine::TextMesh>();
+        if (engine::SceneObject* g = engine::Scene::FindByName("3DGearText"))
+            vehicleUI.gearText3D = g->Get<engine::TextMesh>();
     if (any) {
         if (vehicleUI.speedText3D) vehicleUI.speedText3D->text = speedText;
         if (vehicleUI.gearText3D) vehicleUI.gearText3D->text = gearText;
@@ -352,7 +352,7 @@ void RaceUI::ShowStartingGrid() {
     if (!ranks || startingGrid.empty()) return;
     const auto& table = ranks->racerRanks;
     for (size_t i = 0; i < table.size() && i < startingGrid.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
-        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
         const auto& row = startingGrid[i];
         const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
@@ -372,7 +372,7 @@ void RaceUI::ShowInRaceStandings() {
     const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
     const auto& table = ranks->racerRanks;
     for (size_t i = 0; i < table.size() && i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
-        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
         const auto& row = rows[i];
         const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
@@ -390,7 +390,7 @@ void RaceUI::ShowRaceResults() {
     const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
     const auto& table = ranks->racerRanks;
     for (size_t i = 0; i < table.size() && i < raceResults.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
-        Statistics* s = table[i].racer ? table[i].racer->template GetComponent<Statistics>() : nullptr;
+        Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
         const auto& row = raceResults[i];
         SetText(row.position, std::to_string(s->rank));
@@ -418,14 +418,14 @@ void RaceUI::ShowDriftResults() {
     DriftPointController* d = driftpointcontroller;
     if (!d) return;
     SetText(driftResults.totalPoints, "Total Points : " + engine::FormatN0(d->totalDriftPoints));
-    Statistics* s = d->template GetComponent<Statistics>();
+    Statistics* s = d->template Get<Statistics>();
     if (s) SetText(driftResults.driftRaceTime, "Time : " + s->totalRaceTime);
     SetText(driftResults.bestDrift, "Best Drift : " + engine::FormatN0(d->bestDrift) + " pts");
     SetText(driftResults.longestDrift, "Longest Drift : " + engine::FormatFixed(d->longestDrift, 2) + " s");
     const int rank = s ? s->rank : 0;
-    if (driftResults.gold) driftResults.gold->gameObject().SetActive(rank == 1);
-    if (driftResults.silver) driftResults.silver->gameObject().SetActive(rank == 2);
-    if (driftResults.bronze) driftResults.bronze->gameObject().SetActive(rank > 2);
+    if (driftResults.gold) driftResults.gold->sceneObject().SetActive(rank == 1);
+    if (driftResults.silver) driftResults.silver->sceneObject().SetActive(rank == 2);
+    if (driftResults.bronze) driftResults.bronze->sceneObject().SetActive(rank > 2);
 }
 
 void RaceUI::ShowReplayUI() {
@@ -454,11 +454,11 @@ void RaceUI::DisableRacePanelChildren() {
     // Gather first: hiding an element changes what reads as active below it.
     std::vector<engine::Transform*> below;
     racePanel->transform().GetDescendants(below);
-    engine::GameObject* keep = &racingUI.finishedText->gameObject();
-    std::vector<engine::GameObject*> hide;
+    engine::SceneObject* keep = &racingUI.finishedText->sceneObject();
+    std::vector<engine::SceneObject*> hide;
     for (engine::Transform* t : below)
-        if (t->gameObject().activeInHierarchy() && &t->gameObject() != keep) hide.push_back(&t->gameObject());
-    for (engine::GameObject* g : hide) g->SetActive(false);
+        if (t->sceneObject().activeInHierarchy() && &t->sceneObject() != keep) hide.push_back(&t->sceneObject());
+    for (engine::SceneObject* g : hide) g->SetActive(false);
 }
 
 void RaceUI::SetRewardText(const std::string& currency, const std::string& /*vehicleUnlock*/,
@@ -468,7 +468,7 @@ void RaceUI::SetRewardText(const std::string& currency, const std::string& /*veh
 }
 
 void RaceUI::ShowRaceInfo(const std::string& info, float time, engine::Color c) {
-    StartCoroutine(RaceInfo(info, time, c));
+    StartRoutine(RaceInfo(info, time, c));
 }
 
 engine::Routine RaceUI::RaceInfo(std::string info, float time, engine::Color c) {
@@ -487,7 +487,7 @@ engine::Routine RaceUI::RaceInfo(std::string info, float time, engine::Color c) 
     // Half a second of fade.
     while (self && racingUI.raceInfo && racingUI.raceInfo->color.a > 0.f) {
         engine::Color faded = racingUI.raceInfo->color;
-        faded.a -= 2.f * engine::Time::deltaTime();
+        faded.a -= 2.f * engine::Clock::frameDelta();
         racingUI.raceInfo->color = faded;
         co_await engine::NextFrame{};
     }
@@ -501,7 +501,7 @@ void RaceUI::CheckRaceInfoList() {
     // Newest first, always white, two seconds each.
     std::string next = raceInfos.back();
     raceInfos.pop_back();
-    StartCoroutine(RaceInfo(next, 2.f, engine::Color::white));
+    StartRoutine(RaceInfo(next, 2.f, engine::Color::white));
 }
 
 engine::Routine RaceUI::ShowDriftRaceInfo(std::string info, engine::Color c) {
@@ -527,7 +527,7 @@ engine::Routine RaceUI::ScreenFadeOut(float speed) {
         co_await engine::NextFrame{};
         if (!self || !screenFade) co_return;
         col = screenFade->color;
-        col.a -= engine::Time::deltaTime() * speed;
+        col.a -= engine::Clock::frameDelta() * speed;
         screenFade->color = col;
     }
 }
@@ -543,13 +543,13 @@ engine::Routine RaceUI::ScreenFadeIn(float speed) {
             if (!self) co_return;
             if (!screenFade) break;
             col = screenFade->color;
-            col.a += engine::Time::deltaTime() * speed;
+            col.a += engine::Clock::frameDelta() * speed;
             screenFade->color = col;
         }
         co_await engine::NextFrame{};
         if (!self) co_return;
     }
-    engine::SceneManager::LoadScene(1);
+    engine::Scenes::Load(1);
 }
 
 // ---- buttons ----------------------------------------------------------------------------------
@@ -557,7 +557,7 @@ engine::Routine RaceUI::ScreenFadeIn(float speed) {
 void RaceUI::StartCountDown(float time) {
     // The countdown belongs to the race manager but runs here, so the grid screen's button
     // can start it.
-    if (RaceManager* rm = RaceManager::instance) StartCoroutine(rm->Countdown(time));
+    if (RaceManager* rm = RaceManager::instance) StartRoutine(rm->Countdown(time));
 }
 
 void RaceUI::PauseResume() {
@@ -567,25 +567,25 @@ void RaceUI::PauseResume() {
 void RaceUI::OnPause() {
     Show(pausePanelOther, true);
     if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::Paused;
-    engine::Time::SetTimeScale(0.f);
+    engine::Clock::SetScale(0.f);
 }
 
 void RaceUI::OnResume() {
     Show(pausePanelOther, false);
     if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::Racing;
-    engine::Time::SetTimeScale(1.f);
+    engine::Clock::SetScale(1.f);
 }
 
 void RaceUI::Restart() {
-    engine::SceneManager::LoadScene(engine::SceneManager::GetActiveScene().name);
+    engine::Scenes::Load(engine::Scenes::Active().name);
     if (RaceManager* rm = RaceManager::instance) rm->_raceState = RaceState::StartingGrid;
-    engine::Time::SetTimeScale(1.f);
+    engine::Clock::SetScale(1.f);
 }
 
 void RaceUI::Exit() {
     if (RaceManager* rm = RaceManager::instance; rm && rm->_raceState == RaceState::Paused) PauseResume();
-    if (fadeOnExit && screenFade) StartCoroutine(ScreenFadeIn(2.f * fadeSpeed));
-    else engine::SceneManager::LoadScene(menuScene);
+    if (fadeOnExit && screenFade) StartRoutine(ScreenFadeIn(2.f * fadeSpeed));
+    else engine::Scenes::Load(menuScene);
 }
 
 }  // namespace Vanta

@@ -91,7 +91,7 @@ public:
 
     // The drift panel (drift races only).
     struct DriftingUI {
-        engine::Ref<engine::GameObject> driftPanel;
+        engine::Ref<engine::SceneObject> driftPanel;
         engine::Ref<engine::Text> totalDriftPoints;
         engine::Ref<engine::Text> currentDriftPoints;
         engine::Ref<engine::Text> driftMultiplier;
@@ -148,32 +148,32 @@ public:
     static engine::Ref<RaceUI> instance;
     // The level-fail label, next button and menu button of the result screen, published
     // for the reward logic.
-    static engine::Ref<engine::GameObject> LevelFailText;
-    static engine::Ref<engine::GameObject> NextBtn;
-    static engine::Ref<engine::GameObject> MenuBtn;
+    static engine::Ref<engine::SceneObject> LevelFailText;
+    static engine::Ref<engine::SceneObject> NextBtn;
+    static engine::Ref<engine::SceneObject> MenuBtn;
 
     // --- settings: panels and widgets (all optional) ---
-    engine::Ref<engine::GameObject> startingGridPanel;
+    engine::Ref<engine::SceneObject> startingGridPanel;
     std::vector<RacerInfoUI> startingGrid;
-    engine::Ref<engine::GameObject> racePanel;
-    engine::Ref<engine::GameObject> pausePanel;
-    engine::Ref<engine::GameObject> pausePanelOther;  // driven only by OnPause and OnResume
+    engine::Ref<engine::SceneObject> racePanel;
+    engine::Ref<engine::SceneObject> pausePanel;
+    engine::Ref<engine::SceneObject> pausePanelOther;  // driven only by OnPause and OnResume
     RacingUI racingUI;
     DriftingUI driftUI;
     VehicleUI vehicleUI;
-    engine::Ref<engine::GameObject> failRacePanel;
+    engine::Ref<engine::SceneObject> failRacePanel;
     engine::Ref<engine::Text> failTitle;
     engine::Ref<engine::Text> failReason;
-    engine::Ref<engine::GameObject> raceCompletePanel;
-    engine::Ref<engine::GameObject> raceResultsPanel;   // every race type but drift
-    engine::Ref<engine::GameObject> driftResultsPanel;  // drift races
+    engine::Ref<engine::SceneObject> raceCompletePanel;
+    engine::Ref<engine::SceneObject> raceResultsPanel;   // every race type but drift
+    engine::Ref<engine::SceneObject> driftResultsPanel;  // drift races
     std::vector<RacerInfoUI> raceResults;               // row 0 is the winner
     DriftResults driftResults;
     Rewards rewardTexts;
-    engine::Ref<engine::GameObject> LevelFailTextOriginal;
-    engine::Ref<engine::GameObject> NextBtnOriginal;
-    engine::Ref<engine::GameObject> MenuBtnOriginal;
-    engine::Ref<engine::GameObject> replayPanel;  // its controls call the replay manager directly
+    engine::Ref<engine::SceneObject> LevelFailTextOriginal;
+    engine::Ref<engine::SceneObject> NextBtnOriginal;
+    engine::Ref<engine::SceneObject> MenuBtnOriginal;
+    engine::Ref<engine::SceneObject> replayPanel;  // its controls call the replay manager directly
     engine::Ref<engine::Image> progressBar;       // replay progress
     engine::Ref<engine::Image> screenFade;        // full-screen fade; must start clear (alpha 0)
     float fadeSpeed = 0.5f;                       // alpha per second
@@ -183,10 +183,10 @@ public:
     std::vector<std::string> raceInfos;           // messages waiting for the message label
 
     // --- lifecycle ---
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // --- set-up and per-frame display ---
     void ClearUI();

@@ -15,18 +15,18 @@ void RacerName::Initialize() {
     const engine::Vector3 own = transform().eulerAngles();
     transform().SetEulerAngles({own.x, target->eulerAngles().y, own.z});
     transform().SetParent(target.get(), true);
-    target_stats = target->gameObject().GetComponent<Statistics>();
-    player = engine::GameObject::FindWithTag("Player");
+    target_stats = target->sceneObject().Get<Statistics>();
+    player = engine::Scene::FindByTag("Player");
 }
 
-void RacerName::Update() {
+void RacerName::OnFrame() {
     if (!player || !target) return;
     const bool nearAndAhead = GetDistanceFromPlayer() <= visibleDistance && !IsPlayerAhead();
     bool show = false;
     switch (displayMode) {
         case DisplayMode::AlwaysDisplay: show = nearAndAhead; break;
         case DisplayMode::OnlyRankAhead: {
-            const Statistics* mine = player->GetComponent<Statistics>();
+            const Statistics* mine = player->Get<Statistics>();
             show = nearAndAhead && target_stats && mine && mine->rank == target_stats->rank + 1;
             break;
         }
@@ -35,7 +35,7 @@ void RacerName::Update() {
     if (show) Display();
     const RaceManager* rm = RaceManager::instance;
     const bool racing = rm && rm->_raceState == RaceManager::RaceState::Racing;
-    for (engine::Transform* child : transform().children()) child->gameObject().SetActive(racing && show);
+    for (engine::Transform* child : transform().children()) child->sceneObject().SetActive(racing && show);
 }
 
 float RacerName::GetDistanceFromPlayer() const {

@@ -30,7 +30,7 @@ public:
     float visibleDistance = 30.f;                     // m
 
     void Initialize();
-    void Update() override;
+    void OnFrame() override;
 
     float GetDistanceFromPlayer() const;
     // True when the target lies behind the player (z < 0 in the player's own axes).
@@ -44,7 +44,7 @@ public:
 
 private:
     engine::Ref<Statistics> target_stats;
-    engine::Ref<engine::GameObject> player;  // taken once, at Initialize
+    engine::Ref<engine::SceneObject> player;  // taken once, at Initialize
 };
 
 }  // namespace Vanta

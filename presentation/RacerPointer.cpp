@@ -4,12 +4,12 @@
 
 namespace Vanta {
 
-void RacerPointer::Start() {
+void RacerPointer::OnFirstFrame() {
     // The pointer may be made before its racer is known; it then hovers at `height`.
     wantedHeight_ = (target ? target->position().y : 0.f) + height;
 }
 
-void RacerPointer::Update() {
+void RacerPointer::OnFrame() {
     if (!target) return;
     const engine::Vector3 p = target->position();
     transform().SetPosition({p.x, wantedHeight_, p.z});

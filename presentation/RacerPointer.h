@@ -11,8 +11,8 @@ public:
     engine::Ref<engine::Transform> target;  // the racer followed
     float height = 25.f;                    // m above the racer's height at the start
 
-    void Start() override;
-    void Update() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
 
     float wantedHeight() const { return wantedHeight_; }
 

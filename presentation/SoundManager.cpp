@@ -1,24 +1,24 @@
 #include "presentation/SoundManager.h"
 
 #include "platform/audio/Audio.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Selectable.h"
 
 namespace Vanta {
 
 engine::Ref<SoundManager> SoundManager::instance;
 
-void SoundManager::Awake() {
+void SoundManager::OnCreate() {
     instance = this;
-    audioSource = GetComponent<engine::AudioSource>();
+    audioSource = Get<engine::AudioSource>();
     SetVolume();
 }
 
-void SoundManager::Start() {
+void SoundManager::OnFirstFrame() {
     if (musicStart == MusicStart::Immediate) StartMusic();
 }
 
-void SoundManager::Update() {
+void SoundManager::OnFrame() {
     if (!bgmAudio) return;
     if (!bgmAudio->isPlaying() && !backgroundMusic.empty()) {
         if (playMode == PlayMode::Random) {
@@ -31,22 +31,22 @@ void SoundManager::Update() {
     bgmAudio->volume = musicVolume;
 }
 
-void SoundManager::OnDestroy() {
+void SoundManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
 engine::AudioSource* SoundManager::MusicSource() const { return bgmAudio.get(); }
 
 void SoundManager::SetVolume() {
-    engine::AudioListener::SetVolume(engine::Prefs::HasKey("MasterVolume") ? engine::Prefs::GetFloat("MasterVolume")
+    engine::AudioListener::SetVolume(engine::Store::Has("MasterVolume") ? engine::Store::GetFloat("MasterVolume")
                                                                            : 1.f);
 }
 
 void SoundManager::StartMusic() {
     if (backgroundMusic.empty() || bgmAudio) return;
-    engine::GameObject* g = engine::CreateGameObject("Background Music");
-    engine::AudioSource* src = g->AddComponent<engine::AudioSource>();
-    src->playOnAwake = false;
+    engine::SceneObject* g = engine::CreateSceneObject("Background Music");
+    engine::AudioSource* src = g->Add<engine::AudioSource>();
+    src->playOnCreate = false;
     src->loop = backgroundMusic.size() == 1;  // a single track loops and never ends
     src->spatialBlend = 0.f;
     src->volume = musicVolume;
@@ -91,10 +91,10 @@ void SoundManager::PlaySoundAtLocation(const std::string& name, const engine::Ve
 
 void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, const engine::Vector3& position,
                             float volume, float minDistance) {
-    engine::GameObject* g = engine::CreateGameObject("One shot audio");
+    engine::SceneObject* g = engine::CreateSceneObject("One shot audio");
     g->transform().SetPosition(position);
-    engine::AudioSource* src = g->AddComponent<engine::AudioSource>();
-    src->playOnAwake = false;
+    engine::AudioSource* src = g->Add<engine::AudioSource>();
+    src->playOnCreate = false;
     src->spatialBlend = 1.f;
     src->clip = clip;
     src->volume = volume;

@@ -50,10 +50,10 @@ public:
     float musicVolume = 0.25f;  // 0..1, applied every frame
     std::vector<std::shared_ptr<engine::AudioClip>> backgroundMusic;
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // Master volume = the stored "MasterVolume", or 1 when none is stored.
     void SetVolume();

@@ -1,50 +1,50 @@
 #include "race/DataLoader.h"
 
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
 
 namespace Vanta {
 
-using engine::Debug;
-using engine::Prefs;
+using engine::Log;
+using engine::Store;
 
 void DataLoader::LoadRacePreferences() {
     RaceManager* race = RaceManager::instance;
     if (!race) return;
 
-    if (Prefs::HasKey(SavedKeys::PlayerVehicle)) {
-        const std::string vehicle = Prefs::GetString(SavedKeys::PlayerVehicle);
-        Debug::Log("Loading Player Vehicle : " + vehicle);
+    if (Store::Has(SavedKeys::PlayerVehicle)) {
+        const std::string vehicle = Store::GetString(SavedKeys::PlayerVehicle);
+        Log::Info("Loading Player Vehicle : " + vehicle);
         // A name without a template leaves the race without a player vehicle, which the
         // race manager reports when it spawns.
         const std::string path = ResourceFolder + vehicle;
-        race->playerCar = engine::Resources::TemplateExists(path) ? engine::Resources::LoadTemplate(path) : nullptr;
+        race->playerCar = engine::Content::TemplateExists(path) ? engine::Content::LoadTemplate(path) : nullptr;
     }
 
-    if (Prefs::HasKey(SavedKeys::PlayerName1)) {
-        const std::string name = Prefs::GetString(SavedKeys::PlayerName1);
+    if (Store::Has(SavedKeys::PlayerName1)) {
+        const std::string name = Store::GetString(SavedKeys::PlayerName1);
         if (!name.empty()) {
-            Debug::Log("Loading Player Name : " + name);
+            Log::Info("Loading Player Name : " + name);
             race->playerName = name;
         }
     }
 
-    if (Prefs::HasKey(SavedKeys::Laps)) {
-        const int laps = Prefs::GetInt(SavedKeys::Laps);
-        Debug::Log("Loading Laps : " + std::to_string(laps));
+    if (Store::Has(SavedKeys::Laps)) {
+        const int laps = Store::GetInt(SavedKeys::Laps);
+        Log::Info("Loading Laps : " + std::to_string(laps));
         race->totalLaps = laps;
     }
 
-    if (Prefs::HasKey(SavedKeys::Opponents)) {
-        const int opponents = Prefs::GetInt(SavedKeys::Opponents);
-        Debug::Log("Loading Racers : " + std::to_string(opponents + 1));
+    if (Store::Has(SavedKeys::Opponents)) {
+        const int opponents = Store::GetInt(SavedKeys::Opponents);
+        Log::Info("Loading Racers : " + std::to_string(opponents + 1));
         race->totalRacers = opponents + 1;
     }
 
-    if (Prefs::HasKey(SavedKeys::AiDifficulty)) {
+    if (Store::Has(SavedKeys::AiDifficulty)) {
         using D = OpponentControl::AiDifficulty;
-        const std::string text = Prefs::GetString(SavedKeys::AiDifficulty);
+        const std::string text = Store::GetString(SavedKeys::AiDifficulty);
         // The race menu writes the middle level as the enumeration spells it; the plain
         // spelling is taken too. "Custom" keeps the scene's own setting.
         bool matched = true;
@@ -54,18 +54,18 @@ void DataLoader::LoadRacePreferences() {
         else if (text == "Hard") difficulty = D::Hard;
         else matched = false;
         if (matched) {
-            Debug::Log("Loading AI Difficulty : " + engine::EnumName(difficulty));
+            Log::Info("Loading AI Difficulty : " + engine::EnumName(difficulty));
             race->aiDifficulty = difficulty;
         }
     }
 
-    if (Prefs::HasKey(SavedKeys::RaceType)) {
-        const std::string text = Prefs::GetString(SavedKeys::RaceType);
+    if (Store::Has(SavedKeys::RaceType)) {
+        const std::string text = Store::GetString(SavedKeys::RaceType);
         RaceManager::RaceType type{};
         if (text.empty()) {
-            Debug::Log("Race type was not loaded");
+            Log::Info("Race type was not loaded");
         } else if (engine::EnumFromName(text, type)) {
-            Debug::Log("Loading Race Type : " + text);
+            Log::Info("Loading Race Type : " + text);
             race->_raceType = type;
         }
     }

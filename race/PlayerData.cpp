@@ -1,15 +1,15 @@
 #include "race/PlayerData.h"
 
 #include "platform/core/Log.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "race/SavedKeys.h"
 
 namespace Vanta {
 
-using engine::Prefs;
+using engine::Store;
 
 void PlayerData::AddCurrency(int amount) {
-    currency = Prefs::GetInt(SavedKeys::Currency, currency) + amount;
+    currency = Store::GetInt(SavedKeys::Currency, currency) + amount;
     SaveCurrency();
 }
 
@@ -19,18 +19,18 @@ void PlayerData::DeductCurrency(int amount) {
 }
 
 void PlayerData::LoadCurrency() {
-    if (!Prefs::HasKey(SavedKeys::Currency)) ClearData();
-    else currency = Prefs::GetInt(SavedKeys::Currency);
+    if (!Store::Has(SavedKeys::Currency)) ClearData();
+    else currency = Store::GetInt(SavedKeys::Currency);
 }
 
-void PlayerData::SaveCurrency() { Prefs::SetInt(SavedKeys::Currency, currency); }
+void PlayerData::SaveCurrency() { Store::SetInt(SavedKeys::Currency, currency); }
 
 void PlayerData::ClearData() {
     currency = startingCurrency;
     SaveCurrency();
-    engine::Debug::Log("Player data has been reset.");
+    engine::Log::Info("Player data has been reset.");
 }
 
-void PlayerData::Unlock(const std::string& name) { Prefs::SetInt(name, 1); }
+void PlayerData::Unlock(const std::string& name) { Store::SetInt(name, 1); }
 
 }  // namespace Vanta

@@ -14,27 +14,27 @@ constexpr float kUnfinishedCompletionCap = 99.99f;
 
 using engine::Vector3;
 
-void ProgressTracker::Awake() {
-    engine::GameObject* point = engine::CreateGameObject("pt");
+void ProgressTracker::OnCreate() {
+    engine::SceneObject* point = engine::CreateSceneObject("pt");
     target = &point->transform();
-    circuit_ = engine::FindObjectOfType<WaypointCircuit>();
-    _statistics = GetComponent<Statistics>();
+    circuit_ = engine::Scene::FindFirst<WaypointCircuit>();
+    _statistics = Get<Statistics>();
     if (_statistics) _statistics->target = target;
     lastPosition = transform().position();
 }
 
-void ProgressTracker::Start() {
-    if (target && _statistics) target->gameObject().name = _statistics->racerDetails.racerName + " Progress Tracker";
+void ProgressTracker::OnFirstFrame() {
+    if (target && _statistics) target->sceneObject().name = _statistics->racerDetails.racerName + " Progress Tracker";
 }
 
-void ProgressTracker::Update() {
+void ProgressTracker::OnFrame() {
     RaceManager* race = RaceManager::instance;
     if (!race || !circuit_ || !target) return;
     WaypointCircuit& line = *circuit_;
     engine::Transform& self = transform();
     const Vector3 position = self.position();
 
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Clock::frameDelta();
     if (dt > 0) speed = engine::Lerp(speed, engine::Distance(lastPosition, position) / dt, dt);
 
     target->SetPosition(line.GetRoutePoint(progressDistance + lookAheadForTargetOffset +
@@ -81,8 +81,8 @@ void ProgressTracker::ResetToNode(const engine::Transform& node) {
     speed = 0;
 }
 
-void ProgressTracker::OnDestroy() {
-    if (target) engine::Destroy(&target->gameObject());
+void ProgressTracker::OnDestroyed() {
+    if (target) engine::Destroy(&target->sceneObject());
 }
 
 }  // namespace Vanta

@@ -27,10 +27,10 @@ public:
     // toward it.
     void ResetToNode(const engine::Transform& node);
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     BOOST_DESCRIBE_CLASS(ProgressTracker, (engine::Component), (), (), ())
 

@@ -10,10 +10,10 @@
 #include "control/PlayerControl.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/carphysics/CarPhysicsController.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Material.h"
-#include "platform/render/Renderer.h"
-#include "platform/store/Prefs.h"
+#include "platform/render/MeshDrawer.h"
+#include "platform/store/Store.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
 #include "presentation/RacerName.h"
@@ -34,8 +34,9 @@
 
 namespace Vanta {
 
-using engine::Debug;
-using engine::GameObject;
+using engine::Log;
+using engine::Scene;
+using engine::SceneObject;
 using engine::Transform;
 using engine::Vector3;
 
@@ -51,9 +52,9 @@ void CountdownText(const std::string& text) {
     if (RaceUI::instance) RaceUI::instance->SetCountDownText(text);
 }
 
-void SetControllable(GameObject& racer) {
-    if (auto* car = racer.GetComponent<Car_Controller>()) car->controllable = true;
-    if (auto* bike = racer.GetComponent<Motorbike_Controller>()) bike->controllable = true;
+void SetControllable(SceneObject& racer) {
+    if (auto* car = racer.Get<Car_Controller>()) car->controllable = true;
+    if (auto* bike = racer.Get<Motorbike_Controller>()) bike->controllable = true;
 }
 
 void StopReplayRecording() {
@@ -74,18 +75,18 @@ void AppendTwoDigits(std::string& out, long long value) {
 
 // --- created ---------------------------------------------------------------------------
 
-void RaceManager::Awake() {
+void RaceManager::OnCreate() {
     instance = this;
     if (loadRacePreferences) {
-        if (DataLoader* loader = engine::FindObjectOfType<DataLoader>()) loader->LoadRacePreferences();
-        else Debug::LogWarning("Add a DataLoader component to your scene to load race preferences!");
+        if (DataLoader* loader = engine::Scene::FindFirst<DataLoader>()) loader->LoadRacePreferences();
+        else Log::Warning("Add a DataLoader component to your scene to load race preferences!");
     }
 }
 
 // --- before the first frame ------------------------------------------------------------
 
-void RaceManager::Start() {
-    if (GameObject* ads = GameObject::Find("Admob")) AdsScript = ads->GetComponent<AdmobAdsCalling>();
+void RaceManager::OnFirstFrame() {
+    if (SceneObject* ads = Scene::FindByName("Admob")) AdsScript = ads->Get<AdmobAdsCalling>();
     AdjustForRaceType();
     ConfigureNodes();
     SpawnRacers();
@@ -144,7 +145,7 @@ void RaceManager::ConfigureNodes() {
 
 void RaceManager::SpawnRacers() {
     if (!playerCar) {
-        Debug::LogError("Please add a player vehicle!");
+        Log::Error("Please add a player vehicle!");
         return;
     }
 
@@ -154,7 +155,7 @@ void RaceManager::SpawnRacers() {
         spawnpointContainer->GetDescendants(slots);
         for (Transform* t : slots) spawnpoints.emplace_back(t);
     }
-    if (spawnpoints.empty()) Debug::LogError("The race has no grid slots: add them below the spawnpoint container.");
+    if (spawnpoints.empty()) Log::Error("The race has no grid slots: add them below the spawnpoint container.");
 
     totalRacers = SetValue(totalRacers, static_cast<int>(spawnpoints.size()));
     playerStartRank = SetValue(playerStartRank, totalRacers);
@@ -177,10 +178,10 @@ void RaceManager::SpawnRacers() {
             size_t pick = 0;
             if (_aiSpawnType == AISpawnType::Randomized)
                 pick = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(opponentCars.size())));
-            GameObject* opponent = opponentCars[pick];
+            SceneObject* opponent = opponentCars[pick];
             const bool removeUsed = _aiSpawnType == AISpawnType::Order || !allowDuplicateRacers;
             if (removeUsed) opponentCars.erase(opponentCars.begin() + static_cast<std::ptrdiff_t>(pick));
-            if (opponent) engine::Instantiate(*opponent, slot->position(), slot->rotation());
+            if (opponent) engine::Copy(*opponent, slot->position(), slot->rotation());
         } else if (playerSlot) {
             SpawnPlayer(*slot);
         }
@@ -195,33 +196,33 @@ void RaceManager::SpawnRacers() {
         if (CameraManager::instance) CameraManager::instance->ActivateStartingGridCamera();
         return;
     }
-    StartCoroutine(Countdown(countdownDelay));
+    StartRoutine(Countdown(countdownDelay));
 }
 
-GameObject* RaceManager::SpawnPlayer(Transform& slot) {
+SceneObject* RaceManager::SpawnPlayer(Transform& slot) {
     Transform* place = &slot;
     if (_raceType == RaceType::TimeTrial && timeTrialStartPoint) place = timeTrialStartPoint;
-    GameObject* player = engine::Instantiate(*playerCar, place->position(), place->rotation());
+    SceneObject* player = engine::Copy(*playerCar, place->position(), place->rotation());
     if (!player) return nullptr;
     if (_raceType == RaceType::TimeTrial) {
-        player->AddComponent<TimeTrialConfig>();
-        if (enableGhostVehicle) player->AddComponent<GhostVehicle>();
+        player->Add<TimeTrialConfig>();
+        if (enableGhostVehicle) player->Add<GhostVehicle>();
     }
-    if (_raceType == RaceType::Drift && !player->GetComponent<DriftPointController>())
-        player->AddComponent<DriftPointController>();
+    if (_raceType == RaceType::Drift && !player->Get<DriftPointController>())
+        player->Add<DriftPointController>();
     return player;
 }
 
 void RaceManager::SetRacerPreferences() {
     if (opponentNamesList.empty()) LoadRacerNames();
     for (Statistics* racer : AllRacers()) {
-        GameObject& g = racer->gameObject();
+        SceneObject& g = racer->sceneObject();
         g.name = ReplaceString(g.name, "(Clone)");
-        if (g.CompareTag("Player")) {
+        if (g.HasTag("Player")) {
             if (assignPlayerName) racer->racerDetails.racerName = playerName;
             if (showRacerPointers && playerPointer) {
-                GameObject* pointer = engine::Instantiate(*playerPointer);
-                if (auto* p = pointer ? pointer->GetComponent<RacerPointer>() : nullptr) p->target = &g.transform();
+                SceneObject* pointer = engine::Copy(*playerPointer);
+                if (auto* p = pointer ? pointer->Get<RacerPointer>() : nullptr) p->target = &g.transform();
             }
             continue;
         }
@@ -233,24 +234,24 @@ void RaceManager::SetRacerPreferences() {
             opponentNamesList.erase(opponentNamesList.begin() + pick);
         }
         if (showRacerNames && racerName) {
-            GameObject* label = engine::Instantiate(*racerName);
-            if (auto* l = label ? label->GetComponent<RacerName>() : nullptr) {
+            SceneObject* label = engine::Copy(*racerName);
+            if (auto* l = label ? label->Get<RacerName>() : nullptr) {
                 l->target = &g.transform();
                 l->Initialize();
             }
         }
         if (showRacerPointers && opponentPointer) {
-            GameObject* pointer = engine::Instantiate(*opponentPointer);
-            if (auto* p = pointer ? pointer->GetComponent<RacerPointer>() : nullptr) p->target = &g.transform();
+            SceneObject* pointer = engine::Copy(*opponentPointer);
+            if (auto* p = pointer ? pointer->Get<RacerPointer>() : nullptr) p->target = &g.transform();
         }
-        if (auto* driver = g.GetComponent<OpponentControl>()) driver->SetDifficulty(aiDifficulty);
+        if (auto* driver = g.Get<OpponentControl>()) driver->SetDifficulty(aiDifficulty);
     }
 }
 
 void RaceManager::LoadRacerNames() {
-    std::optional<std::string> text = engine::Resources::LoadText("RacerNames");
+    std::optional<std::string> text = engine::Content::LoadText("RacerNames");
     if (!text) {
-        Debug::Log("Names not found! Please add a .txt file named 'RacerNames' with a list of names to /Resources folder.");
+        Log::Info("Names not found! Please add a .txt file named 'RacerNames' with a list of names to /Content folder.");
         return;
     }
     opponentNames = *text;
@@ -286,7 +287,7 @@ engine::Routine RaceManager::Countdown(float delay) {
     currentCountdownTime_ = countdownFrom + 1;
     // countdownTimer is not reset here: the first number shows about a second after the delay.
     while (startCountdown) {
-        countdownTimer -= engine::Time::deltaTime();
+        countdownTimer -= engine::Clock::frameDelta();
         if (currentCountdownTime_ <= 0) {
             startCountdown = false;
             CountdownText("GO!");
@@ -311,11 +312,11 @@ engine::Routine RaceManager::Countdown(float delay) {
 void RaceManager::StartRace() {
     const std::vector<Statistics*> racers = AllRacers();
     for (Statistics* racer : racers) {
-        SetControllable(racer->gameObject());
+        SetControllable(racer->sceneObject());
         if (_raceType == RaceType::Elimination) eliminationList.emplace_back(racer);
     }
     if (enableReplay)
-        if (ReplayManager* replay = GetComponent<ReplayManager>()) replay->GetRacersAndStartRecording(racers);
+        if (ReplayManager* replay = Get<ReplayManager>()) replay->GetRacersAndStartRecording(racers);
     if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::AfterCountdown)
         SoundManager::instance->StartMusic();
     raceStarted = true;
@@ -323,14 +324,14 @@ void RaceManager::StartRace() {
 
 // --- every frame -----------------------------------------------------------------------
 
-void RaceManager::Update() {
+void RaceManager::OnFrame() {
     if (_raceType == RaceType::Elimination) CalculateEliminationTime();
 }
 
 // --- the finish ------------------------------------------------------------------------
 
 void RaceManager::EndRace(int rank) {
-    StartCoroutine(EndRaceRoutine());
+    StartRoutine(EndRaceRoutine());
     raceCompleted = true;
     CalculateRaceRewards(rank);
     StopReplayRecording();
@@ -351,12 +352,12 @@ engine::Routine RaceManager::EndRaceRoutine() {
 void RaceManager::AutoStartReplay() {
     if (!ReplayManager::instance || ReplayManager::instance->TotalFrames <= 0) return;
     ReplayManager& replay = *ReplayManager::instance;
-    if (RaceUI::instance) StartCoroutine(RaceUI::instance->ScreenFadeOut(0.5f));
+    if (RaceUI::instance) StartRoutine(RaceUI::instance->ScreenFadeOut(0.5f));
     _raceState = RaceState::Replay;
     replay.replayState = ReplayManager::ReplayState::Playing;
     if (CameraManager::instance) CameraManager::instance->ActivateCinematicCamera();
     for (const ReplayManager::Racer& recorded : replay.racers)
-        if (recorded.racer) DisableRacerInput(&recorded.racer->gameObject());
+        if (recorded.racer) DisableRacerInput(&recorded.racer->sceneObject());
 }
 
 // --- pause and state -------------------------------------------------------------------
@@ -365,12 +366,12 @@ void RaceManager::PauseRace() {
     if (raceCompleted || _raceState == RaceState::StartingGrid) return;
     if (_raceState == RaceState::Paused) {
         SwitchRaceState(RaceState::Racing);
-        engine::Time::SetTimeScale(1);
+        engine::Clock::SetScale(1);
         if (SoundManager::instance) SoundManager::instance->SetVolume();
     } else {
         // Resuming always returns to Racing, also from a knocked-out race.
         SwitchRaceState(RaceState::Paused);
-        engine::Time::SetTimeScale(0);
+        engine::Clock::SetScale(0);
         engine::AudioListener::SetVolume(0);
     }
 }
@@ -384,19 +385,19 @@ void RaceManager::SwitchRaceState(RaceState state) {
 
 void RaceManager::RespawnRacer(Transform* racer, Transform* node, float ignoreCollisionTime) {
     if (!raceStarted || !racer || !node) return;
-    StartCoroutine(Respawn(racer, node, ignoreCollisionTime));
+    StartRoutine(Respawn(racer, node, ignoreCollisionTime));
 }
 
 engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<Transform> node,
                                      float ignoreCollisionTime) {
     if (!racer || !node) co_return;
-    if (auto* body = racer->GetComponent<engine::Rigidbody>()) {
+    if (auto* body = racer->Get<engine::RigidBody>()) {
         body->SetVelocity(Vector3(0, 0, 0));
         body->SetAngularVelocity(Vector3(0, 0, 0));
     }
     // Written to the transform, the pose moves the body there before the next step.
     racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());
-    if (auto* tracker = racer->GetComponent<ProgressTracker>()) tracker->ResetToNode(*node);
+    if (auto* tracker = racer->Get<ProgressTracker>()) tracker->ResetToNode(*node);
     ChangeLayer(racer, "IgnoreCollision");
     co_await engine::WaitSeconds{ignoreCollisionTime};
     if (racer) ChangeLayer(racer, "Default");
@@ -404,22 +405,22 @@ engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<T
 
 void RaceManager::ChangeLayer(Transform* racer, const std::string& LayerName) {
     if (!racer) return;
-    const int layer = engine::LayerMask::NameToLayer(LayerName);
+    const int layer = engine::Layers::Index(LayerName);
     if (layer < 0) {
-        Debug::LogError("No layer named \"" + LayerName + "\": the racer keeps its layers.");
+        Log::Error("No layer named \"" + LayerName + "\": the racer keeps its layers.");
         return;
     }
     // The root keeps its own layer; every object below it moves.
     std::vector<Transform*> below;
     racer->GetDescendants(below);
-    for (Transform* t : below) t->gameObject().SetLayer(layer);
+    for (Transform* t : below) t->sceneObject().SetLayer(layer);
 }
 
-void RaceManager::DisableRacerInput(GameObject* racer) {
+void RaceManager::DisableRacerInput(SceneObject* racer) {
     if (!racer) return;
-    if (auto* player = racer->GetComponent<PlayerControl>()) player->SetEnabled(false);
-    if (auto* ai = racer->GetComponent<OpponentControl>()) ai->SetEnabled(false);
-    if (auto* stats = racer->GetComponent<Statistics>()) stats->finishedRace = true;
+    if (auto* player = racer->Get<PlayerControl>()) player->SetEnabled(false);
+    if (auto* ai = racer->Get<OpponentControl>()) ai->SetEnabled(false);
+    if (auto* stats = racer->Get<Statistics>()) stats->finishedRace = true;
 }
 
 bool RaceManager::AllRacersFinished() const {
@@ -432,13 +433,13 @@ bool RaceManager::AllRacersFinished() const {
 }
 
 void RaceManager::carControlsEnable() {
-    Invoke([this] { carControls(); }, 6.f, "carControls");
+    CallAfter([this] { carControls(); }, 6.f, "carControls");
 }
 
 void RaceManager::carControls() {
-    GameObject* player = GameObject::FindWithTag("Player");
+    SceneObject* player = Scene::FindByTag("Player");
     if (!player) return;
-    if (auto* car = player->GetComponent<engine::CarPhysicsController>()) car->canControl = true;
+    if (auto* car = player->Get<engine::CarPhysicsController>()) car->canControl = true;
 }
 
 // --- knockout and elimination ----------------------------------------------------------
@@ -448,8 +449,8 @@ Statistics* RaceManager::GetLastPlace() const {
     if (!ranks || ranks->currentRacers <= 0) return nullptr;
     const size_t row = static_cast<size_t>(ranks->currentRacers - 1);
     if (row >= ranks->racerRanks.size()) return nullptr;
-    GameObject* racer = ranks->racerRanks[row].racer;
-    return racer ? racer->GetComponent<Statistics>() : nullptr;
+    SceneObject* racer = ranks->racerRanks[row].racer;
+    return racer ? racer->Get<Statistics>() : nullptr;
 }
 
 void RaceManager::KnockoutRacer(Statistics* racer) {
@@ -474,7 +475,7 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
                            : _raceType == RaceType::LapKnockout ? " knocked out."
                                                                 : " timed out.";
         RaceUI& ui = *RaceUI::instance;
-        ui.StartCoroutine(ui.RaceInfo(racer->racerDetails.racerName + what, 2.f, engine::Color::white));
+        ui.StartRoutine(ui.RaceInfo(racer->racerDetails.racerName + what, 2.f, engine::Color::white));
     }
     // Others drive through a knocked-out racer; it stays so unless it is respawned later.
     ChangeLayer(&racer->transform(), "IgnoreCollision");
@@ -484,7 +485,7 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
 void RaceManager::CalculateEliminationTime() {
     // Runs on while the player is knocked out: the opponents are still eliminated.
     if (!raceStarted || _raceState == RaceState::Complete) return;
-    eliminationCounter -= engine::Time::deltaTime();
+    eliminationCounter -= engine::Clock::frameDelta();
     if (eliminationCounter <= 0) {
         eliminationCounter = eliminationTime;
         if (RankManager::instance && RankManager::instance->currentRacers > 1) KnockoutRacer(GetLastPlace());
@@ -506,7 +507,7 @@ void RaceManager::AllOpponentsEliminated() {
 
 void RaceManager::CalculateRaceRewards(int pos) {
     const bool paid = pos >= 1 && pos <= static_cast<int>(raceRewards.size());
-    if (pos < 1) Debug::LogWarning("The player finished without a rank: no reward is paid.");
+    if (pos < 1) Log::Warning("The player finished without a rank: no reward is paid.");
     if (!paid) {
         isPlayerFail = true;
         OnNextClick = false;
@@ -518,26 +519,26 @@ void RaceManager::CalculateRaceRewards(int pos) {
 
     OnNextClick = true;
     const RaceRewards entry = raceRewards[static_cast<size_t>(pos - 1)];
-    using engine::Prefs;
+    using engine::Store;
     if (entry.currency > 0) {
         // Winning money on a track opens the next one.
-        const int openLevel = Prefs::GetInt(SavedKeys::OpenLevel);
-        if (Prefs::GetInt(SavedKeys::levelno) > openLevel) Prefs::SetInt(SavedKeys::OpenLevel, openLevel + 1);
+        const int openLevel = Store::GetInt(SavedKeys::OpenLevel);
+        if (Store::GetInt(SavedKeys::levelno) > openLevel) Store::SetInt(SavedKeys::OpenLevel, openLevel + 1);
         PlayerData::AddCurrency(entry.currency);
         if (RaceUI::instance) RaceUI::instance->SetRewardText(engine::FormatN0(entry.currency), "", "");
-        Debug::Log("Reward Currency : " + std::to_string(entry.currency));
+        Log::Info("Reward Currency : " + std::to_string(entry.currency));
         if (RaceUI::NextBtn) RaceUI::NextBtn->SetActive(true);
         if (AdsScript) AdsScript->ShowInterstial();
     }
-    if (!entry.vehicleUnlock.empty() && !Prefs::HasKey(entry.vehicleUnlock)) {
+    if (!entry.vehicleUnlock.empty() && !Store::Has(entry.vehicleUnlock)) {
         PlayerData::Unlock(entry.vehicleUnlock);
         if (RaceUI::instance) RaceUI::instance->SetRewardText("", entry.vehicleUnlock, "");
-        Debug::Log("Reward Vehicle : " + entry.vehicleUnlock);
+        Log::Info("Reward Vehicle : " + entry.vehicleUnlock);
     }
-    if (!entry.trackUnlock.empty() && !Prefs::HasKey(entry.trackUnlock)) {
+    if (!entry.trackUnlock.empty() && !Store::Has(entry.trackUnlock)) {
         PlayerData::Unlock(entry.trackUnlock);
         if (RaceUI::instance) RaceUI::instance->SetRewardText("", "", entry.trackUnlock);
-        Debug::Log("Reward Track : " + entry.trackUnlock);
+        Log::Info("Reward Track : " + entry.trackUnlock);
     }
 }
 
@@ -547,7 +548,7 @@ void RaceManager::CreateGhostVehicle(Statistics* racer) {
     if (!racer) return;
     if (activeGhostCar) engine::Destroy(activeGhostCar.get());
     // At the origin: the ghost's first playback step moves it into place.
-    GameObject* copy = engine::Instantiate(racer->gameObject(), Vector3(0, 0, 0), engine::QuaternionIdentity);
+    SceneObject* copy = engine::Copy(racer->sceneObject(), Vector3(0, 0, 0), engine::QuaternionIdentity);
     if (!copy) return;
     copy->name = "Ghost";
     copy->tag = "Untagged";  // so nothing takes it for the player
@@ -555,10 +556,10 @@ void RaceManager::CreateGhostVehicle(Statistics* racer) {
     ChangeLayer(&copy->transform(), "IgnoreCollision");
     ChangeMaterial(copy);
     DisableRacerInput(copy);
-    if (auto* ghost = copy->GetComponent<GhostVehicle>()) ghost->StartGhost();
+    if (auto* ghost = copy->Get<GhostVehicle>()) ghost->StartGhost();
 }
 
-void RaceManager::ChangeMaterial(GameObject* racer) {
+void RaceManager::ChangeMaterial(SceneObject* racer) {
     if (!racer) return;
     std::shared_ptr<engine::Shader> shader = ghostShader ? ghostShader : engine::Shader::Find("Transparent/Diffuse");
     // Each renderer's own copies are changed; the shared assets stay as the scene has them.
@@ -567,7 +568,7 @@ void RaceManager::ChangeMaterial(GameObject* racer) {
         m->shader = shader;
         m->color.a = ghostAlpha;
     };
-    for (engine::Renderer* r : racer->GetComponentsInChildren<engine::Renderer>()) {
+    for (engine::Drawer* r : racer->FindAllInChildren<engine::Drawer>()) {
         const size_t slots = r->sharedMaterials.size();
         if (useGhostMaterial) {
             if (slots == 1) r->SetMaterial(ghostMaterial);
@@ -609,9 +610,9 @@ std::string RaceManager::ReplaceString(std::string stringValue, const std::strin
     return stringValue;
 }
 
-std::vector<Statistics*> RaceManager::AllRacers() { return engine::FindObjectsOfType<Statistics>(); }
+std::vector<Statistics*> RaceManager::AllRacers() { return engine::Scene::FindAll<Statistics>(); }
 
-void RaceManager::OnDestroy() {
+void RaceManager::OnDestroyed() {
     if (instance == this) instance = nullptr;
 }
 

@@ -74,11 +74,11 @@ public:
     engine::Ref<engine::Transform> spawnpointContainer;
     engine::Ref<engine::Transform> checkpointContainer;
     engine::Ref<engine::Transform> timeTrialStartPoint;
-    engine::Ref<engine::GameObject> playerCar;
-    engine::Ref<engine::GameObject> playerPointer;
-    engine::Ref<engine::GameObject> opponentPointer;
-    engine::Ref<engine::GameObject> racerName;
-    std::vector<engine::Ref<engine::GameObject>> opponentCars;
+    engine::Ref<engine::SceneObject> playerCar;
+    engine::Ref<engine::SceneObject> playerPointer;
+    engine::Ref<engine::SceneObject> opponentPointer;
+    engine::Ref<engine::SceneObject> racerName;
+    std::vector<engine::Ref<engine::SceneObject>> opponentCars;
     std::vector<RaceRewards> raceRewards;
     std::string playerName = "You";
     std::shared_ptr<engine::Shader> ghostShader;      // given to the ghost's own materials
@@ -102,7 +102,7 @@ public:
 
     // --- run-time state ---
     float eliminationCounter = 0;  // s to the next elimination
-    engine::Ref<engine::GameObject> activeGhostCar;
+    engine::Ref<engine::SceneObject> activeGhostCar;
     std::vector<engine::Ref<engine::Transform>> spawnpoints;
     std::vector<std::string> opponentNamesList;  // names not yet given out
     std::vector<engine::Ref<Statistics>> eliminationList;
@@ -111,10 +111,10 @@ public:
     bool raceCompleted = false;
     engine::Ref<AdmobAdsCalling> AdsScript;
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // --- set-up ---
     void ConfigureNodes();
@@ -134,7 +134,7 @@ public:
     engine::Routine Respawn(engine::Ref<engine::Transform> racer, engine::Ref<engine::Transform> node,
                             float ignoreCollisionTime);
     void ChangeLayer(engine::Transform* racer, const std::string& LayerName);
-    void DisableRacerInput(engine::GameObject* racer);
+    void DisableRacerInput(engine::SceneObject* racer);
     bool AllRacersFinished() const;
     void carControlsEnable();
     void carControls();
@@ -150,7 +150,7 @@ public:
 
     // --- the time-trial ghost ---
     void CreateGhostVehicle(Statistics* racer);
-    void ChangeMaterial(engine::GameObject* racer);
+    void ChangeMaterial(engine::SceneObject* racer);
 
     // --- helpers ---
     // "mm:ss:hh"; minutes are not capped and negative times give negative fields.
@@ -179,7 +179,7 @@ public:
 
 private:
     void AdjustForRaceType();
-    engine::GameObject* SpawnPlayer(engine::Transform& slot);
+    engine::SceneObject* SpawnPlayer(engine::Transform& slot);
 
     int currentCountdownTime_ = 0;
     float countdownTimer = 1;

@@ -23,17 +23,17 @@ int Ranker::Compare(const Ranker& x, const Ranker& y) {
 
 RankManager::RankManager() : racerRanks(100) {}
 
-void RankManager::Awake() { instance = this; }
+void RankManager::OnCreate() { instance = this; }
 
-void RankManager::Start() {
-    InvokeRepeating([this] { SetCarRank(); }, 0.1f, 0.5f, "SetCarRank");
+void RankManager::OnFirstFrame() {
+    CallEvery([this] { SetCarRank(); }, 0.1f, 0.5f, "SetCarRank");
 }
 
 void RankManager::RefreshRacerCount() {
     const std::vector<Statistics*> racers = RaceManager::AllRacers();
     totalRacers = static_cast<int>(racers.size());
     for (Statistics* s : racers) {
-        ProgressTracker* tracker = s->GetComponent<ProgressTracker>();
+        ProgressTracker* tracker = s->Get<ProgressTracker>();
         if (!tracker) continue;
         auto it = std::find_if(racerStats.begin(), racerStats.end(),
                                [tracker](const engine::Ref<ProgressTracker>& r) { return r.get() == tracker; });
@@ -47,14 +47,14 @@ void RankManager::RefreshRacerCount() {
     currentRacers = static_cast<int>(racerStats.size());
 }
 
-void RankManager::Update() {
+void RankManager::OnFrame() {
     const size_t n = std::min(static_cast<size_t>(std::max(currentRacers, 0)), racerStats.size());
     for (size_t i = 0; i < n && i < racerRanks.size(); ++i) {
         ProgressTracker* tracker = racerStats[i];
         if (!tracker) continue;
-        Statistics* stats = tracker->GetComponent<Statistics>();
+        Statistics* stats = tracker->Get<Statistics>();
         Ranker& row = racerRanks[i];
-        row.racer = &tracker->gameObject();
+        row.racer = &tracker->sceneObject();
         const float rank = stats ? static_cast<float>(stats->rank) : 0.f;
         row.raceCompletion = tracker->raceCompletion - rank / 10000.f;
         row.speedRecord = stats ? stats->speedRecord : 0.f;
@@ -69,12 +69,12 @@ void RankManager::SetCarRank() {
     RaceManager* race = RaceManager::instance;
     const bool drift = race && race->_raceType == RaceManager::RaceType::Drift;
     for (int i = 0; i < currentRacers && i < static_cast<int>(racerRanks.size()); ++i) {
-        engine::GameObject* racer = racerRanks[static_cast<size_t>(i)].racer;
+        engine::SceneObject* racer = racerRanks[static_cast<size_t>(i)].racer;
         if (!racer) continue;
-        Statistics* stats = racer->GetComponent<Statistics>();
+        Statistics* stats = racer->Get<Statistics>();
         if (!stats) continue;
         if (drift) {
-            const DriftPointController* drifter = racer->GetComponent<DriftPointController>();
+            const DriftPointController* drifter = racer->Get<DriftPointController>();
             const float points = drifter ? drifter->totalDriftPoints : 0.f;
             if (points >= race->goldDriftPoints) stats->rank = 1;
             else if (points >= race->silverDriftPoints) stats->rank = 2;
@@ -86,7 +86,7 @@ void RankManager::SetCarRank() {
     }
 }
 
-void RankManager::OnDestroy() {
+void RankManager::OnDestroyed() {
     if (instance == this) instance = nullptr;
 }
 

@@ -12,7 +12,7 @@ class ProgressTracker;
 
 // One row of the standings, and the comparer that sorts them.
 struct Ranker {
-    engine::Ref<engine::GameObject> racer;
+    engine::Ref<engine::SceneObject> racer;
     float raceCompletion = 0;  // completion minus rank / 10000: the current rank breaks ties
     float speedRecord = 0;     // the key in a speed-trap race
 
@@ -33,10 +33,10 @@ public:
     int currentRacers = 0;  // racers still in the race
 
     RankManager();
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     // Re-reads the racers: after spawning and after every knockout.
     void RefreshRacerCount();

@@ -8,9 +8,9 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/store/Prefs.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/store/Store.h"
 #include "presentation/RaceUI.h"
 #include "presentation/SoundManager.h"
 #include "race/RaceManager.h"
@@ -54,7 +54,7 @@ void PlaySignal(bool speedTrap) {
 
 // --- before the first frame ------------------------------------------------------------
 
-void Statistics::Start() {
+void Statistics::OnFirstFrame() {
     if (!RM::instance) {
         SetEnabled(false);
         return;
@@ -74,14 +74,14 @@ void Statistics::FindPath() {
     }
     passednodes.assign(path.size(), false);
     if (!path.empty()) lastPassedNode = path.front();
-    else engine::Debug::LogError("The race has no path nodes: add them below the race manager's path container.");
+    else engine::Log::Error("The race has no path nodes: add them below the race manager's path container.");
 }
 
 void Statistics::FindCheckpoints() {
     RM& race = *RM::instance;
     checkpoints.clear();
     if (race.checkpointContainer) {
-        std::vector<Checkpoint*> all = race.checkpointContainer->gameObject().GetComponentsInChildren<Checkpoint>();
+        std::vector<Checkpoint*> all = race.checkpointContainer->sceneObject().FindAllInChildren<Checkpoint>();
         for (Checkpoint* cp : all) {
             if (!cp->isActiveAndEnabled()) continue;
             const bool counts =
@@ -108,15 +108,15 @@ void Statistics::Initialize() {
 
 // --- trigger volumes -------------------------------------------------------------------
 
-void Statistics::OnTriggerEnter(engine::Collider& other) { EnterTrigger(other.gameObject()); }
+void Statistics::OnEnterTrigger(engine::Shape& other) { EnterTrigger(other.sceneObject()); }
 
-void Statistics::EnterTrigger(engine::GameObject& trigger) {
+void Statistics::EnterTrigger(engine::SceneObject& trigger) {
     if (!RM::instance) return;
     // Crossing the line without having covered the path (the grid start, a shortcut,
     // reversing over it) counts nothing.
-    if ((trigger.CompareTag("FinishLine") || trigger.CompareTag("Finish")) && passedAllNodes) NewLap();
+    if ((trigger.HasTag("FinishLine") || trigger.HasTag("Finish")) && passedAllNodes) NewLap();
 
-    if (Checkpoint* cp = trigger.GetComponent<Checkpoint>()) {
+    if (Checkpoint* cp = trigger.Get<Checkpoint>()) {
         for (size_t k = 0; k < checkpoints.size(); ++k) {
             if (checkpoints[k].get() != &cp->transform()) continue;
             if (!passedcheckpoints[k]) {
@@ -130,7 +130,7 @@ void Statistics::EnterTrigger(engine::GameObject& trigger) {
 
 // --- every frame -----------------------------------------------------------------------
 
-void Statistics::Update() {
+void Statistics::OnFrame() {
     if (!RM::instance) return;
     GetPath();
     CalculateRaceTimes();
@@ -156,7 +156,7 @@ void Statistics::GetPath() {
 void Statistics::CalculateRaceTimes() {
     RM& race = *RM::instance;
     if (race.raceStarted && !finishedRace && !knockedOut) {
-        const float dt = engine::Time::deltaTime();
+        const float dt = engine::Clock::frameDelta();
         if (race.timerType == RM::TimerType::CountUp) {
             lapTimeCounter_ += dt;
         } else {
@@ -180,7 +180,7 @@ void Statistics::CheckForWrongway() {
     goingWrongway = wrongwayTimer_ >= 1.f;
     if (!target) return;
     const float d = std::fabs(target->eulerAngles().y - transform().eulerAngles().y);
-    if (d >= 120.f && d <= 230.f && RacerSpeed() >= 5.f) wrongwayTimer_ += engine::Time::deltaTime();
+    if (d >= 120.f && d <= 230.f && RacerSpeed() >= 5.f) wrongwayTimer_ += engine::Clock::frameDelta();
     else wrongwayTimer_ = 0;
 }
 
@@ -193,7 +193,7 @@ void Statistics::CheckForRespawn() {
     const float roll = transform().localEulerAngles().z;
     const bool upsideDown = roll > 80.001f && roll < 279.999f;
     if (upsideDown || (race.forceWrongwayRespawn && goingWrongway) || OffTrack()) {
-        reviveTimer_ += engine::Time::deltaTime();
+        reviveTimer_ += engine::Clock::frameDelta();
         if (reviveTimer_ >= 5.f) {
             race.RespawnRacer(&transform(), lastPassedNode, 3.f);
             reviveTimer_ = 0;
@@ -238,7 +238,7 @@ void Statistics::FinishRace() {
     if (!race) return;
     if (IsPlayer()) race->EndRace(rank);
     if (race->continueAfterFinish) AIMode();
-    else race->DisableRacerInput(&gameObject());
+    else race->DisableRacerInput(&sceneObject());
 }
 
 void Statistics::CheckForBestTime() {
@@ -256,17 +256,17 @@ void Statistics::CheckForBestTime() {
 
     if (!IsPlayer()) return;
     RM& race = *RM::instance;
-    const std::string scene = engine::SceneManager::GetActiveScene().name;
+    const std::string scene = engine::Scenes::Active().name;
     const std::string textKey = SavedKeys::BestTime(scene);
     const std::string floatKey = SavedKeys::BestTimeFloat(scene);
-    if (!engine::Prefs::HasKey(floatKey)) {
-        engine::Prefs::SetString(textKey, RM::FormatTime(lapTimeCounter_));
-        engine::Prefs::SetFloat(floatKey, std::fabs(lapTimeCounter_));
+    if (!engine::Store::Has(floatKey)) {
+        engine::Store::SetString(textKey, RM::FormatTime(lapTimeCounter_));
+        engine::Store::SetFloat(floatKey, std::fabs(lapTimeCounter_));
         if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
     }
-    if (engine::Prefs::GetFloat(floatKey) > lapTimeCounter_) {
-        engine::Prefs::SetString(textKey, RM::FormatTime(lapTimeCounter_));
-        engine::Prefs::SetFloat(floatKey, lapTimeCounter_);
+    if (engine::Store::GetFloat(floatKey) > lapTimeCounter_) {
+        engine::Store::SetString(textKey, RM::FormatTime(lapTimeCounter_));
+        engine::Store::SetFloat(floatKey, lapTimeCounter_);
         if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
     }
 }
@@ -274,7 +274,7 @@ void Statistics::CheckForBestTime() {
 void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
     RM* race = RM::instance;
     if (!race || !race->enableGhostVehicle) return;
-    GhostVehicle* ghost = GetComponent<GhostVehicle>();
+    GhostVehicle* ghost = Get<GhostVehicle>();
     if (!ghost) return;
     // The cache keeps the best lap; a slower lap brings it back for the next ghost.
     if (firstLap || beatLastLap) ghost->CacheValues();
@@ -309,20 +309,20 @@ void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeA
 // --- who drives ------------------------------------------------------------------------
 
 void Statistics::AIMode() {
-    PlayerControl* player = GetComponent<PlayerControl>();
+    PlayerControl* player = Get<PlayerControl>();
     if (!player) return;
     player->SetEnabled(false);
-    OpponentControl* ai = GetComponent<OpponentControl>();
-    if (!ai) ai = gameObject().AddComponent<OpponentControl>();
+    OpponentControl* ai = Get<OpponentControl>();
+    if (!ai) ai = sceneObject().Add<OpponentControl>();
     ai->SetEnabled(true);
 }
 
 void Statistics::PlayerMode() {
-    OpponentControl* ai = GetComponent<OpponentControl>();
+    OpponentControl* ai = Get<OpponentControl>();
     if (!ai) return;
     ai->SetEnabled(false);
-    PlayerControl* player = GetComponent<PlayerControl>();
-    if (!player) player = gameObject().AddComponent<PlayerControl>();
+    PlayerControl* player = Get<PlayerControl>();
+    if (!player) player = sceneObject().Add<PlayerControl>();
     player->SetEnabled(true);
 }
 
@@ -330,7 +330,7 @@ void Statistics::PlayerMode() {
 
 bool Statistics::OffTrack() const {
     if (offTrackRespawnDistance <= 0 || knockedOut) return false;
-    const ProgressTracker* tracker = GetComponent<ProgressTracker>();
+    const ProgressTracker* tracker = Get<ProgressTracker>();
     if (!tracker) return false;
     // Across the line, not along it: the progress point may trail the racer a little.
     const RoutePoint& p = tracker->progressPoint;
@@ -340,15 +340,15 @@ bool Statistics::OffTrack() const {
 }
 
 float Statistics::RacerSpeed() const {
-    const engine::Rigidbody* body = GetComponent<engine::Rigidbody>();
+    const engine::RigidBody* body = Get<engine::RigidBody>();
     return body ? engine::Magnitude(body->velocity()) : 0.f;
 }
 
 float Statistics::VehicleDisplaySpeed() const {
     // A motorbike controller's reading wins over a car controller's.
     float speed = 0;
-    if (const Car_Controller* car = GetComponent<Car_Controller>()) speed = car->currentSpeed;
-    if (const Motorbike_Controller* bike = GetComponent<Motorbike_Controller>()) speed = bike->currentSpeed;
+    if (const Car_Controller* car = Get<Car_Controller>()) speed = car->currentSpeed;
+    if (const Motorbike_Controller* bike = Get<Motorbike_Controller>()) speed = bike->currentSpeed;
     return speed;
 }
 

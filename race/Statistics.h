@@ -53,25 +53,25 @@ public:
     float bestLapCounter() const { return bestLapCounter_; }
     float reviveTimer() const { return reviveTimer_; }
     float wrongwayTimer() const { return wrongwayTimer_; }
-    bool IsPlayer() const { return CompareTag("Player"); }
+    bool IsPlayer() const { return HasTag("Player"); }
 
-    void Start() override;
-    void OnTriggerEnter(engine::Collider& other) override;
-    void Update() override;
+    void OnFirstFrame() override;
+    void OnEnterTrigger(engine::Shape& other) override;
+    void OnFrame() override;
 
     // Set-up before the first frame.
     void FindPath();
     void FindCheckpoints();
     void Initialize();
 
-    // The per-frame steps, in the order Update runs them.
+    // The per-frame steps, in the order OnFrame runs them.
     void GetPath();
     void CalculateRaceTimes();
     void CheckForWrongway();
     void CheckForRespawn();
 
     // What a trigger volume means to this racer: the finish line or a checkpoint.
-    void EnterTrigger(engine::GameObject& trigger);
+    void EnterTrigger(engine::SceneObject& trigger);
 
     void NewLap();
     void FinishRace();

@@ -1,7 +1,7 @@
 #include "race/TimeTrialConfig.h"
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
 #include "presentation/SoundManager.h"
@@ -13,13 +13,13 @@
 
 namespace Vanta {
 
-void TimeTrialConfig::Start() {
+void TimeTrialConfig::OnFirstFrame() {
     RaceManager* race = RaceManager::instance;
     if (!race) return;
     race->SwitchRaceState(RaceManager::RaceState::Racing);
     if (CameraManager::instance) CameraManager::instance->ActivatePlayerCamera();
 
-    if (Statistics* stats = GetComponent<Statistics>()) {
+    if (Statistics* stats = Get<Statistics>()) {
         if (race->timeTrialAutoDrive) {
             // The computer drives the run-up to the line; the player takes over there.
             stats->AIMode();
@@ -29,15 +29,15 @@ void TimeTrialConfig::Start() {
         }
     }
     // Controls on, but the race has not started: no timer runs before the line.
-    if (auto* car = GetComponent<Car_Controller>()) car->controllable = true;
-    if (auto* bike = GetComponent<Motorbike_Controller>()) bike->controllable = true;
+    if (auto* car = Get<Car_Controller>()) car->controllable = true;
+    if (auto* bike = Get<Motorbike_Controller>()) bike->controllable = true;
 }
 
-void TimeTrialConfig::OnTriggerEnter(engine::Collider& other) { EnterTrigger(other.gameObject()); }
+void TimeTrialConfig::OnEnterTrigger(engine::Shape& other) { EnterTrigger(other.sceneObject()); }
 
-void TimeTrialConfig::EnterTrigger(engine::GameObject& trigger) {
-    if ((trigger.CompareTag("FinishLine") || trigger.CompareTag("Finish")) && !runningRoutine)
-        StartCoroutine(StartTimeTrial());
+void TimeTrialConfig::EnterTrigger(engine::SceneObject& trigger) {
+    if ((trigger.HasTag("FinishLine") || trigger.HasTag("Finish")) && !runningRoutine)
+        StartRoutine(StartTimeTrial());
 }
 
 engine::Routine TimeTrialConfig::StartTimeTrial() {
@@ -45,8 +45,8 @@ engine::Routine TimeTrialConfig::StartTimeTrial() {
     if (RaceUI::instance) RaceUI::instance->SetCountDownText("GO!");
     if (SoundManager::instance) SoundManager::instance->PlayDefaultSound(SoundManager::instance->defaultSounds.startRaceSound);
     if (RaceManager::instance) RaceManager::instance->StartRace();
-    if (auto* ghost = GetComponent<GhostVehicle>()) ghost->record = true;  // the first lap is recorded
-    if (Statistics* stats = GetComponent<Statistics>()) stats->PlayerMode();
+    if (auto* ghost = Get<GhostVehicle>()) ghost->record = true;  // the first lap is recorded
+    if (Statistics* stats = Get<Statistics>()) stats->PlayerMode();
 
     co_await engine::WaitSeconds{1};
     if (RaceUI::instance) RaceUI::instance->SetCountDownText("");

@@ -9,11 +9,11 @@ namespace Vanta {
 
 class TimeTrialConfig : public engine::Component {
 public:
-    void Start() override;
-    void OnTriggerEnter(engine::Collider& other) override;
+    void OnFirstFrame() override;
+    void OnEnterTrigger(engine::Shape& other) override;
 
     // What a trigger volume means here: the start line starts the trial.
-    void EnterTrigger(engine::GameObject& trigger);
+    void EnterTrigger(engine::SceneObject& trigger);
     engine::Routine StartTimeTrial();
 
     BOOST_DESCRIBE_CLASS(TimeTrialConfig, (engine::Component), (), (), ())

@@ -7,7 +7,7 @@ namespace Vanta {
 
 using engine::Vector3;
 
-void WaypointCircuit::Awake() {
+void WaypointCircuit::OnCreate() {
     // The cache is taken once: nodes that move later are not followed.
     if (waypointList.items.size() >= 2) CachePositionsAndDistances();
     numPoints_ = static_cast<int>(waypointList.items.size());
@@ -78,7 +78,7 @@ Vector3 WaypointCircuit::CatmullRom(const Vector3& p0, const Vector3& p1, const 
 void WaypointCircuit::AddWaypointsFromChildren() {
     std::vector<engine::Transform*> children = transform().children();
     std::stable_sort(children.begin(), children.end(), [](engine::Transform* a, engine::Transform* b) {
-        return a->gameObject().name < b->gameObject().name;
+        return a->sceneObject().name < b->sceneObject().name;
     });
     waypointList.items.clear();
     for (engine::Transform* c : children) waypointList.items.emplace_back(c);

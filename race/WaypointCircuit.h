@@ -39,7 +39,7 @@ public:
     const std::vector<engine::Ref<engine::Transform>>& Waypoints() const { return waypointList.items; }
     int numPoints() const { return numPoints_; }
 
-    void Awake() override;
+    void OnCreate() override;
 
     // `dist` is metres from node 0 and may be anything: it wraps around the loop.
     RoutePoint GetRoutePoint(float dist);

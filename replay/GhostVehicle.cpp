@@ -1,7 +1,7 @@
 #include "replay/GhostVehicle.h"
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/ParticleEmitter.h"
 #include "race/ProgressTracker.h"
 #include "race/Statistics.h"
@@ -11,14 +11,14 @@
 
 namespace Vanta {
 
-void GhostVehicle::Start() {
-    carController = GetComponent<Car_Controller>();
-    motorbikeController = GetComponent<Motorbike_Controller>();
+void GhostVehicle::OnFirstFrame() {
+    carController = Get<Car_Controller>();
+    motorbikeController = Get<Motorbike_Controller>();
     if (motorbikeController && motorbikeController->chassis) motorbikeChassis = &motorbikeController->chassis->transform();
     CurrentFrame_ = 0;
 }
 
-void GhostVehicle::FixedUpdate() {
+void GhostVehicle::OnPhysicsStep() {
     if (record) RecordStep();
     if (play) PlaybackStep();
 }
@@ -26,7 +26,7 @@ void GhostVehicle::FixedUpdate() {
 void GhostVehicle::RecordStep() {
     const engine::Transform& t = transform();
     auto sample = [&](const VehicleController& c, float handbrake) {
-        const engine::Rigidbody* body = c.Body();
+        const engine::RigidBody* body = c.Body();
         const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
         const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
         vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake, c.steerInput);
@@ -43,11 +43,11 @@ void GhostVehicle::PlaybackStep() {
     // Frame 0 and the last frame are never shown; the ghost goes when its lap is over.
     if (CurrentFrame_ >= static_cast<int>(vehicleState.size()) - 1) {
         play = false;
-        engine::Destroy(&gameObject());
+        engine::Destroy(&sceneObject());
         return;
     }
     const VehicleState& f = vehicleState[static_cast<size_t>(CurrentFrame_)];
-    SetVehicleStateFromReplayFrame(GetComponent<engine::Rigidbody>(), f.Position, f.Rotation, f.Velocity,
+    SetVehicleStateFromReplayFrame(Get<engine::RigidBody>(), f.Position, f.Rotation, f.Velocity,
                                    f.AngularVelocity, f.Throttle, f.Brake, f.Handbrake, f.Steer, true);
     if (motorbikeChassis && CurrentFrame_ < static_cast<int>(motorbikeChassisState.size()))
         motorbikeChassis->SetLocalRotation(motorbikeChassisState[static_cast<size_t>(CurrentFrame_)].chassisRot);
@@ -65,19 +65,19 @@ void GhostVehicle::ClearValues() { vehicleState.clear(); }
 void GhostVehicle::StartGhost() {
     record = false;
     play = true;
-    std::vector<engine::GameObject*> parts{&gameObject()};
+    std::vector<engine::SceneObject*> parts{&sceneObject()};
     std::vector<engine::Transform*> below;
     transform().GetDescendants(below);
-    for (engine::Transform* t : below) parts.push_back(&t->gameObject());
-    for (engine::GameObject* g : parts) {
+    for (engine::Transform* t : below) parts.push_back(&t->sceneObject());
+    for (engine::SceneObject* g : parts) {
         if (!g->activeInHierarchy()) continue;
         // No racer, no rank, silent, no wheel effects, no particles, no brake lights.
-        if (auto* s = g->GetComponent<Statistics>()) engine::Destroy(s);
-        if (auto* p = g->GetComponent<ProgressTracker>()) engine::Destroy(p);
-        if (auto* a = g->GetComponent<engine::AudioSource>()) a->mute = true;
-        if (g->GetComponent<engine::ParticleEmitter>()) g->SetActive(false);
-        if (auto* w = g->GetComponent<Wheels>()) w->SetEnabled(false);
-        for (VehicleController* c : g->GetComponents<VehicleController>()) {
+        if (auto* s = g->Get<Statistics>()) engine::Destroy(s);
+        if (auto* p = g->Get<ProgressTracker>()) engine::Destroy(p);
+        if (auto* a = g->Get<engine::AudioSource>()) a->mute = true;
+        if (g->Get<engine::ParticleEmitter>()) g->SetActive(false);
+        if (auto* w = g->Get<Wheels>()) w->SetEnabled(false);
+        for (VehicleController* c : g->GetAll<VehicleController>()) {
             if (c->brakelightGroup) {
                 engine::Destroy(c->brakelightGroup.get());
                 c->brakelightGroup.reset();
@@ -86,7 +86,7 @@ void GhostVehicle::StartGhost() {
     }
 }
 
-void GhostVehicle::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+void GhostVehicle::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, const engine::Vector3& Pos,
                                                   const engine::Quaternion& Rot, const engine::Vector3& Vel,
                                                   const engine::Vector3& aVel, float Throttle, float Brake,
                                                   float Handbrake, float Steer, bool normalSpeed) {

@@ -9,7 +9,7 @@
 #include "replay/ReplayManager.h"
 
 namespace engine {
-class Rigidbody;
+class RigidBody;
 }
 
 namespace Vanta {
@@ -29,15 +29,15 @@ public:
     bool record = false;  // append a frame every physics step
     bool play = false;    // this vehicle is a ghost: play vehicleState
 
-    void Start() override;
-    void FixedUpdate() override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
 
     void CacheValues();
     void UseCachedValues();
     void ClearValues();
     // Turns this vehicle into a ghost: no racer, no rank, silent, no lights or effects.
     void StartGhost();
-    void SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+    void SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, const engine::Vector3& Pos,
                                         const engine::Quaternion& Rot, const engine::Vector3& Vel,
                                         const engine::Vector3& aVel, float Throttle, float Brake, float Handbrake,
                                         float Steer, bool normalSpeed);

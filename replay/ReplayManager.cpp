@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Selectable.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
@@ -25,13 +25,13 @@ namespace Vanta {
 
 engine::Ref<ReplayManager> ReplayManager::instance;
 
-void ReplayManager::Awake() { instance = this; }
+void ReplayManager::OnCreate() { instance = this; }
 
-void ReplayManager::OnDestroy() {
+void ReplayManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
-void ReplayManager::FixedUpdate() {
+void ReplayManager::OnPhysicsStep() {
     if (replayState == ReplayState::Recording) RecordStep();
     else if (replayState == ReplayState::Playing) PlaybackStep();
 }
@@ -42,16 +42,16 @@ void ReplayManager::GetRacersAndStartRecording(const std::vector<Statistics*>& a
     // Exactly one slot per racer; a race of more racers than slots keeps the first ones.
     const size_t n = std::min(allRacers.size(), racers.size());
     if (allRacers.size() > racers.size())
-        engine::Debug::LogWarning("Replay: only the first " + std::to_string(racers.size()) + " racers are recorded");
+        engine::Log::Warning("Replay: only the first " + std::to_string(racers.size()) + " racers are recorded");
     racers.resize(n);
     for (size_t i = 0; i < n; ++i) {
         Racer& slot = racers[i];
         Statistics* s = allRacers[i];
         if (!s) continue;
-        engine::GameObject& root = s->transform().root().gameObject();
+        engine::SceneObject& root = s->transform().root().sceneObject();
         slot.racer = &root.transform();
-        slot.carController = root.GetComponent<Car_Controller>();
-        slot.motorbikeController = root.GetComponent<Motorbike_Controller>();
+        slot.carController = root.Get<Car_Controller>();
+        slot.motorbikeController = root.Get<Motorbike_Controller>();
         if (slot.motorbikeController && slot.motorbikeController->chassis)
             slot.motorbikeChassis = &slot.motorbikeController->chassis->transform();
     }
@@ -63,7 +63,7 @@ void ReplayManager::RecordStep() {
         if (!slot.racer) continue;
         engine::Transform& t = *slot.racer;
         auto sample = [&](const VehicleController& c, float handbrake) {
-            const engine::Rigidbody* body = c.Body();
+            const engine::RigidBody* body = c.Body();
             const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
             const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
             slot.vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake,
@@ -100,7 +100,7 @@ void ReplayManager::PlaybackStep() {
         if (CurrentFrame < frames - 1) {
             if (!slot.racer || CurrentFrame >= static_cast<int>(slot.vehicleState.size())) continue;
             const VehicleState& f = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
-            engine::Rigidbody* body = slot.racer->gameObject().GetComponent<engine::Rigidbody>();
+            engine::RigidBody* body = slot.racer->sceneObject().Get<engine::RigidBody>();
             SetVehicleStateFromReplayFrame(body, f.Position, f.Rotation, f.Velocity, f.AngularVelocity, f.Throttle,
                                            f.Brake, f.Handbrake, f.Steer, PlaybackSpeed_ == 1);
             if (slot.motorbikeChassis && CurrentFrame < static_cast<int>(slot.motorbikeChassisState.size()))
@@ -114,7 +114,7 @@ void ReplayManager::PlaybackStep() {
     ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
 }
 
-void ApplyRecordedBody(engine::Rigidbody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
+void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
                        const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed) {
     if (!rigid) return;
     if (normalSpeed) {
@@ -143,14 +143,14 @@ void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float 
     }
 }
 
-void ReplayManager::SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+void ReplayManager::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, const engine::Vector3& Pos,
                                                    const engine::Quaternion& Rot, const engine::Vector3& Vel,
                                                    const engine::Vector3& aVel, float Throttle, float Brake,
                                                    float Handbrake, float Steer, bool normalSpeed) {
     if (!rigid) return;
     ApplyRecordedBody(rigid, Pos, Rot, Vel, aVel, normalSpeed);
-    engine::GameObject& g = rigid->gameObject();
-    ApplyRecordedInputs(g.GetComponent<Car_Controller>(), g.GetComponent<Motorbike_Controller>(), Throttle, Brake,
+    engine::SceneObject& g = rigid->sceneObject();
+    ApplyRecordedInputs(g.Get<Car_Controller>(), g.Get<Motorbike_Controller>(), Throttle, Brake,
                         Handbrake, Steer);
 }
 
@@ -161,7 +161,7 @@ void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, cons
 // ---- panel controls -------------------------------------------------------------------------
 
 void ReplayManager::ViewReplay() {
-    engine::Debug::Log(std::to_string(TotalFrames));
+    engine::Log::Info(std::to_string(TotalFrames));
     if (TotalFrames <= 0) return;
     if (CameraManager::instance) CameraManager::instance->ActivateCinematicCamera();
     DisableInputs();
@@ -173,21 +173,21 @@ void ReplayManager::ViewReplay() {
 void ReplayManager::AdjustPlaybackSpeed(int s) {
     // The same speed pressed twice returns to normal speed; any speed change ends a pause.
     PlaybackSpeed_ = PlaybackSpeed_ == s ? 1 : s;
-    if (engine::Time::timeScale() < 1.f) engine::Time::SetTimeScale(1.f);
+    if (engine::Clock::scale() < 1.f) engine::Clock::SetScale(1.f);
 }
 
 void ReplayManager::PauseReplay() {
     if (PlaybackSpeed_ != 0) {
         PlaybackSpeed_ = 0;
-        engine::Time::SetTimeScale(0.f);
+        engine::Clock::SetScale(0.f);
     } else {
         PlaybackSpeed_ = 1;
-        engine::Time::SetTimeScale(1.f);
+        engine::Clock::SetScale(1.f);
     }
 }
 
 void ReplayManager::RestartReplay() {
-    if (RaceUI* ui = RaceUI::instance) ui->StartCoroutine(ui->ScreenFadeOut(0.3f));
+    if (RaceUI* ui = RaceUI::instance) ui->StartRoutine(ui->ScreenFadeOut(0.3f));
     ResetRaceValues();
     CurrentFrame = 0;
 }
@@ -202,13 +202,13 @@ void ReplayManager::DisableInputs() {
     RaceManager* rm = RaceManager::instance;
     if (!rm) return;
     for (Racer& slot : racers)
-        if (slot.racer) rm->DisableRacerInput(&slot.racer->gameObject());
+        if (slot.racer) rm->DisableRacerInput(&slot.racer->sceneObject());
 }
 
 void ReplayManager::ResetRaceValues() {
 #if VANTA_HAS_SKIDMARKS
     // The marks laid during the race would pile up under the replayed ones.
-    if (Skidmark* marks = engine::FindObjectOfType<Skidmark>()) marks->ClearSkidmarks();
+    if (Skidmark* marks = engine::Scene::FindFirst<Skidmark>()) marks->ClearSkidmarks();
 #endif
 }
 

@@ -12,7 +12,7 @@
 #include "platform/core/Core.h"
 
 namespace engine {
-class Rigidbody;
+class RigidBody;
 }
 
 namespace Vanta {
@@ -55,7 +55,7 @@ struct MotorbikeChassisState {
 // Puts one recorded frame on a vehicle; the replay and the ghost both play frames this way.
 // At normal speed the physics carries the body between frames (wheels and suspension keep
 // acting); at any other speed the body is frozen to the recorded poses.
-void ApplyRecordedBody(engine::Rigidbody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
+void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
                        const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed);
 // The recorded driver inputs, on whichever controller the vehicle has.
 void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float Throttle, float Brake, float Handbrake,
@@ -91,9 +91,9 @@ public:
     int TotalFrames = 0;      // frames recorded, fixed when recording stops
     float ReplayPercent = 0;  // CurrentFrame / TotalFrames, for the progress bar
 
-    void Awake() override;
-    void FixedUpdate() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnPhysicsStep() override;
+    void OnDestroyed() override;
 
     // Binds one slot to each racer and starts recording.
     void GetRacersAndStartRecording(const std::vector<Statistics*>& allRacers);
@@ -109,7 +109,7 @@ public:
 
     void DisableInputs();
     void ResetRaceValues();
-    void SetVehicleStateFromReplayFrame(engine::Rigidbody* rigid, const engine::Vector3& Pos,
+    void SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, const engine::Vector3& Pos,
                                         const engine::Quaternion& Rot, const engine::Vector3& Vel,
                                         const engine::Vector3& aVel, float Throttle, float Brake, float Handbrake,
                                         float Steer, bool normalSpeed);

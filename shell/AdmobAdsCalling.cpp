@@ -1,12 +1,12 @@
 #include "shell/AdmobAdsCalling.h"
 
-void AdmobAdsCalling::Awake() {
+void AdmobAdsCalling::OnCreate() {
     // The first wrapper created stays the only one.
-    if (engine::GameObject::FindGameObjectsWithTag("Admob").size() > 1) engine::Destroy(&gameObject());
+    if (engine::Scene::FindAllByTag("Admob").size() > 1) engine::Destroy(&sceneObject());
 }
 
-void AdmobAdsCalling::Start() {
-    engine::DontDestroyOnLoad(&gameObject());
+void AdmobAdsCalling::OnFirstFrame() {
+    engine::KeepAcrossLoads(&sceneObject());
     RequestInterstitial();
     RequestRewardBasedVideo();
 }

@@ -14,8 +14,8 @@ public:
     // Where the payout of the next rewarded video goes: 2 the main menu, else the race menu.
     static inline int RewardedAdIndex = 0;
 
-    void Awake() override;
-    void Start() override;
+    void OnCreate() override;
+    void OnFirstFrame() override;
 
     // Shows the interstitial when one is loaded; always asks for the next one.
     void ShowInterstial();

@@ -634,7 +634,7 @@ Json Obj(const std::string& name, const Pose* pose = nullptr) {
 
 Json Trigger(const std::string& name, const Pose& pose, dvec3 size, dvec3 center) {
     Json o = Obj(name, &pose);
-    o["components"] = Json::array({Json{{"type", "BoxCollider"}, {"isTrigger", true}, {"center", Vec(center)}, {"size", Vec(size)}}});
+    o["components"] = Json::array({Json{{"type", "BoxShape"}, {"isTrigger", true}, {"center", Vec(center)}, {"size", Vec(size)}}});
     return o;
 }
 
@@ -719,9 +719,8 @@ Json MeshObject(const std::string& name, const std::string& mesh, const Json& su
     Json o = Obj(name);
     o["layer"] = "Ground";
     Json comps = Json::array();
-    comps.push_back({{"type", "MeshFilter"}, {"sharedMesh", mesh}});
-    comps.push_back({{"type", "MeshRenderer"}, {"sharedMaterials", Json::array({surface.at("material")})}});
-    if (collider) comps.push_back({{"type", "MeshCollider"}, {"sharedMesh", mesh}, {"material", surface.at("physicMaterial")}});
+    comps.push_back({{"type", "MeshDrawer"}, {"mesh", mesh}, {"sharedMaterials", Json::array({surface.at("material")})}});
+    if (collider) comps.push_back({{"type", "MeshShape"}, {"mesh", mesh}, {"material", surface.at("physicMaterial")}});
     o["components"] = comps;
     return o;
 }
@@ -1006,14 +1005,14 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
 // ---------------------------------------------------------------------------------------
 // Top-view plot
 
-class Canvas {
+class UiLayer {
 public:
     int w, h;
     std::vector<unsigned char> px;
     dvec2 lo;
     double scale;
 
-    Canvas(dvec2 lo_, dvec2 hi_, int width) : lo(lo_) {
+    UiLayer(dvec2 lo_, dvec2 hi_, int width) : lo(lo_) {
         scale = width / (hi_.x - lo_.x);
         w = width;
         h = static_cast<int>(std::ceil((hi_.y - lo_.y) * scale));
@@ -1088,7 +1087,7 @@ void Plot(const Track& tr, const TrackMeshes& m, const Placed& pl, const std::st
     }
     lo -= dvec2(40);
     hi += dvec2(40);
-    Canvas c(lo, hi, 1400);
+    UiLayer c(lo, hi, 1400);
     double y0 = 1e9, y1 = -1e9;
     for (auto& q : tr.smp) {
         y0 = std::min(y0, q.y);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "vehicles/Wheels.h"
 
@@ -34,8 +34,8 @@ Car_Controller::Car_Controller() {
 
 // ---- before the first frame ----------------------------------------------------------
 
-void Car_Controller::Start() {
-    SetupRigidbody();
+void Car_Controller::OnFirstFrame() {
+    SetupRigidBody();
     SetupWheels();
     if (!ready_) return;
     SetupGears();
@@ -43,8 +43,8 @@ void Car_Controller::Start() {
     SetupMisc();
 }
 
-void Car_Controller::SetupRigidbody() {
-    rigid = GetComponent<engine::Rigidbody>();
+void Car_Controller::SetupRigidBody() {
+    rigid = Get<engine::RigidBody>();
     if (!rigid) return;
     rigid->SetCenterOfMass(centerOfMass);
     rigid->drag = 0.01f;
@@ -61,15 +61,15 @@ void Car_Controller::SetupWheels() {
                                                              RR_WheelCollider};
     ready_ = static_cast<bool>(rigid);
     for (int i = 0; i < 4; ++i) {
-        Wheels* w = colliders[i] ? colliders[i]->GetComponent<Wheels>() : nullptr;
+        Wheels* w = colliders[i] ? colliders[i]->Get<Wheels>() : nullptr;
         if (!visible[i] || !w) ready_ = false;
         wheeltransformList.push_back(visible[i]);
         wheelcolliderList.push_back(colliders[i]);
         wheelsComponent.emplace_back(w);
     }
     if (!ready_) {
-        engine::Debug::LogError(gameObject().name +
-                                ": Car_Controller needs a Rigidbody and all four wheels (FL, FR, RL, RR): "
+        engine::Log::Error(sceneObject().name +
+                                ": Car_Controller needs a RigidBody and all four wheels (FL, FR, RL, RR): "
                                 "a visible wheel and a wheel collider with a Wheels for each; "
                                 "the car stays switched off");
         return;
@@ -83,7 +83,7 @@ void Car_Controller::SetupWheels() {
         traction = 0.f;
         if (_propulsion == Propulsion::FWD) {
             _propulsion = Propulsion::RWD;
-            engine::Debug::Log("Setting propulsion to RWD for the drift race");
+            engine::Log::Info("Setting propulsion to RWD for the drift race");
         }
     }
 #endif
@@ -97,16 +97,16 @@ bool Car_Controller::CheckForPenalty() const {
 
 // ---- every frame ---------------------------------------------------------------------
 
-void Car_Controller::Update() {
+void Car_Controller::OnFrame() {
     if (!ready_) return;
     ShiftGears(FL_WheelCollider->rpm());
     AlignWheels();
     CheckWheelSlip();
     // A car drifts when its rear slides past the slip limit.
 #ifdef VANTA_HAS_DRIFTPOINTS
-    if (GetComponent<DriftPointController>()) {
-        engine::WheelHit hit;
-        const bool grounded = RL_WheelCollider->GetGroundHit(hit);
+    if (Get<DriftPointController>()) {
+        engine::WheelContact hit;
+        const bool grounded = RL_WheelCollider->GetContact(hit);
         SetDrifting(grounded && std::fabs(hit.sidewaysSlip) > sidewaySlipLimit);
     }
 #endif
@@ -125,7 +125,7 @@ void Car_Controller::AlignWheels() {
 
 // ---- every physics step --------------------------------------------------------------
 
-void Car_Controller::FixedUpdate() {
+void Car_Controller::OnPhysicsStep() {
     if (!ready_) return;
     Drive();
     SpeedLimiter();
@@ -186,7 +186,7 @@ void Car_Controller::SteeringWheel() {
     // The wheel model leans back 10 degrees and turns twice the road wheels, the other way.
     const engine::Quaternion target =
         transform().rotation() * engine::Euler(10.f, 0.f, -2.f * FL_WheelCollider->steerAngle);
-    steeringWheel->SetRotation(engine::Lerp(steeringWheel->rotation(), target, 5.f * engine::Time::deltaTime()));
+    steeringWheel->SetRotation(engine::Lerp(steeringWheel->rotation(), target, 5.f * engine::Clock::frameDelta()));
 }
 
 // Anti-roll bars run whether or not the car is controllable.
@@ -194,16 +194,16 @@ void Car_Controller::AntiRoll() {
     AntiRollPair(*FL_WheelCollider, *FR_WheelCollider);
     AntiRollPair(*RL_WheelCollider, *RR_WheelCollider);
     // Yaw assist: turns the car into the steer direction while accelerating.
-    engine::WheelHit hit;
-    if (RL_WheelCollider->GetGroundHit(hit) && currentSpeed > 5.f)
+    engine::WheelContact hit;
+    if (RL_WheelCollider->GetContact(hit) && currentSpeed > 5.f)
         rigid->AddRelativeTorque(Vector3(0.f, 5000.f * steerInput * motorInput, 0.f));
 }
 
 void Car_Controller::AntiRollPair(engine::WheelCollider& left, engine::WheelCollider& right) {
     // Travel 0 fully compressed .. 1 fully extended (or in the air).
     auto travel = [](const engine::WheelCollider& wc, bool& grounded) {
-        engine::WheelHit hit;
-        grounded = wc.GetGroundHit(hit);
+        engine::WheelContact hit;
+        grounded = wc.GetContact(hit);
         if (!grounded || wc.suspensionDistance <= 0.f) return 1.f;
         const float y = wc.transform().InverseTransformPoint(hit.point).y;
         return (-y - wc.radius) / wc.suspensionDistance;

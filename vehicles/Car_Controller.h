@@ -28,9 +28,9 @@ public:
     // The penalty flag of the last wheel (RR).
     bool CheckForPenalty() const;
 
-    void Start() override;
-    void Update() override;
-    void FixedUpdate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnPhysicsStep() override;
 
     BOOST_DESCRIBE_CLASS(Car_Controller, (VehicleController),
                          (_propulsion, FL_Wheel, FR_Wheel, RL_Wheel, RR_Wheel, FL_WheelCollider, FR_WheelCollider,
@@ -39,7 +39,7 @@ public:
                          (), ())
 
 private:
-    void SetupRigidbody();
+    void SetupRigidBody();
     void SetupWheels();
     void AlignWheels();
     void Drive();

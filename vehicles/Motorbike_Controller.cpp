@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "vehicles/Wheels.h"
 
@@ -24,8 +24,8 @@ using engine::Vector3;
 
 // ---- before the first frame ----------------------------------------------------------
 
-void Motorbike_Controller::Start() {
-    SetupRigidbody();
+void Motorbike_Controller::OnFirstFrame() {
+    SetupRigidBody();
     SetupWheels();
     if (!ready_) return;
     SetupGears();
@@ -33,12 +33,12 @@ void Motorbike_Controller::Start() {
     SetupMisc();
 }
 
-void Motorbike_Controller::SetupRigidbody() {
-    rigid = GetComponent<engine::Rigidbody>();
+void Motorbike_Controller::SetupRigidBody() {
+    rigid = Get<engine::RigidBody>();
     if (!rigid) return;
     rigid->SetCenterOfMass(centerOfMass);
     // The body never rolls: only the chassis leans.
-    rigid->constraints |= engine::RigidbodyConstraints::FreezeRotationZ;
+    rigid->constraints |= engine::BodyLocks::LockRotationZ;
     rigid->drag = 0.01f;
     rigid->angularDrag = 0.f;
     rigid->maxAngularVelocity = 2.f;
@@ -49,12 +49,12 @@ void Motorbike_Controller::SetupWheels() {
     wheelcolliderList.clear();
     wheelsComponent.clear();
     drivenWheels.clear();
-    Wheels* front = frontWheelCollider ? frontWheelCollider->GetComponent<Wheels>() : nullptr;
-    Wheels* rear = rearWheelCollider ? rearWheelCollider->GetComponent<Wheels>() : nullptr;
+    Wheels* front = frontWheelCollider ? frontWheelCollider->Get<Wheels>() : nullptr;
+    Wheels* rear = rearWheelCollider ? rearWheelCollider->Get<Wheels>() : nullptr;
     ready_ = rigid && frontWheelTransform && rearWheelTransform && front && rear;
     if (!ready_) {
-        engine::Debug::LogError(gameObject().name +
-                                ": Motorbike_Controller needs a Rigidbody, frontWheelTransform, rearWheelTransform, "
+        engine::Log::Error(sceneObject().name +
+                                ": Motorbike_Controller needs a RigidBody, frontWheelTransform, rearWheelTransform, "
                                 "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; "
                                 "the motorbike stays switched off");
         return;
@@ -68,11 +68,11 @@ void Motorbike_Controller::SetupWheels() {
 
 // ---- every frame ---------------------------------------------------------------------
 
-void Motorbike_Controller::Update() {
+void Motorbike_Controller::OnFrame() {
     if (!ready_) return;
     ShiftGears(rearWheelCollider->rpm());
     CheckWheelSlip();
-    AlignWheels(engine::Time::deltaTime());
+    AlignWheels(engine::Clock::frameDelta());
     RefreshSpeed();
 }
 
@@ -92,11 +92,11 @@ void Motorbike_Controller::AlignWheels(float dt) {
 
 // ---- every physics step --------------------------------------------------------------
 
-void Motorbike_Controller::FixedUpdate() {
+void Motorbike_Controller::OnPhysicsStep() {
     if (!ready_) return;
     Ride();
     SpeedLimiter();
-    AlignWheels(engine::Time::deltaTime());
+    AlignWheels(engine::Clock::frameDelta());
     Downforce();
     Lean();
     RefreshVelocityDir();
@@ -142,9 +142,9 @@ void Motorbike_Controller::Lean() {
     if (ReplayManager::instance && ReplayManager::instance->replayState == ReplayManager::ReplayState::Playing) return;
 #endif
 #ifdef VANTA_HAS_GHOSTVEHICLE
-    if (auto* ghost = GetComponent<GhostVehicle>(); ghost && ghost->play) return;
+    if (auto* ghost = Get<GhostVehicle>(); ghost && ghost->play) return;
 #endif
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Clock::frameDelta();
     const Vector3 v = transform().InverseTransformDirection(rigid->velocity());
     const Vector3 w = transform().InverseTransformDirection(rigid->angularVelocity());
     const float s = v.z > 0.f ? -1.f : 1.f;

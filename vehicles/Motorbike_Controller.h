@@ -15,15 +15,15 @@ public:
     float leanAmount = 60.f;    // lean degrees per rad/s of yaw rate
     float maxLeanAngle = 40.f;  // degrees
     float leanDamping = 2.5f;   // per second
-    engine::Ref<engine::GameObject> chassis;     // visual body that leans (replay records it)
-    engine::Ref<engine::GameObject> handlebars;  // turned with the front wheel
+    engine::Ref<engine::SceneObject> chassis;     // visual body that leans (replay records it)
+    engine::Ref<engine::SceneObject> handlebars;  // turned with the front wheel
 
     // ---- state ----
     float lean = 0.f;  // current chassis lean, degrees
 
-    void Start() override;
-    void Update() override;
-    void FixedUpdate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnPhysicsStep() override;
 
     BOOST_DESCRIBE_CLASS(Motorbike_Controller, (VehicleController),
                          (frontWheelTransform, rearWheelTransform, frontWheelCollider, rearWheelCollider,
@@ -31,7 +31,7 @@ public:
                          (), ())
 
 private:
-    void SetupRigidbody();
+    void SetupRigidBody();
     void SetupWheels();
     void AlignWheels(float dt);
     void Ride();

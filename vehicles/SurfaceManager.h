@@ -24,7 +24,7 @@ public:
         std::string surfaceName;  // for designers only
         SurfaceType surfaceType = SurfaceType::OnRoad;  // OffRoad makes a fast wheel skid
         std::string texture;  // name of the terrain layer texture this entry stands for
-        engine::Ref<engine::GameObject> skidParticle;   // particle template; may be empty
+        engine::Ref<engine::SceneObject> skidParticle;   // particle template; may be empty
         std::shared_ptr<engine::AudioClip> skidSound;   // may be empty
         bool allowSkidmark = false;
         bool isPenaltySurface = false;
@@ -39,7 +39,7 @@ public:
         std::string surfaceName;
         SurfaceType surfaceType = SurfaceType::OnRoad;
         std::shared_ptr<engine::PhysicMaterial> physicMaterial;
-        engine::Ref<engine::GameObject> skidParticle;
+        engine::Ref<engine::SceneObject> skidParticle;
         std::shared_ptr<engine::AudioClip> skidSound;
         bool allowSkidmark = false;
         bool isPenaltySurface = false;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/ParticleEmitter.h"
 #include "platform/audio/AudioSource.h"
@@ -30,7 +30,7 @@ namespace Vanta {
 
 using engine::Vector3;
 
-engine::Rigidbody* VehicleController::Body() const { return rigid.get(); }
+engine::RigidBody* VehicleController::Body() const { return rigid.get(); }
 
 // ---- set-up --------------------------------------------------------------------------
 
@@ -38,7 +38,7 @@ void VehicleController::SetupGears() {
     // One slot per gear; the last one sits far above the top speed so that the top gear
     // can never shift into a slot that does not exist.
     if (numberOfGears < 2) {
-        engine::Debug::LogWarning(gameObject().name + ": numberOfGears must be at least 2 (was " +
+        engine::Log::Warning(sceneObject().name + ": numberOfGears must be at least 2 (was " +
                                   std::to_string(numberOfGears) + "); using 2");
         numberOfGears = 2;
     }
@@ -78,7 +78,7 @@ void VehicleController::SetupMisc() {
         nitroGroup->SetActive(true);
         // The flames are emitted by hand while nitro burns.
         for (engine::Transform* child : nitroGroup->transform().children())
-            for (engine::ParticleEmitter* e : child->gameObject().GetComponents<engine::ParticleEmitter>()) {
+            for (engine::ParticleEmitter* e : child->sceneObject().GetAll<engine::ParticleEmitter>()) {
                 e->emit = false;
                 nitroEmitters.emplace_back(e);
             }
@@ -118,8 +118,8 @@ void VehicleController::EngineSound() {
 void VehicleController::CheckWheelSlip() {
     float lastSideways = 0.f;
     for (size_t i = 0; i < wheelcolliderList.size(); ++i) {
-        engine::WheelHit hit;
-        const bool grounded = wheelcolliderList[i]->GetGroundHit(hit);
+        engine::WheelContact hit;
+        const bool grounded = wheelcolliderList[i]->GetContact(hit);
         const float fwd = grounded ? hit.forwardSlip : 0.f;
         const float side = grounded ? hit.sidewaysSlip : 0.f;
         if (wheelsComponent[i])
@@ -132,7 +132,7 @@ void VehicleController::CheckWheelSlip() {
 
 void VehicleController::SetDrifting(bool drifting) {
 #ifdef VANTA_HAS_DRIFTPOINTS
-    if (auto* points = GetComponent<DriftPointController>()) points->drifting = drifting;
+    if (auto* points = Get<DriftPointController>()) points->drifting = drifting;
 #else
     (void)drifting;
 #endif
@@ -154,8 +154,8 @@ float VehicleController::SpeedSensitiveSteer(float topSpeedShare) const {
 void VehicleController::SteerHelp(float factor) {
     // Only with every wheel on the ground: in the air the velocity is left alone.
     for (auto& wc : wheelcolliderList) {
-        engine::WheelHit hit;
-        if (!wc->GetGroundHit(hit)) return;
+        engine::WheelContact hit;
+        if (!wc->GetContact(hit)) return;
     }
     const float yaw = transform().eulerAngles().y;
     // A wrap from 359 to 0 reads as a large change and gets no help in that step.
@@ -204,19 +204,19 @@ void VehicleController::Slipstream() {
     // controller's one ray of every physics step).
     if (!(currentSpeed > 40.f && motorInput > 0.f)) return;
     const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
-    engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(origin, transform().forward(), hit, slipstreamRayLength)) return;
-    if (!hit.gameObject || hit.layer == engine::LayerMask::kIgnoreCollision) return;
-    engine::Transform& root = hit.gameObject->transform().root();
+    engine::RayHit hit;
+    if (!engine::Physics::CastRay(origin, transform().forward(), hit, slipstreamRayLength)) return;
+    if (!hit.sceneObject || hit.layer == engine::Layers::kIgnoreCollision) return;
+    engine::Transform& root = hit.sceneObject->transform().root();
     // The ray starts inside our own body: a hit on ourselves is no racer ahead.
     if (&root == &transform().root()) return;
-    if (!IsRacer(root.gameObject())) return;
+    if (!IsRacer(root.sceneObject())) return;
     rigid->AddForce(transform().forward() * slipstreamStrength, engine::ForceMode::Acceleration);
 }
 
-bool VehicleController::IsRacer(const engine::GameObject& root) {
+bool VehicleController::IsRacer(const engine::SceneObject& root) {
 #ifdef VANTA_HAS_STATISTICS
-    return root.GetComponent<Statistics>() != nullptr;
+    return root.Get<Statistics>() != nullptr;
 #else
     // Before race statistics exist in the build, look the type up by its registered name.
     static const engine::ComponentType* type = engine::ComponentTypes::Find("Statistics");
@@ -228,7 +228,7 @@ bool VehicleController::IsRacer(const engine::GameObject& root) {
 }
 
 void VehicleController::Nitro() {
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Clock::frameDelta();
     if (usingNitro && nitroCapacity > 0.f && motorInput > 0.f) {
         topSpeed = nitroTopSpeed;
         nitroCapacity = engine::MoveTowards(nitroCapacity, 0.f, nitroDepletionRate * dt);
@@ -271,7 +271,7 @@ void VehicleController::RefreshVelocityDir() { velocityDir = transform().Inverse
 
 // ---- collisions ----------------------------------------------------------------------
 
-void VehicleController::OnCollisionEnter(const engine::Collision& collision) {
+void VehicleController::OnContact(const engine::Contact& collision) {
     if (engine::Magnitude(collision.relativeVelocity) < 5.f) return;
     const float volume = engine::InverseLerp(5.f, 100.f, currentSpeed);
 #ifdef VANTA_HAS_SOUNDMANAGER

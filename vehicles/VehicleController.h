@@ -10,21 +10,21 @@
 // Every speed field (topSpeed, currentSpeed, the gear speeds, nitroAddedSpeed) is in the
 // vehicle's own display unit (`_speedUnit`); raw body speeds stay in metres per second.
 //
-// Reach a racer's controller either by its own type (GetComponent<Car_Controller>()) or,
-// when the kind of vehicle does not matter, as GetComponent<VehicleController>().
+// Reach a racer's controller either by its own type (Get<Car_Controller>()) or,
+// when the kind of vehicle does not matter, as Get<VehicleController>().
 #include <memory>
 #include <vector>
 
 #include "platform/core/Core.h"
 
 namespace engine {
-class Rigidbody;
+class RigidBody;
 class WheelCollider;
 struct WheelFrictionCurve;
 class AudioSource;
 class AudioClip;
 class ParticleEmitter;
-struct Collision;
+struct Contact;
 }  // namespace engine
 
 namespace Vanta {
@@ -62,8 +62,8 @@ public:
     std::vector<std::shared_ptr<engine::AudioClip>> crashSounds;  // one per contact point
     bool enableSlipstream = false;
     bool enableNitro = false;
-    engine::Ref<engine::GameObject> brakelightGroup;  // shown while braking
-    engine::Ref<engine::GameObject> nitroGroup;       // its direct children carry the flames
+    engine::Ref<engine::SceneObject> brakelightGroup;  // shown while braking
+    engine::Ref<engine::SceneObject> nitroGroup;       // its direct children carry the flames
     float slipstreamRayHeight = 0.f;    // m above the vehicle origin
     float slipstreamRayLength = 20.f;   // m
     float slipstreamStrength = 2.5f;    // m/s², behind another racer
@@ -95,9 +95,9 @@ public:
     const engine::Vector3& VelocityDir() const { return velocityDir; }
     // The speed-sensitive steer limit of the last physics step, degrees.
     float CurrentSteerAngle() const { return currentSteerAngle; }
-    engine::Rigidbody* Body() const;
+    engine::RigidBody* Body() const;
 
-    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnContact(const engine::Contact& collision) override;
 
     BOOST_DESCRIBE_CLASS(VehicleController, (engine::Component),
                          (_speedUnit, forwardSlipLimit, sidewaySlipLimit, engineTorque, brakeTorque,
@@ -110,7 +110,7 @@ public:
                          (), ())
 
 protected:
-    // Set-up steps shared by both vehicles, in the order Start runs them.
+    // Set-up steps shared by both vehicles, in the order OnFirstFrame runs them.
     void SetupGears();
     void SetupAudio();
     void SetupMisc();
@@ -131,7 +131,7 @@ protected:
     void Boost();
     void Slipstream();
     void Nitro();
-    static bool IsRacer(const engine::GameObject& root);
+    static bool IsRacer(const engine::SceneObject& root);
 
     // Physics step, outside the drive.
     void SpeedLimiter();
@@ -145,7 +145,7 @@ protected:
     // The wheels whose motor torque the speed limiter clears.
     std::vector<engine::Ref<engine::WheelCollider>> drivenWheels;
 
-    engine::Ref<engine::Rigidbody> rigid;
+    engine::Ref<engine::RigidBody> rigid;
     std::vector<float> gearSpeeds;
     float speedLimit = 0.f;
     engine::Vector3 velocityDir{0, 0, 0};

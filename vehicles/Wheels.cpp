@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/Terrain.h"
 #include "platform/render/ParticleEmitter.h"
 
@@ -40,7 +40,7 @@ std::string WithoutInstance(std::string name) {
 // ---- on the controller's request -----------------------------------------------------
 
 void Wheels::SetupWheelCollider(float mass, float spring, float damper) {
-    if (!wheelCollider) wheelCollider = GetComponent<engine::WheelCollider>();
+    if (!wheelCollider) wheelCollider = Get<engine::WheelCollider>();
     if (!wheelCollider) return;
     engine::JointSpring s = wheelCollider->suspensionSpring;
     s.spring = spring;
@@ -52,31 +52,31 @@ void Wheels::SetupWheelCollider(float mass, float spring, float damper) {
 
 // ---- before the first frame ----------------------------------------------------------
 
-void Wheels::Start() {
-    surfaceManager = engine::FindObjectOfType<SurfaceManager>();
+void Wheels::OnFirstFrame() {
+    surfaceManager = engine::Scene::FindFirst<SurfaceManager>();
     if (!surfaceManager) return;  // no surface table: this wheel has no surface effects
 
-    if (!wheelCollider) wheelCollider = GetComponent<engine::WheelCollider>();
-    rigid_ = GetComponentInParent<engine::Rigidbody>();
+    if (!wheelCollider) wheelCollider = Get<engine::WheelCollider>();
+    rigid_ = FindInParents<engine::RigidBody>();
 #ifdef VANTA_HAS_SKIDMARK
-    skidmarks = engine::FindObjectOfType<Skidmark>();
+    skidmarks = engine::Scene::FindFirst<Skidmark>();
 #endif
-    skidAudioSource = GetComponent<engine::AudioSource>();
+    skidAudioSource = Get<engine::AudioSource>();
     if (skidAudioSource) {
         skidAudioSource->spatialBlend = 1.f;
         skidAudioSource->loop = true;
     }
 
     // One copy of each distinct skid particle template under this wheel, emitted by hand.
-    auto addParticle = [this](const engine::Ref<engine::GameObject>& tmpl) {
+    auto addParticle = [this](const engine::Ref<engine::SceneObject>& tmpl) {
         if (!tmpl) return;
         const std::string childName = tmpl->name + std::string(kClone);
         for (const std::string& n : wheelParticleChildren)
             if (n == childName) return;
-        engine::GameObject* copy =
-            engine::Instantiate(*tmpl, transform().position(), engine::QuaternionIdentity, &transform());
+        engine::SceneObject* copy =
+            engine::Copy(*tmpl, transform().position(), engine::QuaternionIdentity, &transform());
         if (!copy) return;
-        for (engine::ParticleEmitter* e : copy->GetComponentsInChildren<engine::ParticleEmitter>(true)) e->emit = false;
+        for (engine::ParticleEmitter* e : copy->FindAllInChildren<engine::ParticleEmitter>(true)) e->emit = false;
         copy->name = childName;
         wheelParticleChildren.push_back(childName);
     };
@@ -92,13 +92,13 @@ void Wheels::Start() {
 
 // ---- every frame ---------------------------------------------------------------------
 
-void Wheels::Update() {
+void Wheels::OnFrame() {
     if (!surfaceManager || !wheelCollider) return;
     // The skid sound loops for the wheel's whole life; its volume decides whether it is heard.
     if (skidAudioSource && !skidAudioSource->isPlaying()) skidAudioSource->Play();
 
-    wheelHit = engine::WheelHit{};
-    grounded_ = wheelCollider->GetGroundHit(wheelHit);
+    wheelHit = engine::WheelContact{};
+    grounded_ = wheelCollider->GetContact(wheelHit);
     if (!grounded_) wheelHit.collider = nullptr;
 
     DetectPhysicMaterial();
@@ -114,8 +114,8 @@ void Wheels::ApplySurface(const Entry& entry) {
     if (entry.skidParticle) {
         const std::string& base = entry.skidParticle->name;
         for (engine::Transform* child : transform().children())
-            if (IsCloneOf(child->gameObject().name, base)) {
-                particleToEmit = child->gameObject().GetComponentInChildren<engine::ParticleEmitter>(true);
+            if (IsCloneOf(child->sceneObject().name, base)) {
+                particleToEmit = child->sceneObject().FindInChildren<engine::ParticleEmitter>(true);
                 break;
             }
     }
@@ -145,7 +145,7 @@ void Wheels::DetectPhysicMaterial() {
 void Wheels::DetectTerrain() {
     if (!terrain) return;
     if (wheelHit.collider) {
-        const bool onTerrain = dynamic_cast<engine::TerrainCollider*>(wheelHit.collider) != nullptr;
+        const bool onTerrain = dynamic_cast<engine::TerrainShape*>(wheelHit.collider) != nullptr;
         if (onTerrain && splatPrototypes && !splatPrototypes->empty()) {
             const int layer = terrain->DominantLayerAt(transform().position());
             currentTexture = (*splatPrototypes)[static_cast<size_t>(layer)].textureName;
@@ -162,7 +162,7 @@ void Wheels::Emit() {
     if (!shouldEmit || !grounded_) {
         lastSkid = -1;  // the skidmark chain breaks
         if (skidAudioSource)
-            skidAudioSource->volume = std::max(0.f, skidAudioSource->volume - engine::Time::deltaTime());
+            skidAudioSource->volume = std::max(0.f, skidAudioSource->volume - engine::Clock::frameDelta());
         return;
     }
     if (particleToEmit) particleToEmit->Emit(1);
@@ -170,7 +170,7 @@ void Wheels::Emit() {
     if (skidmarks) {
         if (useSkidmarks) {
             const engine::Vector3 velocity = rigid_ ? rigid_->velocity() : engine::Vector3(0.f);
-            lastSkid = skidmarks->AddSkidMark(wheelHit.point + velocity * engine::Time::fixedDeltaTime(),
+            lastSkid = skidmarks->AddSkidMark(wheelHit.point + velocity * engine::Clock::stepDelta(),
                                               wheelHit.normal, 0.5f, lastSkid);
         } else {
             lastSkid = -1;

@@ -14,7 +14,7 @@
 namespace engine {
 class AudioSource;
 class ParticleEmitter;
-class Rigidbody;
+class RigidBody;
 class Terrain;
 class TerrainData;
 struct TerrainLayer;
@@ -39,7 +39,7 @@ public:
 
     // ---- state, readable for effects and tests ----
     engine::Ref<SurfaceManager> surfaceManager;  // none: the component stays idle
-    engine::WheelHit wheelHit;                   // the latest ground contact
+    engine::WheelContact wheelHit;                   // the latest ground contact
     std::shared_ptr<engine::PhysicMaterial> currentPhysicMaterial;
     std::string currentTexture;  // dominant terrain texture under the wheel; empty off the terrain
     engine::Ref<Skidmark> skidmarks;
@@ -53,8 +53,8 @@ public:
     std::vector<std::string> wheelParticleChildren;
     bool grounded() const { return grounded_; }
 
-    void Start() override;
-    void Update() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
 
     BOOST_DESCRIBE_CLASS(Wheels, (engine::Component), (wheelCollider), (), ())
 
@@ -63,7 +63,7 @@ private:
     void DetectPhysicMaterial();
     void DetectTerrain();
     void Emit();
-    engine::Ref<engine::Rigidbody> rigid_;
+    engine::Ref<engine::RigidBody> rigid_;
     bool grounded_ = false;
     // The touched material's name without " (Instance)", worked out when the material changes.
     const engine::PhysicMaterial* strippedFor_ = nullptr;

@@ -2,16 +2,16 @@
 
 namespace engine {
 
-void Animator::Awake() {
+void Animator::OnCreate() {
     for (auto& r : boneRefs_) r.reset();
     for (const BoneBinding& b : bones) {
         const int i = static_cast<int>(b.bone);
-        if (i < 0 || i >= static_cast<int>(HumanBodyBones::LastBone)) continue;
+        if (i < 0 || i >= static_cast<int>(HumanBone::LastBone)) continue;
         Transform* t = b.path.empty() ? nullptr : transform().Find(b.path);
         if (!t) {
             std::string line = "Animator on \"";
-            line.append(gameObject().name).append("\": no bone object at \"").append(b.path).append("\" for ").append(EnumName(b.bone));
-            Debug::LogWarning(line);
+            line.append(sceneObject().name).append("\": no bone object at \"").append(b.path).append("\" for ").append(EnumName(b.bone));
+            Log::Warning(line);
             continue;
         }
         boneRefs_[i] = t;
@@ -19,9 +19,9 @@ void Animator::Awake() {
     if (!defaultState.empty()) Play(defaultState);
 }
 
-Transform* Animator::GetBoneTransform(HumanBodyBones bone) const {
+Transform* Animator::GetBoneTransform(HumanBone bone) const {
     const int i = static_cast<int>(bone);
-    if (i < 0 || i >= static_cast<int>(HumanBodyBones::LastBone)) return nullptr;
+    if (i < 0 || i >= static_cast<int>(HumanBone::LastBone)) return nullptr;
     return boneRefs_[i].get();
 }
 
@@ -35,7 +35,7 @@ const Animator::State* Animator::FindState(const std::string& name) const {
 
 void Animator::Play(const std::string& stateName, int /*layer*/, float normalizedTime) {
     current_ = stateName;
-    stateStartTime_ = Time::timeAsDouble();
+    stateStartTime_ = Clock::nowPrecise();
     startOffset_ = normalizedTime;
     ++playCount_;
 }
@@ -44,7 +44,7 @@ float Animator::normalizedTime() const {
     if (current_.empty()) return 0.f;
     const State* s = FindState(current_);
     const float length = s && s->length > 0 ? s->length : 1.f;
-    const float t = startOffset_ + static_cast<float>(Time::timeAsDouble() - stateStartTime_) * speed / length;
+    const float t = startOffset_ + static_cast<float>(Clock::nowPrecise() - stateStartTime_) * speed / length;
     return s && !s->loop ? std::min(t, 1.f) : t;
 }
 
@@ -56,21 +56,21 @@ float Animator::GetFloat(const std::string& name) const {
 // --- inverse kinematics ----------------------------------------------------------------------
 
 namespace {
-int GoalIndex(AvatarIKGoal g) {
+int GoalIndex(IkGoal g) {
     const int i = static_cast<int>(g);
     return i >= 0 && i < 4 ? i : 0;
 }
 float Weight(float w) { return std::isnan(w) ? 0.f : Clamp01(w); }
 }  // namespace
 
-void Animator::SetIKPosition(AvatarIKGoal goal, const Vector3& p) { goals_[GoalIndex(goal)].position = p; }
-void Animator::SetIKRotation(AvatarIKGoal goal, const Quaternion& r) { goals_[GoalIndex(goal)].rotation = r; }
-void Animator::SetIKPositionWeight(AvatarIKGoal goal, float w) { goals_[GoalIndex(goal)].positionWeight = Weight(w); }
-void Animator::SetIKRotationWeight(AvatarIKGoal goal, float w) { goals_[GoalIndex(goal)].rotationWeight = Weight(w); }
-Vector3 Animator::GetIKPosition(AvatarIKGoal goal) const { return goals_[GoalIndex(goal)].position; }
-Quaternion Animator::GetIKRotation(AvatarIKGoal goal) const { return goals_[GoalIndex(goal)].rotation; }
-float Animator::GetIKPositionWeight(AvatarIKGoal goal) const { return goals_[GoalIndex(goal)].positionWeight; }
-float Animator::GetIKRotationWeight(AvatarIKGoal goal) const { return goals_[GoalIndex(goal)].rotationWeight; }
+void Animator::SetIKPosition(IkGoal goal, const Vector3& p) { goals_[GoalIndex(goal)].position = p; }
+void Animator::SetIKRotation(IkGoal goal, const Quaternion& r) { goals_[GoalIndex(goal)].rotation = r; }
+void Animator::SetIKPositionWeight(IkGoal goal, float w) { goals_[GoalIndex(goal)].positionWeight = Weight(w); }
+void Animator::SetIKRotationWeight(IkGoal goal, float w) { goals_[GoalIndex(goal)].rotationWeight = Weight(w); }
+Vector3 Animator::GetIKPosition(IkGoal goal) const { return goals_[GoalIndex(goal)].position; }
+Quaternion Animator::GetIKRotation(IkGoal goal) const { return goals_[GoalIndex(goal)].rotation; }
+float Animator::GetIKPositionWeight(IkGoal goal) const { return goals_[GoalIndex(goal)].positionWeight; }
+float Animator::GetIKRotationWeight(IkGoal goal) const { return goals_[GoalIndex(goal)].rotationWeight; }
 
 void Animator::SetLookAtPosition(const Vector3& p) { lookAt_ = p; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A humanoid figure (the rider, the menu's showroom driver): named bones, the states it
-// plays, and inverse-kinematics goals that gameplay sets during OnAnimatorIK.
+// plays, and inverse-kinematics goals that gameplay sets during OnIkPass.
 //
 // Bones are child objects named in `bones`, by path below the Animator's object:
 //     "bones": [{"bone": "LeftHand", "path": "Rider/Arm_L/Hand_L"}, ...]
@@ -11,8 +11,8 @@
 // it; the time in the state runs on the game clock at `speed`. No clip data is evaluated
 // here: gameplay only asks which state plays and for how long.
 //
-// IK: the goals hold whatever was last set (gameplay sets them every OnAnimatorIK). The
-// engine calls every component's OnAnimatorIK(0) each frame after the animation phase.
+// IK: the goals hold whatever was last set (gameplay sets them every OnIkPass). The
+// engine calls every component's OnIkPass(0) each frame after the animation phase.
 #include <map>
 #include <string>
 #include <vector>
@@ -21,23 +21,23 @@
 
 namespace engine {
 
-enum class HumanBodyBones {
+enum class HumanBone {
     Hips, Spine, Chest, Neck, Head,
     LeftUpperArm, LeftLowerArm, LeftHand, RightUpperArm, RightLowerArm, RightHand,
     LeftUpperLeg, LeftLowerLeg, LeftFoot, RightUpperLeg, RightLowerLeg, RightFoot,
     LastBone
 };
-BOOST_DESCRIBE_ENUM(HumanBodyBones, Hips, Spine, Chest, Neck, Head, LeftUpperArm, LeftLowerArm, LeftHand,
+BOOST_DESCRIBE_ENUM(HumanBone, Hips, Spine, Chest, Neck, Head, LeftUpperArm, LeftLowerArm, LeftHand,
                     RightUpperArm, RightLowerArm, RightHand, LeftUpperLeg, LeftLowerLeg, LeftFoot, RightUpperLeg,
                     RightLowerLeg, RightFoot, LastBone)
 
-enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
-BOOST_DESCRIBE_ENUM(AvatarIKGoal, LeftFoot, RightFoot, LeftHand, RightHand)
+enum class IkGoal { LeftFoot, RightFoot, LeftHand, RightHand };
+BOOST_DESCRIBE_ENUM(IkGoal, LeftFoot, RightFoot, LeftHand, RightHand)
 
 class Animator : public Component {
 public:
     struct BoneBinding {
-        HumanBodyBones bone = HumanBodyBones::Hips;
+        HumanBone bone = HumanBone::Hips;
         std::string path;
         BOOST_DESCRIBE_CLASS(BoneBinding, (), (bone, path), (), ())
     };
@@ -54,9 +54,9 @@ public:
     std::vector<State> states;  // known states; others play with length 1 and loop
     std::string defaultState;   // played when the Animator wakes, if set
 
-    void Awake() override;
+    void OnCreate() override;
 
-    Transform* GetBoneTransform(HumanBodyBones bone) const;
+    Transform* GetBoneTransform(HumanBone bone) const;
     bool isHuman() const { return !bones.empty(); }
 
     // States. `layer` -1 means the base layer; every layer shares one current state here.
@@ -78,14 +78,14 @@ public:
     void ResetTrigger(const std::string& name) { floats_[name] = 0.f; }
 
     // Inverse-kinematics goals (weights clamped to 0..1).
-    void SetIKPosition(AvatarIKGoal goal, const Vector3& position);
-    void SetIKRotation(AvatarIKGoal goal, const Quaternion& rotation);
-    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
-    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
-    Vector3 GetIKPosition(AvatarIKGoal goal) const;
-    Quaternion GetIKRotation(AvatarIKGoal goal) const;
-    float GetIKPositionWeight(AvatarIKGoal goal) const;
-    float GetIKRotationWeight(AvatarIKGoal goal) const;
+    void SetIKPosition(IkGoal goal, const Vector3& position);
+    void SetIKRotation(IkGoal goal, const Quaternion& rotation);
+    void SetIKPositionWeight(IkGoal goal, float weight);
+    void SetIKRotationWeight(IkGoal goal, float weight);
+    Vector3 GetIKPosition(IkGoal goal) const;
+    Quaternion GetIKRotation(IkGoal goal) const;
+    float GetIKPositionWeight(IkGoal goal) const;
+    float GetIKRotationWeight(IkGoal goal) const;
 
     void SetLookAtPosition(const Vector3& position);
     void SetLookAtWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,
@@ -104,7 +104,7 @@ private:
         float rotationWeight = 0;
     };
     const State* FindState(const std::string& name) const;
-    Ref<Transform> boneRefs_[static_cast<int>(HumanBodyBones::LastBone)];
+    Ref<Transform> boneRefs_[static_cast<int>(HumanBone::LastBone)];
     Goal goals_[4];
     Vector3 lookAt_{0, 0, 0};
     float lookAtWeight_[5] = {0, 0, 1, 0, 0.5f};

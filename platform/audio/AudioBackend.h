@@ -20,7 +20,7 @@ public:
     virtual void OnPause(AudioSource& source, bool paused) { (void)source, (void)paused; }
     virtual void OnDestroyed(AudioSource& source) { (void)source; }
     // Once per tick: positions, gains, pitches.
-    virtual void Update() {}
+    virtual void Refresh() {}
 
     // The installed backend (never null while the engine runs; headless by default).
     static AudioBackend& current();

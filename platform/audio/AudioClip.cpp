@@ -109,7 +109,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string_view name) {
     if (reg == Registry().end()) {
         std::string line = "Sound clip \"";
         line.append(name).append("\" does not exist; that sound stays silent");
-        Debug::LogWarning(line);
+        Log::Warning(line);
         return nullptr;
     }
     auto clip = Create(std::string(name), reg->second.length, kFrequency, reg->second.generator);

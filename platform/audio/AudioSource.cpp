@@ -24,7 +24,7 @@ const bool kModule = Engine::RegisterModule(
     [] {
         S().volume = 1.f;
         S().paused = false;
-        Engine::AddPhaseHook(EnginePhase::AudioUpdate, [] { S().backend->Update(); });
+        Engine::AddPhaseHook(EnginePhase::AudioUpdate, [] { S().backend->Refresh(); });
     },
     nullptr);
 }  // namespace
@@ -54,21 +54,21 @@ void AudioListener::SetPause(bool paused) {
 
 // --- source: lifecycle -------------------------------------------------------------------------
 
-void AudioSource::OnEnable() {
+void AudioSource::OnEnabled() {
     if (!registered_) {
         S().sources.push_back(this);
         registered_ = true;
         oneShots_.reserve(4);
     }
     syncedAt_ = Now();
-    if (playOnAwake && clip) Play();
+    if (playOnCreate && clip) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnDisabled() {
     if (playing_ || !oneShots_.empty()) Stop();
 }
 
-void AudioSource::OnDestroy() {
+void AudioSource::OnDestroyed() {
     if (!registered_) return;
     auto& all = S().sources;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -78,7 +78,7 @@ void AudioSource::OnDestroy() {
 
 // --- source: the clock -------------------------------------------------------------------------
 
-double AudioSource::Now() const { return Time::timeAsDouble(); }
+double AudioSource::Now() const { return Clock::nowPrecise(); }
 
 bool AudioSource::ClockRuns() const { return !paused_ && !(S().paused && !ignoreListenerPause); }
 
@@ -173,9 +173,9 @@ float AudioSource::effectiveVolume() const { return mute ? 0.f : volume.get() * 
 
 AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> c, const Vector3& position, float vol) {
     if (!c) return nullptr;
-    GameObject* go = CreateGameObject("One shot audio");
+    SceneObject* go = CreateSceneObject("One shot audio");
     go->transform().SetPosition(position);
-    auto* src = go->AddComponent<AudioSource>();
+    auto* src = go->Add<AudioSource>();
     src->clip = c;
     src->spatialBlend = 1.f;
     src->volume = vol;

@@ -32,7 +32,7 @@ class AudioSource : public Component {
 public:
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
-    bool playOnAwake = true;  // starts when enabled, if it has a clip
+    bool playOnCreate = true;  // starts when enabled, if it has a clip
     Property<float> pitch{this, &AudioSource::SetPitchThunk, 1.f};   // playback speed, > 0
     Property<float> volume{this, &AudioSource::SetVolumeThunk, 1.f};  // 0..1
     float spatialBlend = 0.f;    // 0 flat, 1 fully positional
@@ -43,9 +43,9 @@ public:
     float dopplerLevel = 1.f;
     bool ignoreListenerPause = false;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
     void Play();  // from the start of the clip (again, if it plays already)
     void Stop();  // the clip and every one-shot
@@ -69,7 +69,7 @@ public:
     static const std::vector<AudioSource*>& all();
 
     BOOST_DESCRIBE_CLASS(AudioSource, (Component),
-                         (clip, loop, playOnAwake, pitch, volume, spatialBlend, minDistance, maxDistance, mute,
+                         (clip, loop, playOnCreate, pitch, volume, spatialBlend, minDistance, maxDistance, mute,
                           priority, dopplerLevel, ignoreListenerPause),
                          (), ())
 

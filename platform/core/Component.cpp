@@ -1,7 +1,7 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/EngineInternal.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 
 namespace engine {
@@ -10,43 +10,43 @@ using namespace internal;
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::name() const { return gameObject_->name; }
-const std::string& Component::tag() const { return gameObject_->tag; }
-bool Component::CompareTag(std::string_view t) const { return gameObject_->tag == t; }
+Transform& Component::transform() const { return sceneObject_->transform(); }
+const std::string& Component::name() const { return sceneObject_->name; }
+const std::string& Component::tag() const { return sceneObject_->tag; }
+bool Component::HasTag(std::string_view t) const { return sceneObject_->tag == t; }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && gameObject_->isLive();
+    return enabled_ && sceneObject_ && sceneObject_->activeInHierarchy() && sceneObject_->isLive();
 }
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (!gameObject_ || !gameObject_->isLive() || !gameObject_->activeInHierarchy()) return;
+    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeInHierarchy()) return;
     if (on) Core::EnableComponent(this);
     else Core::DisableComponent(this);
 }
 
-RoutineId Component::StartCoroutine(Routine routine) {
-    if (!gameObject_ || !gameObject_->isLive() || !gameObject_->activeInHierarchy()) {
-        Debug::LogWarning("Coroutine couldn't be started because the game object '" +
-                          (gameObject_ ? gameObject_->name : std::string("?")) + "' is inactive!");
+RoutineId Component::StartRoutine(Routine routine) {
+    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeInHierarchy()) {
+        Log::Warning("A routine couldn't be started because the scene object '" +
+                     (sceneObject_ ? sceneObject_->name : std::string("?")) + "' is inactive!");
         return 0;
     }
     return Core::StartRoutine(this, std::move(routine));
 }
 
-void Component::StopCoroutine(RoutineId id) { Core::StopRoutine(id); }
-void Component::StopAllCoroutines() { Core::StopRoutinesOf(this); }
+void Component::StopRoutine(RoutineId id) { Core::StopRoutine(id); }
+void Component::StopAllRoutines() { Core::StopRoutinesOf(this); }
 
-void Component::Invoke(std::function<void()> call, float delay, std::string name) {
-    InvokeRepeating(std::move(call), delay, 0.f, std::move(name));
+void Component::CallAfter(std::function<void()> call, float delay, std::string name) {
+    CallEvery(std::move(call), delay, 0.f, std::move(name));
 }
 
-void Component::InvokeRepeating(std::function<void()> call, float delay, float rate, std::string name) {
+void Component::CallEvery(std::function<void()> call, float delay, float rate, std::string name) {
     State& s = S();
-    InvokeEntry e;
-    e.id = s.nextInvokeId++;
+    CallEntry e;
+    e.id = s.nextCallId++;
     e.owner = handle();
     e.call = std::move(call);
     e.nextTime = s.time + static_cast<double>(delay);
@@ -55,14 +55,14 @@ void Component::InvokeRepeating(std::function<void()> call, float delay, float r
     s.invokes.push_back(std::move(e));
 }
 
-void Component::CancelInvoke() { Core::CancelInvokesOf(this); }
+void Component::CancelCalls() { Core::CancelCallsOf(this); }
 
-void Component::CancelInvoke(const std::string& name) {
+void Component::CancelCalls(const std::string& name) {
     for (auto& e : S().invokes)
         if (e.owner == handle() && e.name == name) e.cancelled = true;
 }
 
-bool Component::IsInvoking() const {
+bool Component::HasPendingCalls() const {
     for (auto& e : S().invokes)
         if (e.owner == handle() && !e.cancelled) return true;
     return false;

@@ -17,22 +17,22 @@ namespace internal {
 struct Core;
 }
 
-class GameObject;
+class SceneObject;
 class Transform;
-class Collider;     // platform/physics
-struct Collision;   // platform/physics
+class Shape;     // platform/physics
+struct Contact;   // platform/physics
 struct ComponentType;
 
 // Which moments a component type overrides (one bit per list the engine keeps).
 enum CallbackBits : uint32_t {
-    kCbUpdate = 1u << 0,
-    kCbLateUpdate = 1u << 1,
-    kCbFixedUpdate = 1u << 2,
-    kCbAnimatorIK = 1u << 3,
-    kCbWillRender = 1u << 4,
+    kCbFrame = 1u << 0,
+    kCbAfterFrame = 1u << 1,
+    kCbPhysicsStep = 1u << 2,
+    kCbIkPass = 1u << 3,
+    kCbBeforeDraw = 1u << 4,
     kCbTrigger = 1u << 5,
-    kCbCollision = 1u << 6,
-    kCbStart = 1u << 7,
+    kCbContact = 1u << 6,
+    kCbFirstFrame = 1u << 7,
 };
 
 class Component : public Object {
@@ -40,11 +40,11 @@ public:
     Component() = default;
     ~Component() override;
 
-    GameObject& gameObject() const { return *gameObject_; }
+    SceneObject& sceneObject() const { return *sceneObject_; }
     Transform& transform() const;
     const std::string& name() const;
     const std::string& tag() const;
-    bool CompareTag(std::string_view t) const;
+    bool HasTag(std::string_view t) const;
 
     // The enabled flag: a disabled component gets no every-frame or physics-step calls.
     bool enabled() const { return enabled_; }
@@ -52,40 +52,40 @@ public:
     bool isActiveAndEnabled() const;
 
     // Lifecycle moments, in the order the engine calls them.
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void Update() {}
-    virtual void OnAnimatorIK(int /*layerIndex*/) {}
-    virtual void LateUpdate() {}
-    virtual void OnWillRenderObject() {}
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
+    virtual void OnCreate() {}
+    virtual void OnEnabled() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnEnterTrigger(Shape&) {}
+    virtual void OnInsideTrigger(Shape&) {}
+    virtual void OnLeaveTrigger(Shape&) {}
+    virtual void OnContact(const Contact&) {}
+    virtual void OnFrame() {}
+    virtual void OnIkPass(int /*layerIndex*/) {}
+    virtual void OnAfterFrame() {}
+    virtual void OnBeforeDraw() {}
+    virtual void OnDisabled() {}
+    virtual void OnDestroyed() {}
 
-    // Finds on the same object / its children / its parents (see GameObject).
-    template <class T> T* GetComponent() const;
-    template <class T> std::vector<T*> GetComponents() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    // Finds on the same object / its children / its parents (see SceneObject).
+    template <class T> T* Get() const;
+    template <class T> std::vector<T*> GetAll() const;
+    template <class T> T* FindInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
+    template <class T> T* FindInParents() const;
 
     // Timed routines owned by this component. Starting runs the routine at once up to
     // its first wait; it ends when this object is destroyed or deactivated.
-    RoutineId StartCoroutine(Routine routine);
-    void StopCoroutine(RoutineId id);
-    void StopAllCoroutines();
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
 
     // Delayed and repeating calls on the game clock; they end with the component.
-    void Invoke(std::function<void()> call, float delay, std::string name = {});
-    void InvokeRepeating(std::function<void()> call, float delay, float rate, std::string name = {});
-    void CancelInvoke();
-    void CancelInvoke(const std::string& name);
-    bool IsInvoking() const;
+    void CallAfter(std::function<void()> call, float delay, std::string name = {});
+    void CallEvery(std::function<void()> call, float delay, float rate, std::string name = {});
+    void CancelCalls();
+    void CancelCalls(const std::string& name);
+    bool HasPendingCalls() const;
 
     // The registered type of this component (nullptr for unregistered test types).
     const ComponentType* type() const { return type_; }
@@ -93,16 +93,16 @@ public:
     BOOST_DESCRIBE_CLASS(Component, (), (), (), ())
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Engine;
     friend struct Copier;
     friend struct internal::Core;
-    GameObject* gameObject_ = nullptr;
+    SceneObject* sceneObject_ = nullptr;
     const ComponentType* type_ = nullptr;
     uint32_t callbacks_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
-    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not yet
     bool started_ = false;
     bool startQueued_ = false;
     int32_t listSlot_[5] = {-1, -1, -1, -1, -1};  // index in each per-moment list
@@ -113,18 +113,18 @@ private:
 template <class T>
 constexpr uint32_t CallbackMaskOf() {
     uint32_t m = 0;
-    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kCbUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kCbLateUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kCbFixedUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>) m |= kCbAnimatorIK;
-    if constexpr (!std::is_same_v<decltype(&T::OnWillRenderObject), void (Component::*)()>) m |= kCbWillRender;
-    if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kCbStart;
-    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>
-                  || !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)>
-                  || !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>)
+    if constexpr (!std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>) m |= kCbFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnAfterFrame), void (Component::*)()>) m |= kCbAfterFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>) m |= kCbPhysicsStep;
+    if constexpr (!std::is_same_v<decltype(&T::OnIkPass), void (Component::*)(int)>) m |= kCbIkPass;
+    if constexpr (!std::is_same_v<decltype(&T::OnBeforeDraw), void (Component::*)()>) m |= kCbBeforeDraw;
+    if constexpr (!std::is_same_v<decltype(&T::OnFirstFrame), void (Component::*)()>) m |= kCbFirstFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnEnterTrigger), void (Component::*)(Shape&)>
+                  || !std::is_same_v<decltype(&T::OnInsideTrigger), void (Component::*)(Shape&)>
+                  || !std::is_same_v<decltype(&T::OnLeaveTrigger), void (Component::*)(Shape&)>)
         m |= kCbTrigger;
-    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
-        m |= kCbCollision;
+    if constexpr (!std::is_same_v<decltype(&T::OnContact), void (Component::*)(const Contact&)>)
+        m |= kCbContact;
     return m;
 }
 

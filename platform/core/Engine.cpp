@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/core/Resources.h"
-#include "platform/core/SceneManager.h"
-#include "platform/core/Time.h"
+#include "platform/core/Content.h"
+#include "platform/core/Scenes.h"
+#include "platform/core/Clock.h"
 
 namespace engine {
 
@@ -24,17 +24,17 @@ State& S() {
 
 static ListId ListFor(uint32_t bit) {
     switch (bit) {
-        case kCbUpdate: return kListUpdate;
-        case kCbLateUpdate: return kListLateUpdate;
-        case kCbFixedUpdate: return kListFixedUpdate;
-        case kCbAnimatorIK: return kListAnimatorIK;
+        case kCbFrame: return kListUpdate;
+        case kCbAfterFrame: return kListLateUpdate;
+        case kCbPhysicsStep: return kListFixedUpdate;
+        case kCbIkPass: return kListAnimatorIK;
         default: return kListWillRender;
     }
 }
 
 void Core::RegisterInLists(Component* c) {
     State& s = S();
-    for (uint32_t bit : {kCbUpdate, kCbLateUpdate, kCbFixedUpdate, kCbAnimatorIK, kCbWillRender}) {
+    for (uint32_t bit : {kCbFrame, kCbAfterFrame, kCbPhysicsStep, kCbIkPass, kCbBeforeDraw}) {
         if (!(c->callbacks_ & bit)) continue;
         ListId id = ListFor(bit);
         if (c->listSlot_[id] >= 0) continue;
@@ -72,14 +72,14 @@ void Core::CompactLists() {
     s.listsDirty = false;
 }
 
-void Core::AddLive(GameObject* root) {
+void Core::AddLive(SceneObject* root) {
     State& s = S();
-    // Whole hierarchy goes live, parents first; then activation runs Awake/OnEnable.
-    std::vector<GameObject*> order{root};
+    // Whole hierarchy goes live, parents first; then activation runs OnCreate/OnEnabled.
+    std::vector<SceneObject*> order{root};
     std::vector<Transform*> below;
     root->transform().GetDescendants(below);
-    for (Transform* t : below) order.push_back(&t->gameObject());
-    for (GameObject* g : order) {
+    for (Transform* t : below) order.push_back(&t->sceneObject());
+    for (SceneObject* g : order) {
         if (g->live_) continue;
         g->live_ = true;
         g->isTemplate_ = false;
@@ -87,7 +87,7 @@ void Core::AddLive(GameObject* root) {
         for (auto& c : g->components_) RegisterInLists(c.get());
     }
     Transform* p = root->transform().parent();
-    root->RefreshActiveInHierarchy(p ? p->gameObject().activeInHierarchy() : true);
+    root->RefreshActiveInHierarchy(p ? p->sceneObject().activeInHierarchy() : true);
 }
 
 void Core::QueueStart(Component* c) {
@@ -97,15 +97,15 @@ void Core::QueueStart(Component* c) {
 }
 
 void Core::EnableComponent(Component* c) {
-    GameObject* g = c->gameObject_;
+    SceneObject* g = c->sceneObject_;
     if (!g->live_ || !g->activeInHierarchy_) return;
     if (!c->awoken_) {
         c->awoken_ = true;
-        c->Awake();
+        c->OnCreate();
     }
     if (c->enabled_ && !c->enabledCalled_ && g->activeInHierarchy_ && !c->destroyPending()) {
         c->enabledCalled_ = true;
-        c->OnEnable();
+        c->OnEnabled();
         if (!c->started_) QueueStart(c);
     }
 }
@@ -113,7 +113,7 @@ void Core::EnableComponent(Component* c) {
 void Core::DisableComponent(Component* c) {
     if (!c->enabledCalled_) return;
     c->enabledCalled_ = false;
-    c->OnDisable();
+    c->OnDisabled();
 }
 
 void Core::RunPendingStarts() {
@@ -125,14 +125,14 @@ void Core::RunPendingStarts() {
         c->startQueued_ = false;
         if (c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
-        c->Start();
+        c->OnFirstFrame();
     }
     s.startQueue.clear();
 }
 
 // --- destroying -----------------------------------------------------------------------
 
-void Core::RemoveLive(GameObject* g) {
+void Core::RemoveLive(SceneObject* g) {
     auto& live = S().liveObjects;
     auto it = std::find(live.begin(), live.end(), g);
     if (it != live.end()) {
@@ -142,12 +142,12 @@ void Core::RemoveLive(GameObject* g) {
 }
 
 void Core::DestroyComponentNow(Component* c) {
-    if (!c || c == &c->gameObject().transform()) return;  // a transform goes only with its object
-    GameObject* g = c->gameObject_;
+    if (!c || c == &c->sceneObject().transform()) return;  // a transform goes only with its object
+    SceneObject* g = c->sceneObject_;
     DisableComponent(c);
-    if (c->awoken_) c->OnDestroy();
+    if (c->awoken_) c->OnDestroyed();
     StopRoutinesOf(c);
-    CancelInvokesOf(c);
+    CancelCallsOf(c);
     UnregisterFromLists(c);
     auto& comps = g->components_;
     for (auto it = comps.begin(); it != comps.end(); ++it) {
@@ -158,15 +158,15 @@ void Core::DestroyComponentNow(Component* c) {
     }
 }
 
-void Core::DestroyNow(GameObject* root) {
+void Core::DestroyNow(SceneObject* root) {
     if (!root) return;
-    std::vector<GameObject*> order{root};
+    std::vector<SceneObject*> order{root};
     std::vector<Transform*> below;
     root->transform().GetDescendants(below);
-    for (Transform* t : below) order.push_back(&t->gameObject());
-    for (GameObject* g : order) g->destroyPending_ = true;
-    // Disable everything first (children see their parent going), then OnDestroy.
-    for (GameObject* g : order) {
+    for (Transform* t : below) order.push_back(&t->sceneObject());
+    for (SceneObject* g : order) g->destroyPending_ = true;
+    // Disable everything first (children see their parent going), then OnDestroyed.
+    for (SceneObject* g : order) {
         if (!g->live_) continue;
         if (g->activeInHierarchy_) {
             StopRoutinesOfObject(g);
@@ -174,11 +174,11 @@ void Core::DestroyNow(GameObject* root) {
             g->activeInHierarchy_ = false;
         }
     }
-    for (GameObject* g : order) {
+    for (SceneObject* g : order) {
         for (auto& c : g->components_) {
-            if (c->awoken_) c->OnDestroy();
+            if (c->awoken_) c->OnDestroyed();
             StopRoutinesOf(c.get());
-            CancelInvokesOf(c.get());
+            CancelCallsOf(c.get());
             UnregisterFromLists(c.get());
         }
         if (g->live_) RemoveLive(g);
@@ -204,14 +204,14 @@ void Core::ProcessDestroys() {
     s.delayedDestroy.erase(std::remove_if(s.delayedDestroy.begin(), s.delayedDestroy.end(),
                                           [](const DelayedDestroy& d) { return d.target.index == 0; }),
                            s.delayedDestroy.end());
-    // OnDestroy may destroy more; keep going until nothing is pending.
+    // OnDestroyed may destroy more; keep going until nothing is pending.
     while (!s.pendingDestroy.empty()) {
         auto batch = std::move(s.pendingDestroy);
         s.pendingDestroy.clear();
         for (Handle h : batch) {
             Object* o = ObjectRegistry::Resolve(h);
             if (!o) continue;
-            if (auto* g = dynamic_cast<GameObject*>(o)) DestroyNow(g);
+            if (auto* g = dynamic_cast<SceneObject*>(o)) DestroyNow(g);
             else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
         }
     }
@@ -226,10 +226,10 @@ void Core::CompactLive() {
 
 void Core::DestroyAllObjects(bool keepPersistent) {
     State& s = S();
-    std::vector<GameObject*> roots;
-    for (GameObject* g : s.liveObjects)
-        if (g && !g->transform().parent() && !(keepPersistent && g->dontDestroyOnLoad_)) roots.push_back(g);
-    for (GameObject* g : roots) DestroyNow(g);
+    std::vector<SceneObject*> roots;
+    for (SceneObject* g : s.liveObjects)
+        if (g && !g->transform().parent() && !(keepPersistent && g->keptAcrossLoads_)) roots.push_back(g);
+    for (SceneObject* g : roots) DestroyNow(g);
     CompactLive();
     CompactLists();
     CompactRoutines();
@@ -247,24 +247,24 @@ void Core::RunPhaseHooks(EnginePhase phase) {
 
 using namespace internal;
 
-// --- Time -------------------------------------------------------------------------------
+// --- Clock ------------------------------------------------------------------------------
 
-float Time::deltaTime() { return S().inFixedStep ? S().fixedDeltaTime : S().deltaTime; }
-float Time::unscaledDeltaTime() { return S().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return S().fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float seconds) { S().fixedDeltaTime = seconds > 1e-4f ? seconds : 1e-4f; }
-float Time::time() { return static_cast<float>(S().inFixedStep ? S().fixedTime : S().time); }
-double Time::timeAsDouble() { return S().inFixedStep ? S().fixedTime : S().time; }
-float Time::unscaledTime() { return static_cast<float>(S().unscaledTime); }
-double Time::unscaledTimeAsDouble() { return S().unscaledTime; }
-float Time::fixedTime() { return static_cast<float>(S().fixedTime); }
-float Time::realtimeSinceStartup() { return static_cast<float>(S().unscaledTime); }
-float Time::timeScale() { return S().timeScale; }
-void Time::SetTimeScale(float scale) { S().timeScale = scale > 0 ? scale : 0; }
-uint64_t Time::frameCount() { return S().frameCount; }
-bool Time::inFixedTimeStep() { return S().inFixedStep; }
-int Time::maximumStepsPerFrame() { return S().maxStepsPerFrame; }
-void Time::SetMaximumStepsPerFrame(int steps) { S().maxStepsPerFrame = steps < 1 ? 1 : steps; }
+float Clock::frameDelta() { return S().inFixedStep ? S().stepDelta : S().deltaTime; }
+float Clock::realFrameDelta() { return S().unscaledDeltaTime; }
+float Clock::stepDelta() { return S().stepDelta; }
+void Clock::SetStepDelta(float seconds) { S().stepDelta = seconds > 1e-4f ? seconds : 1e-4f; }
+float Clock::now() { return static_cast<float>(S().inFixedStep ? S().fixedTime : S().time); }
+double Clock::nowPrecise() { return S().inFixedStep ? S().fixedTime : S().time; }
+float Clock::realNow() { return static_cast<float>(S().unscaledTime); }
+double Clock::realNowPrecise() { return S().unscaledTime; }
+float Clock::stepTime() { return static_cast<float>(S().fixedTime); }
+float Clock::sinceLaunch() { return static_cast<float>(S().unscaledTime); }
+float Clock::scale() { return S().timeScale; }
+void Clock::SetScale(float scale) { S().timeScale = scale > 0 ? scale : 0; }
+uint64_t Clock::frame() { return S().frameCount; }
+bool Clock::inPhysicsStep() { return S().inFixedStep; }
+int Clock::maxStepsPerFrame() { return S().maxStepsPerFrame; }
+void Clock::SetMaxStepsPerFrame(int steps) { S().maxStepsPerFrame = steps < 1 ? 1 : steps; }
 
 // --- Engine -----------------------------------------------------------------------------
 
@@ -294,19 +294,19 @@ void Engine::Init(const EngineConfig& config) {
     State& s = S();
     s.config = config;
     s.initialized = true;
-    s.fixedDeltaTime = config.fixedDeltaTime;
+    s.stepDelta = config.stepDelta;
     s.maxStepsPerFrame = config.maxStepsPerFrame;
     s.timeScale = 1;
     s.time = s.unscaledTime = s.fixedTime = 0;
     s.deltaTime = s.unscaledDeltaTime = 0;
     s.physicsAccumulator = 0;
     s.frameCount = 0;
-    if (!config.contentPath.empty()) Application::SetContentPath(config.contentPath);
-    if (!config.dataPath.empty()) Application::SetPersistentDataPath(config.dataPath);
-    Application::SetHeadless(config.headless);
-    Application::ClearQuit();
+    if (!config.contentPath.empty()) App::SetContentPath(config.contentPath);
+    if (!config.dataPath.empty()) App::SetDataPath(config.dataPath);
+    App::SetHeadless(config.headless);
+    App::ClearQuit();
     Random::InitState(config.seed);
-    SceneManager::LoadBuildSettings();
+    Scenes::LoadBuildSettings();
     for (auto& m : Modules())
         if (m.init) m.init();
 }
@@ -321,14 +321,14 @@ void Engine::Shutdown() {
     s.startQueue.clear();
     s.pendingDestroy.clear();
     s.delayedDestroy.clear();
-    Resources::ClearCache();
-    SceneManager::Reset();
+    Content::ClearCache();
+    Scenes::Reset();
     if (s.physics) s.physics->Clear();
     auto& modules = Modules();
     for (auto it = modules.rbegin(); it != modules.rend(); ++it)
         if (it->shutdown) it->shutdown();
     s.hooks.clear();
-    Time::SetTimeScale(1);
+    Clock::SetScale(1);
     s.initialized = false;
 }
 
@@ -350,7 +350,7 @@ void Engine::Tick(float unscaledFrameTime) {
     s.lastTickSteps = 0;
     if (s.timeScale > 0) {
         s.physicsAccumulator += static_cast<double>(s.deltaTime);
-        const double step = s.fixedDeltaTime;
+        const double step = s.stepDelta;
         // A small tolerance keeps 1/60 frames from drifting a step late.
         while (s.physicsAccumulator + 1e-9 >= step && s.lastTickSteps < s.maxStepsPerFrame) {
             s.physicsAccumulator -= step;
@@ -360,9 +360,9 @@ void Engine::Tick(float unscaledFrameTime) {
             const size_t n = list.size();
             for (size_t i = 0; i < n; ++i) {
                 Component* c = list[i];
-                if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->FixedUpdate();
+                if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnPhysicsStep();
             }
-            if (s.physics) s.physics->Step(s.fixedDeltaTime);
+            if (s.physics) s.physics->Step(s.stepDelta);
             s.inFixedStep = false;
             ++s.lastTickSteps;
         }
@@ -379,11 +379,11 @@ void Engine::Tick(float unscaledFrameTime) {
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnFrame();
         }
     }
 
-    Core::RunInvokes();
+    Core::RunCalls();
     Core::ResumeRoutines(WaitKind::NextFrame);
 
     Core::RunPhaseHooks(EnginePhase::Animation);
@@ -392,7 +392,7 @@ void Engine::Tick(float unscaledFrameTime) {
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->OnAnimatorIK(0);
+            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnIkPass(0);
         }
     }
     {
@@ -400,7 +400,7 @@ void Engine::Tick(float unscaledFrameTime) {
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnAfterFrame();
         }
     }
 
@@ -409,7 +409,7 @@ void Engine::Tick(float unscaledFrameTime) {
         const size_t n = list.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->OnWillRenderObject();
+            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnBeforeDraw();
         }
     }
     Core::RunPhaseHooks(EnginePhase::Render);
@@ -420,7 +420,7 @@ void Engine::Tick(float unscaledFrameTime) {
     Core::CompactLists();
     Core::CompactLive();
     Core::CompactRoutines();
-    SceneManager::ProcessPending();
+    Scenes::ProcessPending();
     Core::RunPhaseHooks(EnginePhase::AfterTick);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The main loop. One tick:
-//   pending Start calls
-//   → physics steps due (each: every FixedUpdate, then the physics world steps, then
+//   pending OnFirstFrame calls
+//   → physics steps due (each: every OnPhysicsStep, then the physics world steps, then
 //     trigger and collision callbacks)
-//   → input refresh → pending Start calls → every Update → timed routines and delayed
-//     calls resumed → animation and the inverse-kinematics pass → every LateUpdate
-//   → drawing (OnWillRenderObject, then the renderer) → end-of-frame routines
+//   → input refresh → pending OnFirstFrame calls → every OnFrame → timed routines and delayed
+//     calls resumed → animation and the inverse-kinematics pass → every OnAfterFrame
+//   → drawing (OnBeforeDraw, then the renderer) → end-of-frame routines
 //   → deferred destroys → a requested scene change.
 // Within each list components run in creation order (a scene file's objects depth first,
 // parents before children, components in file order).
@@ -33,7 +33,7 @@ struct EngineConfig {
     uint64_t seed = 1;
     bool headless = true;
     float frameTime = 1.f / 60.f;  // headless frames advance exactly this much
-    float fixedDeltaTime = 0.02f;
+    float stepDelta = 0.02f;
     int maxStepsPerFrame = 8;
 };
 

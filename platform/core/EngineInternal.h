@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Routine.h"
 
 namespace engine::internal {
 
 enum ListId { kListUpdate, kListLateUpdate, kListFixedUpdate, kListAnimatorIK, kListWillRender, kListCount };
 
-struct InvokeEntry {
+struct CallEntry {
     uint64_t id = 0;
     Handle owner;
     std::function<void()> call;
@@ -40,7 +40,7 @@ struct State {
 
     // Clocks.
     double time = 0, unscaledTime = 0, fixedTime = 0;
-    float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
+    float deltaTime = 0, unscaledDeltaTime = 0, stepDelta = 0.02f, timeScale = 1;
     double physicsAccumulator = 0;
     uint64_t frameCount = 0;
     bool inFixedStep = false;
@@ -48,7 +48,7 @@ struct State {
     int lastTickSteps = 0;
 
     // Objects and the per-moment lists (nullptr marks a removed entry until compaction).
-    std::vector<GameObject*> liveObjects;
+    std::vector<SceneObject*> liveObjects;
     bool liveDirty = false;
     std::vector<Component*> lists[kListCount];
     bool listsDirty = false;
@@ -58,8 +58,8 @@ struct State {
     std::vector<std::unique_ptr<RoutineState>> routines;
     uint64_t nextRoutineId = 1;
     bool routinesDirty = false;
-    std::vector<InvokeEntry> invokes;
-    uint64_t nextInvokeId = 1;
+    std::vector<CallEntry> invokes;
+    uint64_t nextCallId = 1;
 
     // Destroys.
     std::vector<Handle> pendingDestroy;
@@ -75,32 +75,32 @@ State& S();
 // Everything below may touch the private parts of objects and components.
 struct Core {
     // Object lifetime.
-    static void AddLive(GameObject* g);
+    static void AddLive(SceneObject* g);
     static void RegisterInLists(Component* c);
     static void UnregisterFromLists(Component* c);
     static void QueueStart(Component* c);
-    // Awake (once) and OnEnable for a component whose object is live and active.
+    // OnCreate (once) and OnEnabled for a component whose object is live and active.
     static void EnableComponent(Component* c);
     static void DisableComponent(Component* c);
     static void RunPendingStarts();
-    static void DestroyNow(GameObject* g);
+    static void DestroyNow(SceneObject* g);
     static void DestroyComponentNow(Component* c);
     static void StopRoutinesOf(const Component* c);
-    static void StopRoutinesOfObject(const GameObject* g);
-    static void CancelInvokesOf(const Component* c);
+    static void StopRoutinesOfObject(const SceneObject* g);
+    static void CancelCallsOf(const Component* c);
     static void DestroyAllObjects(bool keepPersistent);
 
     // Routine scheduling.
     static RoutineId StartRoutine(Component* owner, Routine routine);
     static void StopRoutine(RoutineId id);
     static void ResumeRoutines(WaitKind phase);
-    static void RunInvokes();
+    static void RunCalls();
     static void CompactRoutines();
 
     static void RunPhaseHooks(EnginePhase phase);
     static void CompactLists();
     static void CompactLive();
-    static void RemoveLive(GameObject* g);
+    static void RemoveLive(SceneObject* g);
     static void ProcessDestroys();
 };
 
@@ -109,7 +109,7 @@ struct Core {
 namespace engine {
 // A copy of a hierarchy that is not yet live and keeps its name (a template placed in a
 // scene file).
-GameObject* CopyForScene(const GameObject& original);
+SceneObject* CopyForScene(const SceneObject& original);
 }  // namespace engine
 
 namespace engine::internal {

@@ -19,31 +19,31 @@ std::vector<std::string>& Names() {
 }
 }  // namespace
 
-int LayerMask::NameToLayer(std::string_view name) {
+int Layers::Index(std::string_view name) {
     auto& names = Names();
     for (size_t i = 0; i < names.size(); ++i)
         if (!names[i].empty() && names[i] == name) return static_cast<int>(i);
     return -1;
 }
 
-std::string LayerMask::LayerToName(int layer) {
+std::string Layers::Name(int layer) {
     if (layer < 0 || layer >= 32) return {};
     return Names()[static_cast<size_t>(layer)];
 }
 
-int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+int Layers::Mask(std::initializer_list<std::string_view> names) {
     int mask = 0;
     for (auto n : names) {
-        int l = NameToLayer(n);
+        int l = Index(n);
         if (l >= 0) mask |= 1 << l;
     }
     return mask;
 }
 
-void LayerMask::SetLayerName(int layer, std::string name) {
+void Layers::SetName(int layer, std::string name) {
     if (layer >= 0 && layer < 32) Names()[static_cast<size_t>(layer)] = std::move(name);
 }
 
-const std::vector<std::string>& LayerMask::names() { return Names(); }
+const std::vector<std::string>& Layers::names() { return Names(); }
 
 }  // namespace engine

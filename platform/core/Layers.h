@@ -6,7 +6,7 @@
 
 namespace engine {
 
-class LayerMask {
+class Layers {
 public:
     static constexpr int kDefault = 0;
     static constexpr int kIgnoreRaycast = 2;
@@ -16,10 +16,10 @@ public:
     static constexpr int kIgnoreCollision = 9;
     static constexpr int kAllLayers = -1;
 
-    static int NameToLayer(std::string_view name);  // -1 when unknown
-    static std::string LayerToName(int layer);     // "" when unnamed
-    static int GetMask(std::initializer_list<std::string_view> names);
-    static void SetLayerName(int layer, std::string name);
+    static int Index(std::string_view name);  // -1 when unknown
+    static std::string Name(int layer);      // "" when unnamed
+    static int Mask(std::initializer_list<std::string_view> names);
+    static void SetName(int layer, std::string name);
     static const std::vector<std::string>& names();  // 32 entries
 };
 

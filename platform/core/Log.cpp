@@ -9,7 +9,7 @@ namespace {
 struct LogState {
     bool console = true;
     int nextId = 1;
-    std::vector<std::pair<int, Debug::Listener>> listeners;
+    std::vector<std::pair<int, Log::Listener>> listeners;
 };
 LogState& State() {
     static LogState state;
@@ -26,11 +26,11 @@ const char* LogLevelName(LogLevel level) {
     return "info";
 }
 
-void Debug::Log(std::string_view text) { Write(LogLevel::Info, text); }
-void Debug::LogWarning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Debug::LogError(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void Debug::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text) {
     LogState& state = State();
     LogEntry entry{level, std::string(text)};
     if (state.console) {
@@ -41,16 +41,16 @@ void Debug::Write(LogLevel level, std::string_view text) {
     for (auto& [id, listener] : listeners) listener(entry);
 }
 
-void Debug::SetConsole(bool on) { State().console = on; }
+void Log::SetConsole(bool on) { State().console = on; }
 
-int Debug::AddListener(Listener listener) {
+int Log::AddListener(Listener listener) {
     LogState& state = State();
     int id = state.nextId++;
     state.listeners.emplace_back(id, std::move(listener));
     return id;
 }
 
-void Debug::RemoveListener(int id) {
+void Log::RemoveListener(int id) {
     auto& listeners = State().listeners;
     for (auto it = listeners.begin(); it != listeners.end(); ++it) {
         if (it->first == id) {
@@ -61,10 +61,10 @@ void Debug::RemoveListener(int id) {
 }
 
 LogCapture::LogCapture() {
-    id_ = Debug::AddListener([this](const LogEntry& e) { entries_.push_back(e); });
+    id_ = Log::AddListener([this](const LogEntry& e) { entries_.push_back(e); });
 }
 
-LogCapture::~LogCapture() { Debug::RemoveListener(id_); }
+LogCapture::~LogCapture() { Log::RemoveListener(id_); }
 
 bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
 

@@ -17,11 +17,11 @@ struct LogEntry {
     std::string text;
 };
 
-class Debug {
+class Log {
 public:
-    static void Log(std::string_view text);
-    static void LogWarning(std::string_view text);
-    static void LogError(std::string_view text);
+    static void Info(std::string_view text);
+    static void Warning(std::string_view text);
+    static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
     // Console echo (stderr). On by default; tests and the JSON runner turn it off.

@@ -10,7 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
-#include "platform/core/Resources.h"
+#include "platform/core/Content.h"
 
 namespace engine {
 
@@ -87,9 +87,9 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
         if (auto m = it->second.lock()) return m;
     if (resourceName == "Box") return Box({1, 1, 1});
     if (resourceName == "Quad") return Quad(1, 1);
-    std::ifstream in(Resources::FilePath(resourceName, ".mesh.json"), std::ios::binary);
+    std::ifstream in(Content::FilePath(resourceName, ".mesh.json"), std::ios::binary);
     if (!in || resourceName.find("..") != std::string_view::npos) {
-        Debug::LogWarning("Mesh '" + std::string(resourceName) + "' was not found in the resources folder.");
+        Log::Warning("Mesh '" + std::string(resourceName) + "' was not found in the resources folder.");
         return nullptr;
     }
     std::stringstream ss;
@@ -121,7 +121,7 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
         ok = ok && m->triangles.size() % 3 == 0;
     }
     if (!ok) {
-        Debug::LogError("Mesh '" + std::string(resourceName) + "' is broken (needs vertices and in-range triangles).");
+        Log::Error("Mesh '" + std::string(resourceName) + "' is broken (needs vertices and in-range triangles).");
         return nullptr;
     }
     if (m->normals.size() != m->vertices.size()) m->RecalculateNormals();

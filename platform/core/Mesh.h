@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 

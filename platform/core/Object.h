@@ -34,7 +34,7 @@ public:
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class SceneObject;
     friend void Destroy(Object* object, float delay);
     friend struct internal::Core;
     Handle handle_;

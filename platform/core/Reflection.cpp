@@ -4,7 +4,7 @@
 #include <typeindex>
 
 #include "platform/core/Log.h"
-#include "platform/core/Resources.h"
+#include "platform/core/Content.h"
 
 namespace engine {
 
@@ -23,11 +23,11 @@ std::unordered_map<const std::type_info*, AssetLoaders::Fn>& AssetLoaders::Map()
     return map;
 }
 
-GameObject* LoadTemplateForReference(std::string_view resource, const ReadContext& ctx) {
+SceneObject* LoadTemplateForReference(std::string_view resource, const ReadContext& ctx) {
     // A template that is missing or broken logs its own error; the reference stays empty
     // and only the feature that needs it goes without.
-    GameObject* t = Resources::LoadTemplate(resource);
-    if (!t) Debug::LogWarning(ctx.Where() + ": template \"" + std::string(resource) + "\" is not available");
+    SceneObject* t = Content::LoadTemplate(resource);
+    if (!t) Log::Warning(ctx.Where() + ": template \"" + std::string(resource) + "\" is not available");
     return t;
 }
 

@@ -15,7 +15,7 @@
 //   Color                         [r, g, b(, a)] in 0..1, or "#RRGGBB(AA)"
 //   lists                         JSON arrays
 //   nested records                JSON objects (described structs)
-//   Ref<GameObject/Transform/T>   "Path/To/Object" within the same file, root name first,
+//   Ref<SceneObject/Transform/T>   "Path/To/Object" within the same file, root name first,
 //                                 {"resource": "PlayerVehicles/Bike"} for a template,
 //                                 or null
 //   std::shared_ptr<Asset>        a resource name, through the asset loader of that type
@@ -33,7 +33,7 @@
 #include <boost/mp11.hpp>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace engine {
 
@@ -84,7 +84,7 @@ struct ReadContext {
     std::string component;   // type name
     std::string field;       // "raceRewards[1].currency"
     // Resolves a reference path within the file being read (nullptr when absent).
-    std::function<GameObject*(std::string_view path)> findObject;
+    std::function<SceneObject*(std::string_view path)> findObject;
     // Reference resolutions run after every object of the file exists.
     std::vector<std::function<void()>> deferred;
 
@@ -114,7 +114,7 @@ private:
     static std::unordered_map<const std::type_info*, Fn>& Map();
 };
 
-GameObject* LoadTemplateForReference(std::string_view resource, const ReadContext& ctx);
+SceneObject* LoadTemplateForReference(std::string_view resource, const ReadContext& ctx);
 
 // Extension point: specialise for a field type the generic reader does not know.
 template <class T>
@@ -221,23 +221,23 @@ void ReadValue(T& out, const Json& j, ReadContext& ctx) {
         if (j.is_null()) {
             out.reset();
         } else if (j.is_object() && j.contains("resource") && j["resource"].is_string() && j.size() == 1) {
-            GameObject* tmpl = LoadTemplateForReference(j["resource"].get<std::string>(), ctx);
-            if constexpr (std::is_same_v<Target, GameObject>) out = tmpl;
+            SceneObject* tmpl = LoadTemplateForReference(j["resource"].get<std::string>(), ctx);
+            if constexpr (std::is_same_v<Target, SceneObject>) out = tmpl;
             else if constexpr (std::is_same_v<Target, Transform>) out = tmpl ? &tmpl->transform() : nullptr;
-            else out = tmpl ? tmpl->template GetComponent<Target>() : nullptr;
+            else out = tmpl ? tmpl->template Get<Target>() : nullptr;
         } else if (j.is_string()) {
             ReadContext snapshot{ctx.file, ctx.objectPath, ctx.component, ctx.field, {}, {}};
             std::string path = j.get<std::string>();
             T* slot = &out;
             ctx.deferred.push_back([slot, path, snapshot, find = ctx.findObject]() {
-                GameObject* g = find ? find(path) : nullptr;
+                SceneObject* g = find ? find(path) : nullptr;
                 if (!g) snapshot.Fail("no object at \"" + path + "\"");
-                if constexpr (std::is_same_v<Target, GameObject>) {
+                if constexpr (std::is_same_v<Target, SceneObject>) {
                     *slot = g;
                 } else if constexpr (std::is_same_v<Target, Transform>) {
                     *slot = &g->transform();
                 } else {
-                    Target* c = g->template GetComponent<Target>();
+                    Target* c = g->template Get<Target>();
                     if (!c) snapshot.Fail("object \"" + path + "\" has no component of the field's type");
                     *slot = c;
                 }

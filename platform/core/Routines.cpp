@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "platform/core/EngineInternal.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Time.h"
+#include "platform/core/SceneObject.h"
+#include "platform/core/Clock.h"
 
 namespace engine {
 
@@ -13,9 +13,9 @@ void Suspend(RoutineState* state, std::coroutine_handle<> leaf, WaitKind kind, d
     if (!state) return;
     state->leaf = leaf;
     state->kind = kind;
-    state->suspendFrame = Time::frameCount();
-    if (kind == WaitKind::GameSeconds) state->resumeAt = Time::timeAsDouble() + amount;
-    else if (kind == WaitKind::RealSeconds) state->resumeAt = Time::unscaledTimeAsDouble() + amount;
+    state->suspendFrame = Clock::frame();
+    if (kind == WaitKind::GameSeconds) state->resumeAt = Clock::nowPrecise() + amount;
+    else if (kind == WaitKind::RealSeconds) state->resumeAt = Clock::realNowPrecise() + amount;
     state->until = std::move(until);
 }
 }  // namespace routine_detail
@@ -71,7 +71,7 @@ void Core::StopRoutinesOf(const Component* c) {
     }
 }
 
-void Core::StopRoutinesOfObject(const GameObject* g) {
+void Core::StopRoutinesOfObject(const SceneObject* g) {
     for (auto& c : g->components()) StopRoutinesOf(c.get());
 }
 
@@ -95,7 +95,7 @@ void Core::ResumeRoutines(WaitKind phase) {
         }
         if (!due) continue;
         auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(st->owner));
-        if (!owner || !owner->gameObject().activeInHierarchy()) {
+        if (!owner || !owner->sceneObject().activeInHierarchy()) {
             Finish(st);
             continue;
         }
@@ -112,13 +112,13 @@ void Core::CompactRoutines() {
     s.routinesDirty = false;
 }
 
-void Core::CancelInvokesOf(const Component* c) {
+void Core::CancelCallsOf(const Component* c) {
     Handle h = c->handle();
     for (auto& e : S().invokes)
         if (e.owner == h) e.cancelled = true;
 }
 
-void Core::RunInvokes() {
+void Core::RunCalls() {
     State& s = S();
     const size_t n = s.invokes.size();
     bool any = false;
@@ -144,7 +144,7 @@ void Core::RunInvokes() {
         if (s.invokes[i].cancelled) any = true;
     }
     if (any)
-        s.invokes.erase(std::remove_if(s.invokes.begin(), s.invokes.end(), [](const InvokeEntry& e) { return e.cancelled; }),
+        s.invokes.erase(std::remove_if(s.invokes.begin(), s.invokes.end(), [](const CallEntry& e) { return e.cancelled; }),
                         s.invokes.end());
 }
 

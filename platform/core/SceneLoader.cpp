@@ -6,7 +6,7 @@
 
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Layers.h"
-#include "platform/core/Resources.h"
+#include "platform/core/Content.h"
 
 namespace engine {
 
@@ -17,16 +17,16 @@ const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active", 
 
 }  // namespace
 
-GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
-                                     std::vector<GameObject*>& roots) {
+SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
+                                     std::vector<SceneObject*>& roots) {
     if (!j.is_object()) ctx.Fail("expected an object, got " + reflect_detail::TypeName(j));
-    std::string name = "GameObject";
-    GameObject* placed = nullptr;
+    std::string name = "SceneObject";
+    SceneObject* placed = nullptr;
     if (j.contains("template")) {
         // A template placed in the file: its whole hierarchy, then this entry's changes.
         if (!j["template"].is_string()) ctx.Fail("\"template\" names a resource");
         const std::string res = j["template"].get<std::string>();
-        GameObject* t = Resources::LoadTemplate(res);
+        SceneObject* t = Content::LoadTemplate(res);
         if (!t) ctx.Fail("template \"" + res + "\" is not available");
         placed = CopyForScene(*t);
         name = placed->name;
@@ -35,7 +35,7 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
         if (!j["name"].is_string()) ctx.Fail("object name must be a string");
         name = j["name"].get<std::string>();
     }
-    GameObject* g = placed ? placed : new GameObject(name);
+    SceneObject* g = placed ? placed : new SceneObject(name);
     g->name = name;
     // Hang it in place first so that a failure below discards it with the rest.
     if (parent) {
@@ -63,7 +63,7 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
         ctx.field = "layer";
         const Json& l = j["layer"];
         int layer = -1;
-        if (l.is_string()) layer = LayerMask::NameToLayer(l.get<std::string>());
+        if (l.is_string()) layer = Layers::Index(l.get<std::string>());
         else if (l.is_number_integer()) layer = l.get<int>();
         if (layer < 0 || layer >= 32) ctx.Fail("unknown layer " + l.dump());
         g->SetLayer(layer);
@@ -117,7 +117,7 @@ GameObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std
                         break;
                     }
             }
-            if (!c) c = g->AddComponent(*type);
+            if (!c) c = g->Add(*type);
             claimed.push_back(c);
             if (cj.contains("enabled")) {
                 ctx.field = "enabled";
@@ -154,19 +154,19 @@ SceneLoader::Result SceneLoader::Read(std::string_view file, std::string_view te
     }
     ReadContext ctx;
     ctx.file = std::string(file);
-    std::vector<GameObject*>& roots = result.roots;
-    ctx.findObject = [&roots](std::string_view path) -> GameObject* {
+    std::vector<SceneObject*>& roots = result.roots;
+    ctx.findObject = [&roots](std::string_view path) -> SceneObject* {
         if (path == "." && !roots.empty()) return roots.front();
         if (path.rfind("./", 0) == 0 && !roots.empty()) {
             Transform* t = roots.front()->transform().Find(path.substr(2));
-            return t ? &t->gameObject() : nullptr;
+            return t ? &t->sceneObject() : nullptr;
         }
         auto slash = path.find('/');
         std::string_view rootName = path.substr(0, slash);
-        for (GameObject* r : roots) {
+        for (SceneObject* r : roots) {
             if (r->name != rootName) continue;
             if (slash == std::string_view::npos) return r;
-            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->sceneObject();
         }
         return nullptr;
     };
@@ -204,12 +204,12 @@ SceneLoader::Result SceneLoader::ReadFile(const std::string& path, std::string_v
     return Read(displayName, ss.str(), single);
 }
 
-void SceneLoader::MakeLive(const std::vector<GameObject*>& roots) {
-    for (GameObject* r : roots) internal::Core::AddLive(r);
+void SceneLoader::MakeLive(const std::vector<SceneObject*>& roots) {
+    for (SceneObject* r : roots) internal::Core::AddLive(r);
 }
 
-void SceneLoader::Discard(const std::vector<GameObject*>& roots) {
-    for (GameObject* r : roots) delete r;
+void SceneLoader::Discard(const std::vector<SceneObject*>& roots) {
+    for (SceneObject* r : roots) delete r;
 }
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 //
 //   object: { "name": "Finish", "tag": "FinishLine", "layer": "Default", "active": true,
 //             "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [...],
-//             "components": [ { "type": "BoxCollider", "isTrigger": true, ... } ],
+//             "components": [ { "type": "BoxShape", "isTrigger": true, ... } ],
 //             "children": [ object, ... ] }
 //   An object may start from a template: { "template": "UI/RaceUI", "name": ..., ... }
 //   places a copy of that resource's whole hierarchy (references inside it point into the
@@ -26,7 +26,7 @@ namespace engine {
 class SceneLoader {
 public:
     struct Result {
-        std::vector<GameObject*> roots;  // created, not yet live
+        std::vector<SceneObject*> roots;  // created, not yet live
         std::string error;               // empty on success
         bool ok() const { return error.empty(); }
     };
@@ -36,14 +36,14 @@ public:
     static Result Read(std::string_view file, std::string_view text, bool single);
     static Result ReadFile(const std::string& path, std::string_view displayName, bool single);
 
-    // Makes built objects live: each object, parents first, runs Awake/OnEnable.
-    static void MakeLive(const std::vector<GameObject*>& roots);
+    // Makes built objects live: each object, parents first, runs OnCreate/OnEnabled.
+    static void MakeLive(const std::vector<SceneObject*>& roots);
     // Destroys objects that were built but never went live.
-    static void Discard(const std::vector<GameObject*>& roots);
+    static void Discard(const std::vector<SceneObject*>& roots);
 
 private:
-    static GameObject* BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
-                                   std::vector<GameObject*>& roots);
+    static SceneObject* BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
+                                   std::vector<SceneObject*>& roots);
 };
 
 }  // namespace engine

@@ -4,15 +4,15 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 namespace engine {
 
-void Transform::Touch() { ++changeCount_; }
+void Transform::MarkChanged() { ++changeCount_; }
 
-void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; Touch(); }
-void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); Touch(); }
-void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; Touch(); }
+void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; MarkChanged(); }
+void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); MarkChanged(); }
+void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; MarkChanged(); }
 Vector3 Transform::localEulerAngles() const { return ToEuler(localRotation_); }
 void Transform::SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Euler(e)); }
 
@@ -36,12 +36,12 @@ Vector3 Transform::lossyScale() const {
 
 void Transform::SetPosition(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Touch();
+    MarkChanged();
 }
 
 void Transform::SetRotation(const Quaternion& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-    Touch();
+    MarkChanged();
 }
 
 void Transform::SetEulerAngles(const Vector3& e) { SetRotation(Euler(e)); }
@@ -142,8 +142,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
         localScale_ = Vector3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
     }
-    Touch();
-    gameObject().RefreshActiveInHierarchy(parent_ ? parent_->gameObject().activeInHierarchy() : true);
+    MarkChanged();
+    sceneObject().RefreshActiveInHierarchy(parent_ ? parent_->sceneObject().activeInHierarchy() : true);
 }
 
 int Transform::GetSiblingIndex() const {
@@ -179,7 +179,7 @@ Transform* Transform::Find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
         for (Transform* c : t->children_)
-            if (c->gameObject().name == part) {
+            if (c->sceneObject().name == part) {
                 next = c;
                 break;
             }

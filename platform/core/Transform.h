@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 
@@ -79,11 +79,11 @@ public:
     BOOST_DESCRIBE_CLASS(Transform, (Component), (), (), ())
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend struct Copier;
     friend class SceneLoader;
     friend struct internal::Core;
-    void Touch();
+    void MarkChanged();
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};

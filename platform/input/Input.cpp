@@ -6,10 +6,10 @@
 #include <set>
 #include <sstream>
 
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Time.h"
+#include "platform/core/Clock.h"
 
 namespace engine {
 
@@ -20,9 +20,9 @@ enum class EntryType { Keys, Joystick, Mouse, Button };
 // One line of the configuration.
 struct Entry {
     EntryType type = EntryType::Keys;
-    KeyCode positive = KeyCode::None, negative = KeyCode::None;
-    KeyCode altPositive = KeyCode::None, altNegative = KeyCode::None;
-    std::vector<KeyCode> keys;  // buttons
+    Key positive = Key::None, negative = Key::None;
+    Key altPositive = Key::None, altNegative = Key::None;
+    std::vector<Key> keys;  // buttons
     int axis = 0;
     int joystick = 0;
     float gravity = 3.f, sensitivity = 3.f, dead = 0.001f;
@@ -51,7 +51,7 @@ struct InputState {
     std::map<std::string, Named, std::less<>> named;
     std::vector<std::string> errors;
     std::set<std::string, std::less<>> reportedMissing;
-    bool anyKey = false, anyKeyDown = false;
+    bool anyHeld = false, anyPressed = false;
 };
 
 InputState& S() {
@@ -64,10 +64,10 @@ ScriptedInput& ScriptedInstance() {
     return scripted;
 }
 
-bool Held(const DeviceState& d, KeyCode k) {
-    if (k == KeyCode::None) return false;
+bool DownIn(const DeviceState& d, Key k) {
+    if (k == Key::None) return false;
     if (IsJoystickButton(k)) {
-        const int b = static_cast<int>(k) - static_cast<int>(KeyCode::JoystickButton0);
+        const int b = static_cast<int>(k) - static_cast<int>(Key::JoystickButton0);
         for (const auto& j : d.joysticks)
             if (j.buttons[b]) return true;
         return false;
@@ -75,9 +75,9 @@ bool Held(const DeviceState& d, KeyCode k) {
     return d.keys[static_cast<int>(k)];
 }
 
-bool AnyHeld(const DeviceState& d) {
-    for (int i = 1; i < kKeyCodeCount; ++i)
-        if (!IsJoystickButton(static_cast<KeyCode>(i)) && d.keys[i]) return true;
+bool AnyDownIn(const DeviceState& d) {
+    for (int i = 1; i < kKeyCount; ++i)
+        if (!IsJoystickButton(static_cast<Key>(i)) && d.keys[i]) return true;
     for (const auto& j : d.joysticks)
         for (bool b : j.buttons)
             if (b) return true;
@@ -85,9 +85,9 @@ bool AnyHeld(const DeviceState& d) {
 }
 
 bool AnyWentDown(const DeviceState& now, const DeviceState& before) {
-    for (int i = 1; i < kKeyCodeCount; ++i) {
-        const auto k = static_cast<KeyCode>(i);
-        if (Held(now, k) && !Held(before, k)) return true;
+    for (int i = 1; i < kKeyCount; ++i) {
+        const auto k = static_cast<Key>(i);
+        if (DownIn(now, k) && !DownIn(before, k)) return true;
     }
     return false;
 }
@@ -115,8 +115,8 @@ float StickValue(const DeviceState& d, const Entry& e) {
 void Advance(Entry& e, const DeviceState& d, float dt) {
     switch (e.type) {
         case EntryType::Keys: {
-            const bool pos = Held(d, e.positive) || Held(d, e.altPositive);
-            const bool neg = Held(d, e.negative) || Held(d, e.altNegative);
+            const bool pos = DownIn(d, e.positive) || DownIn(d, e.altPositive);
+            const bool neg = DownIn(d, e.negative) || DownIn(d, e.altNegative);
             const float target = (pos ? 1.f : 0.f) - (neg ? 1.f : 0.f);
             e.raw = target;
             e.held = pos;
@@ -138,7 +138,7 @@ void Advance(Entry& e, const DeviceState& d, float dt) {
         }
         case EntryType::Button: {
             bool held = false;
-            for (KeyCode k : e.keys) held = held || Held(d, k);
+            for (Key k : e.keys) held = held || DownIn(d, k);
             e.held = held;
             e.value = e.raw = held ? 1.f : 0.f;
             break;
@@ -162,17 +162,17 @@ struct Parser {
     void Error(const std::string& where, const std::string& problem) {
         std::string line = source;
         line.append(": ").append(where).append(": ").append(problem);
-        Debug::LogError(line);
+        Log::Error(line);
         errors.push_back(line);
         ok = false;
     }
 
-    bool Key(const nlohmann::json& v, KeyCode& out, const std::string& where, const std::string& field) {
+    bool ReadKey(const nlohmann::json& v, Key& out, const std::string& where, const std::string& field) {
         if (!v.is_string()) {
             Error(where, "\"" + field + "\" must be a key name");
             return false;
         }
-        if (!KeyCodeFromName(v.get<std::string>(), out)) {
+        if (!KeyFromName(v.get<std::string>(), out)) {
             Error(where, "unknown key \"" + v.get<std::string>() + "\" in \"" + field + "\"");
             return false;
         }
@@ -239,10 +239,10 @@ struct Parser {
             if (keysOnly && e.type != EntryType::Keys) {
                 Error(where, "\"" + k + "\" belongs to a \"keys\" axis");
                 good = false;
-            } else if (k == "positive") good &= Key(v, e.positive, where, k);
-            else if (k == "negative") good &= Key(v, e.negative, where, k);
-            else if (k == "altPositive") good &= Key(v, e.altPositive, where, k);
-            else if (k == "altNegative") good &= Key(v, e.altNegative, where, k);
+            } else if (k == "positive") good &= ReadKey(v, e.positive, where, k);
+            else if (k == "negative") good &= ReadKey(v, e.negative, where, k);
+            else if (k == "altPositive") good &= ReadKey(v, e.altPositive, where, k);
+            else if (k == "altNegative") good &= ReadKey(v, e.altNegative, where, k);
             else if (k == "gravity") good &= Number(v, e.gravity, where, k);
             else if (k == "sensitivity") good &= Number(v, e.sensitivity, where, k);
             else if (k == "dead") good &= Number(v, e.dead, where, k);
@@ -283,8 +283,8 @@ struct Parser {
                 good = false;
             } else {
                 for (const auto& k : it.value()) {
-                    KeyCode code;
-                    if (Key(k, code, where, "keys")) e.keys.push_back(code);
+                    Key code;
+                    if (ReadKey(k, code, where, "keys")) e.keys.push_back(code);
                     else good = false;
                 }
             }
@@ -305,7 +305,7 @@ const Named* Lookup(std::string_view name, const char* what) {
     if (s.reportedMissing.insert(std::string(name)).second) {
         std::string line = "Input ";
         line.append(what).append(" \"").append(name).append("\" is not set up (add it to content/input.json)");
-        Debug::LogError(line);
+        Log::Error(line);
     }
     return nullptr;
 }
@@ -318,9 +318,9 @@ const bool kModule = Engine::RegisterModule(
         s.now = DeviceState{};
         s.before = DeviceState{};
         s.reportedMissing.clear();
-        s.anyKey = s.anyKeyDown = false;
-        Input::LoadConfigurationFile(Application::contentPath() + "/input.json");
-        Engine::AddPhaseHook(EnginePhase::InputRefresh, [] { Input::Refresh(Time::unscaledDeltaTime()); });
+        s.anyHeld = s.anyPressed = false;
+        Input::LoadConfigurationFile(App::contentPath() + "/input.json");
+        Engine::AddPhaseHook(EnginePhase::InputRefresh, [] { Input::Refresh(Clock::realFrameDelta()); });
     },
     [] { S().backend = &S().none; });
 
@@ -374,7 +374,7 @@ bool Input::LoadConfigurationFile(const std::string& path) {
         s.entries.clear();
         s.named.clear();
         s.errors.assign(1, path + " not found: no named axes or buttons");
-        Debug::LogWarning(s.errors.front());
+        Log::Warning(s.errors.front());
         return false;
     }
     std::stringstream ss;
@@ -405,11 +405,11 @@ void Input::Refresh(float dt) {
             n.held = n.held || e.held;
         }
     }
-    s.anyKey = AnyHeld(s.now);
-    s.anyKeyDown = AnyWentDown(s.now, s.before);
+    s.anyHeld = AnyDownIn(s.now);
+    s.anyPressed = AnyWentDown(s.now, s.before);
 }
 
-void Input::ResetInputAxes() {
+void Input::ResetAxes() {
     auto& s = S();
     for (auto& e : s.entries) e.value = e.raw = 0.f;
     for (auto& [name, n] : s.named) n.value = n.raw = 0.f;
@@ -417,61 +417,61 @@ void Input::ResetInputAxes() {
 
 // --- reading ---------------------------------------------------------------------------------
 
-float Input::GetAxis(std::string_view name) {
+float Input::Axis(std::string_view name) {
     const Named* n = Lookup(name, "axis");
     return n ? n->value : 0.f;
 }
 
-float Input::GetAxisRaw(std::string_view name) {
+float Input::RawAxis(std::string_view name) {
     const Named* n = Lookup(name, "axis");
     return n ? n->raw : 0.f;
 }
 
-bool Input::GetButton(std::string_view name) {
+bool Input::Held(std::string_view name) {
     const Named* n = Lookup(name, "button");
     return n && n->held;
 }
 
-bool Input::GetButtonDown(std::string_view name) {
+bool Input::Pressed(std::string_view name) {
     const Named* n = Lookup(name, "button");
     return n && n->held && !n->wasHeld;
 }
 
-bool Input::GetButtonUp(std::string_view name) {
+bool Input::Released(std::string_view name) {
     const Named* n = Lookup(name, "button");
     return n && !n->held && n->wasHeld;
 }
 
 bool Input::HasAxis(std::string_view name) { return S().named.count(name) != 0; }
 
-bool Input::GetKey(KeyCode key) { return Held(S().now, key); }
-bool Input::GetKeyDown(KeyCode key) { return Held(S().now, key) && !Held(S().before, key); }
-bool Input::GetKeyUp(KeyCode key) { return !Held(S().now, key) && Held(S().before, key); }
-bool Input::anyKey() { return S().anyKey; }
-bool Input::anyKeyDown() { return S().anyKeyDown; }
+bool Input::KeyHeld(Key key) { return DownIn(S().now, key); }
+bool Input::KeyPressed(Key key) { return DownIn(S().now, key) && !DownIn(S().before, key); }
+bool Input::KeyReleased(Key key) { return !DownIn(S().now, key) && DownIn(S().before, key); }
+bool Input::AnyHeld() { return S().anyHeld; }
+bool Input::AnyPressed() { return S().anyPressed; }
 
 Vector3 Input::mousePosition() { return S().now.mousePosition; }
 
 namespace {
-KeyCode MouseKey(int button) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button); }
+Key MouseKey(int button) { return static_cast<Key>(static_cast<int>(Key::Mouse0) + button); }
 }  // namespace
 
-bool Input::GetMouseButton(int button) { return button >= 0 && button < 3 && GetKey(MouseKey(button)); }
-bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 && GetKeyDown(MouseKey(button)); }
-bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < 3 && GetKeyUp(MouseKey(button)); }
+bool Input::MouseHeld(int button) { return button >= 0 && button < 3 && KeyHeld(MouseKey(button)); }
+bool Input::MousePressed(int button) { return button >= 0 && button < 3 && KeyPressed(MouseKey(button)); }
+bool Input::MouseReleased(int button) { return button >= 0 && button < 3 && KeyReleased(MouseKey(button)); }
 Vector2 Input::mouseScrollDelta() { return {0.f, S().now.scrollDelta}; }
 
-int Input::touchCount() { return static_cast<int>(S().now.touches.size()); }
+int Input::TouchCount() { return static_cast<int>(S().now.touches.size()); }
 
-Touch Input::GetTouch(int index) {
+TouchPoint Input::Touch(int index) {
     const auto& t = S().now.touches;
-    return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : Touch{};
+    return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : TouchPoint{};
 }
 
-const std::vector<Touch>& Input::touches() { return S().now.touches; }
-Vector3 Input::acceleration() { return S().now.acceleration; }
+const std::vector<TouchPoint>& Input::touches() { return S().now.touches; }
+Vector3 Input::Tilt() { return S().now.tilt; }
 
-std::vector<std::string> Input::GetJoystickNames() {
+std::vector<std::string> Input::ControllerNames() {
     std::vector<std::string> names;
     for (const auto& j : S().now.joysticks) names.push_back(j.name);
     return names;
@@ -496,16 +496,16 @@ void ScriptedInput::Poll(DeviceState& state) {
     state_.scrollDelta = 0;
 }
 
-void ScriptedInput::PressKey(KeyCode key) {
-    if (IsJoystickButton(key)) PressJoystickButton(static_cast<int>(key) - static_cast<int>(KeyCode::JoystickButton0));
-    else if (key != KeyCode::None && key != KeyCode::Count) state_.keys[static_cast<int>(key)] = true;
+void ScriptedInput::PressKey(Key key) {
+    if (IsJoystickButton(key)) PressJoystickButton(static_cast<int>(key) - static_cast<int>(Key::JoystickButton0));
+    else if (key != Key::None && key != Key::Count) state_.keys[static_cast<int>(key)] = true;
 }
 
-void ScriptedInput::ReleaseKey(KeyCode key) {
+void ScriptedInput::ReleaseKey(Key key) {
     if (IsJoystickButton(key)) {
-        const int b = static_cast<int>(key) - static_cast<int>(KeyCode::JoystickButton0);
+        const int b = static_cast<int>(key) - static_cast<int>(Key::JoystickButton0);
         for (auto& j : state_.joysticks) j.buttons[b] = false;
-    } else if (key != KeyCode::None && key != KeyCode::Count) {
+    } else if (key != Key::None && key != Key::Count) {
         state_.keys[static_cast<int>(key)] = false;
     }
 }
@@ -547,8 +547,8 @@ void ScriptedInput::ReleaseJoystickButton(int button, int joystick) {
         state_.joysticks[static_cast<size_t>(joystick)].buttons[button] = false;
 }
 
-void ScriptedInput::SetAcceleration(const Vector3& a) { state_.acceleration = a; }
-void ScriptedInput::SetTouches(const std::vector<Touch>& touches) { state_.touches = touches; }
+void ScriptedInput::SetTilt(const Vector3& a) { state_.tilt = a; }
+void ScriptedInput::SetTouches(const std::vector<TouchPoint>& touches) { state_.touches = touches; }
 
 void ScriptedInput::SetMouse(const Vector3& position, const Vector2& delta) {
     state_.mousePosition = position;
@@ -556,7 +556,7 @@ void ScriptedInput::SetMouse(const Vector3& position, const Vector2& delta) {
 }
 
 void ScriptedInput::SetMouseButton(int button, bool down) {
-    if (button >= 0 && button < 3) state_.keys[static_cast<int>(KeyCode::Mouse0) + button] = down;
+    if (button >= 0 && button < 3) state_.keys[static_cast<int>(Key::Mouse0) + button] = down;
 }
 
 void ScriptedInput::SetScroll(float notches) { state_.scrollDelta = notches; }

@@ -1,7 +1,7 @@
 #pragma once
 // The player's controls: named axes and buttons, keys, mouse, touches, tilt and game
 // controllers. Refreshed once per tick, in the engine's InputRefresh phase (after the
-// physics steps, before Update), from the installed InputBackend; every read in between
+// physics steps, before the frame work), from the installed InputBackend; every read in between
 // sees the same values. "Down" and "Up" are true only in the tick the change was seen.
 //
 // Named axes and buttons come from content/input.json (read at every engine start):
@@ -21,11 +21,11 @@
 //   }
 //
 // Axis entries ("type" is "keys", "joystick" or "mouse"; every other field is optional):
-//   keys      key names (KeyCode names, JoystickButtonN included). The axis moves toward
+//   keys      key names (Key names, JoystickButtonN included). The axis moves toward
 //             +1 / -1 while a positive / negative key is held at `sensitivity` units per
 //             second and falls back toward 0 at `gravity` per second; with `snap` it jumps
-//             to 0 first when the opposite way is pressed. GetAxisRaw gives -1, 0 or 1.
-//             GetButton(name) is true while a positive key is held.
+//             to 0 first when the opposite way is pressed. RawAxis gives -1, 0 or 1.
+//             Held(name) is true while a positive key is held.
 //   joystick  stick or trigger axis `axis` (0-based: 0 left X, 1 left Y, 2 triggers,
 //             3 right X, 4 right Y, 5.. more) of controller `joystick` (0 any, 1.. one
 //             controller). Values inside `dead` read 0, the rest is rescaled to reach 1
@@ -46,15 +46,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input/KeyCode.h"
-#include "platform/math/Mathf.h"
+#include "platform/input/Key.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 BOOST_DESCRIBE_ENUM(TouchPhase, Began, Moved, Stationary, Ended, Canceled)
 
-struct Touch {
+struct TouchPoint {
     int fingerId = 0;
     Vector2 position{0, 0};       // pixels from the lower left corner
     Vector2 deltaPosition{0, 0};  // since the last tick
@@ -72,13 +72,13 @@ struct JoystickState {
 
 // Everything the devices report for one tick.
 struct DeviceState {
-    bool keys[kKeyCodeCount] = {};  // keyboard and mouse keys; joystick buttons come from `joysticks`
+    bool keys[kKeyCount] = {};  // keyboard and mouse keys; joystick buttons come from `joysticks`
     Vector3 mousePosition{0, 0, 0};
     Vector2 mouseDelta{0, 0};
     float scrollDelta = 0;
     std::vector<JoystickState> joysticks;  // slot order; unplugged slots keep an empty name
-    std::vector<Touch> touches;
-    Vector3 acceleration{0, 0, 0};  // tilt sensor, in g; a phone held flat reads (0, 0, -1)
+    std::vector<TouchPoint> touches;
+    Vector3 tilt{0, 0, 0};  // tilt sensor, in g; a phone held flat reads (0, 0, -1)
 };
 
 // Devices in. Called once per tick to fill the state (start from the previous one).
@@ -97,8 +97,8 @@ public:
 
     void Poll(DeviceState& state) override;
 
-    void PressKey(KeyCode key);
-    void ReleaseKey(KeyCode key);
+    void PressKey(Key key);
+    void ReleaseKey(Key key);
     void ReleaseAll();
     // Connected controllers by slot ("" for an unplugged slot). Axis and button calls on a
     // slot that does not exist connect a controller named "Controller" there.
@@ -106,8 +106,8 @@ public:
     void SetJoystickAxis(int axis, float value, int joystick = 0);
     void PressJoystickButton(int button, int joystick = 0);
     void ReleaseJoystickButton(int button, int joystick = 0);
-    void SetAcceleration(const Vector3& a);
-    void SetTouches(const std::vector<Touch>& touches);
+    void SetTilt(const Vector3& a);
+    void SetTouches(const std::vector<TouchPoint>& touches);
     void SetMouse(const Vector3& position, const Vector2& delta = {0, 0});
     void SetMouseButton(int button, bool down);
     void SetScroll(float notches);  // for the next tick only
@@ -121,33 +121,33 @@ private:
 
 class Input {
 public:
-    static float GetAxis(std::string_view name);
-    static float GetAxisRaw(std::string_view name);
-    static bool GetButton(std::string_view name);
-    static bool GetButtonDown(std::string_view name);
-    static bool GetButtonUp(std::string_view name);
+    static float Axis(std::string_view name);
+    static float RawAxis(std::string_view name);
+    static bool Held(std::string_view name);
+    static bool Pressed(std::string_view name);
+    static bool Released(std::string_view name);
     static bool HasAxis(std::string_view name);  // configured, without the error line
 
-    static bool GetKey(KeyCode key);
-    static bool GetKeyDown(KeyCode key);
-    static bool GetKeyUp(KeyCode key);
-    static bool anyKey();      // any key, mouse button or controller button held
-    static bool anyKeyDown();  // any of them went down in this tick
+    static bool KeyHeld(Key key);
+    static bool KeyPressed(Key key);
+    static bool KeyReleased(Key key);
+    static bool AnyHeld();      // any key, mouse button or controller button held
+    static bool AnyPressed();  // any of them went down in this tick
 
     static Vector3 mousePosition();
-    static bool GetMouseButton(int button);
-    static bool GetMouseButtonDown(int button);
-    static bool GetMouseButtonUp(int button);
+    static bool MouseHeld(int button);
+    static bool MousePressed(int button);
+    static bool MouseReleased(int button);
     static Vector2 mouseScrollDelta();
 
-    static int touchCount();
-    static Touch GetTouch(int index);  // a default Touch out of range
-    static const std::vector<Touch>& touches();
-    static Vector3 acceleration();
-    static std::vector<std::string> GetJoystickNames();
+    static int TouchCount();
+    static TouchPoint Touch(int index);  // a default TouchPoint out of range
+    static const std::vector<TouchPoint>& touches();
+    static Vector3 Tilt();
+    static std::vector<std::string> ControllerNames();
 
     // Smoothed axes back to 0 (after a pause, a scene change...).
-    static void ResetInputAxes();
+    static void ResetAxes();
 
     // The backend (the headless one, nothing pressed, when never set). The engine does not
     // own a backend passed by pointer; Install() of ScriptedInput sets its own.

@@ -33,22 +33,22 @@ void Physics::SetGravity(const Vector3& g) {
     }
 }
 
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+void Physics::SetLayersCollide(int a, int b, bool collide) {
     auto* w = W();
     if (!w || a < 0 || a >= 32 || b < 0 || b >= 32) return;
-    if (ignore) {
-        w->collisionMask[a] &= ~Bit(b);
-        w->collisionMask[b] &= ~Bit(a);
-    } else {
+    if (collide) {
         w->collisionMask[a] |= Bit(b);
         w->collisionMask[b] |= Bit(a);
+    } else {
+        w->collisionMask[a] &= ~Bit(b);
+        w->collisionMask[b] &= ~Bit(a);
     }
 }
 
-bool Physics::GetIgnoreLayerCollision(int a, int b) {
+bool Physics::LayersCollide(int a, int b) {
     auto* w = W();
-    if (!w || a < 0 || a >= 32 || b < 0 || b >= 32) return false;
-    return (w->collisionMask[a] & Bit(b)) == 0;
+    if (!w || a < 0 || a >= 32 || b < 0 || b >= 32) return true;
+    return (w->collisionMask[a] & Bit(b)) != 0;
 }
 
 uint32_t Physics::CollisionMaskOf(int layer) {
@@ -64,32 +64,32 @@ void Physics::ResetSettings() {
     }
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, int layerMask,
+bool Physics::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool hitTriggers) {
     auto* w = W();
     if (!w) return false;
     w->Sync();
-    return w->Raycast(origin, direction, hit, maxDistance, layerMask, hitTriggers, nullptr, -1);
+    return w->CastRay(origin, direction, hit, maxDistance, layerMask, hitTriggers, nullptr, -1);
 }
 
-bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
-    RaycastHit hit;
-    return Raycast(origin, direction, hit, maxDistance, layerMask, false);
+bool Physics::CastRay(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask) {
+    RayHit hit;
+    return CastRay(origin, direction, hit, maxDistance, layerMask, false);
 }
 
-bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask) {
+bool Physics::CastLine(const Vector3& start, const Vector3& end, RayHit& hit, int layerMask) {
     const Vector3 d = end - start;
     const float len = Magnitude(d);
     if (len <= 0) return false;
-    return Raycast(start, d / len, hit, len, layerMask, false);
+    return CastRay(start, d / len, hit, len, layerMask, false);
 }
 
-bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+bool Physics::CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit, float maxDistance,
                          int layerMask) {
     auto* w = W();
     if (!w) return false;
     w->Sync();
-    return w->SphereCast(origin, radius, direction, hit, maxDistance, layerMask);
+    return w->CastSphere(origin, radius, direction, hit, maxDistance, layerMask);
 }
 
 // --- the world's queries ------------------------------------------------------------------
@@ -99,7 +99,7 @@ namespace physics_detail {
 namespace {
 
 // Resolves which collider a hit object (and compound child) stands for.
-ColliderState* HitCollider(const btCollisionObject* o, int childIndex) {
+ShapeState* HitCollider(const btCollisionObject* o, int childIndex) {
     auto* owner = static_cast<Owner*>(o->getUserPointer());
     if (!owner) return nullptr;
     if (owner->kind == Owner::kCollider) return owner->collider;
@@ -115,7 +115,7 @@ struct Filter {
     bool hitTriggers;
     const BodyState* skipBody;
     int casterLayer;
-    const ColliderState* only;
+    const ShapeState* only;
     uint32_t collidesWith = 0xFFFFFFFFu;
 
     bool ObjectMayHit(const btCollisionObject* o) const {
@@ -126,12 +126,12 @@ struct Filter {
             if (only && only->body != owner->body) return false;
             return (owner->body->layerUnion & static_cast<uint32_t>(layerMask)) != 0 || owner->body->layerUnion == 0;
         }
-        const ColliderState* c = owner->collider;
+        const ShapeState* c = owner->collider;
         if (only && c != only) return false;
         if (skipBody && c->body == skipBody) return false;
         return ColliderMayHit(c);
     }
-    bool ColliderMayHit(const ColliderState* c) const {
+    bool ColliderMayHit(const ShapeState* c) const {
         if (!c) return false;
         if (only && c != only) return false;
         if (c->key.trigger && !hitTriggers) return false;
@@ -152,13 +152,13 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
         auto* owner = static_cast<Owner*>(r.m_collisionObject->getUserPointer());
         int child = -1;
         if (owner && owner->kind == Owner::kBody && r.m_localShapeInfo) child = r.m_localShapeInfo->m_triangleIndex;
-        ColliderState* c = HitCollider(r.m_collisionObject, child);
+        ShapeState* c = HitCollider(r.m_collisionObject, child);
         if (!filter.ColliderMayHit(c)) return m_closestHitFraction;
         collider = c;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     Filter filter;
-    ColliderState* collider = nullptr;
+    ShapeState* collider = nullptr;
 };
 
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
@@ -171,30 +171,30 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         auto* owner = static_cast<Owner*>(r.m_hitCollisionObject->getUserPointer());
         int child = -1;
         if (owner && owner->kind == Owner::kBody && r.m_localShapeInfo) child = r.m_localShapeInfo->m_triangleIndex;
-        ColliderState* c = HitCollider(r.m_hitCollisionObject, child);
+        ShapeState* c = HitCollider(r.m_hitCollisionObject, child);
         if (!filter.ColliderMayHit(c)) return m_closestHitFraction;
         collider = c;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     Filter filter;
-    ColliderState* collider = nullptr;
+    ShapeState* collider = nullptr;
 };
 
-void FillHit(RaycastHit& hit, ColliderState* c, const btVector3& point, const btVector3& normal, float distance) {
+void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3& normal, float distance) {
     hit.point = FromBt(point);
     hit.normal = Normalized(FromBt(normal));
     hit.distance = distance;
     hit.collider = c->raw;
-    hit.gameObject = &c->raw->gameObject();
+    hit.sceneObject = &c->raw->sceneObject();
     hit.transform = &c->raw->transform();
     hit.layer = c->layer;
-    hit.rigidbody = c->body ? c->body->raw : nullptr;
+    hit.body = c->body ? c->body->raw : nullptr;
 }
 
 }  // namespace
 
-bool World::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, int layerMask,
-                    bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ColliderState* only) {
+bool World::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
+                    bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only) {
     const float len = Magnitude(direction);
     if (!(len > 0) || !(maxDistance > 0)) return false;
     const Vector3 dir = direction / len;
@@ -208,7 +208,7 @@ bool World::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit&
     return true;
 }
 
-bool World::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+bool World::CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit, float maxDistance,
                        int layerMask) {
     const float len = Magnitude(direction);
     if (!(len > 0) || !(maxDistance > 0) || !(radius > 0)) return false;
@@ -227,7 +227,7 @@ bool World::SphereCast(const Vector3& origin, float radius, const Vector3& direc
 bool World::SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
                         uint32_t collidesWith, float& fraction) {
     btSphereShape sphere(radius);
-    Filter f{this, LayerMask::kAllLayers, false, skip, -1, nullptr, collidesWith};
+    Filter f{this, Layers::kAllLayers, false, skip, -1, nullptr, collidesWith};
     SweepCallback cb(from, to, f);
     world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                            btTransform(btQuaternion::getIdentity(), to), cb);

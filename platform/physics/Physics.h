@@ -9,13 +9,13 @@
 
 #include "platform/core/Layers.h"
 #include "platform/core/Object.h"
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 
-class Collider;
-class GameObject;
-class Rigidbody;
+class Shape;
+class SceneObject;
+class RigidBody;
 class Transform;
 
 // How AddForce and AddTorque read their argument.
@@ -27,28 +27,28 @@ enum class ForceMode {
 };
 
 // Rotation and position locks of a body, in world axes, as bit flags.
-struct RigidbodyConstraints {
+struct BodyLocks {
     static constexpr int None = 0;
-    static constexpr int FreezePositionX = 1 << 1;
-    static constexpr int FreezePositionY = 1 << 2;
-    static constexpr int FreezePositionZ = 1 << 3;
-    static constexpr int FreezeRotationX = 1 << 4;
-    static constexpr int FreezeRotationY = 1 << 5;
-    static constexpr int FreezeRotationZ = 1 << 6;
-    static constexpr int FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ;
-    static constexpr int FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ;
-    static constexpr int FreezeAll = FreezePosition | FreezeRotation;
+    static constexpr int LockPositionX = 1 << 1;
+    static constexpr int LockPositionY = 1 << 2;
+    static constexpr int LockPositionZ = 1 << 3;
+    static constexpr int LockRotationX = 1 << 4;
+    static constexpr int LockRotationY = 1 << 5;
+    static constexpr int LockRotationZ = 1 << 6;
+    static constexpr int LockPosition = LockPositionX | LockPositionY | LockPositionZ;
+    static constexpr int LockRotation = LockRotationX | LockRotationY | LockRotationZ;
+    static constexpr int LockAll = LockPosition | LockRotation;
 };
 
-struct RaycastHit {
+struct RayHit {
     Vector3 point{0, 0, 0};
     Vector3 normal{0, 0, 0};
     float distance = 0;
-    Collider* collider = nullptr;
-    Ref<GameObject> gameObject;  // the collider's object
+    Shape* collider = nullptr;
+    Ref<SceneObject> sceneObject;  // the collider's object
     Transform* transform = nullptr;  // the collider's transform
     int layer = 0;                   // the collider's object's layer
-    Rigidbody* rigidbody = nullptr;  // the body the collider belongs to, if any
+    RigidBody* body = nullptr;  // the body the collider belongs to, if any
 };
 
 struct ContactPoint {
@@ -57,11 +57,11 @@ struct ContactPoint {
     float separation = 0;     // negative while overlapping
 };
 
-// What OnCollisionEnter receives: the other side of the contact.
-struct Collision {
-    Ref<GameObject> gameObject;  // the other body's object, or the other collider's for a static one
-    Collider* collider = nullptr;    // the other side's collider that touched first
-    Rigidbody* rigidbody = nullptr;  // the other side's body, if any
+// What OnContact receives: the other side of the contact.
+struct Contact {
+    Ref<SceneObject> sceneObject;  // the other body's object, or the other collider's for a static one
+    Shape* collider = nullptr;    // the other side's collider that touched first
+    RigidBody* body = nullptr;  // the other side's body, if any
     Vector3 relativeVelocity{0, 0, 0};  // other's velocity minus the receiver's, just before contact
     std::vector<ContactPoint> contacts;
 };
@@ -78,24 +78,24 @@ public:
     // with "Default" and with itself ("IgnoreCollision" still lands on "Ground" and "Water").
     // build.json may list more pairs under "physics": {"ignoreLayerCollisions": [["A", "B"], ...]}.
     // Changes take effect from the next physics step.
-    static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
-    static bool GetIgnoreLayerCollision(int layerA, int layerB);
+    static void SetLayersCollide(int layerA, int layerB, bool collide);
+    static bool LayersCollide(int layerA, int layerB);
     // Bit mask of the layers that `layer` collides with.
     static uint32_t CollisionMaskOf(int layer);
 
     // Nearest hit along the ray within maxDistance, over colliders whose layer is in layerMask.
     // Triggers count only when hitTriggers is set. A zero direction hits nothing.
-    static bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-                        float maxDistance = kInfinity, int layerMask = LayerMask::kAllLayers,
+    static bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit,
+                        float maxDistance = kInfinity, int layerMask = Layers::kAllLayers,
                         bool hitTriggers = false);
-    static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
-                        int layerMask = LayerMask::kAllLayers);
+    static bool CastRay(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+                        int layerMask = Layers::kAllLayers);
     // From start to end.
-    static bool Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit,
-                         int layerMask = LayerMask::kAllLayers);
+    static bool CastLine(const Vector3& start, const Vector3& end, RayHit& hit,
+                         int layerMask = Layers::kAllLayers);
     // A sphere of `radius` swept from origin along direction; hit.distance is the travel.
-    static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
-                           float maxDistance = kInfinity, int layerMask = LayerMask::kAllLayers);
+    static bool CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
+                           float maxDistance = kInfinity, int layerMask = Layers::kAllLayers);
 
     // Restores gravity and the layer matrix to their defaults and reads build.json again.
     static void ResetSettings();

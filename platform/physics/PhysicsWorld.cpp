@@ -27,7 +27,7 @@ btEmptyShape g_emptyShape;
 uint32_t LayerBit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
 
 // Which collider a Bullet shape stands for (nullptr for compounds and generated parts).
-ColliderState* ColliderOfShape(const btCollisionShape* shape) {
+ShapeState* ColliderOfShape(const btCollisionShape* shape) {
     if (!shape) return nullptr;
     auto* o = static_cast<Owner*>(shape->getUserPointer());
     return (o && o->kind == Owner::kCollider) ? o->collider : nullptr;
@@ -36,8 +36,8 @@ ColliderState* ColliderOfShape(const btCollisionShape* shape) {
 // Child shapes of a body only collide when their own layers do: the race moves parts of a
 // racer to "IgnoreCollision" while its root stays where it was.
 bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
-    const ColliderState* ca = ColliderOfShape(a);
-    const ColliderState* cb = ColliderOfShape(b);
+    const ShapeState* ca = ColliderOfShape(a);
+    const ShapeState* cb = ColliderOfShape(b);
     if (!ca || !cb || !g_world) return true;
     return (g_world->collisionMask[ca->layer & 31] & LayerBit(cb->layer)) != 0;
 }
@@ -45,13 +45,13 @@ bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
 // Average friction and bounciness of the two touching colliders' materials.
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                       const btCollisionObjectWrapper* w1, int, int) {
-    auto colliderOf = [](const btCollisionObjectWrapper* w) -> const ColliderState* {
-        if (const ColliderState* c = ColliderOfShape(w->getCollisionShape())) return c;
+    auto colliderOf = [](const btCollisionObjectWrapper* w) -> const ShapeState* {
+        if (const ShapeState* c = ColliderOfShape(w->getCollisionShape())) return c;
         auto* o = static_cast<Owner*>(w->getCollisionObject()->getUserPointer());
         return (o && o->kind == Owner::kCollider) ? o->collider : nullptr;
     };
-    const ColliderState* a = colliderOf(w0);
-    const ColliderState* b = colliderOf(w1);
+    const ShapeState* a = colliderOf(w0);
+    const ShapeState* b = colliderOf(w1);
     const float fa = a ? a->friction : 0.6f, fb = b ? b->friction : 0.6f;
     const float ra = a ? a->restitution : 0.f, rb = b ? b->restitution : 0.f;
     cp.m_combinedFriction = 0.5f * (fa + fb);
@@ -111,7 +111,7 @@ private:
             s.layers = o.body->layerUnion;
             s.collidesWith = o.body->collidesWith;
         } else {
-            const ColliderState* c = o.collider;
+            const ShapeState* c = o.collider;
             s.body = c->body;
             s.trigger = c->key.trigger;
             s.dynamic = false;
@@ -158,12 +158,12 @@ void World::ResetSettings() {
     };
     // Knocked-out racers pass through the others and through one another, but still stand
     // on the ground and float on water.
-    ignore(LayerMask::kIgnoreCollision, LayerMask::kDefault);
-    ignore(LayerMask::kIgnoreCollision, LayerMask::kIgnoreCollision);
+    ignore(Layers::kIgnoreCollision, Layers::kDefault);
+    ignore(Layers::kIgnoreCollision, Layers::kIgnoreCollision);
 
     // build.json: "physics": {"gravity": [x, y, z], "ignoreLayerCollisions": [["A", "B"], ...],
     //                         "layerCollisions": [["A", "B"], ...]}
-    const Json& settings = SceneManager::BuildSettings();
+    const Json& settings = Scenes::BuildSettings();
     if (!settings.is_object()) return;
     auto it = settings.find("physics");
     if (it == settings.end() || !it->is_object()) return;
@@ -172,24 +172,24 @@ void World::ResetSettings() {
         if (g->is_array() && g->size() == 3 && (*g)[0].is_number() && (*g)[1].is_number() && (*g)[2].is_number())
             gravity = Vector3((*g)[0].get<float>(), (*g)[1].get<float>(), (*g)[2].get<float>());
         else
-            Debug::LogWarning("build.json: physics.gravity must be [x, y, z]; keeping (0, -9.81, 0)");
+            Log::Warning("build.json: physics.gravity must be [x, y, z]; keeping (0, -9.81, 0)");
     }
     auto readPairs = [&](const char* key, bool ignoreIt) {
         auto list = p.find(key);
         if (list == p.end()) return;
         if (!list->is_array()) {
-            Debug::LogWarning(std::string("build.json: physics.") + key + " must be a list of [layer, layer] pairs");
+            Log::Warning(std::string("build.json: physics.") + key + " must be a list of [layer, layer] pairs");
             return;
         }
         for (const Json& pair : *list) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-                Debug::LogWarning(std::string("build.json: physics.") + key + " entries must be [layer, layer]");
+                Log::Warning(std::string("build.json: physics.") + key + " entries must be [layer, layer]");
                 continue;
             }
-            int a = LayerMask::NameToLayer(pair[0].get<std::string>());
-            int b = LayerMask::NameToLayer(pair[1].get<std::string>());
+            int a = Layers::Index(pair[0].get<std::string>());
+            int b = Layers::Index(pair[1].get<std::string>());
             if (a < 0 || b < 0) {
-                Debug::LogWarning("build.json: physics." + std::string(key) + " names an unknown layer: " + pair.dump());
+                Log::Warning("build.json: physics." + std::string(key) + " names an unknown layer: " + pair.dump());
                 continue;
             }
             if (ignoreIt) {
@@ -230,7 +230,7 @@ void World::Clear() {
 
 // --- membership -------------------------------------------------------------------------
 
-void World::AddBody(Rigidbody& rb) {
+void World::AddBody(RigidBody& rb) {
     if (rb.state_) return;
     auto b = std::make_unique<BodyState>();
     b->rb = &rb;
@@ -251,18 +251,18 @@ void World::AddBody(Rigidbody& rb) {
     membershipDirty = true;
 }
 
-void World::RemoveBody(Rigidbody& rb) {
+void World::RemoveBody(RigidBody& rb) {
     BodyState* b = rb.state_;
     if (!b) return;
     rb.state_ = nullptr;
     if (b->inWorld) world->removeRigidBody(b->body.get());
     b->inWorld = false;
-    for (ColliderState* c : b->solids) {
+    for (ShapeState* c : b->solids) {
         c->body = nullptr;
         c->attached = false;
         c->childIndex = -1;
     }
-    for (ColliderState* c : b->triggers) {
+    for (ShapeState* c : b->triggers) {
         if (c->inWorld) world->removeCollisionObject(c->object.get());
         c->inWorld = false;
         c->body = nullptr;
@@ -277,26 +277,26 @@ void World::RemoveBody(Rigidbody& rb) {
     membershipDirty = true;
 }
 
-void World::AddCollider(Collider& c) {
+void World::AddCollider(Shape& c) {
     if (c.state_) return;
-    auto s = std::make_unique<ColliderState>();
+    auto s = std::make_unique<ShapeState>();
     s->collider = &c;
     s->raw = &c;
     s->order = nextOrder++;
     s->owner.kind = Owner::kCollider;
     s->owner.collider = s.get();
-    if (dynamic_cast<BoxCollider*>(&c)) s->kind = ShapeKind::Box;
-    else if (dynamic_cast<SphereCollider*>(&c)) s->kind = ShapeKind::Sphere;
-    else if (dynamic_cast<CapsuleCollider*>(&c)) s->kind = ShapeKind::Capsule;
-    else if (dynamic_cast<MeshCollider*>(&c)) s->kind = ShapeKind::Mesh;
+    if (dynamic_cast<BoxShape*>(&c)) s->kind = ShapeKind::Box;
+    else if (dynamic_cast<SphereShape*>(&c)) s->kind = ShapeKind::Sphere;
+    else if (dynamic_cast<CapsuleShape*>(&c)) s->kind = ShapeKind::Capsule;
+    else if (dynamic_cast<MeshShape*>(&c)) s->kind = ShapeKind::Mesh;
     else s->kind = ShapeKind::Terrain;
     c.state_ = s.get();
     colliders.push_back(std::move(s));
     membershipDirty = true;
 }
 
-void World::RemoveCollider(Collider& c) {
-    ColliderState* s = c.state_;
+void World::RemoveCollider(Shape& c) {
+    ShapeState* s = c.state_;
     if (!s) return;
     c.state_ = nullptr;
     DetachCollider(*s);
@@ -329,25 +329,25 @@ void World::RemoveWheel(WheelCollider& w) {
 }
 
 // The nearest enabled body at or above an object.
-BodyState* World::BodyAbove(const GameObject& g) {
+BodyState* World::BodyAbove(const SceneObject& g) {
     for (const Transform* t = &g.transform(); t; t = t->parent())
-        for (auto& comp : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->state_) return rb->state_;
+        for (auto& comp : t->sceneObject().components())
+            if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->state_) return rb->state_;
     return nullptr;
 }
 
 void World::ResolveMembership() {
     membershipDirty = false;
     for (auto& cp : colliders) {
-        ColliderState& c = *cp;
-        BodyState* want = BodyAbove(c.raw->gameObject());
+        ShapeState& c = *cp;
+        BodyState* want = BodyAbove(c.raw->sceneObject());
         if (c.attached && want == c.body && c.shape) continue;
         DetachCollider(c);
         AttachCollider(c, want);
     }
     for (auto& wp : wheels) {
         WheelState& w = *wp;
-        BodyState* want = BodyAbove(w.raw->gameObject());
+        BodyState* want = BodyAbove(w.raw->sceneObject());
         if (w.attached && want == w.body) continue;
         if (w.body) {
             auto& list = w.body->wheels;
@@ -364,14 +364,14 @@ void World::ResolveMembership() {
     }
 }
 
-void World::AttachCollider(ColliderState& c, BodyState* body) {
+void World::AttachCollider(ShapeState& c, BodyState* body) {
     c.attached = true;
     c.body = body;
-    c.layer = c.raw->gameObject().layer();
+    c.layer = c.raw->sceneObject().layer();
     c.poseSignature = PoseSignature(c.raw->transform(), body ? &body->raw->transform() : nullptr);
     c.scaleSignature = c.poseSignature + 1;  // scale read afresh
     BuildShape(c);
-    auto byOrder = [](const ColliderState* a, const ColliderState* b) { return a->order < b->order; };
+    auto byOrder = [](const ShapeState* a, const ShapeState* b) { return a->order < b->order; };
     if (body && !c.key.trigger) {
         body->solids.insert(std::upper_bound(body->solids.begin(), body->solids.end(), &c, byOrder), &c);
         body->shapeDirty = true;
@@ -399,12 +399,12 @@ void World::AttachCollider(ColliderState& c, BodyState* body) {
     c.inWorld = true;
 }
 
-void World::DetachCollider(ColliderState& c) {
+void World::DetachCollider(ShapeState& c) {
     if (c.inWorld && c.object) world->removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
     if (BodyState* b = c.body) {
-        auto drop = [&](std::vector<ColliderState*>& list) { list.erase(std::remove(list.begin(), list.end(), &c), list.end()); };
+        auto drop = [&](std::vector<ShapeState*>& list) { list.erase(std::remove(list.begin(), list.end(), &c), list.end()); };
         bool wasSolid = std::find(b->solids.begin(), b->solids.end(), &c) != b->solids.end();
         drop(b->solids);
         drop(b->triggers);
@@ -420,7 +420,7 @@ void World::DetachCollider(ColliderState& c) {
     c.childIndex = -1;
 }
 
-btTransform World::ColliderPoseRelative(const ColliderState& c, const BodyState& b) const {
+btTransform World::ColliderPoseRelative(const ShapeState& c, const BodyState& b) const {
     const Transform& bt = b.raw->transform();
     const Transform& ct = c.raw->transform();
     btTransform body = ToBt(bt.position(), bt.rotation());
@@ -428,13 +428,13 @@ btTransform World::ColliderPoseRelative(const ColliderState& c, const BodyState&
     return body.inverse() * col * c.shapeOffset;
 }
 
-void World::PlaceStatic(ColliderState& c) {
+void World::PlaceStatic(ShapeState& c) {
     const Transform& t = c.raw->transform();
     c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
     if (c.inWorld) world->updateSingleAabb(c.object.get());
 }
 
-void World::PlaceTriggerOnBody(ColliderState& c) {
+void World::PlaceTriggerOnBody(ShapeState& c) {
     const Transform& t = c.raw->transform();
     c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
     if (c.inWorld) world->updateSingleAabb(c.object.get());
@@ -451,7 +451,7 @@ void World::Wake(BodyState& b) {
 }
 
 void World::RebuildBody(BodyState& b) {
-    Rigidbody& rb = *b.raw;
+    RigidBody& rb = *b.raw;
     b.shapeDirty = false;
     if (b.inWorld) world->removeRigidBody(b.body.get());
     b.inWorld = false;
@@ -467,7 +467,7 @@ void World::RebuildBody(BodyState& b) {
     std::vector<btTransform> rel;
     rel.reserve(b.solids.size());
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
-    for (ColliderState* c : b.solids) {
+    for (ShapeState* c : b.solids) {
         rel.push_back(ColliderPoseRelative(*c, b));
         btVector3 a0, a1;
         c->shape->getAabb(rel.back(), a0, a1);
@@ -541,19 +541,19 @@ void World::RebuildBody(BodyState& b) {
 }
 
 void World::ApplySettings(BodyState& b) {
-    Rigidbody& rb = *b.raw;
+    RigidBody& rb = *b.raw;
     b.drag = rb.drag;
     b.angularDrag = rb.angularDrag;
     b.useGravity = rb.useGravity;
     b.constraints = rb.constraints;
-    b.body->setDamping(0, 0);  // drag is applied by the world (see Rigidbody.h)
+    b.body->setDamping(0, 0);  // drag is applied by the world (see RigidBody.h)
     b.body->setGravity(rb.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
     const int k = rb.constraints;
-    using RC = RigidbodyConstraints;
-    b.body->setLinearFactor(btVector3((k & RC::FreezePositionX) ? 0.f : 1.f, (k & RC::FreezePositionY) ? 0.f : 1.f,
-                                      (k & RC::FreezePositionZ) ? 0.f : 1.f));
-    b.body->setAngularFactor(btVector3((k & RC::FreezeRotationX) ? 0.f : 1.f, (k & RC::FreezeRotationY) ? 0.f : 1.f,
-                                       (k & RC::FreezeRotationZ) ? 0.f : 1.f));
+    using RC = BodyLocks;
+    b.body->setLinearFactor(btVector3((k & RC::LockPositionX) ? 0.f : 1.f, (k & RC::LockPositionY) ? 0.f : 1.f,
+                                      (k & RC::LockPositionZ) ? 0.f : 1.f));
+    b.body->setAngularFactor(btVector3((k & RC::LockRotationX) ? 0.f : 1.f, (k & RC::LockRotationY) ? 0.f : 1.f,
+                                       (k & RC::LockRotationZ) ? 0.f : 1.f));
 }
 
 void World::PlaceBodyFromTransform(BodyState& b, bool) {
@@ -580,8 +580,8 @@ void World::PreStep(float dt) {
 
     // Colliders: layers, shape settings and hand-placed poses.
     for (auto& cp : colliders) {
-        ColliderState& c = *cp;
-        const int layer = c.raw->gameObject().layer();
+        ShapeState& c = *cp;
+        const int layer = c.raw->sceneObject().layer();
         const uint32_t sig = PoseSignature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
@@ -626,13 +626,13 @@ void World::PreStep(float dt) {
     // Bodies: settings, placement, moves, drag.
     for (auto& bp : bodies) {
         BodyState& b = *bp;
-        Rigidbody& rb = *b.raw;
+        RigidBody& rb = *b.raw;
         uint32_t layers = 0, mask = 0;
-        for (ColliderState* c : b.solids) {
+        for (ShapeState* c : b.solids) {
             layers |= LayerBit(c->layer);
             mask |= collisionMask[c->layer & 31];
         }
-        for (ColliderState* c : b.triggers) {
+        for (ShapeState* c : b.triggers) {
             layers |= LayerBit(c->layer);
             mask |= collisionMask[c->layer & 31];
         }
@@ -683,7 +683,7 @@ void World::PostStep(float) {
     for (auto& bp : bodies) {
         BodyState& b = *bp;
         if (!b.inWorld) continue;
-        Rigidbody& rb = *b.raw;
+        RigidBody& rb = *b.raw;
         if (!b.kinematic) {
             btVector3 w = b.body->getAngularVelocity();
             const float maxW = std::max(0.f, rb.maxAngularVelocity);
@@ -749,10 +749,10 @@ namespace {
 struct SideInfo {
     Owner* owner = nullptr;
     BodyState* body = nullptr;
-    ColliderState* touched = nullptr;  // the collider of this side in the contact
+    ShapeState* touched = nullptr;  // the collider of this side in the contact
     bool trigger = false;
     uint64_t key = 0;
-    GameObject* object = nullptr;  // the receiver of reports for this side
+    SceneObject* object = nullptr;  // the receiver of reports for this side
 };
 
 SideInfo Describe(const btCollisionObject* o, int childIndex) {
@@ -766,14 +766,14 @@ SideInfo Describe(const btCollisionObject* o, int childIndex) {
             s.touched = ColliderOfShape(comp->getChildShape(childIndex));
         if (!s.touched && !s.body->solids.empty()) s.touched = s.body->solids.front();
         s.key = s.body->order;
-        s.object = &s.body->raw->gameObject();
+        s.object = &s.body->raw->sceneObject();
     } else {
         s.touched = s.owner->collider;
         s.trigger = s.touched->key.trigger;
         s.body = s.touched->body;
         s.key = s.trigger ? s.touched->order : (s.body ? s.body->order : s.touched->order);
-        s.object = s.trigger ? &s.touched->raw->gameObject()
-                             : (s.body ? &s.body->raw->gameObject() : &s.touched->raw->gameObject());
+        s.object = s.trigger ? &s.touched->raw->sceneObject()
+                             : (s.body ? &s.body->raw->sceneObject() : &s.touched->raw->sceneObject());
     }
     return s;
 }
@@ -871,9 +871,9 @@ void World::CollectEvents() {
             const SideInfo& other = side == 0 ? nc.b : nc.a;
             PendingCollision pc;
             pc.receiver = self.object;
-            pc.collision.gameObject = other.object;
+            pc.collision.sceneObject = other.object;
             pc.collision.collider = other.touched->raw;
-            pc.collision.rigidbody = other.body ? other.body->raw : nullptr;
+            pc.collision.body = other.body ? other.body->raw : nullptr;
             pc.collision.relativeVelocity = velocityOf(other) - velocityOf(self);
             for (int q = 0; q < nc.manifold->getNumContacts(); ++q) {
                 const btManifoldPoint& p = nc.manifold->getContactPoint(q);
@@ -893,10 +893,10 @@ void World::CollectEvents() {
 namespace {
 
 template <class Call>
-void ForEachEnabled(const Ref<GameObject>& target, Call&& call) {
+void ForEachEnabled(const Ref<SceneObject>& target, Call&& call) {
     // The object may be destroyed by the calls themselves: look it up again each time.
     for (size_t i = 0;; ++i) {
-        GameObject* g = target.get();
+        SceneObject* g = target.get();
         if (!g || !g->activeInHierarchy() || i >= g->components().size()) return;
         Component* c = g->components()[i].get();
         if (c->enabled()) call(*c);
@@ -914,13 +914,13 @@ void World::DeliverEvents() {
         // Each side is told about the other's collider; a side whose collider is gone
         // (destroyed) cannot be named and is not reported. Looked up again per call, since
         // the calls themselves may destroy things.
-        auto fire = [&](const Ref<GameObject>& receiver, const Ref<Collider>& arg) {
+        auto fire = [&](const Ref<SceneObject>& receiver, const Ref<Shape>& arg) {
             ForEachEnabled(receiver, [&](Component& c) {
-                Collider* a = arg.get();
+                Shape* a = arg.get();
                 if (!a) return;
-                if (e.kind == 0) c.OnTriggerEnter(*a);
-                else if (e.kind == 1) c.OnTriggerStay(*a);
-                else c.OnTriggerExit(*a);
+                if (e.kind == 0) c.OnEnterTrigger(*a);
+                else if (e.kind == 1) c.OnInsideTrigger(*a);
+                else c.OnLeaveTrigger(*a);
             });
         };
         fire(p.triggerObject, p.other);
@@ -932,7 +932,7 @@ void World::DeliverEvents() {
     std::vector<PendingCollision> collisions;
     collisions.swap(pendingCollisions);
     for (const PendingCollision& e : collisions) {
-        ForEachEnabled(e.receiver, [&](Component& c) { c.OnCollisionEnter(e.collision); });
+        ForEachEnabled(e.receiver, [&](Component& c) { c.OnContact(e.collision); });
     }
     collisions.clear();
     pendingCollisions.swap(collisions);
@@ -940,8 +940,8 @@ void World::DeliverEvents() {
 
 // --- module -----------------------------------------------------------------------------
 
-void RegisterAssetLoaders();  // Collider.cpp
-void ClearMaterialCache();    // Collider.cpp
+void RegisterAssetLoaders();  // Shape.cpp
+void ClearMaterialCache();    // Shape.cpp
 
 namespace {
 std::unique_ptr<World> g_owned;

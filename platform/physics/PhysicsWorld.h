@@ -1,7 +1,7 @@
 #pragma once
 // Inside the physics layer only: the world and the per-body, per-collider and per-wheel
 // records that tie components to the simulation. Gameplay code includes the public
-// headers (Rigidbody.h, Collider.h, Terrain.h, WheelCollider.h, Physics.h) instead.
+// headers (RigidBody.h, Shape.h, Terrain.h, WheelCollider.h, Physics.h) instead.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,9 +9,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Core.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/Terrain.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -42,7 +42,7 @@ struct ShapeKey {
 // What a Bullet object or shape stands for (its user pointer).
 struct Owner {
     enum Kind { kCollider, kBody } kind = kCollider;
-    struct ColliderState* collider = nullptr;
+    struct ShapeState* collider = nullptr;
     BodyState* body = nullptr;
 };
 
@@ -55,9 +55,9 @@ struct ShapeData {
     std::vector<float> heights;
 };
 
-struct ColliderState {
-    Ref<Collider> collider;
-    Collider* raw = nullptr;  // valid while the state exists (removed in OnDisable/OnDestroy)
+struct ShapeState {
+    Ref<Shape> collider;
+    Shape* raw = nullptr;  // valid while the state exists (removed in OnDisabled/OnDestroyed)
     uint64_t order = 0;       // creation sequence: decides every iteration order
     ShapeKind kind = ShapeKind::Box;
     BodyState* body = nullptr;  // the body it is part of, or nullptr (static)
@@ -86,8 +86,8 @@ struct WheelState {
     bool attached = false;
     // Last step's contact.
     bool grounded = false;
-    WheelHit hit;
-    Ref<Collider> hitCollider;
+    WheelContact hit;
+    Ref<Shape> hitCollider;
     float extension = 0;  // m, current wheel centre below the mount
     float spin = 0;       // rad/s
     float spinAngle = 0;  // degrees, for the pose
@@ -96,14 +96,14 @@ struct WheelState {
 };
 
 struct BodyState {
-    Ref<Rigidbody> rb;
-    Rigidbody* raw = nullptr;
+    Ref<RigidBody> rb;
+    RigidBody* raw = nullptr;
     uint64_t order = 0;
     Owner owner;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
-    std::vector<ColliderState*> solids;    // children of the compound, creation order
-    std::vector<ColliderState*> triggers;  // trigger colliders riding on the body
+    std::vector<ShapeState*> solids;    // children of the compound, creation order
+    std::vector<ShapeState*> triggers;  // trigger colliders riding on the body
     std::vector<WheelState*> wheels;
     bool inWorld = false;
     bool shapeDirty = true;  // compound or mass properties need rebuilding
@@ -128,10 +128,10 @@ struct BodyState {
 
 struct TriggerPair {
     uint64_t triggerOrder = 0, otherOrder = 0;  // collider order, body order (or collider order)
-    Ref<Collider> trigger;
-    Ref<Collider> other;          // the other side's collider that touched first
-    Ref<GameObject> triggerObject;
-    Ref<GameObject> otherObject;  // the body's object (or the collider's)
+    Ref<Shape> trigger;
+    Ref<Shape> other;          // the other side's collider that touched first
+    Ref<SceneObject> triggerObject;
+    Ref<SceneObject> otherObject;  // the body's object (or the collider's)
     bool operator<(const TriggerPair& o) const {
         return triggerOrder != o.triggerOrder ? triggerOrder < o.triggerOrder : otherOrder < o.otherOrder;
     }
@@ -152,11 +152,11 @@ struct World final : PhysicsHook {
     void Step(float dt) override;
     void Clear() override;
 
-    // Membership (called from the components' OnEnable / OnDisable).
-    void AddBody(Rigidbody& rb);
-    void RemoveBody(Rigidbody& rb);
-    void AddCollider(Collider& c);
-    void RemoveCollider(Collider& c);
+    // Membership (called from the components' OnEnabled / OnDisabled).
+    void AddBody(RigidBody& rb);
+    void RemoveBody(RigidBody& rb);
+    void AddCollider(Shape& c);
+    void RemoveCollider(Shape& c);
     void AddWheel(WheelCollider& w);
     void RemoveWheel(WheelCollider& w);
 
@@ -164,9 +164,9 @@ struct World final : PhysicsHook {
     void Sync();
 
     // Queries.
-    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance, int layerMask,
-                 bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ColliderState* only = nullptr);
-    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit, float maxDistance,
+    bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
+                 bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only = nullptr);
+    bool CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit, float maxDistance,
                     int layerMask);
     // First solid collider (of layers in collidesWith, not of skip) a sphere meets on its way.
     bool SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
@@ -177,7 +177,7 @@ struct World final : PhysicsHook {
     Vector3 gravity{0, -9.81f, 0};
     void ResetSettings();
 
-    // Body helpers used by Rigidbody.
+    // Body helpers used by RigidBody.
     void RebuildBody(BodyState& b);
     void ApplySettings(BodyState& b);
     void PlaceBodyFromTransform(BodyState& b, bool keepVelocityAtCom);
@@ -192,7 +192,7 @@ struct World final : PhysicsHook {
     std::unique_ptr<OverlapFilter> filter;
 
     std::vector<std::unique_ptr<BodyState>> bodies;          // creation order
-    std::vector<std::unique_ptr<ColliderState>> colliders;   // creation order
+    std::vector<std::unique_ptr<ShapeState>> colliders;   // creation order
     std::vector<std::unique_ptr<WheelState>> wheels;         // creation order
     uint64_t nextOrder = 1;
     bool membershipDirty = false;
@@ -204,17 +204,17 @@ struct World final : PhysicsHook {
 
 private:
     void ResolveMembership();
-    static BodyState* BodyAbove(const GameObject& g);
-    void AttachCollider(ColliderState& c, BodyState* body);
-    void DetachCollider(ColliderState& c);
+    static BodyState* BodyAbove(const SceneObject& g);
+    void AttachCollider(ShapeState& c, BodyState* body);
+    void DetachCollider(ShapeState& c);
 public:
     // Builds the shape when the collider's settings differ from those it was built from.
-    void BuildShape(ColliderState& c);
+    void BuildShape(ShapeState& c);
 
 private:
-    void PlaceStatic(ColliderState& c);
-    void PlaceTriggerOnBody(ColliderState& c);
-    btTransform ColliderPoseRelative(const ColliderState& c, const BodyState& b) const;
+    void PlaceStatic(ShapeState& c);
+    void PlaceTriggerOnBody(ShapeState& c);
+    btTransform ColliderPoseRelative(const ShapeState& c, const BodyState& b) const;
     void PreStep(float dt);
     void StepWheels(float dt);
     void PostStep(float dt);
@@ -234,8 +234,8 @@ private:
         TriggerPair pair;
     };
     struct PendingCollision {
-        Ref<GameObject> receiver;
-        Collision collision;
+        Ref<SceneObject> receiver;
+        Contact collision;
     };
     std::vector<PendingTrigger> pendingTriggers;
     std::vector<PendingCollision> pendingCollisions;

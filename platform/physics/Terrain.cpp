@@ -88,7 +88,7 @@ int TerrainData::DominantLayerAt(const Vector3& p, const Vector3& origin) const 
 // --- components -------------------------------------------------------------------------
 
 Terrain* Terrain::activeTerrain() {
-    for (Terrain* t : FindObjectsOfType<Terrain>())
+    for (Terrain* t : Scene::FindAll<Terrain>())
         if (t->enabled()) return t;
     return nullptr;
 }
@@ -112,17 +112,17 @@ namespace {
 //    "size": [x, y, z], "alphamapWidth": A, "alphamapHeight": B,
 //    "layers": [{"name": ..., "textureName": ...}], "alphamaps": [A×B×layers weights]}
 std::shared_ptr<TerrainData> LoadTerrainData(std::string_view name) {
-    const std::string path = Resources::FilePath(name, ".terrain.json");
+    const std::string path = Content::FilePath(name, ".terrain.json");
     std::ifstream in(path);
     if (!in) {
-        Debug::LogWarning("Terrain data \"" + std::string(name) + "\" not found");
+        Log::Warning("Terrain data \"" + std::string(name) + "\" not found");
         return nullptr;
     }
     std::stringstream text;
     text << in.rdbuf();
     Json j = Json::parse(text.str(), nullptr, false);
     auto fail = [&](const std::string& why) {
-        Debug::LogWarning("Terrain data \"" + std::string(name) + "\": " + why);
+        Log::Warning("Terrain data \"" + std::string(name) + "\": " + why);
         return std::shared_ptr<TerrainData>();
     };
     if (!j.is_object()) return fail("not a JSON object");
@@ -166,4 +166,4 @@ void RegisterAssetLoaders() {
 }  // namespace engine
 
 ENGINE_REGISTER_COMPONENT(engine::Terrain)
-ENGINE_REGISTER_COMPONENT(engine::TerrainCollider)
+ENGINE_REGISTER_COMPONENT(engine::TerrainShape)

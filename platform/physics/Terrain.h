@@ -1,14 +1,14 @@
 #pragma once
 // Terrain: a height field with painted texture layers. TerrainData holds the heights and the
 // layer weight maps; a Terrain component draws/owns it at its object's position; a
-// TerrainCollider makes the ground out of the same data.
+// TerrainShape makes the ground out of the same data.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/describe.hpp>
 
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 
 namespace engine {
 
@@ -66,11 +66,11 @@ public:
     BOOST_DESCRIBE_CLASS(Terrain, (Component), (terrainData), (), ())
 };
 
-class TerrainCollider : public Collider {
+class TerrainShape : public Shape {
 public:
     // The height field to collide with; when empty, the Terrain on the same object's data.
     std::shared_ptr<TerrainData> terrainData;
-    BOOST_DESCRIBE_CLASS(TerrainCollider, (Collider), (terrainData), (), ())
+    BOOST_DESCRIBE_CLASS(TerrainShape, (Shape), (terrainData), (), ())
 };
 
 }  // namespace engine

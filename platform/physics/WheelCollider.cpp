@@ -145,15 +145,15 @@ WheelCollider::~WheelCollider() {
         if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
 }
 
-void WheelCollider::OnEnable() {
+void WheelCollider::OnEnabled() {
     if (auto* w = physics_detail::TheWorld()) w->AddWheel(*this);
 }
 
-void WheelCollider::OnDisable() {
+void WheelCollider::OnDisabled() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
 }
 
-void WheelCollider::OnDestroy() {
+void WheelCollider::OnDestroyed() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
 }
 
@@ -161,7 +161,7 @@ float WheelCollider::rpm() const { return state_ ? state_->spin * 60.f / (2.f * 
 
 bool WheelCollider::isGrounded() const { return state_ && state_->grounded; }
 
-bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+bool WheelCollider::GetContact(WheelContact& hit) const {
     if (!state_ || !state_->grounded) return false;
     hit = state_->hit;
     hit.collider = state_->hitCollider.get();
@@ -178,10 +178,10 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
 
 float WheelCollider::sprungMass() const { return state_ ? state_->sprungMass : 0.f; }
 
-Rigidbody* WheelCollider::attachedRigidbody() const {
+RigidBody* WheelCollider::attachedRigidBody() const {
     if (state_ && state_->attached) return state_->body ? state_->body->raw : nullptr;
     for (const Transform* t = &transform(); t; t = t->parent())
-        if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->enabled()) return rb;
+        if (auto* rb = t->sceneObject().Get<RigidBody>(); rb && rb->enabled()) return rb;
     return nullptr;
 }
 
@@ -244,18 +244,18 @@ void SprungMasses(BodyState& b, float mass) {
 constexpr float kMaxGroundSlopeCos = 0.5f;
 
 // One wheel's ray result within the pass.
-struct Contact {
+struct GroundPoint {
     WheelState* wheel = nullptr;
     bool active = false, grounded = false, groundDynamic = false;
     float d = 0, r = 0, load = 0;
     Vector3 up{0, 1, 0}, forward{0, 0, 1};
-    RaycastHit hit;
+    RayHit hit;
     btVector3 contact{0, 0, 0}, at{0, 0, 0};
     btVector3 velocity{0, 0, 0};  // of the contact, before the tyres push
     btRigidBody* groundBody = nullptr;
 };
 
-btVector3 GroundVelocity(const Contact& k) {
+btVector3 GroundVelocity(const GroundPoint& k) {
     if (!k.groundBody) return btVector3(0, 0, 0);
     return k.groundBody->getVelocityInLocalPoint(k.contact - k.groundBody->getCenterOfMassPosition());
 }
@@ -276,13 +276,13 @@ void World::StepWheels(float dt) {
         // Two passes: every suspension first, then every tyre. Pushing one corner up before
         // the others would roll the body for a moment and show the tyres a sideways slip
         // that is not there.
-        thread_local std::vector<Contact> contacts;
+        thread_local std::vector<GroundPoint> contacts;
         contacts.clear();
         for (WheelState* ws : b.wheels) {
             WheelCollider& w = *ws->raw;
-            Contact& k = contacts.emplace_back();
+            GroundPoint& k = contacts.emplace_back();
             k.wheel = ws;
-            if (!w.enabled() || !w.gameObject().activeInHierarchy()) continue;
+            if (!w.enabled() || !w.sceneObject().activeInHierarchy()) continue;
             k.active = true;
             const Transform& t = w.transform();
             k.d = std::max(0.f, w.suspensionDistance);
@@ -290,16 +290,16 @@ void World::StepWheels(float dt) {
             k.up = t.up();
             k.forward = t.forward();
             const Vector3 mount = t.TransformPoint(w.center);
-            k.grounded = Raycast(mount, -k.up, k.hit, k.d + k.r, LayerMask::kAllLayers, false, &b, w.gameObject().layer());
+            k.grounded = CastRay(mount, -k.up, k.hit, k.d + k.r, Layers::kAllLayers, false, &b, w.sceneObject().layer());
             // A wall is not ground: a leaning bike whose wheel ray meets the barrier's face
             // would otherwise stand on it and climb over.
             if (k.grounded && Dot(k.hit.normal, k.up) < kMaxGroundSlopeCos) k.grounded = false;
             if (!simulate) continue;
             if (!k.grounded) continue;
             k.contact = ToBt(k.hit.point);
-            if (k.hit.rigidbody && k.hit.rigidbody->state_ && k.hit.rigidbody->state_->inWorld) {
-                k.groundBody = k.hit.rigidbody->state_->body.get();
-                k.groundDynamic = !k.hit.rigidbody->state_->kinematic;
+            if (k.hit.body && k.hit.body->state_ && k.hit.body->state_->inWorld) {
+                k.groundBody = k.hit.body->state_->body.get();
+                k.groundDynamic = !k.hit.body->state_->kinematic;
             }
             const btVector3 rel = k.contact - body.getCenterOfMassPosition();
             const btVector3 v = body.getVelocityInLocalPoint(rel) - GroundVelocity(k);
@@ -314,7 +314,7 @@ void World::StepWheels(float dt) {
             k.at = k.contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
         }
         if (simulate) {
-            for (Contact& k : contacts) {
+            for (GroundPoint& k : contacts) {
                 if (!k.active || !k.grounded || k.load <= 0) continue;
                 const btVector3 upBt = ToBt(k.up);
                 body.applyImpulse(upBt * (k.load * dt), k.at);
@@ -323,7 +323,7 @@ void World::StepWheels(float dt) {
             }
         }
 
-        for (Contact& k : contacts) {
+        for (GroundPoint& k : contacts) {
             WheelState* ws = k.wheel;
             if (!k.active) continue;
             WheelCollider& w = *ws->raw;

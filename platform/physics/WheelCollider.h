@@ -33,12 +33,12 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 
-class Collider;
-class Rigidbody;
+class Shape;
+class RigidBody;
 
 namespace physics_detail {
 struct World;
@@ -73,7 +73,7 @@ struct JointSpring {
     BOOST_DESCRIBE_CLASS(JointSpring, (), (spring, damper, targetPosition), (), ())
 };
 
-struct WheelHit {
+struct WheelContact {
     Vector3 point{0, 0, 0};       // contact point on the ground
     Vector3 normal{0, 1, 0};      // ground normal
     Vector3 forwardDir{0, 0, 1};  // rolling direction in the ground plane (steer included)
@@ -81,7 +81,7 @@ struct WheelHit {
     float force = 0;              // suspension force, N (the tyre's load)
     float forwardSlip = 0;        // see the header comment
     float sidewaysSlip = 0;
-    Collider* collider = nullptr;  // the ground's collider
+    Shape* collider = nullptr;  // the ground's collider
 };
 
 // One wheel's evaluation for one step, free of the world: what the ray found, the body's
@@ -154,16 +154,16 @@ public:
     float rpm() const;  // spin in revolutions per minute (positive rolling forward)
     bool isGrounded() const;
     // The last step's contact; false (hit untouched) in the air.
-    bool GetGroundHit(WheelHit& hit) const;
+    bool GetContact(WheelContact& hit) const;
     // The wheel's centre and rotation: suspension travel, steering and spin included.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
     // The share of the body's mass this wheel carries (from the wheels' layout), kg.
     float sprungMass() const;
-    Rigidbody* attachedRigidbody() const;
+    RigidBody* attachedRigidBody() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
     BOOST_DESCRIBE_CLASS(WheelCollider, (Component),
                          (mass, radius, wheelDampingRate, suspensionDistance, forceAppPointDistance, center,

@@ -20,16 +20,16 @@ Camera*& Explicit() {
     static Camera* current = nullptr;
     return current;
 }
-bool Usable(const Camera* c) { return c->enabled() && c->gameObject().activeInHierarchy() && !c->destroyPending(); }
+bool Usable(const Camera* c) { return c->enabled() && c->sceneObject().activeInHierarchy() && !c->destroyPending(); }
 float SignOrZero(float v) { return v > 0 ? 1.f : (v < 0 ? -1.f : 0.f); }
 }  // namespace
 
-void Camera::Awake() {
+void Camera::OnCreate() {
     auto& all = Cameras();
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
 }
 
-void Camera::OnDestroy() {
+void Camera::OnDestroyed() {
     auto& all = Cameras();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (Explicit() == this) Explicit() = nullptr;
@@ -38,12 +38,12 @@ void Camera::OnDestroy() {
 // --- viewport -------------------------------------------------------------------------------
 
 int Camera::pixelWidth() const {
-    const int w = targetTexture ? targetTexture->width : Screen::width();
+    const int w = targetTexture ? targetTexture->width : Display::width();
     return std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * rect.z)));
 }
 
 int Camera::pixelHeight() const {
-    const int h = targetTexture ? targetTexture->height : Screen::height();
+    const int h = targetTexture ? targetTexture->height : Display::height();
     return std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * rect.w)));
 }
 
@@ -125,8 +125,8 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
     const Vector3 v = WorldToViewportPoint(world);
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Screen::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Screen::height());
+    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
+    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
     return {rect.x * tw + v.x * static_cast<float>(pixelWidth()), rect.y * th + v.y * static_cast<float>(pixelHeight()), v.z};
 }
 
@@ -140,8 +140,8 @@ Ray Camera::ViewportPointToRay(const Vector3& viewport) const {
 }
 
 Ray Camera::ScreenPointToRay(const Vector3& screen) const {
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Screen::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Screen::height());
+    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
+    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
     return ViewportPointToRay({(screen.x - rect.x * tw) / static_cast<float>(pixelWidth()),
                                (screen.y - rect.y * th) / static_cast<float>(pixelHeight()), screen.z});
 }
@@ -157,8 +157,8 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const {
 }
 
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Screen::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Screen::height());
+    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
+    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
     return ViewportToWorldPoint({(screen.x - rect.x * tw) / static_cast<float>(pixelWidth()),
                                  (screen.y - rect.y * th) / static_cast<float>(pixelHeight()), screen.z});
 }
@@ -191,7 +191,7 @@ Camera* Camera::main() {
     Camera* first = nullptr;
     for (Camera* c : Cameras()) {
         if (!Usable(c)) continue;
-        if (c->CompareTag("MainCamera")) return c;
+        if (c->HasTag("MainCamera")) return c;
         if (!first) first = c;
     }
     return first;

@@ -43,8 +43,8 @@ public:
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
     Vector4 rect{0, 0, 1, 1};  // viewport on the target: x, y, width, height in 0..1
 
-    void Awake() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnDestroyed() override;
 
     // Width / height of the viewport; SetAspect overrides until ResetAspect.
     float aspect() const;
@@ -85,7 +85,7 @@ public:
     // Enabled cameras on active objects, in creation order.
     static std::vector<Camera*> allCameras();
     static int allCamerasCount();
-    // The camera drawing right now. The engine calls OnWillRenderObject once per frame,
+    // The camera drawing right now. The engine calls OnBeforeDraw once per frame,
     // before the cameras draw, and reads as the main camera's drawing: outside a camera's own
     // Render this is the main camera (nullptr when there is none).
     static Camera* current();

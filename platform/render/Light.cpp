@@ -16,17 +16,17 @@ Settings& S() {
 }
 }  // namespace
 
-std::shared_ptr<Material> RenderSettings::skybox() { return S().skybox; }
-void RenderSettings::SetSkybox(std::shared_ptr<Material> m) { S().skybox = std::move(m); }
-Color RenderSettings::ambientLight() { return S().ambient; }
-void RenderSettings::SetAmbientLight(const Color& c) { S().ambient = c; }
-bool RenderSettings::fog() { return S().fog; }
-void RenderSettings::SetFog(bool on) { S().fog = on; }
-int RenderSettings::pixelLightCount() { return S().pixelLights; }
-void RenderSettings::SetPixelLightCount(int count) { S().pixelLights = count < 0 ? 0 : count; }
-bool RenderSettings::invertCulling() { return S().invertCulling; }
-void RenderSettings::SetInvertCulling(bool invert) { S().invertCulling = invert; }
-void RenderSettings::Reset() { S() = Settings{}; }
+std::shared_ptr<Material> DrawSettings::skybox() { return S().skybox; }
+void DrawSettings::SetSkybox(std::shared_ptr<Material> m) { S().skybox = std::move(m); }
+Color DrawSettings::ambientLight() { return S().ambient; }
+void DrawSettings::SetAmbientLight(const Color& c) { S().ambient = c; }
+bool DrawSettings::fog() { return S().fog; }
+void DrawSettings::SetFog(bool on) { S().fog = on; }
+int DrawSettings::pixelLightCount() { return S().pixelLights; }
+void DrawSettings::SetPixelLightCount(int count) { S().pixelLights = count < 0 ? 0 : count; }
+bool DrawSettings::invertCulling() { return S().invertCulling; }
+void DrawSettings::SetInvertCulling(bool invert) { S().invertCulling = invert; }
+void DrawSettings::Reset() { S() = Settings{}; }
 
 }  // namespace engine
 

@@ -30,7 +30,7 @@ public:
 };
 
 // Scene-wide drawing settings; reset at every engine start.
-class RenderSettings {
+class DrawSettings {
 public:
     static std::shared_ptr<Material> skybox();
     static void SetSkybox(std::shared_ptr<Material> material);

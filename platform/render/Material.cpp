@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -159,19 +159,19 @@ void ReadFile() {
     auto& c = Cache();
     c.fileRead = true;
     c.file = Json::object();
-    std::ifstream in(Application::contentPath() + "/materials.json");
+    std::ifstream in(App::contentPath() + "/materials.json");
     if (!in) return;  // no file: every material is a plain one
     std::stringstream ss;
     ss << in.rdbuf();
     try {
         Json j = Json::parse(ss.str());
         if (!j.is_object()) {
-            Debug::LogError(std::string(kFile) + ": expected an object of materials by name");
+            Log::Error(std::string(kFile) + ": expected an object of materials by name");
             return;
         }
         c.file = std::move(j);
     } catch (const std::exception& e) {
-        Debug::LogError(std::string(kFile) + ": not valid JSON: " + e.what());
+        Log::Error(std::string(kFile) + ": not valid JSON: " + e.what());
     }
 }
 
@@ -190,7 +190,7 @@ bool ReadColor(const Json& j, Color& out) {
 void Apply(Material& m, const Json& e) {
     const std::string where = std::string(kFile) + ": material \"" + m.name + "\": ";
     if (!e.is_object()) {
-        Debug::LogError(where + "expected an object");
+        Log::Error(where + "expected an object");
         return;
     }
     for (auto it = e.begin(); it != e.end(); ++it) {
@@ -224,10 +224,10 @@ void Apply(Material& m, const Json& e) {
                 }
             }
         } else {
-            Debug::LogError(where + "unknown field \"" + key + "\"");
+            Log::Error(where + "unknown field \"" + key + "\"");
             continue;
         }
-        if (!ok) Debug::LogError(where + "bad value for \"" + key + "\"");
+        if (!ok) Log::Error(where + "bad value for \"" + key + "\"");
     }
 }
 }  // namespace
@@ -242,7 +242,7 @@ std::shared_ptr<Material> Material::Load(std::string_view name) {
     if (auto it = c.file.find(std::string(name)); it != c.file.end()) {
         Apply(*m, *it);
     } else {
-        Debug::LogWarning("Material \"" + std::string(name) + "\" is not in " + kFile + "; using a plain white material");
+        Log::Warning("Material \"" + std::string(name) + "\" is not in " + kFile + "; using a plain white material");
     }
     c.loaded[std::string(name)] = m;
     return m;

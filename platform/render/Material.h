@@ -12,7 +12,7 @@
 //
 // Every field is optional. A name that is not in the file gets a plain white material of
 // that name and one warning. Loading the same name twice gives the same shared material:
-// change a renderer's own copy (Renderer::material()) rather than the shared one.
+// change a renderer's own copy (Drawer::material()) rather than the shared one.
 //
 // Property names: "_Color" is `color`, "_MainTex" is `mainTexture`; anything else lives in
 // the material's own tables. HasProperty is true for what the shader declares and for
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 namespace engine {
 

@@ -5,15 +5,15 @@
 
 namespace engine {
 
-void ParticleEmitter::Awake() {
-    playing_ = playOnAwake;
+void ParticleEmitter::OnCreate() {
+    playing_ = playOnCreate;
     live_.reserve(8);
 }
 
-void ParticleEmitter::Update() {
+void ParticleEmitter::OnFrame() {
     // The common case (switched off, as nitro flames are until used) costs one test.
     if (!playing_ || !emit || emissionRate <= 0) return;
-    owed_ += static_cast<double>(emissionRate) * Time::deltaTime();
+    owed_ += static_cast<double>(emissionRate) * Clock::frameDelta();
     const int n = static_cast<int>(std::floor(owed_));
     if (n <= 0) return;
     owed_ -= n;
@@ -42,7 +42,7 @@ int ParticleEmitter::particleCount() const {
 }
 
 void ParticleEmitter::Expire() const {
-    const double now = Time::timeAsDouble();
+    const double now = Clock::nowPrecise();
     size_t dead = 0;
     while (dead < live_.size() && live_[dead].dies <= now) liveCount_ -= live_[dead++].count;
     if (dead) live_.erase(live_.begin(), live_.begin() + static_cast<std::ptrdiff_t>(dead));
@@ -53,7 +53,7 @@ void ParticleEmitter::Add(int count) {
     const int room = std::max(0, maxParticles - liveCount_);
     const int n = std::min(count, room);
     if (n <= 0) return;
-    const double dies = Time::timeAsDouble() + std::max(0.f, startLifetime);
+    const double dies = Clock::nowPrecise() + std::max(0.f, startLifetime);
     // Particles made in the same tick share one batch.
     if (!live_.empty() && live_.back().dies == dies) live_.back().count += n;
     else live_.push_back({dies, n});

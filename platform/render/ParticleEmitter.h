@@ -22,10 +22,10 @@ public:
     float startSize = 1.f;         // metres
     Color startColor = Color::white;
     int maxParticles = 1000;
-    bool playOnAwake = true;
+    bool playOnCreate = true;
 
-    void Awake() override;
-    void Update() override;
+    void OnCreate() override;
+    void OnFrame() override;
 
     void Emit(int count);
     void Play();
@@ -36,7 +36,7 @@ public:
     int64_t totalEmitted() const { return total_; }  // every particle made since creation
 
     BOOST_DESCRIBE_CLASS(ParticleEmitter, (Component),
-                         (emit, emissionRate, startLifetime, startSpeed, startSize, startColor, maxParticles, playOnAwake),
+                         (emit, emissionRate, startLifetime, startSpeed, startSize, startColor, maxParticles, playOnCreate),
                          (), ())
 
 private:

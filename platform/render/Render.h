@@ -5,5 +5,5 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/RenderBackend.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshDrawer.h"
 #include "platform/render/TextMesh.h"

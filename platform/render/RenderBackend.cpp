@@ -17,7 +17,7 @@ std::unique_ptr<RenderBackend>& Installed() {
 const bool kModule = Engine::RegisterModule(
     "render", 100,
     [] {
-        RenderSettings::Reset();
+        DrawSettings::Reset();
         Material::ClearCache();
         Engine::AddPhaseHook(EnginePhase::Render, [] { Installed()->Draw(); });
     },

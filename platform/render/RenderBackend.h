@@ -1,6 +1,6 @@
 #pragma once
 // Where the cameras' pictures go. The engine calls Draw() once per tick in its Render
-// phase (after every LateUpdate and OnWillRenderObject). The headless backend draws
+// phase (after every OnAfterFrame and OnBeforeDraw). The headless backend draws
 // nothing: it walks the enabled cameras by depth, with Camera::current() set to each in
 // turn, so the matrices and counts a test reads are the ones a window would use. The
 // desktop backend (OpenGL) fills in the same calls.

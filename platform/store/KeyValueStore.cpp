@@ -50,7 +50,7 @@ std::optional<StoreValue> MemoryStore::Find(const std::string& key) const {
 
 void MemoryStore::Set(const std::string& key, StoreValue value) { values_[key] = std::move(value); }
 
-void MemoryStore::DeleteKey(const std::string& key) { values_.erase(key); }
+void MemoryStore::Delete(const std::string& key) { values_.erase(key); }
 
 void MemoryStore::DeleteAll() { values_.clear(); }
 

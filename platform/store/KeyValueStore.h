@@ -34,14 +34,14 @@ public:
     // The one primitive reads and writes; the typed calls below are built on them.
     virtual std::optional<StoreValue> Find(const std::string& key) const = 0;
     virtual void Set(const std::string& key, StoreValue value) = 0;
-    virtual void DeleteKey(const std::string& key) = 0;
+    virtual void Delete(const std::string& key) = 0;
     virtual void DeleteAll() = 0;
     // Makes everything written so far durable. Stores that write through make it cheap.
     virtual void Save() = 0;
     // Every entry, sorted by key (for dumps and tests).
     virtual std::vector<StoreEntry> Keys() const = 0;
 
-    bool HasKey(const std::string& key) const { return Find(key).has_value(); }
+    bool Has(const std::string& key) const { return Find(key).has_value(); }
     int GetInt(const std::string& key, int defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.f) const;
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
@@ -55,7 +55,7 @@ class MemoryStore final : public KeyValueStore {
 public:
     std::optional<StoreValue> Find(const std::string& key) const override;
     void Set(const std::string& key, StoreValue value) override;
-    void DeleteKey(const std::string& key) override;
+    void Delete(const std::string& key) override;
     void DeleteAll() override;
     void Save() override {}
     std::vector<StoreEntry> Keys() const override;

@@ -126,7 +126,7 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
         persistent_ = true;
     } else {
         Close();
-        Debug::LogError("Could not open the store file '" + path_ +
+        Log::Error("Could not open the store file '" + path_ +
                         "'; settings and progress are kept in memory for this run only.");
         TryOpen(":memory:");
     }
@@ -217,7 +217,7 @@ void SqliteStore::MoveAside() {
     std::error_code ec;
     fs::rename(path_, aside, ec);
     if (ec) {
-        Debug::LogError("The store file '" + path_ + "' is not a readable store and could not be moved to '" +
+        Log::Error("The store file '" + path_ + "' is not a readable store and could not be moved to '" +
                         aside + "': " + ec.message());
         return;
     }
@@ -227,7 +227,7 @@ void SqliteStore::MoveAside() {
     }
     fs::remove(path_ + "-shm", ec);
     movedAside_ = aside;
-    Debug::LogWarning("The store file '" + path_ + "' is not a readable store; moved it to '" + aside +
+    Log::Warning("The store file '" + path_ + "' is not a readable store; moved it to '" + aside +
                       "' and started a new one.");
 }
 
@@ -239,7 +239,7 @@ bool SqliteStore::Exec(const char* sql) {
 }
 
 void SqliteStore::Report(const char* what) const {
-    Debug::LogError(std::string("Store '") + path_ + "': " + what + " failed: " +
+    Log::Error(std::string("Store '") + path_ + "': " + what + " failed: " +
                     (db_ ? sqlite3_errmsg(db_) : "no database"));
 }
 
@@ -264,7 +264,7 @@ void SqliteStore::Set(const std::string& key, StoreValue value) {
     if (sqlite3_step(upsert_) != SQLITE_DONE) Report("writing a key");
 }
 
-void SqliteStore::DeleteKey(const std::string& key) {
+void SqliteStore::Delete(const std::string& key) {
     if (!delete_) return;
     Reset reset{delete_};
     BindText(delete_, 1, key);

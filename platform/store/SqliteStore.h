@@ -1,5 +1,5 @@
 #pragma once
-// The store on disk: one SQLite file, one table, one row a key. Every Set, DeleteKey and
+// The store on disk: one SQLite file, one table, one row a key. Every Set, Delete and
 // DeleteAll is its own transaction, so a value is on disk the moment the call returns and a
 // crash or kill afterwards never loses it. Keys and values only ever travel as bound
 // parameters of prepared statements.
@@ -25,7 +25,7 @@ public:
 
     std::optional<StoreValue> Find(const std::string& key) const override;
     void Set(const std::string& key, StoreValue value) override;
-    void DeleteKey(const std::string& key) override;
+    void Delete(const std::string& key) override;
     void DeleteAll() override;
     void Save() override;
     std::vector<StoreEntry> Keys() const override;

@@ -2,7 +2,7 @@
 // A list of listeners called in the order they were added. Widgets carry one per thing a
 // player can do to them (click, new slider value, end of text entry...). Listeners are
 // run-time wiring: they are not described fields, so they are neither read from scene
-// files nor copied with an object (wire them in Awake/Start, or use a button's
+// files nor copied with an object (wire them in OnCreate or OnFirstFrame, or use a button's
 // `onClickCalls` for wiring that lives in the scene file).
 #include <functional>
 #include <utility>
@@ -32,7 +32,7 @@ public:
 
     // A listener may add or remove listeners (or destroy the widget's object) while the
     // event runs: the call goes over a snapshot taken when it started.
-    void Invoke(Args... args) const {
+    void Fire(Args... args) const {
         if (listeners_.empty()) return;
         const auto snapshot = listeners_;
         for (const auto& l : snapshot)

@@ -4,13 +4,13 @@ namespace engine {
 
 namespace {
 // `down` true for pointer down. Handlers are the enabled components of the object itself.
-bool Send(GameObject& target, bool down) {
+bool Send(SceneObject& target, bool down) {
     if (!target.activeInHierarchy()) return false;
-    if (auto* pe = target.GetComponent<PointerEvents>()) {
+    if (auto* pe = target.Get<PointerEvents>()) {
         if (!pe->enabled()) return false;
-        (down ? pe->onPointerDown : pe->onPointerUp).Invoke();
+        (down ? pe->onPointerDown : pe->onPointerUp).Fire();
     }
-    Ref<GameObject> alive(&target);
+    Ref<SceneObject> alive(&target);
     for (size_t i = 0; alive && i < target.components().size(); ++i) {
         Component* c = target.components()[i].get();
         auto* h = dynamic_cast<PointerHandler*>(c);
@@ -22,28 +22,28 @@ bool Send(GameObject& target, bool down) {
 }
 }  // namespace
 
-bool PointerEvents::SendPointerDown(GameObject& target) {
-    auto* pe = target.GetComponent<PointerEvents>();
+bool PointerEvents::SendPointerDown(SceneObject& target) {
+    auto* pe = target.Get<PointerEvents>();
     const bool taken = Send(target, true);
     if (taken && pe) pe->down_ = true;
     return taken;
 }
 
-bool PointerEvents::SendPointerUp(GameObject& target) {
-    auto* pe = target.GetComponent<PointerEvents>();
+bool PointerEvents::SendPointerUp(SceneObject& target) {
+    auto* pe = target.Get<PointerEvents>();
     if (pe) pe->down_ = false;
     return Send(target, false);
 }
 
-bool PointerEvents::PointerDown() { return SendPointerDown(gameObject()); }
-bool PointerEvents::PointerUp() { return SendPointerUp(gameObject()); }
+bool PointerEvents::PointerDown() { return SendPointerDown(sceneObject()); }
+bool PointerEvents::PointerUp() { return SendPointerUp(sceneObject()); }
 
-void PointerEvents::OnDisable() {
+void PointerEvents::OnDisabled() {
     // A control hidden while a finger is on it would otherwise stay held for good (an
     // on-screen throttle stuck open): its own object's handlers hear the release.
     if (!down_) return;
     down_ = false;
-    for (auto& c : gameObject().components())
+    for (auto& c : sceneObject().components())
         if (auto* h = dynamic_cast<PointerHandler*>(c.get())) h->OnPointerUp();
 }
 

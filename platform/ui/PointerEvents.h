@@ -27,10 +27,10 @@ public:
 
     // Sends the event to `target` whether or not it carries a PointerEvents: its
     // PointerEvents listeners (if any) and its PointerHandler components.
-    static bool SendPointerDown(GameObject& target);
-    static bool SendPointerUp(GameObject& target);
+    static bool SendPointerDown(SceneObject& target);
+    static bool SendPointerUp(SceneObject& target);
 
-    void OnDisable() override;
+    void OnDisabled() override;
 
     BOOST_DESCRIBE_CLASS(PointerEvents, (Component), (), (), ())
 

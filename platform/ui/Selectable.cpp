@@ -32,7 +32,7 @@ bool Selectable::IsInteractable() const { return interactable && IsInteractableI
 // --- Button -------------------------------------------------------------------------------
 
 namespace {
-Component* FindByTypeName(GameObject& target, std::string_view typeName) {
+Component* FindByTypeName(SceneObject& target, std::string_view typeName) {
     for (auto& c : target.components())
         if (c->type() && c->type()->name == typeName) return c.get();
     return nullptr;
@@ -43,18 +43,18 @@ bool Button::Click() {
     if (!IsInteractable()) return false;
     // A listener may destroy this button (leaving a menu); the handle notices.
     Ref<Button> self(this);
-    onClick.Invoke();
+    onClick.Fire();
     if (!self) return true;
     for (const UiCall& call : std::vector<UiCall>(onClickCalls)) {  // a call may rewire the button
         Component* c = call.target ? FindByTypeName(*call.target, call.component) : nullptr;
         const UiActions::Action* action = c ? UiActions::Find(call.component, call.method) : nullptr;
         if (!action) {
             std::string line = "Button \"";
-            line.append(gameObject().name).append("\": ");
+            line.append(sceneObject().name).append("\": ");
             if (!call.target) line.append("no target object for ").append(call.component).append(".").append(call.method);
             else if (!c) line.append("\"").append(call.target->name).append("\" has no ").append(call.component).append(" component");
             else line.append(call.component).append(".").append(call.method).append(" is not a registered operation");
-            Debug::LogWarning(line);
+            Log::Warning(line);
             continue;
         }
         (*action)(*c, call.argument);
@@ -65,7 +65,7 @@ bool Button::Click() {
 
 // --- Slider -------------------------------------------------------------------------------
 
-void Slider::Awake() { value.SetRaw(Fit(value.get())); }
+void Slider::OnCreate() { value.SetRaw(Fit(value.get())); }
 
 float Slider::Fit(float v) const {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
@@ -79,7 +79,7 @@ void Slider::Set(float v, bool notify) {
     const float f = Fit(v);
     if (f == value.get()) return;
     value.SetRaw(f);
-    if (notify) onValueChanged.Invoke(f);
+    if (notify) onValueChanged.Fire(f);
 }
 
 void Slider::SetValueThunk(void* self, float v) { static_cast<Slider*>(self)->Set(v, true); }
@@ -95,7 +95,7 @@ float Slider::normalizedValue() const {
 
 // --- Dropdown -----------------------------------------------------------------------------
 
-void Dropdown::Awake() {
+void Dropdown::OnCreate() {
     const int n = static_cast<int>(options.size());
     value.SetRaw(n == 0 ? 0 : Clamp(value.get(), 0, n - 1));
     RefreshShownValue();
@@ -107,7 +107,7 @@ void Dropdown::Set(int v, bool notify) {
     if (v == value.get()) return;
     value.SetRaw(v);
     RefreshShownValue();
-    if (notify) onValueChanged.Invoke(v);
+    if (notify) onValueChanged.Fire(v);
 }
 
 void Dropdown::SetValueThunk(void* self, int v) { static_cast<Dropdown*>(self)->Set(v, true); }
@@ -141,10 +141,10 @@ void Toggle::Set(bool on, bool notify) {
     isOn.SetRaw(on);
     if (on && group) {
         Ref<ToggleGroup> g = group;
-        for (Toggle* other : FindObjectsOfType<Toggle>(true))
+        for (Toggle* other : Scene::FindAll<Toggle>(true))
             if (other != this && other->group == g && other->isOn.get()) other->Set(false, notify);
     }
-    if (notify) onValueChanged.Invoke(on);
+    if (notify) onValueChanged.Fire(on);
 }
 
 void Toggle::SetIsOnThunk(void* self, bool on) { static_cast<Toggle*>(self)->Set(on, true); }
@@ -158,7 +158,7 @@ void Toggle::Tap() {
 
 // --- InputField ---------------------------------------------------------------------------
 
-void InputField::Awake() { text.SetRaw(Limit(text.get())); }
+void InputField::OnCreate() { text.SetRaw(Limit(text.get())); }
 
 std::string InputField::Limit(std::string s) const {
     if (characterLimit <= 0) return s;
@@ -179,7 +179,7 @@ void InputField::Set(std::string s, bool notify) {
     s = Limit(std::move(s));
     if (s == text.get()) return;
     text.SetRaw(s);
-    if (notify) onValueChanged.Invoke(text.get());
+    if (notify) onValueChanged.Fire(text.get());
 }
 
 void InputField::SetTextThunk(void* self, std::string s) { static_cast<InputField*>(self)->Set(std::move(s), true); }
@@ -189,7 +189,7 @@ void InputField::SubmitText(const std::string& s) {
     if (!IsInteractable()) return;
     Ref<InputField> self(this);
     Set(s, true);
-    if (self) onEndEdit.Invoke(text.get());
+    if (self) onEndEdit.Fire(text.get());
 }
 
 }  // namespace engine

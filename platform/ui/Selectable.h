@@ -4,7 +4,7 @@
 // Values that tell listeners when they change are Property fields: assigning
 // (`slider->value = 0.4f`, `toggle->isOn = true`) clamps and notifies; SetValueWithoutNotify
 // and scene files set them quietly. A widget that is not interactable (its own flag, a
-// CanvasGroup above it, an inactive object or a disabled component) ignores the player's
+// FadeGroup above it, an inactive object or a disabled component) ignores the player's
 // operations (Click, SubmitText, Select...), but code may still set its value.
 //
 // Scene files wire a button to gameplay by naming operations:
@@ -40,7 +40,7 @@ public:
 
 // One scene-file wiring of a button click.
 struct UiCall {
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     std::string component;  // registered component type name on the target
     std::string method;     // name registered with UiActions
     std::string argument;   // passed as text; empty when the operation takes none
@@ -51,7 +51,7 @@ class Selectable : public Widget {
 public:
     bool interactable = true;
 
-    // Own flag, active object, enabled component, and every CanvasGroup above allowing it.
+    // Own flag, active object, enabled component, and every FadeGroup above allowing it.
     bool IsInteractable() const;
 
     BOOST_DESCRIBE_CLASS(Selectable, (Widget), (interactable), (), ())
@@ -78,7 +78,7 @@ public:
     Property<float> value{this, &Slider::SetValueThunk, 0.f};
     Event<float> onValueChanged;
 
-    void Awake() override;
+    void OnCreate() override;
     void SetValueWithoutNotify(float v);
     // The player dragging the handle (ignored when not interactable).
     void Drag(float v);
@@ -103,7 +103,7 @@ public:
     std::string captionText;
     Ref<Text> captionLabel;  // optional label that shows captionText
 
-    void Awake() override;
+    void OnCreate() override;
     void SetValueWithoutNotify(int v);
     void RefreshShownValue();
     void ClearOptions();
@@ -151,7 +151,7 @@ public:
     Event<std::string> onValueChanged;
     Event<std::string> onEndEdit;
 
-    void Awake() override;
+    void OnCreate() override;
     void SetTextWithoutNotify(std::string s);
     // The player typing `s` and confirming it: onValueChanged when it differs, then
     // onEndEdit with the (limited) text. Ignored when not interactable.

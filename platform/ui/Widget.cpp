@@ -5,8 +5,8 @@
 namespace engine {
 
 Vector4 Widget::ScreenRect() const {
-    const float w = static_cast<float>(Screen::width());
-    const float h = static_cast<float>(Screen::height());
+    const float w = static_cast<float>(Display::width());
+    const float h = static_cast<float>(Display::height());
     const Vector2 centre = anchor + position;
     return {(centre.x - size.x * 0.5f) * w, (centre.y - size.y * 0.5f) * h, size.x * w, size.y * h};
 }
@@ -14,7 +14,7 @@ Vector4 Widget::ScreenRect() const {
 bool Widget::IsInteractableInHierarchy() const {
     if (!isActiveAndEnabled()) return false;
     for (Transform* t = &transform(); t; t = t->parent()) {
-        auto* group = t->gameObject().GetComponent<CanvasGroup>();
+        auto* group = t->sceneObject().Get<FadeGroup>();
         if (group && group->enabled() && !group->interactable) return false;
     }
     return true;
@@ -23,7 +23,7 @@ bool Widget::IsInteractableInHierarchy() const {
 float Widget::CombinedAlpha() const {
     float a = 1.f;
     for (Transform* t = &transform(); t; t = t->parent()) {
-        auto* group = t->gameObject().GetComponent<CanvasGroup>();
+        auto* group = t->sceneObject().Get<FadeGroup>();
         if (group && group->enabled()) a *= Clamp01(group->alpha);
     }
     return a;
@@ -31,7 +31,7 @@ float Widget::CombinedAlpha() const {
 
 // --- Image --------------------------------------------------------------------------------
 
-void Image::Awake() { ClampFill(this, fillAmount.get()); }
+void Image::OnCreate() { ClampFill(this, fillAmount.get()); }
 
 void Image::ClampFill(void* self, float v) {
     // NaN (a gauge divided by a zero capacity) shows as empty rather than poisoning the bar.
@@ -40,8 +40,8 @@ void Image::ClampFill(void* self, float v) {
 
 }  // namespace engine
 
-ENGINE_REGISTER_COMPONENT(engine::Canvas)
-ENGINE_REGISTER_COMPONENT(engine::CanvasGroup)
+ENGINE_REGISTER_COMPONENT(engine::UiLayer)
+ENGINE_REGISTER_COMPONENT(engine::FadeGroup)
 ENGINE_REGISTER_COMPONENT(engine::Text)
 ENGINE_REGISTER_COMPONENT(engine::Image)
 ENGINE_REGISTER_COMPONENT(engine::RawImage)

@@ -6,7 +6,7 @@
 //   anchor    point of the screen the widget hangs from, (0,0) bottom left .. (1,1) top right
 //   position  offset of the widget's centre from the anchor, in screen fractions
 //   size      width and height, in screen fractions
-// A widget under a disabled CanvasGroup (or with its component disabled, or on an
+// A widget under a disabled FadeGroup (or with its component disabled, or on an
 // inactive object) takes no clicks.
 #include <string>
 
@@ -27,28 +27,28 @@ public:
 
     // Screen rectangle in pixels (x, y of the lower left corner, width, height).
     Vector4 ScreenRect() const;
-    // Active, enabled, and no CanvasGroup above it switches interaction off.
+    // Active, enabled, and no FadeGroup above it switches interaction off.
     bool IsInteractableInHierarchy() const;
-    // Product of the CanvasGroup alphas above the widget (desktop drawing).
+    // Product of the FadeGroup alphas above the widget (desktop drawing).
     float CombinedAlpha() const;
 
     BOOST_DESCRIBE_CLASS(Widget, (Component), (anchor, position, size, raycastTarget), (), ())
 };
 
 // Root of a group of widgets drawn together; higher sortingOrder draws on top.
-class Canvas : public Component {
+class UiLayer : public Component {
 public:
     int sortingOrder = 0;
-    BOOST_DESCRIBE_CLASS(Canvas, (Component), (sortingOrder), (), ())
+    BOOST_DESCRIBE_CLASS(UiLayer, (Component), (sortingOrder), (), ())
 };
 
 // Fades and locks a whole panel.
-class CanvasGroup : public Component {
+class FadeGroup : public Component {
 public:
     float alpha = 1.f;
     bool interactable = true;
     bool blocksRaycasts = true;
-    BOOST_DESCRIBE_CLASS(CanvasGroup, (Component), (alpha, interactable, blocksRaycasts), (), ())
+    BOOST_DESCRIBE_CLASS(FadeGroup, (Component), (alpha, interactable, blocksRaycasts), (), ())
 };
 
 // A text label.
@@ -78,7 +78,7 @@ public:
     // Part of a Filled image shown, kept in 0..1 whatever is written (NaN reads as 0).
     Property<float> fillAmount{this, &Image::ClampFill, 1.f};
 
-    void Awake() override;
+    void OnCreate() override;
 
     BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, imageType, fillMethod, fillAmount), (), ())
 

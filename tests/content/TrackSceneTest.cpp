@@ -13,7 +13,7 @@
 
 #include "control/InputManager.h"
 #include "platform/core/Core.h"
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -41,7 +41,7 @@ class TrackScene : public vanta_test::EngineFixture {
 protected:
     // Loads a scene and fails with every logged error when there is one.
     void Load(const char* scene) {
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene)) << scene;
+        ASSERT_TRUE(engine::Scenes::LoadNow(scene)) << scene;
         ExpectNoErrors(scene);
         ASSERT_NE(RaceManager::instance, nullptr);
         rm = RaceManager::instance;
@@ -61,20 +61,20 @@ protected:
     }
 
     // What lies under a point: the ground collider straight below (or nullptr).
-    engine::Collider* GroundBelow(const Vector3& p, float* drop = nullptr) {
-        engine::RaycastHit hit;
-        if (!engine::Physics::Raycast(p + Vector3(0, 3, 0), Vector3(0, -1, 0), hit, 8,
-                                      engine::LayerMask::GetMask({"Ground"})))
+    engine::Shape* GroundBelow(const Vector3& p, float* drop = nullptr) {
+        engine::RayHit hit;
+        if (!engine::Physics::CastRay(p + Vector3(0, 3, 0), Vector3(0, -1, 0), hit, 8,
+                                      engine::Layers::Mask({"Ground"})))
             return nullptr;
         if (drop) *drop = p.y - hit.point.y;
         return hit.collider;
     }
 
-    static std::string MaterialOf(const engine::Collider* c) { return c && c->material ? c->material->name : ""; }
+    static std::string MaterialOf(const engine::Shape* c) { return c && c->material ? c->material->name : ""; }
 
     // The direction of the racing line nearest to p.
     Vector3 LineDirectionNear(const Vector3& p) {
-        auto* circuit = rm->pathContainer->gameObject().GetComponent<Vanta::WaypointCircuit>();
+        auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
         float best = 1e9f, bestD = 0;
         for (float d = 0; d < circuit->Length(); d += 1) {
             float dist = engine::Distance(circuit->GetRoutePosition(d), p);
@@ -89,11 +89,11 @@ protected:
     // Slots stand on the road, face along it, sit behind the finish line and never overlap.
     void CheckGrid(size_t atLeast, float reachBack) {
         auto* container = rm->spawnpointContainer.get();
-        ASSERT_NE(container->gameObject().GetComponent<Vanta::SpawnpointContainer>(), nullptr);
+        ASSERT_NE(container->sceneObject().Get<Vanta::SpawnpointContainer>(), nullptr);
         std::vector<engine::Transform*> slots;
         container->GetDescendants(slots);
         ASSERT_GE(slots.size(), atLeast);
-        engine::Transform& finish = engine::GameObject::FindWithTag("FinishLine")->transform();
+        engine::Transform& finish = engine::Scene::FindByTag("FinishLine")->transform();
         for (size_t k = 0; k < slots.size(); ++k) {
             Vector3 p = slots[k]->position();
             float drop = 0;
@@ -129,7 +129,7 @@ TEST_F(TrackScene, Track1LoadsWithEveryPartOfARaceScene) {
     EXPECT_TRUE(rm->loadRacePreferences);
     EXPECT_TRUE(rm->pathContainer && rm->spawnpointContainer && rm->checkpointContainer && rm->timeTrialStartPoint);
     EXPECT_TRUE(rm->playerCar) << "player vehicle template";
-    EXPECT_TRUE(rm->playerCar && rm->playerCar->CompareTag("Player"));
+    EXPECT_TRUE(rm->playerCar && rm->playerCar->HasTag("Player"));
     ASSERT_FALSE(rm->opponentCars.empty());
     for (auto& car : rm->opponentCars) EXPECT_TRUE(car) << "an opponent template is missing";
 
@@ -143,24 +143,24 @@ TEST_F(TrackScene, Track1LoadsWithEveryPartOfARaceScene) {
     EXPECT_TRUE(Vanta::InputManager::instance);
     EXPECT_TRUE(Vanta::CameraManager::instance);
     EXPECT_TRUE(Vanta::SoundManager::instance);
-    EXPECT_NE(rm->gameObject().GetComponent<Vanta::ReplayManager>(), nullptr) << "the replay sits on the race manager";
-    EXPECT_NE(engine::FindObjectOfType<Vanta::DataLoader>(), nullptr);
-    EXPECT_NE(engine::FindObjectOfType<Vanta::SurfaceManager>(), nullptr);
-    EXPECT_NE(engine::FindObjectOfType<engine::Light>(), nullptr);
+    EXPECT_NE(rm->sceneObject().Get<Vanta::ReplayManager>(), nullptr) << "the replay sits on the race manager";
+    EXPECT_NE(engine::Scene::FindFirst<Vanta::DataLoader>(), nullptr);
+    EXPECT_NE(engine::Scene::FindFirst<Vanta::SurfaceManager>(), nullptr);
+    EXPECT_NE(engine::Scene::FindFirst<engine::Light>(), nullptr);
     engine::Camera* main = engine::Camera::main();
     ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(main->gameObject().CompareTag("MainCamera"));
+    EXPECT_TRUE(main->sceneObject().HasTag("MainCamera"));
     auto* cams = Vanta::CameraManager::instance.get();
     ASSERT_NE(cams, nullptr);
     EXPECT_TRUE(cams->startingGridCamera && cams->playerCamera && cams->cinematicCamera);
-    EXPECT_NE(engine::GameObject::Find("Admob"), nullptr);
+    EXPECT_NE(engine::Scene::FindByName("Admob"), nullptr);
 }
 
 // --- the racing line -------------------------------------------------------------------------
 
 TEST_F(TrackScene, RacingLineIsAClosedLoopOnTheRoadInDrivingOrder) {
     Load("Track1");
-    auto* circuit = rm->pathContainer->gameObject().GetComponent<Vanta::WaypointCircuit>();
+    auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
     ASSERT_NE(circuit, nullptr);
     const auto& nodes = circuit->Waypoints();
     // The race manager walks the container's hierarchy, the circuit its list: the same nodes.
@@ -185,7 +185,7 @@ TEST_F(TrackScene, RacingLineIsAClosedLoopOnTheRoadInDrivingOrder) {
     }
 
     // Node 0 stands on the finish line and the lap runs forward through it.
-    engine::GameObject* finish = engine::GameObject::FindWithTag("FinishLine");
+    engine::SceneObject* finish = engine::Scene::FindByTag("FinishLine");
     ASSERT_NE(finish, nullptr);
     Vector3 local0 = finish->transform().InverseTransformPoint(nodes[0]->position());
     EXPECT_LT(std::abs(local0.z), 1.f);
@@ -196,25 +196,25 @@ TEST_F(TrackScene, RacingLineIsAClosedLoopOnTheRoadInDrivingOrder) {
 
 TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
     Load("Track1");
-    const int ignore = engine::LayerMask::kIgnoreCollision;
-    auto* barriers = engine::GameObject::Find("Barriers");
+    const int ignore = engine::Layers::kIgnoreCollision;
+    auto* barriers = engine::Scene::FindByName("Barriers");
     ASSERT_NE(barriers, nullptr);
-    EXPECT_FALSE(engine::Physics::GetIgnoreLayerCollision(barriers->layer(), ignore));
-    ASSERT_NE(barriers->GetComponent<engine::MeshCollider>(), nullptr);
+    EXPECT_TRUE(engine::Physics::LayersCollide(barriers->layer(), ignore));
+    ASSERT_NE(barriers->Get<engine::MeshShape>(), nullptr);
 
     // From every node, both sides: a racer on "IgnoreCollision" meets a barrier before it
     // could leave the track (the widest run-off is the sand trap).
     const int mask = static_cast<int>(engine::Physics::CollisionMaskOf(ignore));
-    auto* circuit = rm->pathContainer->gameObject().GetComponent<Vanta::WaypointCircuit>();
+    auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
     const auto& nodes = circuit->Waypoints();
     for (size_t i = 0; i < nodes.size(); ++i) {
         Vector3 p = nodes[i]->position() + Vector3(0, 0.6f, 0);
         Vector3 along = circuit->GetRoutePoint(circuit->distances[i]).direction;
         Vector3 right = engine::Normalized(Vector3(along.z, 0, -along.x));
         for (Vector3 dir : {right, -right}) {
-            engine::RaycastHit hit;
-            ASSERT_TRUE(engine::Physics::Raycast(p, dir, hit, 30, mask)) << "node " << i << " has an open side";
-            EXPECT_EQ(hit.gameObject.get(), barriers) << "node " << i;
+            engine::RayHit hit;
+            ASSERT_TRUE(engine::Physics::CastRay(p, dir, hit, 30, mask)) << "node " << i << " has an open side";
+            EXPECT_EQ(hit.sceneObject.get(), barriers) << "node " << i;
             EXPECT_GE(hit.distance, kRoadWidth / 2 - 3) << "node " << i << ": barrier on the road";
         }
     }
@@ -226,7 +226,7 @@ TEST_F(TrackScene, GridIsTwoAbreastBehindTheLineAndTheTimeTrialStartsBeforeIt) {
     Load("Track1");
     CheckGrid(6, 60);
 
-    engine::Transform& finish = engine::GameObject::FindWithTag("FinishLine")->transform();
+    engine::Transform& finish = engine::Scene::FindByTag("FinishLine")->transform();
     Vector3 start = rm->timeTrialStartPoint->position();
     float before = -finish.InverseTransformPoint(start).z;
     EXPECT_GE(before, 30);
@@ -245,40 +245,40 @@ TEST_F(TrackScene, BenchTrackHasAHundredSlotsOnTheRoad) {
 
 TEST_F(TrackScene, MarkersAreTriggersOnTheLap) {
     Load("Track1");
-    auto isTrigger = [](engine::GameObject& g) {
-        auto* box = g.GetComponent<engine::BoxCollider>();
+    auto isTrigger = [](engine::SceneObject& g) {
+        auto* box = g.Get<engine::BoxShape>();
         return box && box->isTrigger;
     };
-    auto onLap = [&](engine::GameObject& g) { return MaterialOf(GroundBelow(g.transform().position())) == "Road"; };
+    auto onLap = [&](engine::SceneObject& g) { return MaterialOf(GroundBelow(g.transform().position())) == "Road"; };
 
-    engine::GameObject* finish = engine::GameObject::FindWithTag("FinishLine");
+    engine::SceneObject* finish = engine::Scene::FindByTag("FinishLine");
     ASSERT_NE(finish, nullptr);
     EXPECT_TRUE(isTrigger(*finish));
-    EXPECT_GE(finish->GetComponent<engine::BoxCollider>()->size.x, kRoadWidth);
+    EXPECT_GE(finish->Get<engine::BoxShape>()->size.x, kRoadWidth);
 
     // Checkpoints and speed traps under the container, both kinds present.
-    ASSERT_NE(rm->checkpointContainer->gameObject().GetComponent<Vanta::CheckpointContainer>(), nullptr);
+    ASSERT_NE(rm->checkpointContainer->sceneObject().Get<Vanta::CheckpointContainer>(), nullptr);
     int time = 0, traps = 0;
     for (auto* t : Children(rm->checkpointContainer.get())) {
-        auto* cp = t->gameObject().GetComponent<Vanta::Checkpoint>();
-        ASSERT_NE(cp, nullptr) << t->gameObject().name;
-        EXPECT_TRUE(isTrigger(t->gameObject())) << t->gameObject().name;
-        EXPECT_TRUE(onLap(t->gameObject())) << t->gameObject().name;
+        auto* cp = t->sceneObject().Get<Vanta::Checkpoint>();
+        ASSERT_NE(cp, nullptr) << t->sceneObject().name;
+        EXPECT_TRUE(isTrigger(t->sceneObject())) << t->sceneObject().name;
+        EXPECT_TRUE(onLap(t->sceneObject())) << t->sceneObject().name;
         (cp->checkpointType == Vanta::Checkpoint::CheckpointType::TimeCheckpoint ? time : traps)++;
     }
     EXPECT_GE(time, 3);
     EXPECT_GE(traps, 2);
 
     // Brake zones slow the computer drivers to a crawl that still gets round the bend.
-    auto zones = engine::FindObjectsOfType<Vanta::Brakezone>();
+    auto zones = engine::Scene::FindAll<Vanta::Brakezone>();
     EXPECT_GE(zones.size(), 3u);
     for (auto* z : zones) {
-        EXPECT_TRUE(isTrigger(z->gameObject())) << z->gameObject().name;
+        EXPECT_TRUE(isTrigger(z->sceneObject())) << z->sceneObject().name;
         EXPECT_GT(z->targetSpeed, 15);
         EXPECT_LT(z->targetSpeed, 100);
     }
 
-    auto nitro = engine::GameObject::FindGameObjectsWithTag("NitroTrigger");
+    auto nitro = engine::Scene::FindAllByTag("NitroTrigger");
     EXPECT_GE(nitro.size(), 2u);
     for (auto* g : nitro) {
         EXPECT_TRUE(isTrigger(*g)) << g->name;
@@ -286,7 +286,7 @@ TEST_F(TrackScene, MarkersAreTriggersOnTheLap) {
     }
 
     // Trackside camera spots stand off the road.
-    auto* spots = engine::GameObject::Find("CameraPositions");
+    auto* spots = engine::Scene::FindByName("CameraPositions");
     ASSERT_NE(spots, nullptr);
     EXPECT_GE(spots->transform().childCount(), 6);
     for (auto* t : Children(&spots->transform())) EXPECT_NE(MaterialOf(GroundBelow(t->position())), "Road");
@@ -294,7 +294,7 @@ TEST_F(TrackScene, MarkersAreTriggersOnTheLap) {
 
 TEST_F(TrackScene, SurfaceTableCoversEveryDrivingSurface) {
     Load("Track1");
-    auto* sm = engine::FindObjectOfType<Vanta::SurfaceManager>();
+    auto* sm = engine::Scene::FindFirst<Vanta::SurfaceManager>();
     ASSERT_NE(sm, nullptr);
     using Type = Vanta::SurfaceManager::SurfaceType;
     struct Case {
@@ -308,10 +308,10 @@ TEST_F(TrackScene, SurfaceTableCoversEveryDrivingSurface) {
         {"SandTrap", "Sand", Type::OffRoad, false, true},
     };
     for (const Case& c : cases) {
-        auto* g = engine::GameObject::Find(c.object);
+        auto* g = engine::Scene::FindByName(c.object);
         ASSERT_NE(g, nullptr) << c.object;
-        EXPECT_EQ(g->layer(), engine::LayerMask::kGround) << c.object;
-        auto* collider = g->GetComponent<engine::MeshCollider>();
+        EXPECT_EQ(g->layer(), engine::Layers::kGround) << c.object;
+        auto* collider = g->Get<engine::MeshShape>();
         ASSERT_NE(collider, nullptr) << c.object;
         EXPECT_EQ(MaterialOf(collider), c.material);
         EXPECT_FALSE(collider->convex);
@@ -340,23 +340,23 @@ TEST_F(TrackScene, RacersSpawnOnTheGridAndSettleOnTheRoad) {
     for (auto* s : racers) {
         float nearest = 1e9f;
         for (auto* slot : slots) nearest = std::min(nearest, engine::Distance(s->transform().position(), slot->position()));
-        EXPECT_LT(nearest, 0.05f) << s->gameObject().name << " was not put on a grid slot";
+        EXPECT_LT(nearest, 0.05f) << s->sceneObject().name << " was not put on a grid slot";
     }
 
     Seconds(1.5f);  // dropped onto their wheels; the countdown has not reached "GO!" yet
     ExpectNoErrors("after the set-up");
     for (auto* s : racers) {
         float drop = 0;
-        EXPECT_EQ(MaterialOf(GroundBelow(s->transform().position(), &drop)), "Road") << s->gameObject().name;
-        EXPECT_LT(drop, 1.0f) << s->gameObject().name << " is not resting on the road";
-        EXPECT_GT(drop, -0.2f) << s->gameObject().name << " sank into the road";
+        EXPECT_EQ(MaterialOf(GroundBelow(s->transform().position(), &drop)), "Road") << s->sceneObject().name;
+        EXPECT_LT(drop, 1.0f) << s->sceneObject().name << " is not resting on the road";
+        EXPECT_GT(drop, -0.2f) << s->sceneObject().name << " sank into the road";
     }
 }
 
 // --- the names file ----------------------------------------------------------------------
 
 TEST_F(TrackScene, RacerNamesFileNamesEveryOpponentOfTheLargestField) {
-    auto text = engine::Resources::LoadText("RacerNames");
+    auto text = engine::Content::LoadText("RacerNames");
     ASSERT_TRUE(text.has_value());
     std::istringstream in(*text);
     std::set<std::string> names;

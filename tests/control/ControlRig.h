@@ -7,8 +7,8 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "tests/support/EngineFixture.h"
@@ -37,37 +37,37 @@ namespace vanta_test {
 // The controller contract without the physics: inputs are only stored, speed is set by the test.
 class InertCar : public Vanta::Car_Controller {
 public:
-    void Start() override {}
-    void Update() override {}
-    void FixedUpdate() override {}
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnPhysicsStep() override {}
 };
 
 class InertBike : public Vanta::Motorbike_Controller {
 public:
-    void Start() override {}
-    void Update() override {}
-    void FixedUpdate() override {}
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnPhysicsStep() override {}
 };
 
 // A race record that tracks nothing by itself.
 class InertStatistics : public Vanta::Statistics {
 public:
-    void Start() override {}
-    void Update() override {}
-    void OnTriggerEnter(engine::Collider&) override {}
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnEnterTrigger(engine::Shape&) override {}
 };
 
 // A race manager already in the race, without spawning or counting down.
 class RacingManager : public Vanta::RaceManager {
 public:
-    void Awake() override {
+    void OnCreate() override {
         instance = this;
         raceStarted = true;
         _raceState = RaceState::Racing;
     }
-    void Start() override {}
-    void Update() override {}
-    void OnDestroy() override {
+    void OnFirstFrame() override {}
+    void OnFrame() override {}
+    void OnDestroyed() override {
         if (instance == this) instance = nullptr;
     }
 };
@@ -77,47 +77,47 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         input = &engine::ScriptedInput::Install();
-        ground = engine::CreateGameObject("Ground");
-        ground->SetLayer(engine::LayerMask::NameToLayer("Ground"));
+        ground = engine::CreateSceneObject("Ground");
+        ground->SetLayer(engine::Layers::Index("Ground"));
         ground->transform().SetPosition({0, -1.5f, 0});  // top face 0.5 m below the bodies
-        ground->AddComponent<engine::BoxCollider>()->size = {400, 1, 400};
+        ground->Add<engine::BoxShape>()->size = {400, 1, 400};
     }
 
     // A body with a 2 m x 1 m x 4 m box, hovering just above the ground without gravity.
-    static engine::GameObject* MakeBody(const char* name, const engine::Vector3& position, float yaw = 0) {
-        engine::GameObject* go = engine::CreateGameObject(name);
+    static engine::SceneObject* MakeBody(const char* name, const engine::Vector3& position, float yaw = 0) {
+        engine::SceneObject* go = engine::CreateSceneObject(name);
         go->transform().SetPosition(position);
         go->transform().SetRotation(engine::Euler(0, yaw, 0));
-        auto* body = go->AddComponent<engine::Rigidbody>();
+        auto* body = go->Add<engine::RigidBody>();
         body->useGravity = false;
-        go->AddComponent<engine::BoxCollider>()->size = {2, 1, 4};
+        go->Add<engine::BoxShape>()->size = {2, 1, 4};
         return go;
     }
 
     // Another racer in the way: a body whose root carries a race record.
-    static engine::GameObject* MakeRacer(const engine::Vector3& position, const engine::Vector3& size = {2, 1, 4}) {
-        engine::GameObject* go = MakeBody("Other", position);
-        go->GetComponent<engine::BoxCollider>()->size = size;
-        go->AddComponent<InertStatistics>();
+    static engine::SceneObject* MakeRacer(const engine::Vector3& position, const engine::Vector3& size = {2, 1, 4}) {
+        engine::SceneObject* go = MakeBody("Other", position);
+        go->Get<engine::BoxShape>()->size = size;
+        go->Add<InertStatistics>();
         return go;
     }
 
-    static engine::GameObject* MakeWall(const engine::Vector3& position) {
-        engine::GameObject* go = engine::CreateGameObject("Wall");
+    static engine::SceneObject* MakeWall(const engine::Vector3& position) {
+        engine::SceneObject* go = engine::CreateSceneObject("Wall");
         go->transform().SetPosition(position);
-        go->AddComponent<engine::BoxCollider>()->size = {10, 3, 1};
+        go->Add<engine::BoxShape>()->size = {10, 3, 1};
         return go;
     }
 
     static engine::Transform* MakePoint(const char* name, const engine::Vector3& position, float yaw = 0) {
-        engine::GameObject* go = engine::CreateGameObject(name);
+        engine::SceneObject* go = engine::CreateSceneObject(name);
         go->transform().SetPosition(position);
         go->transform().SetRotation(engine::Euler(0, yaw, 0));
         return &go->transform();
     }
 
     engine::ScriptedInput* input = nullptr;
-    engine::GameObject* ground = nullptr;
+    engine::SceneObject* ground = nullptr;
 };
 
 }  // namespace vanta_test

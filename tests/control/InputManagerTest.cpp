@@ -13,7 +13,7 @@ namespace {
 
 using Vanta::InputManager;
 using engine::Input;
-using engine::KeyCode;
+using engine::Key;
 using Device = InputManager::InputDevice;
 
 class InputManagerTest : public EngineFixture {
@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         input = &engine::ScriptedInput::Install();
-        manager = engine::CreateGameObject("InputManager")->AddComponent<InputManager>();
+        manager = engine::CreateSceneObject("InputManager")->Add<InputManager>();
     }
     engine::ScriptedInput* input = nullptr;
     InputManager* manager = nullptr;
@@ -46,26 +46,26 @@ TEST_F(InputManagerTest, EveryBindingNameIsInTheInputConfiguration) {
 TEST_F(InputManagerTest, KeysAndControllerPartsReachTheNamesAPlayerExpects) {
     // Keyboard axes ramp in, so a tap steers gently; held, they reach full travel.
     const struct {
-        KeyCode key;
+        Key key;
         const char* axis;
         float value;
-    } keys[] = {{KeyCode::UpArrow, "Vertical", 1},     {KeyCode::W, "Vertical", 1},
-                {KeyCode::DownArrow, "Vertical", -1},  {KeyCode::S, "Vertical", -1},
-                {KeyCode::LeftArrow, "Horizontal", -1}, {KeyCode::A, "Horizontal", -1},
-                {KeyCode::RightArrow, "Horizontal", 1}, {KeyCode::D, "Horizontal", 1},
-                {KeyCode::Space, "Jump", 1}};
+    } keys[] = {{Key::UpArrow, "Vertical", 1},     {Key::W, "Vertical", 1},
+                {Key::DownArrow, "Vertical", -1},  {Key::S, "Vertical", -1},
+                {Key::LeftArrow, "Horizontal", -1}, {Key::A, "Horizontal", -1},
+                {Key::RightArrow, "Horizontal", 1}, {Key::D, "Horizontal", 1},
+                {Key::Space, "Jump", 1}};
     for (const auto& row : keys) {
         SCOPED_TRACE(row.axis);
         input->PressKey(row.key);
         Frames(1);
-        if (row.key != KeyCode::Space) {
-            EXPECT_LT(std::abs(Input::GetAxis(row.axis)), 0.5f);
+        if (row.key != Key::Space) {
+            EXPECT_LT(std::abs(Input::Axis(row.axis)), 0.5f);
         }
         Seconds(0.5f);
-        EXPECT_FLOAT_EQ(Input::GetAxis(row.axis), row.value);
+        EXPECT_FLOAT_EQ(Input::Axis(row.axis), row.value);
         input->ReleaseKey(row.key);
         Seconds(0.5f);
-        EXPECT_FLOAT_EQ(Input::GetAxis(row.axis), 0);
+        EXPECT_FLOAT_EQ(Input::Axis(row.axis), 0);
     }
 
     // Buttons by the usual controller numbering: A 0, B 1, Y 3, LB 4, RB 5, Back 6, Start 7, right stick 9.
@@ -77,10 +77,10 @@ TEST_F(InputManagerTest, KeysAndControllerPartsReachTheNamesAPlayerExpects) {
     for (const auto& row : buttons) {
         input->PressJoystickButton(row.button);
         Frames(1);
-        EXPECT_TRUE(Input::GetButton(row.name)) << row.name;
+        EXPECT_TRUE(Input::Held(row.name)) << row.name;
         input->ReleaseJoystickButton(row.button);
         Frames(1);
-        EXPECT_FALSE(Input::GetButton(row.name)) << row.name;
+        EXPECT_FALSE(Input::Held(row.name)) << row.name;
     }
 
     // Sticks and triggers, with a dead zone around the rest position.
@@ -94,7 +94,7 @@ TEST_F(InputManagerTest, KeysAndControllerPartsReachTheNamesAPlayerExpects) {
     for (const auto& row : sticks) {
         input->SetJoystickAxis(row.axis, row.raw);
         Frames(1);
-        EXPECT_FLOAT_EQ(Input::GetAxis(row.name), row.value) << row.name << " at " << row.raw;
+        EXPECT_FLOAT_EQ(Input::Axis(row.name), row.value) << row.name << " at " << row.raw;
         input->SetJoystickAxis(row.axis, 0);
     }
 }
@@ -139,7 +139,7 @@ TEST_F(InputManagerTest, BackToTheKeyboardOnlyOnceTheControllerIsAtRestAndAKeyGo
     Frames(1);
     ASSERT_EQ(manager->inputDevice, Device::XboxController);
 
-    input->PressKey(KeyCode::W);  // the controller button is still held
+    input->PressKey(Key::W);  // the controller button is still held
     Frames(3);
     EXPECT_EQ(manager->inputDevice, Device::XboxController);
 
@@ -148,7 +148,7 @@ TEST_F(InputManagerTest, BackToTheKeyboardOnlyOnceTheControllerIsAtRestAndAKeyGo
     EXPECT_EQ(manager->inputDevice, Device::XboxController);
     EXPECT_FALSE(log->Contains("Switched to Keyboard input"));
 
-    input->PressKey(KeyCode::Space);
+    input->PressKey(Key::Space);
     Frames(1);
     EXPECT_EQ(manager->inputDevice, Device::Keyboard);
     EXPECT_EQ(log->Count("Switched to Keyboard input"), 1);
@@ -164,7 +164,7 @@ TEST_F(InputManagerTest, WithDetectionOffTheDeviceNeverChanges) {
     manager->inputDevice = Device::XboxController;
     input->ReleaseAll();
     input->SetJoystickAxis(0, 0);
-    input->PressKey(KeyCode::Return);
+    input->PressKey(Key::Return);
     Frames(3);
     EXPECT_EQ(manager->inputDevice, Device::XboxController);
     EXPECT_FALSE(log->Contains("Switched to Controller input"));
@@ -173,9 +173,9 @@ TEST_F(InputManagerTest, WithDetectionOffTheDeviceNeverChanges) {
 
 TEST_F(InputManagerTest, TheLastInputManagerCreatedIsTheOneInUse) {
     EXPECT_EQ(InputManager::instance.get(), manager);
-    auto* second = engine::CreateGameObject("Second")->AddComponent<InputManager>();
+    auto* second = engine::CreateSceneObject("Second")->Add<InputManager>();
     EXPECT_EQ(InputManager::instance.get(), second);
-    engine::DestroyImmediate(&second->gameObject());
+    engine::DestroyImmediate(&second->sceneObject());
     EXPECT_FALSE(InputManager::instance);
 }
 
@@ -183,9 +183,9 @@ TEST_F(InputManagerTest, TheLastInputManagerCreatedIsTheOneInUse) {
 // On-screen buttons
 
 TEST_F(InputManagerTest, TouchButtonsRampUpWhileHeldAndBackDownWhenReleased) {
-    engine::GameObject* go = engine::CreateGameObject("Accelerate");
-    go->AddComponent<engine::PointerEvents>();
-    auto* button = go->AddComponent<Vanta::UIButton>();
+    engine::SceneObject* go = engine::CreateSceneObject("Accelerate");
+    go->Add<engine::PointerEvents>();
+    auto* button = go->Add<Vanta::UIButton>();
 
     // A tap that begins and ends between two frames leaves nothing behind.
     engine::PointerEvents::SendPointerDown(*go);

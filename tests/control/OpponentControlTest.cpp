@@ -26,14 +26,14 @@ protected:
     template <class Vehicle = InertCar>
     void MakeOpponent(const Vector3& position = {0, 0, 0}) {
         racer = MakeBody("Opponent", position);
-        racer->GetComponent<engine::Rigidbody>()->angularDrag = 0;
-        vehicle = racer->AddComponent<Vehicle>();
+        racer->Get<engine::RigidBody>()->angularDrag = 0;
+        vehicle = racer->Add<Vehicle>();
         vehicle->topSpeed = 100;
         vehicle->currentSpeed = 0;
-        stats = racer->AddComponent<InertStatistics>();
+        stats = racer->Add<InertStatistics>();
         target = MakePoint("Target", position + Vector3{0, 0, 20});
         stats->target = target;
-        ai = racer->AddComponent<OpponentControl>();
+        ai = racer->Add<OpponentControl>();
         ai->difficulty = AiDifficulty::Hard;
         ai->maxWanderDistance = 0;
     }
@@ -45,11 +45,11 @@ protected:
         target->SetRotation(engine::Euler(0, pathYaw, 0));
     }
 
-    void StartRace() { engine::CreateGameObject("Race")->AddComponent<RacingManager>(); }
+    void StartRace() { engine::CreateSceneObject("Race")->Add<RacingManager>(); }
 
     AiState State() const { return OpponentControlProbe::aiState(*ai); }
 
-    engine::GameObject* racer = nullptr;
+    engine::SceneObject* racer = nullptr;
     Vanta::VehicleController* vehicle = nullptr;
     InertStatistics* stats = nullptr;
     engine::Transform* target = nullptr;
@@ -74,7 +74,7 @@ TEST_F(OpponentControlTest, DifficultyPresetsWriteTheirRowWithDrawsInsideTheRang
         SCOPED_TRACE(engine::EnumName(row.difficulty));
         float nitroLow = 2, nitroHigh = -1;
         for (int i = 0; i < 20; ++i) {
-            auto* driver = engine::CreateGameObject("Driver")->AddComponent<OpponentControl>();
+            auto* driver = engine::CreateSceneObject("Driver")->Add<OpponentControl>();
             driver->difficulty = AiDifficulty::Custom;
             driver->SetDifficulty(row.difficulty);
             EXPECT_EQ(driver->difficulty, row.difficulty);
@@ -92,7 +92,7 @@ TEST_F(OpponentControlTest, DifficultyPresetsWriteTheirRowWithDrawsInsideTheRang
 }
 
 TEST_F(OpponentControlTest, CustomDifficultyLeavesTheSceneTuningAndTheDifficultyAlone) {
-    auto* driver = engine::CreateGameObject("Driver")->AddComponent<OpponentControl>();
+    auto* driver = engine::CreateSceneObject("Driver")->Add<OpponentControl>();
     driver->difficulty = AiDifficulty::Easy;
     driver->accelerationSensitivity = 0.123f;
     driver->brakeSensitivity = 0.456f;
@@ -107,9 +107,9 @@ TEST_F(OpponentControlTest, CustomDifficultyLeavesTheSceneTuningAndTheDifficulty
 }
 
 TEST_F(OpponentControlTest, StartAppliesItsOwnDifficultyAndRandomisesItsRatesOnlyWhenAsked) {
-    auto* randomised = engine::CreateGameObject("A")->AddComponent<OpponentControl>();
+    auto* randomised = engine::CreateSceneObject("A")->Add<OpponentControl>();
     randomised->difficulty = AiDifficulty::Easy;
-    auto* fixed = engine::CreateGameObject("B")->AddComponent<OpponentControl>();
+    auto* fixed = engine::CreateSceneObject("B")->Add<OpponentControl>();
     fixed->randomBehaviour = false;
     Frames(1);
 
@@ -125,11 +125,11 @@ TEST_F(OpponentControlTest, StartAppliesItsOwnDifficultyAndRandomisesItsRatesOnl
 }
 
 TEST_F(OpponentControlTest, WithoutARaceRecordThePhysicsStepWritesNothing) {
-    engine::GameObject* go = MakeBody("Loose", {0, 0, 0});
-    auto* car = go->AddComponent<InertCar>();
+    engine::SceneObject* go = MakeBody("Loose", {0, 0, 0});
+    auto* car = go->Add<InertCar>();
     car->motorInput = 0.25f;
     car->steerInput = 0.5f;
-    go->AddComponent<OpponentControl>();
+    go->Add<OpponentControl>();
     Seconds(0.5f);
     EXPECT_FLOAT_EQ(car->motorInput, 0.25f);
     EXPECT_FLOAT_EQ(car->steerInput, 0.5f);
@@ -161,13 +161,13 @@ TEST_F(OpponentControlTest, CautionInBendsAndSpinsLowersTheRequiredSpeed) {
         MakeOpponent();
         AimAt(0, row.pathYaw);
         vehicle->currentSpeed = row.speed;
-        racer->GetComponent<engine::Rigidbody>()->SetAngularVelocity({0, row.spin, 0});
+        racer->Get<engine::RigidBody>()->SetAngularVelocity({0, row.spin, 0});
         Frames(2);
         EXPECT_NEAR(OpponentControlProbe::requiredSpeed(*ai), row.required, 0.3f);
         EXPECT_NEAR(vehicle->motorInput, row.motor, 0.05f);
         EXPECT_NEAR(vehicle->brakeInput, row.brake, 0.05f);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->gameObject());
+        engine::DestroyImmediate(&target->sceneObject());
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(OpponentControlTest, ReversingBacksUpWithMirroredSteeringAndDoubledAvoida
     EXPECT_FALSE(OpponentControlProbe::somethingLeft(*ai));
     EXPECT_NEAR(vehicle->steerInput, 0.3f - 0.1f, 1e-4f);
 
-    ai->StartCoroutine(ai->Reverse());
+    ai->StartRoutine(ai->Reverse());
     Frames(2);
     EXPECT_FLOAT_EQ(vehicle->motorInput, 0.f);
     EXPECT_FLOAT_EQ(vehicle->brakeInput, 1.f);
@@ -246,20 +246,20 @@ TEST_F(OpponentControlTest, ReversingBacksUpWithMirroredSteeringAndDoubledAvoida
 
 TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     MakeOpponent();
-    engine::GameObject* zone = engine::CreateGameObject("Zone");
+    engine::SceneObject* zone = engine::CreateSceneObject("Zone");
     zone->transform().SetPosition({100, 0, 100});  // out of the way: entered by hand below
-    auto* volume = zone->AddComponent<engine::BoxCollider>();
+    auto* volume = zone->Add<engine::BoxShape>();
     volume->isTrigger = true;
-    zone->AddComponent<Vanta::Brakezone>()->targetSpeed = 20;
+    zone->Add<Vanta::Brakezone>()->targetSpeed = 20;
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 100.f);
 
-    ai->OnTriggerStay(*volume);
+    ai->OnInsideTrigger(*volume);
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
     EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
 
-    ai->OnTriggerExit(*volume);
+    ai->OnLeaveTrigger(*volume);
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 100.f);
 
@@ -286,7 +286,7 @@ TEST_F(OpponentControlTest, ARacerAheadIsOvertakenOnTheSideAwayFromIt) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.x);
         MakeOpponent();
-        engine::GameObject* other = MakeRacer({row.x, 0, 10}, {3, 1, 4});  // wide enough for the centre ray
+        engine::SceneObject* other = MakeRacer({row.x, 0, 10}, {3, 1, 4});  // wide enough for the centre ray
         Seconds(1.2f);
         EXPECT_TRUE(OpponentControlProbe::somethingFront(*ai));
         ASSERT_EQ(State(), AiState::Overtaking);
@@ -295,7 +295,7 @@ TEST_F(OpponentControlTest, ARacerAheadIsOvertakenOnTheSideAwayFromIt) {
         EXPECT_EQ(vehicle->steerInput > 0, row.offset > 0);
         engine::DestroyImmediate(other);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->gameObject());
+        engine::DestroyImmediate(&target->sceneObject());
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(OpponentControlTest, AnOvertakeEndsWhenTheOtherFallsBehindOrAwayOrByTime)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         MakeOpponent();
-        engine::GameObject* other = MakeRacer({0, 0, 10});
+        engine::SceneObject* other = MakeRacer({0, 0, 10});
         Seconds(1.1f);
         ASSERT_EQ(State(), AiState::Overtaking);
         if (row.destroy)
@@ -338,7 +338,7 @@ TEST_F(OpponentControlTest, AnOvertakeEndsWhenTheOtherFallsBehindOrAwayOrByTime)
         EXPECT_EQ(State(), AiState::FollowingPath);
         if (!row.destroy) engine::DestroyImmediate(other);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->gameObject());
+        engine::DestroyImmediate(&target->sceneObject());
     }
 }
 
@@ -353,17 +353,17 @@ TEST_F(OpponentControlTest, BumpingARacerAheadStartsAnOvertakeButOneBehindDoesNo
     for (const auto& row : rows) {
         MakeOpponent();
         Frames(1);
-        engine::GameObject* other = row.racer ? MakeRacer(row.at) : MakeWall(row.at);
-        engine::Collision hit;
-        hit.gameObject = other;
-        ai->OnCollisionEnter(hit);
+        engine::SceneObject* other = row.racer ? MakeRacer(row.at) : MakeWall(row.at);
+        engine::Contact hit;
+        hit.sceneObject = other;
+        ai->OnContact(hit);
         EXPECT_EQ(State(), row.state);
         if (row.state == AiState::Overtaking) {
             EXPECT_FLOAT_EQ(OpponentControlProbe::avoidOffset(*ai), -1.5f);
         }
         engine::DestroyImmediate(other);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->gameObject());
+        engine::DestroyImmediate(&target->sceneObject());
     }
 }
 
@@ -402,10 +402,10 @@ TEST_F(OpponentControlTest, NoStuckHandlingBeforeTheStartOrOnceOutOfTheRace) {
                 {"knocked out", true, false, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        auto* race = engine::CreateGameObject("Race")->AddComponent<RacingManager>();
+        auto* race = engine::CreateSceneObject("Race")->Add<RacingManager>();
         race->raceStarted = row.raceStarted;
         MakeOpponent({5, 0, 5});
-        engine::GameObject* wall = MakeWall({5, 0, 11});
+        engine::SceneObject* wall = MakeWall({5, 0, 11});
         stats->finishedRace = row.finished;
         stats->knockedOut = row.knockedOut;
         stats->lastPassedNode = MakePoint("Node", {40, 0, 40});
@@ -414,7 +414,7 @@ TEST_F(OpponentControlTest, NoStuckHandlingBeforeTheStartOrOnceOutOfTheRace) {
         EXPECT_FLOAT_EQ(racer->transform().position().x, 5.f);
         engine::DestroyImmediate(wall);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&race->gameObject());
+        engine::DestroyImmediate(&race->sceneObject());
     }
 }
 
@@ -444,15 +444,15 @@ TEST_F(OpponentControlTest, NitroSpotsFireForBikesWhateverIsAheadAndForCarsOnlyO
         ai->difficulty = AiDifficulty::Custom;  // keep the chance set here
         ai->nitroProbability = row.probability;
         stats->knockedOut = row.knockedOut;
-        engine::GameObject* other = row.racerAhead ? MakeRacer({0, 0, 8}) : nullptr;
-        engine::GameObject* spot = engine::CreateGameObject("Spot");
+        engine::SceneObject* other = row.racerAhead ? MakeRacer({0, 0, 8}) : nullptr;
+        engine::SceneObject* spot = engine::CreateSceneObject("Spot");
         spot->tag = "NitroTrigger";
         spot->transform().SetPosition({100, 0, 100});  // out of the way: entered by hand below
-        auto* volume = spot->AddComponent<engine::BoxCollider>();
+        auto* volume = spot->Add<engine::BoxShape>();
         volume->isTrigger = true;
         Seconds(1.2f);
 
-        ai->OnTriggerEnter(*volume);
+        ai->OnEnterTrigger(*volume);
         EXPECT_EQ(vehicle->usingNitro, row.nitro);
         Seconds(5.1f);
         EXPECT_FALSE(vehicle->usingNitro) << "nitro burns for 5 s";
@@ -460,7 +460,7 @@ TEST_F(OpponentControlTest, NitroSpotsFireForBikesWhateverIsAheadAndForCarsOnlyO
         if (other) engine::DestroyImmediate(other);
         engine::DestroyImmediate(spot);
         engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->gameObject());
+        engine::DestroyImmediate(&target->sceneObject());
     }
 }
 

@@ -28,29 +28,29 @@ protected:
         ground->transform().SetPosition({0, -0.5f, 0});  // top face at 0
 
         // Nodes clockwise seen from above, so node 0 at +Z is driven toward +X.
-        engine::GameObject* path = engine::CreateGameObject("Path");
+        engine::SceneObject* path = engine::CreateSceneObject("Path");
         path->SetActive(false);  // the circuit caches its nodes when it wakes
         for (int k = 0; k < kNodes; ++k) {
-            engine::GameObject* n = engine::CreateGameObject("Node " + std::to_string(k), &path->transform());
+            engine::SceneObject* n = engine::CreateSceneObject("Node " + std::to_string(k), &path->transform());
             n->transform().SetPosition(RingPoint(2 * kPi * static_cast<float>(k) / kNodes));
             nodes.push_back(&n->transform());
         }
-        auto* circuit = path->AddComponent<Vanta::WaypointCircuit>();
+        auto* circuit = path->Add<Vanta::WaypointCircuit>();
         for (engine::Transform* n : nodes) circuit->waypointList.items.emplace_back(n);
         path->SetActive(true);
 
-        race = engine::CreateGameObject("Race")->AddComponent<RacingManager>();
+        race = engine::CreateSceneObject("Race")->Add<RacingManager>();
         race->pathContainer = &path->transform();
     }
 
     // The racer on the line at node 0, facing along the ring, ready to drive.
-    engine::GameObject* Spawn(const std::string& templateName) {
-        engine::GameObject* original = engine::Resources::LoadTemplate(templateName);
+    engine::SceneObject* Spawn(const std::string& templateName) {
+        engine::SceneObject* original = engine::Content::LoadTemplate(templateName);
         if (!original) return nullptr;
-        engine::GameObject* racer =
-            engine::Instantiate(*original, RingPoint(0) + Vector3{0, 0.3f, 0}, engine::Euler(0, 90, 0));
+        engine::SceneObject* racer =
+            engine::Copy(*original, RingPoint(0) + Vector3{0, 0.3f, 0}, engine::Euler(0, 90, 0));
         engine::Engine::RunFrames(1);  // the vehicle sets itself up uncontrollable, as before a countdown
-        racer->GetComponent<Vanta::VehicleController>()->controllable = true;
+        racer->Get<Vanta::VehicleController>()->controllable = true;
         return racer;
     }
 
@@ -62,10 +62,10 @@ protected:
 };
 
 TEST_F(OpponentDrivingTest, AnOpponentCarGetsRoundTheRingOnTheRacingLine) {
-    engine::GameObject* racer = Spawn("Opponents/CarA_AI");
+    engine::SceneObject* racer = Spawn("Opponents/CarA_AI");
     ASSERT_NE(racer, nullptr);
-    ASSERT_NE(racer->GetComponent<Vanta::OpponentControl>(), nullptr);
-    auto* vehicle = racer->GetComponent<Vanta::VehicleController>();
+    ASSERT_NE(racer->Get<Vanta::OpponentControl>(), nullptr);
+    auto* vehicle = racer->Get<Vanta::VehicleController>();
 
     float travelled = 0, widest = 0, fastest = 0, biggestJump = 0;
     Vector3 previous = racer->transform().position();

@@ -13,7 +13,7 @@ using Vanta::InputManager;
 using Vanta::MobileControlManager;
 using Vanta::PlayerControl;
 using Vanta::UIButton;
-using engine::KeyCode;
+using engine::Key;
 using engine::Vector3;
 using Device = InputManager::InputDevice;
 using RaceState = Vanta::RaceManager::RaceState;
@@ -45,7 +45,7 @@ class PlayerControlTest : public ControlFixture {
 protected:
     void SetUp() override {
         ControlFixture::SetUp();
-        inputs = engine::CreateGameObject("InputManager")->AddComponent<InputManager>();
+        inputs = engine::CreateSceneObject("InputManager")->Add<InputManager>();
         inputs->autoDetectInputDevice = false;
     }
 
@@ -53,20 +53,20 @@ protected:
     void MakePlayer(PlayerControl::InputTypes type, const Vector3& position = {0, 0, 0}) {
         player = MakeBody("Player", position);
         player->tag = "Player";
-        car = player->AddComponent<InertCar>();
-        stats = player->AddComponent<InertStatistics>();
+        car = player->Add<InertCar>();
+        stats = player->Add<InertStatistics>();
         stats->lastPassedNode = MakePoint("Node", {50, 0, 50});
-        control = player->AddComponent<PlayerControl>();
+        control = player->Add<PlayerControl>();
         control->inputType = type;
     }
 
     bool AtNode() const { return engine::Distance(player->transform().position(), {50, 0.1f, 50}) < 0.05f; }
     void MoveAway() { player->transform().SetPosition({0, 0, 0}); }
 
-    RacingManager* StartRace() { return engine::CreateGameObject("Race")->AddComponent<RacingManager>(); }
+    RacingManager* StartRace() { return engine::CreateSceneObject("Race")->Add<RacingManager>(); }
 
     InputManager* inputs = nullptr;
-    engine::GameObject* player = nullptr;
+    engine::SceneObject* player = nullptr;
     InertCar* car = nullptr;
     InertStatistics* stats = nullptr;
     PlayerControl* control = nullptr;
@@ -115,10 +115,10 @@ TEST_F(PlayerControlTest, KeyboardAndControllerBindingsBecomeVehicleInputs) {
 TEST_F(PlayerControlTest, NitroIsHeldOnTheShiftKeyOrTheAButton) {
     ASSERT_TRUE(engine::Input::LoadConfiguration(kExactAxes, "test"));
     MakePlayer(PlayerControl::InputTypes::Desktop);
-    input->PressKey(KeyCode::LeftShift);
+    input->PressKey(Key::LeftShift);
     Frames(1);
     EXPECT_TRUE(car->usingNitro);
-    input->ReleaseKey(KeyCode::LeftShift);
+    input->ReleaseKey(Key::LeftShift);
     Frames(1);
     EXPECT_FALSE(car->usingNitro);
 
@@ -130,13 +130,13 @@ TEST_F(PlayerControlTest, NitroIsHeldOnTheShiftKeyOrTheAButton) {
 
 TEST_F(PlayerControlTest, AMotorbikeGetsEverythingButTheHandbrake) {
     ASSERT_TRUE(engine::Input::LoadConfiguration(kExactAxes, "test"));
-    engine::GameObject* go = MakeBody("Bike", {0, 0, 0});
-    auto* bike = go->AddComponent<InertBike>();
-    go->AddComponent<PlayerControl>()->inputType = PlayerControl::InputTypes::Desktop;
+    engine::SceneObject* go = MakeBody("Bike", {0, 0, 0});
+    auto* bike = go->Add<InertBike>();
+    go->Add<PlayerControl>()->inputType = PlayerControl::InputTypes::Desktop;
     input->SetJoystickAxis(0, 0.5f);
     input->SetJoystickAxis(1, 0.25f);
     input->SetJoystickAxis(2, 1);
-    input->PressKey(KeyCode::LeftShift);
+    input->PressKey(Key::LeftShift);
     Frames(1);
     EXPECT_FLOAT_EQ(bike->motorInput, 0.5f);
     EXPECT_FLOAT_EQ(bike->steerInput, 0.5f);
@@ -152,9 +152,9 @@ TEST_F(PlayerControlTest, OnlyTheExactWordTrueTurnsOnAutomaticAcceleration) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stored ? row.stored : "(missing)");
         if (row.stored)
-            engine::Prefs::SetString("AutoAcceleration", row.stored);
+            engine::Store::SetString("AutoAcceleration", row.stored);
         else
-            engine::Prefs::DeleteKey("AutoAcceleration");
+            engine::Store::Delete("AutoAcceleration");
         MakePlayer(PlayerControl::InputTypes::Desktop);
         Frames(1);
         EXPECT_EQ(control->autoAcceleration, row.on);
@@ -165,7 +165,7 @@ TEST_F(PlayerControlTest, OnlyTheExactWordTrueTurnsOnAutomaticAcceleration) {
 
 TEST_F(PlayerControlTest, BrakingCutsAutomaticAccelerationUntilReleased) {
     ASSERT_TRUE(engine::Input::LoadConfiguration(kExactAxes, "test"));
-    engine::Prefs::SetString("AutoAcceleration", "True");
+    engine::Store::SetString("AutoAcceleration", "True");
     MakePlayer(PlayerControl::InputTypes::Desktop);
     for (Device device : {Device::Keyboard, Device::XboxController}) {
         inputs->inputDevice = device;
@@ -188,7 +188,7 @@ TEST_F(PlayerControlTest, TheRespawnKeyAsksOncePerPressTheControllerButtonEveryF
     MakePlayer(PlayerControl::InputTypes::Desktop);
     Frames(1);
 
-    input->PressKey(KeyCode::Return);
+    input->PressKey(Key::Return);
     Frames(1);
     EXPECT_TRUE(AtNode());
     for (int i = 0; i < 3; ++i) {
@@ -213,12 +213,12 @@ TEST_F(PlayerControlTest, ThePauseKeyAndButtonToggleThePauseOncePerPress) {
     MakePlayer(PlayerControl::InputTypes::Desktop);
     Frames(1);
 
-    input->PressKey(KeyCode::Escape);
+    input->PressKey(Key::Escape);
     Frames(3);
     EXPECT_EQ(race->_raceState, RaceState::Paused);
     input->ReleaseAll();
     Frames(1);
-    input->PressKey(KeyCode::Escape);
+    input->PressKey(Key::Escape);
     Frames(1);
     EXPECT_EQ(race->_raceState, RaceState::Racing);
     input->ReleaseAll();
@@ -227,14 +227,14 @@ TEST_F(PlayerControlTest, ThePauseKeyAndButtonToggleThePauseOncePerPress) {
     input->PressJoystickButton(7);
     Frames(3);
     EXPECT_EQ(race->_raceState, RaceState::Paused);
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_FLOAT_EQ(engine::Clock::scale(), 0);
 }
 
 TEST_F(PlayerControlTest, WithoutAnInputManagerThePlayerControlSwitchesItselfOff) {
-    engine::DestroyImmediate(&inputs->gameObject());
+    engine::DestroyImmediate(&inputs->sceneObject());
     MakePlayer(PlayerControl::InputTypes::Desktop);
     car->motorInput = 0.3f;
-    input->PressKey(KeyCode::UpArrow);
+    input->PressKey(Key::UpArrow);
     Frames(3);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Error,
                               "No Input Manager Found! Please Create an Input Manager by going to "
@@ -253,9 +253,9 @@ protected:
     // The manager with a touch panel (steering buttons), a tilt panel (its own accelerate)
     // and, beside them, the buttons both schemes share.
     void MakeControls() {
-        engine::GameObject* root = engine::CreateGameObject("MobileControls");
-        engine::GameObject* touch = engine::CreateGameObject("Touch", &root->transform());
-        engine::GameObject* tilt = engine::CreateGameObject("Tilt", &root->transform());
+        engine::SceneObject* root = engine::CreateSceneObject("MobileControls");
+        engine::SceneObject* touch = engine::CreateSceneObject("Touch", &root->transform());
+        engine::SceneObject* tilt = engine::CreateSceneObject("Tilt", &root->transform());
         left = MakeButton("Left", UIButton::ButtonAction::SteerLeft, touch);
         right = MakeButton("Right", UIButton::ButtonAction::SteerRight, touch);
         tiltAccelerate = MakeButton("TiltAccelerate", UIButton::ButtonAction::Accelerate, tilt);
@@ -265,23 +265,23 @@ protected:
         nitro = MakeButton("Nitro", UIButton::ButtonAction::Nitro, root);
         respawn = MakeButton("Respawn", UIButton::ButtonAction::Respawn, root);
         pause = MakeButton("Pause", UIButton::ButtonAction::Pause, root);
-        manager = root->AddComponent<MobileControlManager>();
+        manager = root->Add<MobileControlManager>();
         manager->touchPanel = touch;
         manager->tiltPanel = tilt;
     }
 
-    static UIButton* MakeButton(const char* name, UIButton::ButtonAction action, engine::GameObject* parent) {
-        engine::GameObject* go = engine::CreateGameObject(name, &parent->transform());
-        go->AddComponent<engine::PointerEvents>();
-        go->AddComponent<engine::Button>();
-        auto* button = go->AddComponent<UIButton>();
+    static UIButton* MakeButton(const char* name, UIButton::ButtonAction action, engine::SceneObject* parent) {
+        engine::SceneObject* go = engine::CreateSceneObject(name, &parent->transform());
+        go->Add<engine::PointerEvents>();
+        go->Add<engine::Button>();
+        auto* button = go->Add<UIButton>();
         button->buttonAction = action;
         return button;
     }
 
-    static void Press(UIButton* b) { engine::PointerEvents::SendPointerDown(b->gameObject()); }
-    static void Release(UIButton* b) { engine::PointerEvents::SendPointerUp(b->gameObject()); }
-    static void Click(UIButton* b) { b->GetComponent<engine::Button>()->Click(); }
+    static void Press(UIButton* b) { engine::PointerEvents::SendPointerDown(b->sceneObject()); }
+    static void Release(UIButton* b) { engine::PointerEvents::SendPointerUp(b->sceneObject()); }
+    static void Click(UIButton* b) { b->Get<engine::Button>()->Click(); }
 
     MobileControlManager* manager = nullptr;
     UIButton *left = nullptr, *right = nullptr, *tiltAccelerate = nullptr, *accelerate = nullptr, *brake = nullptr,
@@ -289,10 +289,10 @@ protected:
 };
 
 TEST_F(MobileControlTest, TouchButtonsDriveTheVehicleEvenOnADesktop) {
-    engine::Prefs::SetString("MobileControlType", "Touch");
+    engine::Store::SetString("MobileControlType", "Touch");
     MakeControls();
     MakePlayer(PlayerControl::InputTypes::Automatic);
-    input->PressKey(KeyCode::UpArrow);  // not read: Automatic plays like Mobile
+    input->PressKey(Key::UpArrow);  // not read: Automatic plays like Mobile
     Frames(1);
     ASSERT_EQ(inputs->mobileInput.accelerate.get(), accelerate);
     EXPECT_EQ(control->mobileSteerType, PlayerControl::MobileSteerType::TouchSteer);
@@ -324,10 +324,10 @@ TEST_F(MobileControlTest, TouchButtonsDriveTheVehicleEvenOnADesktop) {
 }
 
 TEST_F(MobileControlTest, TiltSteersWithTheRawSensorReadingAndHidesTheTouchButtons) {
-    engine::Prefs::SetString("MobileControlType", "Tilt");
+    engine::Store::SetString("MobileControlType", "Tilt");
     MakeControls();
     MakePlayer(PlayerControl::InputTypes::Mobile);
-    input->SetAcceleration({1.4f, 0, -0.5f});
+    input->SetTilt({1.4f, 0, -0.5f});
     Frames(1);
     EXPECT_EQ(control->mobileSteerType, PlayerControl::MobileSteerType::TiltToSteer);
     EXPECT_FLOAT_EQ(car->steerInput, 1.4f);  // beyond full lock: the vehicle limits the wheels
@@ -349,7 +349,7 @@ TEST_F(MobileControlTest, TheStoredSchemePicksThePanels) {
                 {"Sideways", true, true, PlayerControl::MobileSteerType::TouchSteer}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stored);
-        engine::Prefs::SetString("MobileControlType", row.stored);
+        engine::Store::SetString("MobileControlType", row.stored);
         MakeControls();
         MakePlayer(PlayerControl::InputTypes::Mobile);
         control->mobileSteerType = PlayerControl::MobileSteerType::TouchSteer;
@@ -357,22 +357,22 @@ TEST_F(MobileControlTest, TheStoredSchemePicksThePanels) {
         EXPECT_EQ(manager->touchPanel->activeSelf(), row.touchShown);
         EXPECT_EQ(manager->tiltPanel->activeSelf(), row.tiltShown);
         EXPECT_EQ(control->mobileSteerType, row.steer);
-        EXPECT_EQ(engine::Prefs::GetString("MobileControlType"), row.stored);
+        EXPECT_EQ(engine::Store::GetString("MobileControlType"), row.stored);
         engine::DestroyImmediate(player);
-        engine::DestroyImmediate(&manager->gameObject());
+        engine::DestroyImmediate(&manager->sceneObject());
     }
 }
 
 TEST_F(MobileControlTest, AMissingSchemeIsStoredAsTouchWhenTheManagerIsCreated) {
-    ASSERT_FALSE(engine::Prefs::HasKey("MobileControlType"));
+    ASSERT_FALSE(engine::Store::Has("MobileControlType"));
     MakeControls();
-    EXPECT_EQ(engine::Prefs::GetString("MobileControlType"), "Touch");
+    EXPECT_EQ(engine::Store::GetString("MobileControlType"), "Touch");
     EXPECT_EQ(MobileControlManager::instance.get(), manager);
 }
 
 TEST_F(MobileControlTest, RespawnAndPauseButtonsActOncePerTapHoweverOftenTheyAreWired) {
     RacingManager* race = StartRace();
-    engine::CreateGameObject("RaceUI")->AddComponent<Vanta::RaceUI>();
+    engine::CreateSceneObject("RaceUI")->Add<Vanta::RaceUI>();
     MakeControls();
     MakePlayer(PlayerControl::InputTypes::Mobile);
     Frames(1);

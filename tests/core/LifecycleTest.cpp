@@ -18,14 +18,14 @@ std::vector<std::string>& Calls() {
 class Recorder : public Component {
 public:
     std::string label = "r";
-    void Awake() override { Calls().push_back(label + ".Awake"); }
-    void OnEnable() override { Calls().push_back(label + ".OnEnable"); }
-    void Start() override { Calls().push_back(label + ".Start"); }
-    void FixedUpdate() override { Calls().push_back(label + ".FixedUpdate"); }
-    void Update() override { Calls().push_back(label + ".Update"); }
-    void LateUpdate() override { Calls().push_back(label + ".LateUpdate"); }
-    void OnDisable() override { Calls().push_back(label + ".OnDisable"); }
-    void OnDestroy() override { Calls().push_back(label + ".OnDestroy"); }
+    void OnCreate() override { Calls().push_back(label + ".OnCreate"); }
+    void OnEnabled() override { Calls().push_back(label + ".OnEnabled"); }
+    void OnFirstFrame() override { Calls().push_back(label + ".OnFirstFrame"); }
+    void OnPhysicsStep() override { Calls().push_back(label + ".OnPhysicsStep"); }
+    void OnFrame() override { Calls().push_back(label + ".OnFrame"); }
+    void OnAfterFrame() override { Calls().push_back(label + ".OnAfterFrame"); }
+    void OnDisabled() override { Calls().push_back(label + ".OnDisabled"); }
+    void OnDestroyed() override { Calls().push_back(label + ".OnDestroyed"); }
     BOOST_DESCRIBE_CLASS(Recorder, (Component), (label), (), ())
 };
 ENGINE_REGISTER_COMPONENT(Recorder)
@@ -34,7 +34,7 @@ ENGINE_REGISTER_COMPONENT(Recorder)
 class StepCounter : public Component {
 public:
     int steps = 0;
-    void FixedUpdate() override { ++steps; }
+    void OnPhysicsStep() override { ++steps; }
     BOOST_DESCRIBE_CLASS(StepCounter, (Component), (), (), ())
 };
 ENGINE_REGISTER_COMPONENT(StepCounter)
@@ -55,59 +55,59 @@ protected:
 }  // namespace
 
 TEST_F(LifecycleTest, NewObjectRunsAwakeEnableAtOnceAndStartBeforeItsFirstFrame) {
-    GameObject* g = CreateGameObject("A");
-    g->AddComponent<Recorder>()->label = "a";
-    // Awake and OnEnable ran inside AddComponent, before the label was set.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    SceneObject* g = CreateSceneObject("A");
+    g->Add<Recorder>()->label = "a";
+    // OnCreate and OnEnabled ran inside Add, before the label was set.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnCreate", "r.OnEnabled"}));
     Frames(1);
-    // 1/60 s is less than one 0.02 s physics step: no FixedUpdate in the first frame.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"a.Start", "a.Update", "a.LateUpdate"}));
+    // 1/60 s is less than one 0.02 s physics step: no OnPhysicsStep in the first frame.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.OnFirstFrame", "a.OnFrame", "a.OnAfterFrame"}));
     Frames(1);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.OnPhysicsStep", "a.OnFrame", "a.OnAfterFrame"}));
     Destroy(g);
     EXPECT_TRUE(Take().empty()) << "destroy waits for the end of the tick";
     Frames(1);
     auto calls = Take();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "a.OnDisable");
-    EXPECT_EQ(calls.back(), "a.OnDestroy");
+    EXPECT_EQ(calls[calls.size() - 2], "a.OnDisabled");
+    EXPECT_EQ(calls.back(), "a.OnDestroyed");
 }
 
 TEST_F(LifecycleTest, CopiedHierarchyWakesParentsFirstWithFieldsAlreadyCopied) {
-    GameObject* original = CreateGameObject("Car");
+    SceneObject* original = CreateSceneObject("Car");
     original->SetActive(false);  // a held template: no calls of its own
-    original->AddComponent<Recorder>()->label = "root";
-    GameObject* child = CreateGameObject("Wheel", &original->transform());
-    child->AddComponent<Recorder>()->label = "wheel";
+    original->Add<Recorder>()->label = "root";
+    SceneObject* child = CreateSceneObject("Wheel", &original->transform());
+    child->Add<Recorder>()->label = "wheel";
     EXPECT_EQ(Take(), (std::vector<std::string>{}));
 
-    GameObject* copy = Instantiate(*original);
+    SceneObject* copy = Copy(*original);
     EXPECT_TRUE(Take().empty()) << "a copy of an inactive object stays inactive";
     copy->SetActive(true);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"root.Awake", "root.OnEnable", "wheel.Awake", "wheel.OnEnable"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"root.OnCreate", "root.OnEnabled", "wheel.OnCreate", "wheel.OnEnabled"}));
     EXPECT_EQ(copy->name, "Car(Clone)");
-    EXPECT_EQ(copy->transform().GetChild(0)->gameObject().name, "Wheel") << "only the root is renamed";
+    EXPECT_EQ(copy->transform().GetChild(0)->sceneObject().name, "Wheel") << "only the root is renamed";
     Frames(1);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"root.Start", "wheel.Start", "root.Update", "wheel.Update",
-                                                "root.LateUpdate", "wheel.LateUpdate"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"root.OnFirstFrame", "wheel.OnFirstFrame", "root.OnFrame", "wheel.OnFrame",
+                                                "root.OnAfterFrame", "wheel.OnAfterFrame"}));
 }
 
 TEST_F(LifecycleTest, DisabledComponentAwakesButWaitsForEnableAndStart) {
-    GameObject* g = CreateGameObject("A");
+    SceneObject* g = CreateSceneObject("A");
     g->SetActive(false);
-    auto* r = g->AddComponent<Recorder>();
+    auto* r = g->Add<Recorder>();
     r->SetEnabled(false);
     EXPECT_TRUE(Take().empty());
     g->SetActive(true);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"r.Awake"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnCreate"}));
     Frames(2);
     EXPECT_TRUE(Take().empty());
     r->SetEnabled(true);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnEnable"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnEnabled"}));
     Frames(1);
-    EXPECT_EQ(Take().front(), "r.Start");
+    EXPECT_EQ(Take().front(), "r.OnFirstFrame");
     g->SetActive(false);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisable"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisabled"}));
 }
 
 TEST_F(LifecycleTest, PhysicsStepsFollowTheTimeScale) {
@@ -119,55 +119,55 @@ TEST_F(LifecycleTest, PhysicsStepsFollowTheTimeScale) {
         SCOPED_TRACE(c.scale);
         TearDown();
         SetUp();
-        auto* counter = CreateGameObject("S")->AddComponent<StepCounter>();
-        Time::SetTimeScale(c.scale);
+        auto* counter = CreateSceneObject("S")->Add<StepCounter>();
+        Clock::SetScale(c.scale);
         Frames(60);
         EXPECT_EQ(counter->steps, c.expectedSteps);
-        EXPECT_NEAR(Time::time(), c.scale * 1.0f, 1e-4);
-        EXPECT_NEAR(Time::unscaledTime(), 1.0f, 1e-4);
+        EXPECT_NEAR(Clock::now(), c.scale * 1.0f, 1e-4);
+        EXPECT_NEAR(Clock::realNow(), 1.0f, 1e-4);
     }
 }
 
 TEST_F(LifecycleTest, StepsPerTickAreBoundedAndNotOwedAfterAStall) {
-    auto* counter = CreateGameObject("S")->AddComponent<StepCounter>();
+    auto* counter = CreateSceneObject("S")->Add<StepCounter>();
     Engine::Tick(1.0f);  // a one-second hitch
-    EXPECT_EQ(Engine::lastTickPhysicsSteps(), Time::maximumStepsPerFrame());
+    EXPECT_EQ(Engine::lastTickPhysicsSteps(), Clock::maxStepsPerFrame());
     counter->steps = 0;
     Frames(60);
     EXPECT_EQ(counter->steps, 50) << "the stalled steps are dropped, not run later";
 }
 
 TEST_F(LifecycleTest, DestroyedHandlesReadEmptyAtTheEndOfTheTickOrAtOnce) {
-    GameObject* a = CreateGameObject("A");
-    auto* ra = a->AddComponent<Recorder>();
-    Ref<GameObject> objectRef = a;
+    SceneObject* a = CreateSceneObject("A");
+    auto* ra = a->Add<Recorder>();
+    Ref<SceneObject> objectRef = a;
     Ref<Recorder> componentRef = ra;
-    Ref<Transform> childRef = &CreateGameObject("Child", &a->transform())->transform();
+    Ref<Transform> childRef = &CreateSceneObject("Child", &a->transform())->transform();
 
     Destroy(a);
     EXPECT_TRUE(objectRef) << "still there until the end of the tick";
-    EXPECT_EQ(GameObject::Find("A"), nullptr) << "but no longer found";
+    EXPECT_EQ(Scene::FindByName("A"), nullptr) << "but no longer found";
     Frames(1);
     EXPECT_FALSE(objectRef);
     EXPECT_FALSE(componentRef);
     EXPECT_FALSE(childRef) << "children go with their parent";
 
-    GameObject* b = CreateGameObject("B");
-    Ref<GameObject> bRef = b;
+    SceneObject* b = CreateSceneObject("B");
+    Ref<SceneObject> bRef = b;
     DestroyImmediate(b);
     EXPECT_FALSE(bRef);
 
     // A destroyed component leaves its object in place.
-    GameObject* c = CreateGameObject("C");
-    Ref<Recorder> rc = c->AddComponent<Recorder>();
+    SceneObject* c = CreateSceneObject("C");
+    Ref<Recorder> rc = c->Add<Recorder>();
     Destroy(rc.get());
     Frames(1);
     EXPECT_FALSE(rc);
-    EXPECT_NE(GameObject::Find("C"), nullptr);
+    EXPECT_NE(Scene::FindByName("C"), nullptr);
 }
 
 TEST_F(LifecycleTest, DelayedDestroyWaitsForGameTime) {
-    Ref<GameObject> g = CreateGameObject("A");
+    Ref<SceneObject> g = CreateSceneObject("A");
     Destroy(g.get(), 0.5f);
     Seconds(0.45f);
     EXPECT_TRUE(g);
@@ -176,18 +176,18 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForGameTime) {
 }
 
 TEST_F(LifecycleTest, FindsSeeActiveLiveObjectsOnly) {
-    GameObject* root = CreateGameObject("Root");
+    SceneObject* root = CreateSceneObject("Root");
     root->tag = "Player";
-    GameObject* child = CreateGameObject("Child", &root->transform());
-    child->AddComponent<StepCounter>();
-    EXPECT_EQ(GameObject::FindWithTag("Player"), root);
-    EXPECT_EQ(GameObject::Find("Root/Child"), child);
-    EXPECT_NE(root->GetComponentInChildren<StepCounter>(), nullptr);
-    EXPECT_EQ(child->GetComponentInParent<Transform>(), &child->transform());
-    EXPECT_EQ(FindObjectsOfType<StepCounter>().size(), 1u);
+    SceneObject* child = CreateSceneObject("Child", &root->transform());
+    child->Add<StepCounter>();
+    EXPECT_EQ(Scene::FindByTag("Player"), root);
+    EXPECT_EQ(Scene::FindByName("Root/Child"), child);
+    EXPECT_NE(root->FindInChildren<StepCounter>(), nullptr);
+    EXPECT_EQ(child->FindInParents<Transform>(), &child->transform());
+    EXPECT_EQ(Scene::FindAll<StepCounter>().size(), 1u);
     root->SetActive(false);
-    EXPECT_EQ(GameObject::Find("Child"), nullptr);
-    EXPECT_EQ(FindObjectOfType<StepCounter>(), nullptr);
-    EXPECT_NE(FindObjectOfType<StepCounter>(true), nullptr);
-    EXPECT_EQ(root->GetComponentsInChildren<StepCounter>(true).size(), 1u);
+    EXPECT_EQ(Scene::FindByName("Child"), nullptr);
+    EXPECT_EQ(Scene::FindFirst<StepCounter>(), nullptr);
+    EXPECT_NE(Scene::FindFirst<StepCounter>(true), nullptr);
+    EXPECT_EQ(root->FindAllInChildren<StepCounter>(true).size(), 1u);
 }

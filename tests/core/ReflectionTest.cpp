@@ -31,7 +31,7 @@ public:
     std::vector<Reward> rewards;
     std::vector<float> weights;
     Ref<Transform> node;                  // inside or outside the copied hierarchy
-    Ref<GameObject> other;
+    Ref<SceneObject> other;
     Ref<Part> sibling;
     std::vector<Ref<Transform>> nodes;
 
@@ -64,12 +64,12 @@ TEST_F(ReflectionTest, SceneFileFillsEveryKindOfField) {
     auto r = SceneLoader::Read("scenes/Good.json", kGoodScene, false);
     ASSERT_TRUE(r.ok()) << r.error;
     SceneLoader::MakeLive(r.roots);
-    GameObject* race = GameObject::Find("Race");
+    SceneObject* race = Scene::FindByName("Race");
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(race->tag, "Finish");
-    EXPECT_EQ(race->layer(), LayerMask::NameToLayer("Ground"));
+    EXPECT_EQ(race->layer(), Layers::Index("Ground"));
     EXPECT_NEAR(race->transform().eulerAngles().y, 90, 1e-3);
-    auto* p = race->GetComponent<Part>();
+    auto* p = race->Get<Part>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->laps, 5);
     EXPECT_FLOAT_EQ(p->speed, 2);
@@ -81,8 +81,8 @@ TEST_F(ReflectionTest, SceneFileFillsEveryKindOfField) {
     EXPECT_NEAR(p->tint.a, 128 / 255.f, 1e-6);
     ASSERT_EQ(p->rewards.size(), 2u);
     EXPECT_EQ(p->rewards[1].unlock, "Bike");
-    EXPECT_EQ(p->node.get(), GameObject::Find("N0") ? &GameObject::Find("N0")->transform() : nullptr);
-    EXPECT_EQ(p->other.get(), GameObject::Find("Track"));
+    EXPECT_EQ(p->node.get(), Scene::FindByName("N0") ? &Scene::FindByName("N0")->transform() : nullptr);
+    EXPECT_EQ(p->other.get(), Scene::FindByName("Track"));
     EXPECT_EQ(p->nodes.size(), 2u);
     EXPECT_FALSE(p->sibling) << "a field the file leaves out keeps its default";
 }
@@ -121,12 +121,12 @@ TEST_F(ReflectionTest, EachKindOfBrokenFileGivesOneErrorNamingFileObjectAndField
 }
 
 TEST_F(ReflectionTest, CopyRedirectsInsideReferencesKeepsOutsideOnesAndStartsRunTimeStateFresh) {
-    GameObject* outside = CreateGameObject("Outside");
-    GameObject* tmpl = CreateGameObject("Bike");
+    SceneObject* outside = CreateSceneObject("Outside");
+    SceneObject* tmpl = CreateSceneObject("Bike");
     tmpl->SetActive(false);
-    GameObject* body = CreateGameObject("Body", &tmpl->transform());
-    auto* a = tmpl->AddComponent<Part>();
-    auto* b = body->AddComponent<Part>();
+    SceneObject* body = CreateSceneObject("Body", &tmpl->transform());
+    auto* a = tmpl->Add<Part>();
+    auto* b = body->Add<Part>();
     a->node = &body->transform();
     a->other = outside;
     a->sibling = b;
@@ -134,13 +134,13 @@ TEST_F(ReflectionTest, CopyRedirectsInsideReferencesKeepsOutsideOnesAndStartsRun
     a->rewards = {{7, "x"}};
     a->runtimeCounter = 42;
 
-    GameObject* copy = Instantiate(*tmpl, Vector3(5, 0, 0), Euler(0, 180, 0));
-    auto* ca = copy->GetComponent<Part>();
+    SceneObject* copy = Copy(*tmpl, Vector3(5, 0, 0), Euler(0, 180, 0));
+    auto* ca = copy->Get<Part>();
     Transform* copyBody = copy->transform().Find("Body");
     ASSERT_NE(ca, nullptr);
     ASSERT_NE(copyBody, nullptr);
     EXPECT_EQ(ca->node.get(), copyBody) << "a reference into the hierarchy points into the copy";
-    EXPECT_EQ(ca->sibling.get(), copyBody->gameObject().GetComponent<Part>());
+    EXPECT_EQ(ca->sibling.get(), copyBody->sceneObject().Get<Part>());
     EXPECT_EQ(ca->other.get(), outside) << "a reference outside stays";
     EXPECT_EQ(ca->nodes[0].get(), copyBody);
     EXPECT_EQ(ca->nodes[1].get(), &outside->transform());
@@ -162,8 +162,8 @@ TEST_F(ReflectionTest, EnumNamesBothWays) {
 }
 
 TEST_F(ReflectionTest, SetFieldByNameForOverrides) {
-    GameObject* g = CreateGameObject("A");
-    auto* p = g->AddComponent<Part>();
+    SceneObject* g = CreateSceneObject("A");
+    auto* p = g->Add<Part>();
     const ComponentType* t = ComponentTypes::Find("Part");
     ASSERT_NE(t, nullptr);
     ReadContext ctx;
@@ -196,28 +196,28 @@ protected:
 };
 
 TEST_F(SceneLoadTest, LoadsByNameAndPositionAtTheEndOfTheTick) {
-    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
-    EXPECT_EQ(SceneManager::GetActiveScene().buildIndex, 0);
-    EXPECT_EQ(SceneManager::BuildSetting("privacyLink"), "https://example.invalid/p");
-    GameObject* keep = CreateGameObject("Kept");
-    DontDestroyOnLoad(keep);
-    ASSERT_TRUE(SceneManager::LoadScene(1));
-    EXPECT_NE(GameObject::Find("One"), nullptr) << "the load waits for the end of the tick";
+    ASSERT_TRUE(Scenes::LoadNow("First"));
+    EXPECT_EQ(Scenes::Active().buildIndex, 0);
+    EXPECT_EQ(Scenes::BuildSetting("privacyLink"), "https://example.invalid/p");
+    SceneObject* keep = CreateSceneObject("Kept");
+    KeepAcrossLoads(keep);
+    ASSERT_TRUE(Scenes::Load(1));
+    EXPECT_NE(Scene::FindByName("One"), nullptr) << "the load waits for the end of the tick";
     Frames(1);
-    EXPECT_EQ(GameObject::Find("One"), nullptr);
-    EXPECT_NE(GameObject::Find("Two"), nullptr);
-    EXPECT_NE(GameObject::Find("Kept"), nullptr);
-    EXPECT_EQ(SceneManager::GetActiveScene().name, "Second");
+    EXPECT_EQ(Scene::FindByName("One"), nullptr);
+    EXPECT_NE(Scene::FindByName("Two"), nullptr);
+    EXPECT_NE(Scene::FindByName("Kept"), nullptr);
+    EXPECT_EQ(Scenes::Active().name, "Second");
 }
 
 TEST_F(SceneLoadTest, BrokenOrUnknownSceneLeavesTheCurrentSceneRunning) {
-    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
-    EXPECT_FALSE(SceneManager::LoadScene("Broken"));
-    EXPECT_FALSE(SceneManager::LoadScene("Missing"));
-    EXPECT_FALSE(SceneManager::LoadScene(7));
-    EXPECT_FALSE(SceneManager::LoadScene("../build"));
+    ASSERT_TRUE(Scenes::LoadNow("First"));
+    EXPECT_FALSE(Scenes::Load("Broken"));
+    EXPECT_FALSE(Scenes::Load("Missing"));
+    EXPECT_FALSE(Scenes::Load(7));
+    EXPECT_FALSE(Scenes::Load("../build"));
     Frames(2);
-    EXPECT_NE(GameObject::Find("One"), nullptr);
+    EXPECT_NE(Scene::FindByName("One"), nullptr);
     EXPECT_TRUE(log->Contains(LogLevel::Error, "scenes/Broken.json: object \"X\", Part.laps: expected a whole number, got a bool"));
     int errors = 0;
     for (auto& e : log->entries()) errors += e.level == LogLevel::Error;
@@ -225,9 +225,9 @@ TEST_F(SceneLoadTest, BrokenOrUnknownSceneLeavesTheCurrentSceneRunning) {
 }
 
 TEST_F(SceneLoadTest, AsynchronousLoadReportsProgressAndHoldsActivation) {
-    ASSERT_TRUE(SceneManager::LoadSceneNow("First"));
-    auto op = SceneManager::LoadSceneAsync("Second");
-    op->allowSceneActivation = false;
+    ASSERT_TRUE(Scenes::LoadNow("First"));
+    auto op = Scenes::LoadAsync("Second");
+    op->allowActivation = false;
     float last = op->progress();
     for (int i = 0; i < 10; ++i) {
         Frames(1);
@@ -236,12 +236,12 @@ TEST_F(SceneLoadTest, AsynchronousLoadReportsProgressAndHoldsActivation) {
     }
     EXPECT_FLOAT_EQ(op->progress(), 0.9f);
     EXPECT_FALSE(op->isDone());
-    EXPECT_NE(GameObject::Find("One"), nullptr);
-    op->allowSceneActivation = true;
+    EXPECT_NE(Scene::FindByName("One"), nullptr);
+    op->allowActivation = true;
     Frames(1);
     EXPECT_TRUE(op->isDone());
     EXPECT_FLOAT_EQ(op->progress(), 1.f);
-    EXPECT_NE(GameObject::Find("Two"), nullptr);
+    EXPECT_NE(Scene::FindByName("Two"), nullptr);
 }
 
 TEST_F(SceneLoadTest, SceneObjectPlacesATemplateAndChangesItsFields) {
@@ -251,13 +251,13 @@ TEST_F(SceneLoadTest, SceneObjectPlacesATemplateAndChangesItsFields) {
     Write("scenes/WithHud.json", R"({"objects": [
         {"template": "UI/Hud", "name": "RaceHud", "components": [ {"type": "Part", "title": "Race"} ]},
         {"name": "Reader", "components": [ {"type": "Part", "other": "RaceHud/Label"} ]} ]})");
-    ASSERT_TRUE(SceneManager::LoadSceneNow("WithHud"));
-    GameObject* hud = GameObject::Find("RaceHud");
+    ASSERT_TRUE(Scenes::LoadNow("WithHud"));
+    SceneObject* hud = Scene::FindByName("RaceHud");
     ASSERT_NE(hud, nullptr);
-    ASSERT_EQ(hud->GetComponents<Part>().size(), 1u) << "the entry changed the template's component";
-    auto* p = hud->GetComponent<Part>();
+    ASSERT_EQ(hud->GetAll<Part>().size(), 1u) << "the entry changed the template's component";
+    auto* p = hud->Get<Part>();
     EXPECT_EQ(p->laps, 2);
     EXPECT_EQ(p->title, "Race");
     EXPECT_EQ(p->node.get(), hud->transform().Find("Label")) << "the template's own references point into the placed copy";
-    EXPECT_EQ(GameObject::Find("Reader")->GetComponent<Part>()->other.get(), &hud->transform().Find("Label")->gameObject());
+    EXPECT_EQ(Scene::FindByName("Reader")->Get<Part>()->other.get(), &hud->transform().Find("Label")->sceneObject());
 }

@@ -16,20 +16,20 @@ class Recorder : public Component {
 public:
     int enters = 0, stays = 0, exits = 0;
     std::vector<std::string> enteredBy;
-    std::vector<Collision> collisions;
-    void OnTriggerEnter(Collider& other) override {
+    std::vector<Contact> collisions;
+    void OnEnterTrigger(Shape& other) override {
         ++enters;
-        enteredBy.push_back(other.gameObject().name);
+        enteredBy.push_back(other.sceneObject().name);
     }
-    void OnTriggerStay(Collider&) override { ++stays; }
-    void OnTriggerExit(Collider&) override { ++exits; }
-    void OnCollisionEnter(const Collision& c) override { collisions.push_back(c); }
+    void OnInsideTrigger(Shape&) override { ++stays; }
+    void OnLeaveTrigger(Shape&) override { ++exits; }
+    void OnContact(const Contact& c) override { collisions.push_back(c); }
     BOOST_DESCRIBE_CLASS(Recorder, (Component), (), (), ())
 };
 
 TEST_F(Bodies, DroppedBoxComesToRestOnTheGround) {
     Ground();
-    Rigidbody* box = Box("Box", {0, 3, 0});
+    RigidBody* box = Box("Box", {0, 3, 0});
     Seconds(4);
     EXPECT_NEAR(box->position().y, 0.5f, 0.01f);
     EXPECT_NEAR(box->position().x, 0.f, 0.01f);
@@ -38,54 +38,54 @@ TEST_F(Bodies, DroppedBoxComesToRestOnTheGround) {
 }
 
 TEST_F(Bodies, IgnoreCollisionFallsThroughDefaultButLandsOnGround) {
-    Ground(LayerMask::kGround);
-    Ground(LayerMask::kDefault, {10, 0.2f, 10}, {0, 2, 0});  // a shelf in the way
-    Rigidbody* ghost = Box("Ghost", {0, 4, 0}, {1, 1, 1}, 1, LayerMask::kIgnoreCollision);
-    Rigidbody* solid = Box("Solid", {3, 4, 0}, {1, 1, 1}, 1, LayerMask::kDefault);
+    Ground(Layers::kGround);
+    Ground(Layers::kDefault, {10, 0.2f, 10}, {0, 2, 0});  // a shelf in the way
+    RigidBody* ghost = Box("Ghost", {0, 4, 0}, {1, 1, 1}, 1, Layers::kIgnoreCollision);
+    RigidBody* solid = Box("Solid", {3, 4, 0}, {1, 1, 1}, 1, Layers::kDefault);
     Seconds(3);
     EXPECT_NEAR(ghost->position().y, 0.5f, 0.02f);  // through the shelf, onto the ground
     EXPECT_NEAR(solid->position().y, 2.5f, 0.02f);  // stopped by the shelf
 }
 
 TEST_F(Bodies, LayerMatrixDefaultsAndOverrides) {
-    const int ic = LayerMask::kIgnoreCollision;
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(ic, LayerMask::kDefault));
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(ic, ic));
-    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(ic, LayerMask::kGround));
-    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(ic, LayerMask::kWater));
-    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(LayerMask::kDefault, LayerMask::kDefault));
-    Physics::IgnoreLayerCollision(LayerMask::kDefault, LayerMask::kGround, true);
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(LayerMask::kGround, LayerMask::kDefault));
-    Physics::IgnoreLayerCollision(LayerMask::kDefault, LayerMask::kGround, false);
-    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(LayerMask::kGround, LayerMask::kDefault));
+    const int ic = Layers::kIgnoreCollision;
+    EXPECT_FALSE(Physics::LayersCollide(ic, Layers::kDefault));
+    EXPECT_FALSE(Physics::LayersCollide(ic, ic));
+    EXPECT_TRUE(Physics::LayersCollide(ic, Layers::kGround));
+    EXPECT_TRUE(Physics::LayersCollide(ic, Layers::kWater));
+    EXPECT_TRUE(Physics::LayersCollide(Layers::kDefault, Layers::kDefault));
+    Physics::SetLayersCollide(Layers::kDefault, Layers::kGround, false);
+    EXPECT_FALSE(Physics::LayersCollide(Layers::kGround, Layers::kDefault));
+    Physics::SetLayersCollide(Layers::kDefault, Layers::kGround, true);
+    EXPECT_TRUE(Physics::LayersCollide(Layers::kGround, Layers::kDefault));
 }
 
 // The race moves everything below a racer's root to "IgnoreCollision": a child collider's
 // own layer must count from the next step, while the root keeps its layer.
 TEST_F(Bodies, ChildLayerChangeTakesEffectNextStep) {
-    Ground(LayerMask::kDefault);
-    auto* root = CreateGameObject("Racer");
+    Ground(Layers::kDefault);
+    auto* root = CreateSceneObject("Racer");
     root->transform().SetPosition({0, 0.5f, 0});
-    auto* rb = root->AddComponent<Rigidbody>();
+    auto* rb = root->Add<RigidBody>();
     rb->mass = 10;
-    auto* child = CreateGameObject("Body", &root->transform());
-    child->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    auto* child = CreateSceneObject("Body", &root->transform());
+    child->Add<BoxShape>()->size = {1, 1, 1};
     Seconds(1);
     const float rested = rb->position().y;
     EXPECT_NEAR(rested, 0.5f, 0.02f);
 
-    child->SetLayer(LayerMask::kIgnoreCollision);
+    child->SetLayer(Layers::kIgnoreCollision);
     Steps(10);
     EXPECT_LT(rb->position().y, rested - 0.05f);  // falling through the Default ground
-    EXPECT_EQ(root->layer(), LayerMask::kDefault);
+    EXPECT_EQ(root->layer(), Layers::kDefault);
 }
 
 TEST_F(Bodies, ChildLayerChangeBackRestoresCollision) {
-    Ground(LayerMask::kDefault);
-    Rigidbody* a = Box("A", {0, 0.5f, 0}, {1, 1, 1}, 1, LayerMask::kDefault);
-    Rigidbody* b = Box("B", {0, 3, 0}, {1, 1, 1}, 1, LayerMask::kIgnoreCollision);
+    Ground(Layers::kDefault);
+    RigidBody* a = Box("A", {0, 0.5f, 0}, {1, 1, 1}, 1, Layers::kDefault);
+    RigidBody* b = Box("B", {0, 3, 0}, {1, 1, 1}, 1, Layers::kIgnoreCollision);
     Steps(20);  // B is now inside A's box space or below it, falling
-    b->gameObject().SetLayer(LayerMask::kDefault);
+    b->sceneObject().SetLayer(Layers::kDefault);
     b->transform().SetPosition({0, 3, 0});
     b->SetVelocity({0, 0, 0});
     Seconds(3);
@@ -94,76 +94,76 @@ TEST_F(Bodies, ChildLayerChangeBackRestoresCollision) {
 }
 
 TEST_F(Bodies, RaycastFindsNearestAndHonoursLayerMask) {
-    auto* near = Ground(LayerMask::kDefault, {4, 1, 4}, {0, 2, 0});
-    auto* far = Ground(LayerMask::kGround, {4, 1, 4}, {0, 0, 0});
+    auto* near = Ground(Layers::kDefault, {4, 1, 4}, {0, 2, 0});
+    auto* far = Ground(Layers::kGround, {4, 1, 4}, {0, 0, 0});
     Steps(1);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.gameObject.get(), near);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.sceneObject.get(), near);
     EXPECT_NEAR(hit.distance, 8.f, 1e-3f);
     EXPECT_NEAR(hit.point.y, 2.f, 1e-3f);
     EXPECT_NEAR(hit.normal.y, 1.f, 1e-3f);
-    EXPECT_EQ(hit.layer, LayerMask::kDefault);
+    EXPECT_EQ(hit.layer, Layers::kDefault);
 
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, Physics::kInfinity, LayerMask::GetMask({"Ground"})));
-    EXPECT_EQ(hit.gameObject.get(), far);
+    ASSERT_TRUE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, Physics::kInfinity, Layers::Mask({"Ground"})));
+    EXPECT_EQ(hit.sceneObject.get(), far);
     EXPECT_NEAR(hit.distance, 10.f, 1e-3f);
 
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 5.f));          // too short
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 1, 0}, hit));                // away from both
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}, hit));                // no direction
-    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, LayerMask::GetMask({"Water"})));
+    EXPECT_FALSE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, 5.f));          // too short
+    EXPECT_FALSE(Physics::CastRay({0, 10, 0}, {0, 1, 0}, hit));                // away from both
+    EXPECT_FALSE(Physics::CastRay({0, 10, 0}, {0, 0, 0}, hit));                // no direction
+    EXPECT_FALSE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, 100, Layers::Mask({"Water"})));
 }
 
 TEST_F(Bodies, RaycastSkipsTriggersUnlessAsked) {
-    auto* gate = Ground(LayerMask::kDefault, {4, 1, 4}, {0, 2, 0});
-    gate->GetComponent<BoxCollider>()->isTrigger = true;
-    Ground(LayerMask::kDefault);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    auto* gate = Ground(Layers::kDefault, {4, 1, 4}, {0, 2, 0});
+    gate->Get<BoxShape>()->isTrigger = true;
+    Ground(Layers::kDefault);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.distance, 10.f, 1e-3f);
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, LayerMask::kAllLayers, true));
-    EXPECT_EQ(hit.gameObject.get(), gate);
+    ASSERT_TRUE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, 100, Layers::kAllLayers, true));
+    EXPECT_EQ(hit.sceneObject.get(), gate);
 }
 
-TEST_F(Bodies, RaycastHitsTheRightChildOfABody) {
-    auto* root = CreateGameObject("Car");
-    root->AddComponent<Rigidbody>()->useGravity = false;
-    auto* front = CreateGameObject("Front", &root->transform());
+TEST_F(Bodies, CastRayHitsTheRightChildOfABody) {
+    auto* root = CreateSceneObject("Car");
+    root->Add<RigidBody>()->useGravity = false;
+    auto* front = CreateSceneObject("Front", &root->transform());
     front->transform().SetLocalPosition({0, 0, 2});
-    front->AddComponent<BoxCollider>();
-    auto* back = CreateGameObject("Back", &root->transform());
+    front->Add<BoxShape>();
+    auto* back = CreateSceneObject("Back", &root->transform());
     back->transform().SetLocalPosition({0, 0, -2});
-    back->AddComponent<BoxCollider>();
-    back->SetLayer(LayerMask::kWater);
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 5, -2}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.gameObject.get(), back);
-    EXPECT_EQ(hit.rigidbody, root->GetComponent<Rigidbody>());
+    back->Add<BoxShape>();
+    back->SetLayer(Layers::kWater);
+    RayHit hit;
+    ASSERT_TRUE(Physics::CastRay({0, 5, -2}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.sceneObject.get(), back);
+    EXPECT_EQ(hit.body, root->Get<RigidBody>());
     // Masked out by its own layer even though the body's other part is in the mask.
-    EXPECT_FALSE(Physics::Raycast({0, 5, -2}, {0, -1, 0}, hit, 100, LayerMask::GetMask({"Default"})));
-    ASSERT_TRUE(Physics::Raycast({0, 5, 2}, {0, -1, 0}, hit, 100, LayerMask::GetMask({"Default"})));
-    EXPECT_EQ(hit.gameObject.get(), front);
+    EXPECT_FALSE(Physics::CastRay({0, 5, -2}, {0, -1, 0}, hit, 100, Layers::Mask({"Default"})));
+    ASSERT_TRUE(Physics::CastRay({0, 5, 2}, {0, -1, 0}, hit, 100, Layers::Mask({"Default"})));
+    EXPECT_EQ(hit.sceneObject.get(), front);
 }
 
 // A car of several colliders crossing the finish line: one enter and one exit on each side.
 TEST_F(Bodies, MultiColliderBodyCrossesTriggerOnce) {
-    auto* line = CreateGameObject("FinishLine");
+    auto* line = CreateSceneObject("FinishLine");
     line->transform().SetPosition({0, 1, 10});
-    auto* lineCollider = line->AddComponent<BoxCollider>();
+    auto* lineCollider = line->Add<BoxShape>();
     lineCollider->size = {10, 4, 0.5f};
     lineCollider->isTrigger = true;
-    auto* lineRec = line->AddComponent<Recorder>();
+    auto* lineRec = line->Add<Recorder>();
 
-    auto* car = CreateGameObject("Car");
+    auto* car = CreateSceneObject("Car");
     car->transform().SetPosition({0, 1, 0});
-    auto* rb = car->AddComponent<Rigidbody>();
+    auto* rb = car->Add<RigidBody>();
     rb->useGravity = false;
-    auto* carRec = car->AddComponent<Recorder>();
+    auto* carRec = car->Add<Recorder>();
     for (float z : {-1.f, 0.f, 1.f}) {
-        auto* part = CreateGameObject("Part", &car->transform());
+        auto* part = CreateSceneObject("Part", &car->transform());
         part->transform().SetLocalPosition({0, 0, z});
-        part->AddComponent<BoxCollider>();
+        part->Add<BoxShape>();
     }
     Steps(1);
     rb->SetVelocity({0, 0, 10});
@@ -180,40 +180,40 @@ TEST_F(Bodies, MultiColliderBodyCrossesTriggerOnce) {
 }
 
 TEST_F(Bodies, TriggerExitWhenBodyIsDisabledInside) {
-    auto* zone = CreateGameObject("Zone");
-    auto* c = zone->AddComponent<BoxCollider>();
+    auto* zone = CreateSceneObject("Zone");
+    auto* c = zone->Add<BoxShape>();
     c->size = {10, 10, 10};
     c->isTrigger = true;
-    auto* rec = zone->AddComponent<Recorder>();
-    Rigidbody* rb = Box("Box", {0, 0, 0});
+    auto* rec = zone->Add<Recorder>();
+    RigidBody* rb = Box("Box", {0, 0, 0});
     rb->useGravity = false;
     Steps(3);
     EXPECT_EQ(rec->enters, 1);
-    rb->gameObject().SetActive(false);
+    rb->sceneObject().SetActive(false);
     Steps(2);
     EXPECT_EQ(rec->exits, 1);
-    rb->gameObject().SetActive(true);
+    rb->sceneObject().SetActive(true);
     Steps(2);
     EXPECT_EQ(rec->enters, 2);
 }
 
 TEST_F(Bodies, HeadOnCollisionReportsSpeedAndContactsOnBothSides) {
-    Rigidbody* a = Box("A", {-3, 1, 0});
-    Rigidbody* b = Box("B", {3, 1, 0});
+    RigidBody* a = Box("A", {-3, 1, 0});
+    RigidBody* b = Box("B", {3, 1, 0});
     a->useGravity = b->useGravity = false;
-    auto* ra = a->gameObject().AddComponent<Recorder>();
-    auto* rbRec = b->gameObject().AddComponent<Recorder>();
+    auto* ra = a->sceneObject().Add<Recorder>();
+    auto* rbRec = b->sceneObject().Add<Recorder>();
     Steps(1);
     a->SetVelocity({5, 0, 0});
     b->SetVelocity({-5, 0, 0});
     Seconds(1.5f);
     ASSERT_EQ(ra->collisions.size(), 1u);
     ASSERT_EQ(rbRec->collisions.size(), 1u);
-    const Collision& ca = ra->collisions[0];
-    const Collision& cb = rbRec->collisions[0];
-    EXPECT_EQ(ca.gameObject.get(), &b->gameObject());
-    EXPECT_EQ(cb.gameObject.get(), &a->gameObject());
-    EXPECT_EQ(ca.rigidbody, b);
+    const Contact& ca = ra->collisions[0];
+    const Contact& cb = rbRec->collisions[0];
+    EXPECT_EQ(ca.sceneObject.get(), &b->sceneObject());
+    EXPECT_EQ(cb.sceneObject.get(), &a->sceneObject());
+    EXPECT_EQ(ca.body, b);
     EXPECT_NEAR(Magnitude(ca.relativeVelocity), 10.f, 0.5f);
     EXPECT_NEAR(Magnitude(cb.relativeVelocity), 10.f, 0.5f);
     ASSERT_FALSE(ca.contacts.empty());
@@ -224,21 +224,21 @@ TEST_F(Bodies, HeadOnCollisionReportsSpeedAndContactsOnBothSides) {
 }
 
 TEST_F(Bodies, StaticSideGetsCollisionToo) {
-    auto* wall = Ground(LayerMask::kDefault, {1, 4, 4}, {5, 2, 0});
-    auto* wallRec = wall->AddComponent<Recorder>();
-    Rigidbody* box = Box("Box", {0, 2, 0});
+    auto* wall = Ground(Layers::kDefault, {1, 4, 4}, {5, 2, 0});
+    auto* wallRec = wall->Add<Recorder>();
+    RigidBody* box = Box("Box", {0, 2, 0});
     box->useGravity = false;
     Steps(1);
     box->SetVelocity({6, 0, 0});
     Seconds(1.5f);
     ASSERT_EQ(wallRec->collisions.size(), 1u);
-    EXPECT_EQ(wallRec->collisions[0].rigidbody, box);
+    EXPECT_EQ(wallRec->collisions[0].body, box);
     EXPECT_NEAR(Magnitude(wallRec->collisions[0].relativeVelocity), 6.f, 0.3f);
 }
 
 TEST_F(Bodies, KinematicMoveReachesTargetInOneStepAndPushes) {
     Ground();
-    Rigidbody* pusher = Box("Pusher", {0, 0.5f, 0}, {1, 1, 1}, 1);
+    RigidBody* pusher = Box("Pusher", {0, 0.5f, 0}, {1, 1, 1}, 1);
     pusher->SetKinematic(true);
     Steps(2);
     pusher->MovePosition({0.5f, 0.5f, 0});
@@ -251,7 +251,7 @@ TEST_F(Bodies, KinematicMoveReachesTargetInOneStepAndPushes) {
     EXPECT_NEAR(Magnitude(pusher->velocity()), 0.f, 1e-3f);  // SetVelocity has no say on it
 
     // Gravity does not move it; a box in its path is pushed along.
-    Rigidbody* box = Box("Box", {2, 0.5f, 0});
+    RigidBody* box = Box("Box", {2, 0.5f, 0});
     Seconds(0.5f);
     for (int i = 0; i < 50; ++i) {
         pusher->MovePosition(pusher->position() + Vector3(0.05f, 0, 0));
@@ -263,7 +263,7 @@ TEST_F(Bodies, KinematicMoveReachesTargetInOneStepAndPushes) {
 
 TEST_F(Bodies, KinematicSwitchAtRunTime) {
     Ground();
-    Rigidbody* box = Box("Box", {0, 3, 0});
+    RigidBody* box = Box("Box", {0, 3, 0});
     box->SetKinematic(true);
     Seconds(1);
     EXPECT_NEAR(box->position().y, 3.f, 1e-4f);  // held
@@ -274,7 +274,7 @@ TEST_F(Bodies, KinematicSwitchAtRunTime) {
 
 TEST_F(Bodies, WritingTheTransformPlacesTheBody) {
     Ground();
-    Rigidbody* box = Box("Box", {0, 0.5f, 0});
+    RigidBody* box = Box("Box", {0, 0.5f, 0});
     Seconds(0.5f);
     box->transform().SetPosition({10, 5, 0});
     Steps(1);
@@ -289,7 +289,7 @@ TEST_F(Bodies, ForceModesScaleAsNamed) {
         ForceMode mode;
         float expectedSpeed;  // after one step of a 2 kg body pushed with 10
     };
-    const float dt = Time::fixedDeltaTime();
+    const float dt = Clock::stepDelta();
     const Case cases[] = {
         {ForceMode::Force, 10 / 2.f * dt},
         {ForceMode::Acceleration, 10 * dt},
@@ -297,18 +297,18 @@ TEST_F(Bodies, ForceModesScaleAsNamed) {
         {ForceMode::VelocityChange, 10},
     };
     for (const Case& c : cases) {
-        Rigidbody* rb = Box("Pushed", {0, 50, 0}, {1, 1, 1}, 2);
+        RigidBody* rb = Box("Pushed", {0, 50, 0}, {1, 1, 1}, 2);
         rb->useGravity = false;
         Steps(1);
         rb->AddForce({10, 0, 0}, c.mode);
         Steps(1);
         EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << static_cast<int>(c.mode);
-        DestroyImmediate(&rb->gameObject());
+        DestroyImmediate(&rb->sceneObject());
     }
 }
 
 TEST_F(Bodies, TorqueAtPositionAndPointVelocity) {
-    Rigidbody* rb = Box("Spinner", {0, 50, 0}, {2, 2, 2}, 1);
+    RigidBody* rb = Box("Spinner", {0, 50, 0}, {2, 2, 2}, 1);
     rb->useGravity = false;
     rb->angularDrag = 0;
     Steps(1);
@@ -326,9 +326,9 @@ TEST_F(Bodies, TorqueAtPositionAndPointVelocity) {
 }
 
 TEST_F(Bodies, FrozenRotationStaysFrozen) {
-    Rigidbody* rb = Box("Locked", {0, 50, 0}, {1, 1, 1}, 1);
+    RigidBody* rb = Box("Locked", {0, 50, 0}, {1, 1, 1}, 1);
     rb->useGravity = false;
-    rb->constraints = RigidbodyConstraints::FreezeRotationZ;
+    rb->constraints = BodyLocks::LockRotationZ;
     Steps(1);
     rb->AddTorque({0, 0, 50}, ForceMode::Impulse);
     rb->AddTorque({5, 0, 0}, ForceMode::Impulse);
@@ -339,7 +339,7 @@ TEST_F(Bodies, FrozenRotationStaysFrozen) {
 
 TEST_F(Bodies, CenterOfMassSetAtRunTimeKeepsThePose) {
     Ground();
-    Rigidbody* rb = Box("Box", {0, 0.5f, 0}, {2, 1, 1}, 1);
+    RigidBody* rb = Box("Box", {0, 0.5f, 0}, {2, 1, 1}, 1);
     Seconds(1);
     const Vector3 before = rb->position();
     rb->SetCenterOfMass({0.5f, 0, 0});
@@ -351,9 +351,9 @@ TEST_F(Bodies, CenterOfMassSetAtRunTimeKeepsThePose) {
 
 // At 60 m/s a body moves 1.2 m per step; it must not step past a 0.5 m wall.
 TEST_F(Bodies, FastBodyDoesNotTunnelThroughThinWall) {
-    auto* wall = Ground(LayerMask::kDefault, {0.5f, 6, 6}, {20, 3, 0});
+    auto* wall = Ground(Layers::kDefault, {0.5f, 6, 6}, {20, 3, 0});
     (void)wall;
-    Rigidbody* rb = Box("Bullet", {0, 1, 0}, {0.6f, 0.6f, 0.6f}, 5);
+    RigidBody* rb = Box("Bullet", {0, 1, 0}, {0.6f, 0.6f, 0.6f}, 5);
     rb->useGravity = false;
     Steps(1);
     rb->SetVelocity({60, 0, 0});
@@ -364,7 +364,7 @@ TEST_F(Bodies, FastBodyDoesNotTunnelThroughThinWall) {
 TEST_F(Bodies, SameInputsGiveSameBits) {
     auto run = [&]() {
         Ground();
-        std::vector<Rigidbody*> boxes;
+        std::vector<RigidBody*> boxes;
         for (int i = 0; i < 6; ++i) boxes.push_back(Box("B" + std::to_string(i), {0.3f * i, 1.f + 1.1f * i, 0.2f * i}));
         Seconds(2);
         std::vector<float> out;
@@ -390,17 +390,17 @@ TEST_F(Bodies, MaterialsByNameAndCopiesGetInstances) {
     EXPECT_FLOAT_EQ(road->dynamicFriction, 0.6f);
     EXPECT_EQ(PhysicMaterial::Load("NoSuchSurface"), road);  // shared
 
-    auto* g = CreateGameObject("Crate");
-    auto* c = g->AddComponent<BoxCollider>();
+    auto* g = CreateSceneObject("Crate");
+    auto* c = g->Add<BoxShape>();
     c->material = road;
-    GameObject* copy = Instantiate(*g, {0, 0, 0}, Quaternion(1, 0, 0, 0));
-    auto* cc = copy->GetComponent<BoxCollider>();
+    SceneObject* copy = Copy(*g, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    auto* cc = copy->Get<BoxShape>();
     ASSERT_TRUE(cc->material);
     EXPECT_EQ(cc->material->name, "NoSuchSurface (Instance)");
     EXPECT_NE(cc->material, road);
     EXPECT_EQ(c->material, road);
-    GameObject* copy2 = Instantiate(*copy, {0, 0, 0}, Quaternion(1, 0, 0, 0));
-    EXPECT_EQ(copy2->GetComponent<BoxCollider>()->material->name, "NoSuchSurface (Instance)");
+    SceneObject* copy2 = Copy(*copy, {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    EXPECT_EQ(copy2->Get<BoxShape>()->material->name, "NoSuchSurface (Instance)");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // Scenes for the physics tests: a ground slab, boxes, and a rig of wheels on a body.
 #include <string>
 
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "tests/support/EngineFixture.h"
 
@@ -13,22 +13,22 @@ namespace vanta_test {
 class PhysicsFixture : public EngineFixture {
 protected:
     // A static slab whose top face is at y = 0 (unless placed otherwise).
-    engine::GameObject* Ground(int layer = engine::LayerMask::kGround, engine::Vector3 size = {200, 1, 200},
+    engine::SceneObject* Ground(int layer = engine::Layers::kGround, engine::Vector3 size = {200, 1, 200},
                                engine::Vector3 top = {0, 0, 0}) {
-        auto* g = engine::CreateGameObject("Ground");
+        auto* g = engine::CreateSceneObject("Ground");
         g->SetLayer(layer);
         g->transform().SetPosition(top - engine::Vector3(0, size.y * 0.5f, 0));
-        g->AddComponent<engine::BoxCollider>()->size = size;
+        g->Add<engine::BoxShape>()->size = size;
         return g;
     }
 
-    engine::Rigidbody* Box(const std::string& name, engine::Vector3 position, engine::Vector3 size = {1, 1, 1},
-                           float mass = 1, int layer = engine::LayerMask::kDefault) {
-        auto* g = engine::CreateGameObject(name);
+    engine::RigidBody* Box(const std::string& name, engine::Vector3 position, engine::Vector3 size = {1, 1, 1},
+                           float mass = 1, int layer = engine::Layers::kDefault) {
+        auto* g = engine::CreateSceneObject(name);
         g->SetLayer(layer);
         g->transform().SetPosition(position);
-        g->AddComponent<engine::BoxCollider>()->size = size;
-        auto* rb = g->AddComponent<engine::Rigidbody>();
+        g->Add<engine::BoxShape>()->size = size;
+        auto* rb = g->Add<engine::RigidBody>();
         rb->mass = mass;
         return rb;
     }
@@ -36,26 +36,26 @@ protected:
     // A body of `mass` kg with a low box and wheels at the given mount points (body space).
     // Mounts sit `suspensionDistance` plus the radius above where the wheels touch.
     struct Rig {
-        engine::Rigidbody* body = nullptr;
+        engine::RigidBody* body = nullptr;
         std::vector<engine::WheelCollider*> wheels;
     };
     Rig Vehicle(float mass, const std::vector<engine::Vector3>& mounts, engine::Vector3 boxSize,
                 engine::Vector3 position = {0, 0, 0}, engine::Quaternion rotation = {1, 0, 0, 0}) {
         Rig rig;
-        auto* g = engine::CreateGameObject("Vehicle");
+        auto* g = engine::CreateSceneObject("Vehicle");
         g->transform().SetPosition(position);
         g->transform().SetRotation(rotation);
-        auto* box = g->AddComponent<engine::BoxCollider>();
+        auto* box = g->Add<engine::BoxShape>();
         box->size = boxSize;
         box->center = engine::Vector3(0, 0.2f, 0);
-        rig.body = g->AddComponent<engine::Rigidbody>();
+        rig.body = g->Add<engine::RigidBody>();
         rig.body->mass = mass;
         rig.body->SetCenterOfMass(engine::Vector3(0, 0, 0));
         int i = 0;
         for (const engine::Vector3& m : mounts) {
-            auto* wg = engine::CreateGameObject("Wheel" + std::to_string(i++), &g->transform());
+            auto* wg = engine::CreateSceneObject("Wheel" + std::to_string(i++), &g->transform());
             wg->transform().SetLocalPosition(m);
-            rig.wheels.push_back(wg->AddComponent<engine::WheelCollider>());
+            rig.wheels.push_back(wg->Add<engine::WheelCollider>());
         }
         return rig;
     }
@@ -69,7 +69,7 @@ protected:
     // 250 kg bike with its roll locked the way the game's bike locks it.
     Rig Bike(engine::Vector3 position = {0, 0.75f, 0}) {
         Rig rig = Vehicle(250, {{0, 0, 0.7f}, {0, 0, -0.7f}}, {0.3f, 0.4f, 1.6f}, position);
-        rig.body->constraints = engine::RigidbodyConstraints::FreezeRotationZ;
+        rig.body->constraints = engine::BodyLocks::LockRotationZ;
         for (auto* w : rig.wheels) {
             w->radius = 0.35f;
             w->suspensionSpring.spring = 60000;
@@ -79,7 +79,7 @@ protected:
 
     void Steps(int n) {
         // Frames of exactly one physics step each.
-        for (int i = 0; i < n; ++i) engine::Engine::Tick(engine::Time::fixedDeltaTime());
+        for (int i = 0; i < n; ++i) engine::Engine::Tick(engine::Clock::stepDelta());
     }
 };
 

@@ -69,8 +69,8 @@ TEST_F(Wheels, CarAtRestCarriesItsWeightAndSettlesWhereSpringSays) {
     Seconds(3);
     const float share = 1200 * 9.81f / 4;
     for (WheelCollider* w : car.wheels) {
-        WheelHit hit;
-        ASSERT_TRUE(w->GetGroundHit(hit));
+        WheelContact hit;
+        ASSERT_TRUE(w->GetContact(hit));
         EXPECT_NEAR(hit.force, share, share * 0.03f);
         EXPECT_NEAR(w->sprungMass(), 300.f, 1.f);
         // Compression = target × travel + load / spring.
@@ -86,19 +86,19 @@ TEST_F(Wheels, CarAtRestCarriesItsWeightAndSettlesWhereSpringSays) {
 
 TEST_F(Wheels, BikeAtRestSharesWeightByLever) {
     Ground();
-    auto* g = CreateGameObject("Bike");
+    auto* g = CreateSceneObject("Bike");
     g->transform().SetPosition({0, 0.6f, 0});
-    g->AddComponent<BoxCollider>()->size = {0.3f, 0.3f, 1.6f};
-    auto* rb = g->AddComponent<Rigidbody>();
+    g->Add<BoxShape>()->size = {0.3f, 0.3f, 1.6f};
+    auto* rb = g->Add<RigidBody>();
     rb->mass = 250;
-    rb->constraints = RigidbodyConstraints::FreezeRotationZ;
+    rb->constraints = BodyLocks::LockRotationZ;
     rb->SetCenterOfMass({0, 0, 0.2f});  // nearer the front wheel
     WheelCollider* wheels[2];
     const float z[2] = {0.7f, -0.7f};
     for (int i = 0; i < 2; ++i) {
-        auto* wg = CreateGameObject("Wheel", &g->transform());
+        auto* wg = CreateSceneObject("Wheel", &g->transform());
         wg->transform().SetLocalPosition({0, 0, z[i]});
-        wheels[i] = wg->AddComponent<WheelCollider>();
+        wheels[i] = wg->Add<WheelCollider>();
         wheels[i]->radius = 0.35f;
     }
     Seconds(3);
@@ -106,9 +106,9 @@ TEST_F(Wheels, BikeAtRestSharesWeightByLever) {
     const float front = 250 * 0.9f / 1.4f;
     EXPECT_NEAR(wheels[0]->sprungMass(), front, 1.f);
     EXPECT_NEAR(wheels[1]->sprungMass(), 250 - front, 1.f);
-    WheelHit hf, hr;
-    ASSERT_TRUE(wheels[0]->GetGroundHit(hf));
-    ASSERT_TRUE(wheels[1]->GetGroundHit(hr));
+    WheelContact hf, hr;
+    ASSERT_TRUE(wheels[0]->GetContact(hf));
+    ASSERT_TRUE(wheels[1]->GetContact(hr));
     EXPECT_NEAR(hf.force + hr.force, 250 * 9.81f, 250 * 9.81f * 0.03f);
     EXPECT_NEAR(hf.force / (hf.force + hr.force), 0.9f / 1.4f, 0.03f);
 }
@@ -134,11 +134,11 @@ TEST_F(Wheels, ParkedVehiclesDoNotCreep) {
 
 TEST_F(Wheels, BrakedOnTenDegreeSlopeHolds) {
     // A slope rising along +Z.
-    auto* slope = CreateGameObject("Slope");
-    slope->SetLayer(LayerMask::kGround);
+    auto* slope = CreateSceneObject("Slope");
+    slope->SetLayer(Layers::kGround);
     slope->transform().SetRotation(Euler(-10, 0, 0));
     slope->transform().SetPosition({0, -0.5f, 0});
-    slope->AddComponent<BoxCollider>()->size = {40, 1, 200};
+    slope->Add<BoxShape>()->size = {40, 1, 200};
     const Quaternion tilt = Euler(-10, 0, 0);
     Rig car = Car(tilt * Vector3(0, 0.75f, 0), tilt);
     Rig bike = Bike({6, 0.75f, 0});
@@ -162,8 +162,8 @@ TEST_F(Wheels, MotorAcceleratesAndRpmMatchesRollingSpeed) {
     float firstSlip = 0;
     for (int i = 0; i < 200; ++i) {  // 4 s
         Steps(1);
-        WheelHit h;
-        if (i == 2 && car.wheels[2]->GetGroundHit(h)) firstSlip = h.forwardSlip;
+        WheelContact h;
+        if (i == 2 && car.wheels[2]->GetContact(h)) firstSlip = h.forwardSlip;
     }
     const float speed = Dot(car.body->velocity(), car.body->transform().forward());
     EXPECT_GT(speed, 3.f);
@@ -182,8 +182,8 @@ TEST_F(Wheels, WheelSpinningUpFromRestShowsForwardSlip) {
     Seconds(1);
     car.wheels[2]->motorTorque = car.wheels[3]->motorTorque = 6000;  // far past the grip
     Steps(10);
-    WheelHit h;
-    ASSERT_TRUE(car.wheels[2]->GetGroundHit(h));
+    WheelContact h;
+    ASSERT_TRUE(car.wheels[2]->GetContact(h));
     EXPECT_GT(h.forwardSlip, 0.4f);
 }
 
@@ -225,8 +225,8 @@ TEST_F(Wheels, HardCorneringShowsSidewaysSlip) {
     float most = 0;
     for (int i = 0; i < 50; ++i) {
         Steps(1);
-        WheelHit h;
-        if (car.wheels[0]->GetGroundHit(h)) most = std::max(most, std::fabs(h.sidewaysSlip));
+        WheelContact h;
+        if (car.wheels[0]->GetContact(h)) most = std::max(most, std::fabs(h.sidewaysSlip));
     }
     EXPECT_GT(most, 0.2f);
 }
@@ -236,9 +236,9 @@ TEST_F(Wheels, WheelInTheAirHasNoContact) {
     Rig car = Car({0, 10, 0});
     Steps(2);
     for (WheelCollider* w : car.wheels) {
-        WheelHit hit;
+        WheelContact hit;
         EXPECT_FALSE(w->isGrounded());
-        EXPECT_FALSE(w->GetGroundHit(hit));
+        EXPECT_FALSE(w->GetContact(hit));
         Vector3 pos;
         Quaternion rot;
         w->GetWorldPose(pos, rot);
@@ -250,11 +250,11 @@ TEST_F(Wheels, WheelInTheAirHasNoContact) {
 }
 
 TEST_F(Wheels, RayIgnoresOwnBodyAndHonoursTheLayerMatrix) {
-    Ground(LayerMask::kDefault);
+    Ground(Layers::kDefault);
     Rig car = Car();
-    for (WheelCollider* w : car.wheels) w->gameObject().SetLayer(LayerMask::kIgnoreCollision);
-    car.body->gameObject().SetLayer(LayerMask::kIgnoreCollision);
-    car.body->GetComponent<BoxCollider>()->gameObject().SetLayer(LayerMask::kIgnoreCollision);
+    for (WheelCollider* w : car.wheels) w->sceneObject().SetLayer(Layers::kIgnoreCollision);
+    car.body->sceneObject().SetLayer(Layers::kIgnoreCollision);
+    car.body->Get<BoxShape>()->sceneObject().SetLayer(Layers::kIgnoreCollision);
     Steps(3);
     for (WheelCollider* w : car.wheels) EXPECT_FALSE(w->isGrounded());  // Default ground is not theirs
 }

@@ -9,37 +9,37 @@ namespace {
 class AnimatorTest : public vanta_test::EngineFixture {
 protected:
     // Rider/Arm_L/Hand_L under the figure's root.
-    GameObject* Figure() {
-        GameObject* root = CreateGameObject("Driver");
-        GameObject* rider = CreateGameObject("Rider", &root->transform());
-        GameObject* arm = CreateGameObject("Arm_L", &rider->transform());
-        CreateGameObject("Hand_L", &arm->transform());
+    SceneObject* Figure() {
+        SceneObject* root = CreateSceneObject("Driver");
+        SceneObject* rider = CreateSceneObject("Rider", &root->transform());
+        SceneObject* arm = CreateSceneObject("Arm_L", &rider->transform());
+        CreateSceneObject("Hand_L", &arm->transform());
         return root;
     }
 };
 
 TEST_F(AnimatorTest, BonesResolveFromPathsAndCopiesFindTheirOwn) {
-    GameObject* root = Figure();
+    SceneObject* root = Figure();
     root->SetActive(false);  // wake once the bone list is filled in, as a scene file does
-    auto* a = root->AddComponent<Animator>();
-    a->bones = {{HumanBodyBones::LeftHand, "Rider/Arm_L/Hand_L"}, {HumanBodyBones::Head, "Rider/Head"}};
+    auto* a = root->Add<Animator>();
+    a->bones = {{HumanBone::LeftHand, "Rider/Arm_L/Hand_L"}, {HumanBone::Head, "Rider/Head"}};
     root->SetActive(true);
 
-    Transform* hand = a->GetBoneTransform(HumanBodyBones::LeftHand);
+    Transform* hand = a->GetBoneTransform(HumanBone::LeftHand);
     ASSERT_NE(hand, nullptr);
-    EXPECT_EQ(hand->gameObject().name, "Hand_L");
-    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::Head), nullptr);
-    EXPECT_EQ(a->GetBoneTransform(HumanBodyBones::RightFoot), nullptr);
+    EXPECT_EQ(hand->sceneObject().name, "Hand_L");
+    EXPECT_EQ(a->GetBoneTransform(HumanBone::Head), nullptr);
+    EXPECT_EQ(a->GetBoneTransform(HumanBone::RightFoot), nullptr);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Animator on \"Driver\": no bone object at \"Rider/Head\" for Head"));
 
-    GameObject* copy = Instantiate(*root);
-    Transform* copyHand = copy->GetComponent<Animator>()->GetBoneTransform(HumanBodyBones::LeftHand);
+    SceneObject* copy = Copy(*root);
+    Transform* copyHand = copy->Get<Animator>()->GetBoneTransform(HumanBone::LeftHand);
     ASSERT_NE(copyHand, nullptr);
     EXPECT_EQ(&copyHand->root(), &copy->transform());
 }
 
 TEST_F(AnimatorTest, PlayRestartsTheStateFromItsStart) {
-    auto* a = CreateGameObject("Showroom")->AddComponent<Animator>();
+    auto* a = CreateSceneObject("Showroom")->Add<Animator>();
     a->states = {{"Idle", 2.f, true}, {"Wave", 1.f, false}};
     a->Play("Idle");
     Seconds(1.f);
@@ -56,19 +56,19 @@ TEST_F(AnimatorTest, PlayRestartsTheStateFromItsStart) {
 }
 
 TEST_F(AnimatorTest, IKGoalsAndLookAtAreRecorded) {
-    auto* a = CreateGameObject("Rider")->AddComponent<Animator>();
-    a->SetIKPosition(AvatarIKGoal::RightHand, {1, 2, 3});
-    a->SetIKRotation(AvatarIKGoal::RightHand, Euler(0, 90, 0));
-    a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1.f);
-    a->SetIKRotationWeight(AvatarIKGoal::RightHand, 2.f);  // clamped
+    auto* a = CreateSceneObject("Rider")->Add<Animator>();
+    a->SetIKPosition(IkGoal::RightHand, {1, 2, 3});
+    a->SetIKRotation(IkGoal::RightHand, Euler(0, 90, 0));
+    a->SetIKPositionWeight(IkGoal::RightHand, 1.f);
+    a->SetIKRotationWeight(IkGoal::RightHand, 2.f);  // clamped
     a->SetLookAtPosition({0, 1, 10});
     a->SetLookAtWeight(1.f);
 
-    EXPECT_EQ(a->GetIKPosition(AvatarIKGoal::RightHand), Vector3(1, 2, 3));
-    EXPECT_LT(Angle(a->GetIKRotation(AvatarIKGoal::RightHand), Euler(0, 90, 0)), 1e-3f);
-    EXPECT_EQ(a->GetIKPositionWeight(AvatarIKGoal::RightHand), 1.f);
-    EXPECT_EQ(a->GetIKRotationWeight(AvatarIKGoal::RightHand), 1.f);
-    EXPECT_EQ(a->GetIKPositionWeight(AvatarIKGoal::LeftFoot), 0.f);
+    EXPECT_EQ(a->GetIKPosition(IkGoal::RightHand), Vector3(1, 2, 3));
+    EXPECT_LT(Angle(a->GetIKRotation(IkGoal::RightHand), Euler(0, 90, 0)), 1e-3f);
+    EXPECT_EQ(a->GetIKPositionWeight(IkGoal::RightHand), 1.f);
+    EXPECT_EQ(a->GetIKRotationWeight(IkGoal::RightHand), 1.f);
+    EXPECT_EQ(a->GetIKPositionWeight(IkGoal::LeftFoot), 0.f);
     EXPECT_EQ(a->lookAtPosition(), Vector3(0, 1, 10));
     EXPECT_EQ(a->lookAtWeight(), 1.f);
     EXPECT_EQ(a->lookAtHeadWeight(), 1.f);

@@ -9,7 +9,7 @@ namespace {
 class AudioTest : public vanta_test::EngineFixture {
 protected:
     AudioSource* MakeSource(std::shared_ptr<AudioClip> clip) {
-        auto* s = CreateGameObject("Speaker")->AddComponent<AudioSource>();
+        auto* s = CreateSceneObject("Speaker")->Add<AudioSource>();
         s->clip = std::move(clip);
         return s;
     }
@@ -47,11 +47,11 @@ TEST_F(AudioTest, TimeStandsStillAtTimeScaleZeroAndWhileTheListenerPauses) {
     AudioSource* s = MakeSource(Clip(1.f));
     s->Play();
     Seconds(0.5f);
-    Time::SetTimeScale(0.f);
+    Clock::SetScale(0.f);
     Seconds(5.f);
     EXPECT_TRUE(s->isPlaying());
     EXPECT_NEAR(s->time(), 0.5f, 1e-3f);
-    Time::SetTimeScale(1.f);
+    Clock::SetScale(1.f);
 
     AudioListener::SetPause(true);
     Seconds(5.f);
@@ -100,7 +100,7 @@ TEST_F(AudioTest, OneShotsOverlapAndEndOnTheirOwn) {
 TEST_F(AudioTest, ClipAtAPointCleansUpWhenDone) {
     AudioSource* s = AudioSource::PlayClipAtPoint(AudioClip::Load("crash"), {1, 2, 3}, 0.4f);
     ASSERT_NE(s, nullptr);
-    Ref<GameObject> obj(&s->gameObject());
+    Ref<SceneObject> obj(&s->sceneObject());
     EXPECT_EQ(obj->name, "One shot audio");
     EXPECT_EQ(s->spatialBlend, 1.f);
     EXPECT_NEAR(s->volume.get(), 0.4f, 1e-6f);
@@ -136,10 +136,10 @@ TEST_F(AudioTest, PlayOnAwakeAndGeneratedClipsByName) {
     EXPECT_EQ(AudioClip::Load("kazoo"), nullptr);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Sound clip \"kazoo\" does not exist; that sound stays silent"));
 
-    // Waking with a clip and playOnAwake starts it; deactivating stops it.
-    GameObject* g = CreateGameObject("Music");
+    // Waking with a clip and playOnCreate starts it; deactivating stops it.
+    SceneObject* g = CreateSceneObject("Music");
     g->SetActive(false);
-    auto* s = g->AddComponent<AudioSource>();
+    auto* s = g->Add<AudioSource>();
     s->clip = engineSound;
     s->loop = true;
     g->SetActive(true);

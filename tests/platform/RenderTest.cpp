@@ -11,10 +11,10 @@ namespace {
 class RenderTest : public vanta_test::EngineFixture {
 protected:
     Camera* MakeCamera(const char* name, const Vector3& pos, const Quaternion& rot = QuaternionIdentity) {
-        GameObject* g = CreateGameObject(name);
+        SceneObject* g = CreateSceneObject(name);
         g->transform().SetPosition(pos);
         g->transform().SetRotation(rot);
-        return g->AddComponent<Camera>();
+        return g->Add<Camera>();
     }
 };
 
@@ -23,8 +23,8 @@ TEST_F(RenderTest, PointAheadProjectsToTheCentreAndSidesLandOnTheirSide) {
     const Vector3 ahead = cam->transform().position() + cam->transform().forward() * 20.f;
 
     const Vector3 s = cam->WorldToScreenPoint(ahead);
-    EXPECT_NEAR(s.x, Screen::width() / 2.f, 1e-2f);
-    EXPECT_NEAR(s.y, Screen::height() / 2.f, 1e-2f);
+    EXPECT_NEAR(s.x, Display::width() / 2.f, 1e-2f);
+    EXPECT_NEAR(s.y, Display::height() / 2.f, 1e-2f);
     EXPECT_NEAR(s.z, 20.f, 1e-4f);
     // Camera space has the point in front at negative z.
     EXPECT_NEAR((cam->worldToCameraMatrix() * Vector4(ahead, 1)).z, -20.f, 1e-4f);
@@ -35,7 +35,7 @@ TEST_F(RenderTest, PointAheadProjectsToTheCentreAndSidesLandOnTheirSide) {
     EXPECT_GT(cam->WorldToScreenPoint(up).y, s.y);
 
     // The ray through the centre of the screen goes straight ahead, from the camera.
-    const Ray r = cam->ScreenPointToRay({Screen::width() / 2.f, Screen::height() / 2.f, 0});
+    const Ray r = cam->ScreenPointToRay({Display::width() / 2.f, Display::height() / 2.f, 0});
     EXPECT_NEAR(Distance(r.direction, cam->transform().forward()), 0.f, 1e-4f);
     EXPECT_NEAR(Distance(r.origin, cam->transform().position()), cam->nearClipPlane, 1e-3f);
     // Round trip through the screen.
@@ -72,16 +72,16 @@ TEST_F(RenderTest, MainCameraPrefersTheTaggedEnabledOne) {
     Camera* first = MakeCamera("First", {0, 0, 0});
     Camera* tagged = MakeCamera("Tagged", {0, 0, 0});
     EXPECT_EQ(Camera::main(), first);
-    tagged->gameObject().tag = "MainCamera";
+    tagged->sceneObject().tag = "MainCamera";
     EXPECT_EQ(Camera::main(), tagged);
     tagged->SetEnabled(false);
     EXPECT_EQ(Camera::main(), first);
     EXPECT_EQ(Camera::allCamerasCount(), 1);
-    first->gameObject().SetActive(false);
+    first->sceneObject().SetActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
 
     tagged->SetEnabled(true);
-    DestroyImmediate(&tagged->gameObject());
+    DestroyImmediate(&tagged->sceneObject());
     EXPECT_EQ(Camera::main(), nullptr);
 }
 
@@ -95,7 +95,7 @@ TEST_F(RenderTest, EnabledCamerasDrawEveryFrameInDepthOrderAndCurrentFollows) {
 
     struct Recorder : RenderBackend {
         std::vector<std::string> seen;
-        void RenderCamera(Camera& c) override { seen.push_back(c.gameObject().name + (Camera::current() == &c ? "" : "?")); }
+        void RenderCamera(Camera& c) override { seen.push_back(c.sceneObject().name + (Camera::current() == &c ? "" : "?")); }
     };
     auto rec = std::make_unique<Recorder>();
     Recorder* r = rec.get();
@@ -115,11 +115,11 @@ TEST_F(RenderTest, MaterialInstancesAreMadeOnceAndLeaveTheSharedOneAlone) {
     shared->name = "Body";
     shared->color = Color::red;
 
-    GameObject* a = CreateGameObject("A");
-    auto* ra = a->AddComponent<MeshRenderer>();
+    SceneObject* a = CreateSceneObject("A");
+    auto* ra = a->Add<MeshDrawer>();
     ra->SetSharedMaterial(shared);
-    GameObject* b = CreateGameObject("B");
-    auto* rb = b->AddComponent<MeshRenderer>();
+    SceneObject* b = CreateSceneObject("B");
+    auto* rb = b->Add<MeshDrawer>();
     rb->SetSharedMaterial(shared);
 
     auto own = ra->material();
@@ -192,8 +192,8 @@ TEST_F(RenderTest, MaterialsLoadByNameFromTheContentFile) {
 }
 
 TEST_F(RenderTest, ParticlesBurstEmitAutomaticallyAndRunOut) {
-    GameObject* g = CreateGameObject("Flame");
-    auto* p = g->AddComponent<ParticleEmitter>();
+    SceneObject* g = CreateSceneObject("Flame");
+    auto* p = g->Add<ParticleEmitter>();
     p->emit = false;
     p->startLifetime = 0.5f;
     p->emissionRate = 60.f;
@@ -221,16 +221,16 @@ TEST_F(RenderTest, ParticlesBurstEmitAutomaticallyAndRunOut) {
 }
 
 TEST_F(RenderTest, CopiesKeepSettingsAndMaterialsButNotRunTimeState) {
-    GameObject* g = CreateGameObject("Car");
-    auto* r = g->AddComponent<MeshRenderer>();
+    SceneObject* g = CreateSceneObject("Car");
+    auto* r = g->Add<MeshDrawer>();
     r->SetSharedMaterial(Material::Load("Ghost"));
-    auto* p = g->AddComponent<ParticleEmitter>();
+    auto* p = g->Add<ParticleEmitter>();
     p->emissionRate = 33.f;
     p->Emit(4);
-    GameObject* copy = Instantiate(*g);
-    EXPECT_EQ(copy->GetComponent<MeshRenderer>()->sharedMaterial(), Material::Load("Ghost"));
-    EXPECT_EQ(copy->GetComponent<ParticleEmitter>()->emissionRate, 33.f);
-    EXPECT_EQ(copy->GetComponent<ParticleEmitter>()->particleCount(), 0);
+    SceneObject* copy = Copy(*g);
+    EXPECT_EQ(copy->Get<MeshDrawer>()->sharedMaterial(), Material::Load("Ghost"));
+    EXPECT_EQ(copy->Get<ParticleEmitter>()->emissionRate, 33.f);
+    EXPECT_EQ(copy->Get<ParticleEmitter>()->particleCount(), 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/SceneLoader.h"
-#include "platform/input/KeyCode.h"
+#include "platform/input/Key.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "tests/support/EngineFixture.h"
@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 struct Bindings : Component {
-    KeyCode nitroKey = KeyCode::LeftShift;
+    Key nitroKey = Key::LeftShift;
     BOOST_DESCRIBE_CLASS(Bindings, (Component), (nitroKey), (), ())
 };
 ENGINE_REGISTER_COMPONENT(Bindings)
@@ -39,7 +39,7 @@ TEST_F(SceneFileTest, FieldsReadByNameAndOutOfRangeValuesAreKeptInRange) {
       ]},
       {"name": "Bike", "components": [
          {"type": "AudioSource", "clip": "engine", "loop": true, "pitch": 1.5, "volume": 0.5},
-         {"type": "MeshRenderer", "sharedMaterials": ["Ghost"]},
+         {"type": "MeshDrawer", "sharedMaterials": ["Ghost"]},
          {"type": "Bindings", "nitroKey": "B"},
          {"type": "Animator", "bones": [{"bone": "Head", "path": "Rider/Head"}]}
        ],
@@ -47,31 +47,31 @@ TEST_F(SceneFileTest, FieldsReadByNameAndOutOfRangeValuesAreKeptInRange) {
     ]})");
     ASSERT_TRUE(r.ok()) << r.error;
 
-    auto* cam = GameObject::Find("Minimap")->GetComponent<Camera>();
+    auto* cam = Scene::FindByName("Minimap")->Get<Camera>();
     EXPECT_EQ(cam->fieldOfView, 40.f);
     EXPECT_FALSE(cam->enabled());
     EXPECT_EQ(cam->clearFlags, Camera::ClearFlags::SolidColor);
     ASSERT_NE(cam->targetTexture, nullptr);
-    EXPECT_EQ(GameObject::Find("Map")->GetComponent<RawImage>()->texture, std::static_pointer_cast<Texture>(cam->targetTexture));
+    EXPECT_EQ(Scene::FindByName("Map")->Get<RawImage>()->texture, std::static_pointer_cast<Texture>(cam->targetTexture));
 
-    EXPECT_EQ(GameObject::Find("Nitro")->GetComponent<Image>()->fillAmount.get(), 1.f);
-    EXPECT_EQ(GameObject::Find("Nitro")->GetComponent<Image>()->imageType, Image::Type::Filled);
-    EXPECT_EQ(GameObject::Find("Volume")->GetComponent<Slider>()->value.get(), 1.f);
-    EXPECT_FALSE(GameObject::Find("Auto")->GetComponent<Toggle>()->isOn.get());
-    EXPECT_EQ(GameObject::Find("Name")->GetComponent<InputField>()->text.get(), "Longer");
+    EXPECT_EQ(Scene::FindByName("Nitro")->Get<Image>()->fillAmount.get(), 1.f);
+    EXPECT_EQ(Scene::FindByName("Nitro")->Get<Image>()->imageType, Image::Type::Filled);
+    EXPECT_EQ(Scene::FindByName("Volume")->Get<Slider>()->value.get(), 1.f);
+    EXPECT_FALSE(Scene::FindByName("Auto")->Get<Toggle>()->isOn.get());
+    EXPECT_EQ(Scene::FindByName("Name")->Get<InputField>()->text.get(), "Longer");
 
-    GameObject* bike = GameObject::Find("Bike");
-    auto* src = bike->GetComponent<AudioSource>();
+    SceneObject* bike = Scene::FindByName("Bike");
+    auto* src = bike->Get<AudioSource>();
     EXPECT_EQ(src->clip, AudioClip::Load("engine"));
     EXPECT_EQ(src->pitch.get(), 1.5f);
-    EXPECT_TRUE(src->isPlaying());  // playOnAwake with a clip
-    EXPECT_EQ(bike->GetComponent<MeshRenderer>()->sharedMaterial()->name, "Ghost");
-    EXPECT_EQ(bike->GetComponent<Bindings>()->nitroKey, KeyCode::B);
-    EXPECT_EQ(bike->GetComponent<Animator>()->GetBoneTransform(HumanBodyBones::Head)->gameObject().name, "Head");
+    EXPECT_TRUE(src->isPlaying());  // playOnCreate with a clip
+    EXPECT_EQ(bike->Get<MeshDrawer>()->sharedMaterial()->name, "Ghost");
+    EXPECT_EQ(bike->Get<Bindings>()->nitroKey, Key::B);
+    EXPECT_EQ(bike->Get<Animator>()->GetBoneTransform(HumanBone::Head)->sceneObject().name, "Head");
 
     // Copies carry the values, not the owners.
-    GameObject* copy = Instantiate(*bike);
-    auto* copySrc = copy->GetComponent<AudioSource>();
+    SceneObject* copy = Copy(*bike);
+    auto* copySrc = copy->Get<AudioSource>();
     EXPECT_EQ(copySrc->pitch.get(), 1.5f);
     copySrc->pitch = 2.f;
     EXPECT_EQ(src->pitch.get(), 1.5f);

@@ -10,7 +10,7 @@ class UiTest : public vanta_test::EngineFixture {
 protected:
     template <class W>
     W* Make(const char* name = "Widget", Transform* parent = nullptr) {
-        return CreateGameObject(name, parent)->AddComponent<W>();
+        return CreateSceneObject(name, parent)->Add<W>();
     }
 };
 
@@ -26,7 +26,7 @@ TEST_F(UiTest, ImageFillStaysWithinZeroAndOne) {
 }
 
 TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
-    GameObject* panel = CreateGameObject("Panel");
+    SceneObject* panel = CreateSceneObject("Panel");
     auto* button = Make<Button>("Pause", &panel->transform());
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
@@ -39,7 +39,7 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
         const char* what;
         std::function<void()> lock, unlock;
     };
-    CanvasGroup* group = panel->AddComponent<CanvasGroup>();
+    FadeGroup* group = panel->Add<FadeGroup>();
     const Case cases[] = {
         {"not interactable", [&] { button->interactable = false; }, [&] { button->interactable = true; }},
         {"panel hidden", [&] { panel->SetActive(false); }, [&] { panel->SetActive(true); }},
@@ -63,7 +63,7 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
 TEST_F(UiTest, AListenerMayDestroyItsButton) {
     auto* button = Make<Button>();
     int later = 0;
-    button->onClick.AddListener([&] { DestroyImmediate(&button->gameObject()); });
+    button->onClick.AddListener([&] { DestroyImmediate(&button->sceneObject()); });
     button->onClick.AddListener([&] { ++later; });  // the snapshot still calls it
     EXPECT_TRUE(button->Click());
     EXPECT_EQ(later, 1);
@@ -125,7 +125,7 @@ TEST_F(UiTest, DropdownAndToggleNotify) {
 }
 
 TEST_F(UiTest, ToggleGroupKeepsOneOn) {
-    auto* group = CreateGameObject("Controls")->AddComponent<ToggleGroup>();
+    auto* group = CreateSceneObject("Controls")->Add<ToggleGroup>();
     auto* touch = Make<Toggle>("Touch");
     auto* tilt = Make<Toggle>("Tilt");
     touch->group = group;
@@ -169,9 +169,9 @@ struct HoldButton : Component, PointerHandler {
 };
 
 TEST_F(UiTest, PointerDownAndUpReachListenersAndHandlers) {
-    GameObject* g = CreateGameObject("Throttle");
-    auto* pe = g->AddComponent<PointerEvents>();
-    auto* hold = g->AddComponent<HoldButton>();
+    SceneObject* g = CreateSceneObject("Throttle");
+    auto* pe = g->Add<PointerEvents>();
+    auto* hold = g->Add<HoldButton>();
     std::string trace;
     pe->onPointerDown.AddListener([&] { trace += "D"; });
     pe->onPointerUp.AddListener([&] { trace += "U"; });
@@ -205,8 +205,8 @@ const bool kCounterActions = UiActions::Register("Counter", "Add", [](Component&
 });
 
 TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
-    GameObject* target = CreateGameObject("Manager");
-    auto* counter = target->AddComponent<Counter>();
+    SceneObject* target = CreateSceneObject("Manager");
+    auto* counter = target->Add<Counter>();
     auto* b = Make<Button>("Go");
     b->onClickCalls = {{target, "Counter", "Add", "Button"},
                        {target, "Counter", "Missing", ""},
@@ -220,14 +220,14 @@ TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Button \"Go\": no target object for Counter.Add"));
 
     // Copies redirect the target inside the copied hierarchy, like any reference.
-    GameObject* menu = CreateGameObject("Menu");
-    menu->AddComponent<Counter>();
-    auto* inner = CreateGameObject("Play", &menu->transform())->AddComponent<Button>();
+    SceneObject* menu = CreateSceneObject("Menu");
+    menu->Add<Counter>();
+    auto* inner = CreateSceneObject("Play", &menu->transform())->Add<Button>();
     inner->onClickCalls = {{menu, "Counter", "Add", ""}};
-    GameObject* copy = Instantiate(*menu);
-    copy->transform().GetChild(0)->gameObject().GetComponent<Button>()->Click();
-    EXPECT_EQ(copy->GetComponent<Counter>()->count, 1);
-    EXPECT_EQ(menu->GetComponent<Counter>()->count, 0);
+    SceneObject* copy = Copy(*menu);
+    copy->transform().GetChild(0)->sceneObject().Get<Button>()->Click();
+    EXPECT_EQ(copy->Get<Counter>()->count, 1);
+    EXPECT_EQ(menu->Get<Counter>()->count, 0);
 }
 
 }  // namespace

@@ -8,23 +8,23 @@ namespace {
 class AdsTest : public EngineFixture {
 protected:
     AdmobAdsCalling* Wrapper() {
-        engine::GameObject* g = engine::CreateGameObject("Admob");
+        engine::SceneObject* g = engine::CreateSceneObject("Admob");
         g->tag = "Admob";
-        return g->AddComponent<AdmobAdsCalling>();
+        return g->Add<AdmobAdsCalling>();
     }
 };
 
 TEST_F(AdsTest, TheFirstWrapperStaysTheOnlyOneAndEveryShowAsksForTheNextAd) {
     AdmobAdsCalling* first = Wrapper();
     Frames(1);
-    EXPECT_TRUE(first->gameObject().dontDestroyOnLoad());
+    EXPECT_TRUE(first->sceneObject().keptAcrossLoads());
     EXPECT_EQ(first->interstitialRequests(), 1);
     EXPECT_EQ(first->rewardedRequests(), 1);
 
     const engine::Ref<AdmobAdsCalling> second = Wrapper();
     Frames(1);
     EXPECT_FALSE(second);
-    EXPECT_EQ(engine::GameObject::FindGameObjectsWithTag("Admob").size(), 1u);
+    EXPECT_EQ(engine::Scene::FindAllByTag("Admob").size(), 1u);
 
     // Nothing is loaded here: showing only requests the next ad, and no video is shown.
     first->ShowInterstial();

@@ -19,9 +19,9 @@ using Vanta::SoundManager;
 class CameraManagerTest : public EngineFixture {
 protected:
     engine::Camera* MakeCamera(const char* name, bool withListener) {
-        engine::GameObject* g = engine::CreateGameObject(name);
-        if (withListener) g->AddComponent<engine::AudioListener>();
-        return g->AddComponent<engine::Camera>();
+        engine::SceneObject* g = engine::CreateSceneObject(name);
+        if (withListener) g->Add<engine::AudioListener>();
+        return g->Add<engine::Camera>();
     }
 };
 
@@ -30,16 +30,16 @@ TEST_F(CameraManagerTest, OneCameraRendersAndCarriesTheOnlyListener) {
     engine::Camera* player = MakeCamera("Player", true);
     engine::Camera* cinematic = MakeCamera("Cinematic", false);
     // The manager is set up when created, so its cameras come from a file or a copy.
-    engine::GameObject* g = engine::CreateGameObject("Cameras");
+    engine::SceneObject* g = engine::CreateSceneObject("Cameras");
     g->SetActive(false);
-    auto* cm = g->AddComponent<CameraManager>();
+    auto* cm = g->Add<CameraManager>();
     cm->startingGridCamera = grid;
     cm->playerCamera = player;
     cm->cinematicCamera = cinematic;
     g->SetActive(true);
     ASSERT_EQ(cm->CameraList().size(), 3u);
     Frames(1);
-    EXPECT_EQ(engine::FindObjectsOfType<engine::AudioListener>(true).size(), 1u);
+    EXPECT_EQ(engine::Scene::FindAll<engine::AudioListener>(true).size(), 1u);
 
     struct Case {
         void (CameraManager::*activate)();
@@ -65,9 +65,9 @@ TEST_F(CameraManagerTest, OneCameraRendersAndCarriesTheOnlyListener) {
 TEST_F(CameraManagerTest, AMissingCameraChangesNothingAndTheMinimapRunsOnlyWhileRacing) {
     engine::Camera* player = MakeCamera("Player", false);
     engine::Camera* minimap = MakeCamera("Minimap", false);
-    engine::GameObject* g = engine::CreateGameObject("Cameras");
+    engine::SceneObject* g = engine::CreateSceneObject("Cameras");
     g->SetActive(false);
-    auto* cm = g->AddComponent<CameraManager>();
+    auto* cm = g->Add<CameraManager>();
     cm->playerCamera = player;
     cm->minimapCamera = minimap;
     g->SetActive(true);
@@ -75,7 +75,7 @@ TEST_F(CameraManagerTest, AMissingCameraChangesNothingAndTheMinimapRunsOnlyWhile
     cm->ActivateCinematicCamera();  // not assigned
     EXPECT_TRUE(player->enabled());
 
-    auto* race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+    auto* race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
     for (auto state : {Vanta::RaceManager::RaceState::StartingGrid, Vanta::RaceManager::RaceState::Racing,
                        Vanta::RaceManager::RaceState::Paused, Vanta::RaceManager::RaceState::Complete}) {
         race->_raceState = state;
@@ -87,10 +87,10 @@ TEST_F(CameraManagerTest, AMissingCameraChangesNothingAndTheMinimapRunsOnlyWhile
 class SoundManagerTest : public EngineFixture {
 protected:
     SoundManager* Make(std::vector<std::shared_ptr<engine::AudioClip>> music, SoundManager::PlayMode mode) {
-        engine::GameObject* g = engine::CreateGameObject("SoundManager");
+        engine::SceneObject* g = engine::CreateSceneObject("SoundManager");
         g->SetActive(false);
-        g->AddComponent<engine::AudioSource>()->playOnAwake = false;
-        auto* sm = g->AddComponent<SoundManager>();
+        g->Add<engine::AudioSource>()->playOnCreate = false;
+        auto* sm = g->Add<SoundManager>();
         sm->backgroundMusic = std::move(music);
         sm->playMode = mode;
         g->SetActive(true);
@@ -120,12 +120,12 @@ protected:
 TEST_F(SoundManagerTest, MasterVolumeComesFromTheSettings) {
     SoundManager* sm = Make({}, SoundManager::PlayMode::Order);
     EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 1.f);
-    engine::Prefs::SetFloat("MasterVolume", 0.4f);
+    engine::Store::SetFloat("MasterVolume", 0.4f);
     sm->SetVolume();
     EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.4f);
     // No playlist: no music object.
     Frames(1);
-    EXPECT_EQ(engine::GameObject::Find("Background Music"), nullptr);
+    EXPECT_EQ(engine::Scene::FindByName("Background Music"), nullptr);
 }
 
 TEST_F(SoundManagerTest, PlaylistInOrderWrapsAndRandomNeverRepeats) {
@@ -137,8 +137,8 @@ TEST_F(SoundManagerTest, PlaylistInOrderWrapsAndRandomNeverRepeats) {
     order->musicVolume = 0.7f;
     Frames(1);
     EXPECT_FLOAT_EQ(order->MusicSource()->volume, 0.7f);
-    engine::Destroy(&order->gameObject());
-    engine::Destroy(engine::GameObject::Find("Background Music"));
+    engine::Destroy(&order->sceneObject());
+    engine::Destroy(engine::Scene::FindByName("Background Music"));
     Frames(1);
 
     SoundManager* random = Make({Clip("x", 0.5f), Clip("y", 0.5f)}, SoundManager::PlayMode::Random);
@@ -161,7 +161,7 @@ TEST_F(SoundManagerTest, NamedSoundsAllPlayAndImpactSoundsTidyUp) {
     sm->additionalGameSounds = {{"Button", Clip("click1", 0.2f)}, {"Button", Clip("click2", 0.2f)},
                                 {"Horn", Clip("horn", 0.2f)}};
     Frames(1);
-    auto* src = sm->GetComponent<engine::AudioSource>();
+    auto* src = sm->Get<engine::AudioSource>();
     sm->PlaySound("button", true);  // names match exactly
     EXPECT_EQ(src->oneShotsPlaying(), 0);
     sm->PlaySound("Button", true);
@@ -169,12 +169,12 @@ TEST_F(SoundManagerTest, NamedSoundsAllPlayAndImpactSoundsTidyUp) {
     EXPECT_EQ(src->spatialBlend, 0.f);
 
     sm->PlayClip(Clip("crash", 0.5f), {1, 2, 3}, 0.6f, 1.f);
-    engine::GameObject* shot = engine::GameObject::Find("One shot audio");
+    engine::SceneObject* shot = engine::Scene::FindByName("One shot audio");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->transform().position(), engine::Vector3(1, 2, 3));
-    EXPECT_EQ(shot->GetComponent<engine::AudioSource>()->spatialBlend, 1.f);
+    EXPECT_EQ(shot->Get<engine::AudioSource>()->spatialBlend, 1.f);
     Seconds(0.6f);
-    EXPECT_EQ(engine::GameObject::Find("One shot audio"), nullptr);
+    EXPECT_EQ(engine::Scene::FindByName("One shot audio"), nullptr);
 }
 
 }  // namespace

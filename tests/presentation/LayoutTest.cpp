@@ -19,17 +19,17 @@ using RaceState = Vanta::RaceManager::RaceState;
 class LayoutTest : public EngineFixture {
 protected:
     RaceUI* Place() {
-        engine::GameObject* tmpl = engine::Resources::LoadTemplate("UI/RaceUI");
+        engine::SceneObject* tmpl = engine::Content::LoadTemplate("UI/RaceUI");
         if (!tmpl) {
             for (const engine::LogEntry& e : log->entries()) ADD_FAILURE() << e.text;
             return nullptr;
         }
-        engine::GameObject* copy = engine::Instantiate(*tmpl);
-        return copy ? copy->GetComponent<RaceUI>() : nullptr;
+        engine::SceneObject* copy = engine::Copy(*tmpl);
+        return copy ? copy->Get<RaceUI>() : nullptr;
     }
     engine::Button* ButtonAt(RaceUI* ui, const std::string& path) {
         engine::Transform* t = ui->transform().Find(path);
-        return t ? t->gameObject().GetComponent<engine::Button>() : nullptr;
+        return t ? t->sceneObject().Get<engine::Button>() : nullptr;
     }
 };
 
@@ -72,8 +72,8 @@ TEST_F(LayoutTest, EveryWidgetOfTheDisplayIsWired) {
 }
 
 TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
-    auto* race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
-    auto* replay = race->gameObject().AddComponent<Vanta::ReplayManager>();
+    auto* race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
+    auto* replay = race->sceneObject().Add<Vanta::ReplayManager>();
     RaceUI* ui = Place();
     ASSERT_NE(ui, nullptr);
     Frames(1);
@@ -85,7 +85,7 @@ TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
     EXPECT_TRUE(ui->pausePanel->activeSelf());
     ASSERT_TRUE(ButtonAt(ui, "PausePanel/ResumeButton")->Click());
     EXPECT_EQ(race->_raceState, RaceState::Racing);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 
     // The replay panel's speed control reaches the scene's replay manager.
     race->SwitchRaceState(RaceState::Replay);

@@ -54,25 +54,25 @@ protected:
         EngineFixture::SetUp();
         engine::SetNumberCulture("en-US");
         Vanta::RaceManager::isPlayerFail = false;
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Track"));
+        ASSERT_TRUE(engine::Scenes::LoadNow("Track"));
     }
 
     // --- building the scene ---
 
-    engine::Text* Label(const std::string& name, engine::GameObject* parent = nullptr) {
-        engine::GameObject* g = engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
-        return g->AddComponent<engine::Text>();
+    engine::Text* Label(const std::string& name, engine::SceneObject* parent = nullptr) {
+        engine::SceneObject* g = engine::CreateSceneObject(name, parent ? &parent->transform() : nullptr);
+        return g->Add<engine::Text>();
     }
-    engine::Image* Picture(const std::string& name, engine::GameObject* parent = nullptr) {
-        engine::GameObject* g = engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
-        return g->AddComponent<engine::Image>();
+    engine::Image* Picture(const std::string& name, engine::SceneObject* parent = nullptr) {
+        engine::SceneObject* g = engine::CreateSceneObject(name, parent ? &parent->transform() : nullptr);
+        return g->Add<engine::Image>();
     }
-    engine::GameObject* Panel(const std::string& name, engine::GameObject* parent = nullptr) {
-        return engine::CreateGameObject(name, parent ? &parent->transform() : nullptr);
+    engine::SceneObject* Panel(const std::string& name, engine::SceneObject* parent = nullptr) {
+        return engine::CreateSceneObject(name, parent ? &parent->transform() : nullptr);
     }
     // A list row under its own container object.
-    Vanta::RaceUI::RacerInfoUI Row(const std::string& name, engine::GameObject* parent) {
-        engine::GameObject* container = Panel(name, parent);
+    Vanta::RaceUI::RacerInfoUI Row(const std::string& name, engine::SceneObject* parent) {
+        engine::SceneObject* container = Panel(name, parent);
         Vanta::RaceUI::RacerInfoUI row;
         row.position = Label("Position", container);
         row.name = Label("Name", container);
@@ -84,15 +84,15 @@ protected:
 
     // The race manager and rank manager, before the display.
     void MakeManagers(RaceType type) {
-        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
         race->_raceType = type;
-        ranks = engine::CreateGameObject("RankManager")->AddComponent<Vanta::RankManager>();
+        ranks = engine::CreateSceneObject("RankManager")->Add<Vanta::RankManager>();
     }
 
     // A display with every widget the tests look at, `rows` rows in each list.
     Vanta::RaceUI* MakeFullUI(int rows = 4) {
-        engine::GameObject* root = Panel("RaceUI");
-        ui = root->AddComponent<Vanta::RaceUI>();
+        engine::SceneObject* root = Panel("RaceUI");
+        ui = root->Add<Vanta::RaceUI>();
         ui->fadeOnStart = false;
         ui->startingGridPanel = Panel("StartingGridPanel", root);
         ui->racePanel = Panel("RacePanel", root);
@@ -105,7 +105,7 @@ protected:
         ui->driftResultsPanel = Panel("DriftResultsPanel", ui->raceCompletePanel);
         ui->driftUI.driftPanel = Panel("DriftPanel", ui->racePanel);
 
-        engine::GameObject* rp = ui->racePanel;
+        engine::SceneObject* rp = ui->racePanel;
         auto& r = ui->racingUI;
         r.rank = Label("Rank", rp);
         r.lap = Label("Lap", rp);
@@ -118,7 +118,7 @@ protected:
         r.finishedText = Label("FinishedText", rp);
         r.wrongwayText = Label("WrongwayText", rp);
         r.wrongwayImage = Picture("WrongwayImage", rp);
-        engine::GameObject* standings = Panel("Standings", rp);
+        engine::SceneObject* standings = Panel("Standings", rp);
         for (int i = 0; i < rows; ++i) r.inRaceStandings.push_back(Row("Standing" + std::to_string(i + 1), standings));
 
         auto& d = ui->driftUI;
@@ -136,12 +136,12 @@ protected:
         v.nitroBar = Picture("NitroBar", rp);
         v.needle = &Panel("Needle", rp)->transform();
 
-        engine::GameObject* grid = Panel("Rows", ui->startingGridPanel);
+        engine::SceneObject* grid = Panel("Rows", ui->startingGridPanel);
         for (int i = 0; i < rows; ++i) ui->startingGrid.push_back(Row("Grid" + std::to_string(i + 1), grid));
         for (int i = 0; i < rows; ++i)
             ui->raceResults.push_back(Row("Result" + std::to_string(i + 1), ui->raceResultsPanel));
 
-        engine::GameObject* dr = ui->driftResultsPanel;
+        engine::SceneObject* dr = ui->driftResultsPanel;
         ui->driftResults.totalPoints = Label("TotalPoints", dr);
         ui->driftResults.driftRaceTime = Label("DriftRaceTime", dr);
         ui->driftResults.bestDrift = Label("BestDrift", dr);
@@ -166,9 +166,9 @@ protected:
 
     // A racer record; the first one made with `player` true is the player.
     Vanta::Statistics* Racer(const std::string& name, const std::string& vehicle, bool player = false) {
-        engine::GameObject* g = engine::CreateGameObject(name);
+        engine::SceneObject* g = engine::CreateSceneObject(name);
         if (player) g->tag = "Player";
-        auto* s = g->AddComponent<Vanta::Statistics>();
+        auto* s = g->Add<Vanta::Statistics>();
         s->racerDetails.racerName = name;
         s->racerDetails.vehicleName = vehicle;
         racers.push_back(s);
@@ -192,7 +192,7 @@ protected:
         ranks->racerRanks.clear();
         for (size_t i = 0; i < order.size(); ++i) {
             Vanta::Ranker row;
-            row.racer = &order[i]->gameObject();
+            row.racer = &order[i]->sceneObject();
             row.raceCompletion = 100.f - static_cast<float>(i);  // keeps this order through the sort
             row.speedRecord = order[i]->speedRecord;
             ranks->racerRanks.push_back(row);
@@ -201,9 +201,9 @@ protected:
         ranks->currentRacers = static_cast<int>(order.size());
     }
 
-    static bool Active(const engine::Ref<engine::GameObject>& g) { return g && g->activeSelf(); }
+    static bool Active(const engine::Ref<engine::SceneObject>& g) { return g && g->activeSelf(); }
     static bool RowShown(const Vanta::RaceUI::RacerInfoUI& row) {
-        return row.position->transform().parent()->gameObject().activeSelf();
+        return row.position->transform().parent()->sceneObject().activeSelf();
     }
 
     Vanta::RaceManager* race = nullptr;

@@ -78,8 +78,8 @@ TEST_F(RaceUITest, LapTimeLinesShowTheLastLapAndTheStoredBestOfTheTrack) {
 
     p->prevLapTime = "01:02:03";
     // The best is the track's, stored under the scene's name, whatever this race did.
-    engine::Prefs::SetString("BestTimeTrack", "00:58:10");
-    engine::Prefs::SetString("BestTimeOther", "00:10:00");
+    engine::Store::SetString("BestTimeTrack", "00:58:10");
+    engine::Store::SetString("BestTimeOther", "00:10:00");
     Frames(1);
     EXPECT_EQ(ui->racingUI.previousLapTime->text, "Last 01:02:03");
     EXPECT_EQ(ui->racingUI.bestLapTime->text, "Best 00:58:10");
@@ -89,7 +89,7 @@ TEST_F(RaceUITest, DriftLabelsShowPointsAndOnlyARealMultiplier) {
     MakeManagers(RaceType::Drift);
     MakeFullUI();
     Vanta::Statistics* p = Racer("You", "Car", true);
-    auto* drift = p->gameObject().AddComponent<Vanta::DriftPointController>();
+    auto* drift = p->sceneObject().Add<Vanta::DriftPointController>();
     drift->SetEnabled(false);
     Begin();
 
@@ -121,7 +121,7 @@ TEST_F(RaceUITest, EachRaceStateShowsExactlyItsPanel) {
     Begin();
     struct Case {
         RaceState state;
-        engine::Ref<engine::GameObject> RaceUI::*panel;
+        engine::Ref<engine::SceneObject> RaceUI::*panel;
     };
     const Case cases[] = {
         {RaceState::StartingGrid, &RaceUI::startingGridPanel}, {RaceState::Racing, &RaceUI::racePanel},
@@ -160,13 +160,13 @@ TEST_F(RaceUITest, FinishLeavesOnlyTheFinishWordOnTheRacePanel) {
     ui->DisableRacePanelChildren();
     ui->SetFinishedText("RACE COMPLETED");
     EXPECT_TRUE(Active(ui->racePanel));
-    EXPECT_TRUE(ui->racingUI.finishedText->gameObject().activeInHierarchy());
+    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeInHierarchy());
     EXPECT_EQ(ui->racingUI.finishedText->text, "RACE COMPLETED");
     std::vector<engine::Transform*> below;
     ui->racePanel->transform().GetDescendants(below);
     for (engine::Transform* t : below)
-        if (&t->gameObject() != &ui->racingUI.finishedText->gameObject()) {
-            EXPECT_FALSE(t->gameObject().activeInHierarchy()) << t->gameObject().name;
+        if (&t->sceneObject() != &ui->racingUI.finishedText->sceneObject()) {
+            EXPECT_FALSE(t->sceneObject().activeInHierarchy()) << t->sceneObject().name;
         }
 }
 
@@ -174,11 +174,11 @@ TEST_F(RaceUITest, AFinishWordInsideAnotherElementIsHiddenWithIt) {
     MakeManagers(RaceType::Circuit);
     MakeFullUI();
     Begin();
-    engine::GameObject* box = Panel("Box", ui->racePanel);
+    engine::SceneObject* box = Panel("Box", ui->racePanel);
     ui->racingUI.finishedText->transform().SetParent(&box->transform(), false);
     ui->DisableRacePanelChildren();
-    EXPECT_TRUE(ui->racingUI.finishedText->gameObject().activeSelf());
-    EXPECT_FALSE(ui->racingUI.finishedText->gameObject().activeInHierarchy());
+    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeSelf());
+    EXPECT_FALSE(ui->racingUI.finishedText->sceneObject().activeInHierarchy());
 }
 
 // ---- racer lists ----------------------------------------------------------------------------
@@ -311,7 +311,7 @@ TEST_F(RaceUITest, ListsStopAtTheFirstRankEntryWithoutARacer) {
     Vanta::Statistics* b = Racer("You", "Bike", true);
     Begin();
     // A racer object that lost its record sits between the two.
-    engine::GameObject* bare = engine::CreateGameObject("Bare");
+    engine::SceneObject* bare = engine::CreateSceneObject("Bare");
     ranks->racerRanks.insert(ranks->racerRanks.begin() + 1, Vanta::Ranker{bare, 99.5f, 0});
     ranks->totalRacers = 3;
     race->SwitchRaceState(RaceState::Complete);
@@ -339,7 +339,7 @@ TEST_F(RaceUITest, DriftResultsShowTheScoreAndOneMedal) {
         MakeManagers(RaceType::Drift);
         MakeFullUI();
         Vanta::Statistics* p = Racer("You", "Car", true);
-        auto* drift = p->gameObject().AddComponent<Vanta::DriftPointController>();
+        auto* drift = p->sceneObject().Add<Vanta::DriftPointController>();
         drift->SetEnabled(false);
         Begin();
         drift->totalDriftPoints = c.points;
@@ -353,9 +353,9 @@ TEST_F(RaceUITest, DriftResultsShowTheScoreAndOneMedal) {
         EXPECT_EQ(ui->driftResults.driftRaceTime->text, "Time : 01:00:00");
         EXPECT_EQ(ui->driftResults.bestDrift->text, "Best Drift : 4,321 pts");
         EXPECT_EQ(ui->driftResults.longestDrift->text, "Longest Drift : 3.46 s");
-        EXPECT_EQ(ui->driftResults.gold->gameObject().activeSelf(), c.gold);
-        EXPECT_EQ(ui->driftResults.silver->gameObject().activeSelf(), c.silver);
-        EXPECT_EQ(ui->driftResults.bronze->gameObject().activeSelf(), c.bronze);
+        EXPECT_EQ(ui->driftResults.gold->sceneObject().activeSelf(), c.gold);
+        EXPECT_EQ(ui->driftResults.silver->sceneObject().activeSelf(), c.silver);
+        EXPECT_EQ(ui->driftResults.bronze->sceneObject().activeSelf(), c.bronze);
     }
 }
 
@@ -365,7 +365,7 @@ TEST_F(RaceUITest, NeedleSweepsFromPlusTwentyToMinusTwoTwentyAndStops) {
     MakeManagers(RaceType::Circuit);
     MakeFullUI();
     Vanta::Statistics* p = Racer("You", "Bike", true);
-    auto* bike = p->gameObject().AddComponent<Vanta::Motorbike_Controller>();
+    auto* bike = p->sceneObject().Add<Vanta::Motorbike_Controller>();
     bike->SetEnabled(false);
     Begin();
     struct Case {
@@ -387,7 +387,7 @@ TEST_F(RaceUITest, GaugesShowSpeedWithUnitGearAndNitroAndTheBikeWinsOverTheCar) 
     MakeManagers(RaceType::Circuit);
     MakeFullUI();
     Vanta::Statistics* p = Racer("You", "Bike", true);
-    auto* car = p->gameObject().AddComponent<Vanta::Car_Controller>();
+    auto* car = p->sceneObject().Add<Vanta::Car_Controller>();
     car->SetEnabled(false);
     Begin();
     car->currentSpeed = 57;
@@ -400,8 +400,8 @@ TEST_F(RaceUITest, GaugesShowSpeedWithUnitGearAndNitroAndTheBikeWinsOverTheCar) 
     EXPECT_FLOAT_EQ(ui->vehicleUI.nitroBar->fillAmount, 0.4f);
 
     // A 3D speed text made later is picked up (within a second).
-    auto* speed3D = engine::CreateGameObject("3DSpeedText")->AddComponent<engine::TextMesh>();
-    auto* bike = p->gameObject().AddComponent<Vanta::Motorbike_Controller>();
+    auto* speed3D = engine::CreateSceneObject("3DSpeedText")->Add<engine::TextMesh>();
+    auto* bike = p->sceneObject().Add<Vanta::Motorbike_Controller>();
     bike->SetEnabled(false);
     bike->currentSpeed = 0;
     bike->currentGear = 1;
@@ -429,7 +429,7 @@ TEST_F(RaceUITest, WrongWayWarningFollowsTheFlag) {
 
 TEST_F(RaceUITest, ReplayBarFollowsTheReplay) {
     MakeManagers(RaceType::Circuit);
-    auto* replay = race->gameObject().AddComponent<Vanta::ReplayManager>();
+    auto* replay = race->sceneObject().Add<Vanta::ReplayManager>();
     MakeFullUI();
     Racer("You", "Bike", true);
     Begin();
@@ -448,9 +448,9 @@ TEST_F(RaceUITest, MessagesSentTogetherQueueNewestFirstInWhite) {
     Begin();
     std::vector<std::pair<float, std::string>> shown;
     const int id = RaceUI::AddShownListener([&](RaceUI::Shown what, const std::string& text) {
-        if (what == RaceUI::Shown::RaceInfo) shown.emplace_back(engine::Time::time(), text);
+        if (what == RaceUI::Shown::RaceInfo) shown.emplace_back(engine::Clock::now(), text);
     });
-    const float t0 = engine::Time::time();
+    const float t0 = engine::Clock::now();
     ui->ShowRaceInfo("First", 1.f, engine::Color{1, 0, 0, 0.2f});
     ui->ShowRaceInfo("Second", 5.f, engine::Color::green);
     ui->ShowRaceInfo("Third", 5.f, engine::Color::green);
@@ -483,14 +483,14 @@ TEST_F(RaceUITest, DriftStatusShowsForTwoSecondsWithoutAQueue) {
     MakeManagers(RaceType::Drift);
     MakeFullUI();
     Vanta::Statistics* p = Racer("You", "Car", true);
-    auto* drift = p->gameObject().AddComponent<Vanta::DriftPointController>();
+    auto* drift = p->sceneObject().Add<Vanta::DriftPointController>();
     drift->SetEnabled(false);
     Begin();
-    drift->StartCoroutine(ui->ShowDriftRaceInfo("+ 500", engine::Color::green));
+    drift->StartRoutine(ui->ShowDriftRaceInfo("+ 500", engine::Color::green));
     EXPECT_EQ(ui->driftUI.driftStatus->text, "+ 500");
     EXPECT_EQ(ui->driftUI.driftStatus->color, engine::Color::green);
     Seconds(1.f);
-    drift->StartCoroutine(ui->ShowDriftRaceInfo("Drift Failed!", engine::Color::red));
+    drift->StartRoutine(ui->ShowDriftRaceInfo("Drift Failed!", engine::Color::red));
     EXPECT_EQ(ui->driftUI.driftStatus->text, "Drift Failed!");
     // The first message's clearing ends the second early.
     Seconds(1.1f);
@@ -555,7 +555,7 @@ TEST_F(RaceUITest, ScreenFadesInFromBlackAtTheStartButNeverOverAFadeUnderWay) {
     Seconds(1.f);
     EXPECT_NEAR(ui->screenFade->color.a, 0.5f, 0.03f);
     // Half dark: a new fade-out leaves it alone.
-    ui->StartCoroutine(ui->ScreenFadeOut(0.3f));
+    ui->StartRoutine(ui->ScreenFadeOut(0.3f));
     EXPECT_NEAR(ui->screenFade->color.a, 0.5f, 0.03f);
     Seconds(1.1f);
     EXPECT_LE(ui->screenFade->color.a, 0.f);
@@ -569,12 +569,12 @@ TEST_F(RaceUITest, PauseAndResumeButtonsDriveTimeAndTheSecondOverlay) {
     race->SwitchRaceState(RaceState::Racing);
     ui->OnPause();
     EXPECT_EQ(race->_raceState, RaceState::Paused);
-    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    EXPECT_EQ(engine::Clock::scale(), 0.f);
     EXPECT_TRUE(Active(ui->pausePanelOther));
     EXPECT_TRUE(Active(ui->racePanel));  // set directly: the panels are not refreshed
     ui->OnResume();
     EXPECT_EQ(race->_raceState, RaceState::Racing);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
     EXPECT_FALSE(Active(ui->pausePanelOther));
 
     // The pause toggle goes through the race manager.
@@ -583,7 +583,7 @@ TEST_F(RaceUITest, PauseAndResumeButtonsDriveTimeAndTheSecondOverlay) {
     EXPECT_TRUE(Active(ui->pausePanel));
     ui->PauseResume();
     EXPECT_EQ(race->_raceState, RaceState::Racing);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 }
 
 TEST_F(RaceUITest, ExitWhilePausedResumesFadesForOneSecondAndLoadsTheMenuScene) {
@@ -593,15 +593,15 @@ TEST_F(RaceUITest, ExitWhilePausedResumesFadesForOneSecondAndLoadsTheMenuScene) 
     Begin();
     race->SwitchRaceState(RaceState::Racing);
     ui->PauseResume();
-    ASSERT_EQ(engine::Time::timeScale(), 0.f);
+    ASSERT_EQ(engine::Clock::scale(), 0.f);
     ui->Exit();
     EXPECT_EQ(race->_raceState, RaceState::Racing);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
     Seconds(0.5f);
     EXPECT_NEAR(ui->screenFade->color.a, 0.5f, 0.03f);
-    EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Track");
+    EXPECT_EQ(engine::Scenes::Active().name, "Track");
     Seconds(0.6f);
-    EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Menu");  // build position 1
+    EXPECT_EQ(engine::Scenes::Active().name, "Menu");  // build position 1
 }
 
 TEST_F(RaceUITest, ExitWithoutFadeAndRestartLoadAtOnce) {
@@ -612,7 +612,7 @@ TEST_F(RaceUITest, ExitWithoutFadeAndRestartLoadAtOnce) {
     Begin();
     ui->Exit();
     Frames(1);
-    EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Shop");
+    EXPECT_EQ(engine::Scenes::Active().name, "Shop");
 
     // Restart reloads the running scene and leaves time running.
     racers.clear();
@@ -620,13 +620,13 @@ TEST_F(RaceUITest, ExitWithoutFadeAndRestartLoadAtOnce) {
     MakeFullUI();
     Begin();
     race->SwitchRaceState(RaceState::Racing);
-    engine::Time::SetTimeScale(0.f);
+    engine::Clock::SetScale(0.f);
     ui->Restart();
     EXPECT_EQ(race->_raceState, RaceState::StartingGrid);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
     Frames(1);
-    EXPECT_EQ(engine::SceneManager::GetActiveScene().name, "Shop");
-    EXPECT_EQ(engine::GameObject::Find("RaceUI"), nullptr);  // a fresh scene
+    EXPECT_EQ(engine::Scenes::Active().name, "Shop");
+    EXPECT_EQ(engine::Scene::FindByName("RaceUI"), nullptr);  // a fresh scene
 }
 
 TEST_F(RaceUITest, GridButtonStartsTheCountdownHere) {
@@ -644,7 +644,7 @@ TEST_F(RaceUITest, GridButtonStartsTheCountdownHere) {
 
 TEST_F(RaceUITest, ADisplayWithoutWidgetsOrRaceManagerDoesNothingAndNeverFails) {
     // No race manager at all.
-    ui = Panel("Bare")->AddComponent<RaceUI>();
+    ui = Panel("Bare")->Add<RaceUI>();
     Racer("You", "Bike", true);
     Frames(2);
     ui->UpdateUIPanels();
@@ -656,7 +656,7 @@ TEST_F(RaceUITest, ADisplayWithoutWidgetsOrRaceManagerDoesNothingAndNeverFails) 
     // A race manager, but no widgets: every state, every message, every button.
     MakeManagers(RaceType::Drift);
     Vanta::Statistics* p = racers.back();
-    p->gameObject().AddComponent<Vanta::Car_Controller>()->SetEnabled(false);
+    p->sceneObject().Add<Vanta::Car_Controller>()->SetEnabled(false);
     Frames(2);
     for (RaceState s : {RaceState::StartingGrid, RaceState::Racing, RaceState::Paused, RaceState::Complete,
                         RaceState::KnockedOut, RaceState::Replay}) {
@@ -665,7 +665,7 @@ TEST_F(RaceUITest, ADisplayWithoutWidgetsOrRaceManagerDoesNothingAndNeverFails) 
     }
     ui->ShowRaceInfo("dropped", 1.f, engine::Color::white);
     EXPECT_TRUE(ui->raceInfos.empty());  // no label: the message is dropped, not queued
-    ui->StartCoroutine(ui->ShowDriftRaceInfo("+ 1", engine::Color::green));
+    ui->StartRoutine(ui->ShowDriftRaceInfo("+ 1", engine::Color::green));
     ui->SetCountDownText("1");
     ui->SetFailRace("a", "b");
     ui->SetFinishedText("c");

@@ -18,17 +18,17 @@ class RacerLabelTest : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
         player = Racer("You", {0, 0, 0}, 3);
-        player->gameObject().tag = "Player";
+        player->sceneObject().tag = "Player";
         Frames(1);
         race->_raceState = Vanta::RaceManager::RaceState::Racing;
     }
 
     Vanta::Statistics* Racer(const std::string& name, engine::Vector3 at, int rank) {
-        engine::GameObject* g = engine::CreateGameObject(name);
+        engine::SceneObject* g = engine::CreateSceneObject(name);
         g->transform().SetPosition(at);
-        auto* s = g->AddComponent<Vanta::Statistics>();
+        auto* s = g->Add<Vanta::Statistics>();
         s->SetEnabled(false);
         s->racerDetails.racerName = name;
         s->rank = rank;
@@ -38,19 +38,19 @@ protected:
     // A label as the race manager makes it: target set, then Initialize. No offset, so the
     // label's distance is the racer's.
     RacerName* Label(Vanta::Statistics* target, RacerName::DisplayMode mode = RacerName::DisplayMode::OnlyRankAhead) {
-        engine::GameObject* g = engine::CreateGameObject("Label");
-        engine::GameObject* texts = engine::CreateGameObject("Texts", &g->transform());
-        auto* label = g->AddComponent<RacerName>();
+        engine::SceneObject* g = engine::CreateSceneObject("Label");
+        engine::SceneObject* texts = engine::CreateSceneObject("Texts", &g->transform());
+        auto* label = g->Add<RacerName>();
         label->displayMode = mode;
         label->positionOffset = {0, 0, 0};
-        label->racerPosition = texts->AddComponent<engine::TextMesh>();
-        label->racerName = engine::CreateGameObject("Name", &g->transform())->AddComponent<engine::TextMesh>();
-        label->racerDistance = engine::CreateGameObject("Distance", &g->transform())->AddComponent<engine::TextMesh>();
+        label->racerPosition = texts->Add<engine::TextMesh>();
+        label->racerName = engine::CreateSceneObject("Name", &g->transform())->Add<engine::TextMesh>();
+        label->racerDistance = engine::CreateSceneObject("Distance", &g->transform())->Add<engine::TextMesh>();
         label->target = &target->transform();
         label->Initialize();
         return label;
     }
-    static bool Shown(RacerName* label) { return label->transform().GetChild(0)->gameObject().activeSelf(); }
+    static bool Shown(RacerName* label) { return label->transform().GetChild(0)->sceneObject().activeSelf(); }
 
     Vanta::RaceManager* race = nullptr;
     Vanta::Statistics* player = nullptr;
@@ -104,7 +104,7 @@ TEST_F(RacerLabelTest, AlwaysDisplayLabelsEveryoneNearAndOnlyWhileRacing) {
 
 TEST_F(RacerLabelTest, PointerKeepsItsHeightAndTheHeadingOnly) {
     Vanta::Statistics* racer = Racer("Jumper", {3, 2, 4}, 1);
-    auto* pointer = engine::CreateGameObject("Pointer")->AddComponent<Vanta::RacerPointer>();
+    auto* pointer = engine::CreateSceneObject("Pointer")->Add<Vanta::RacerPointer>();
     pointer->target = &racer->transform();
     Frames(1);
     EXPECT_FLOAT_EQ(pointer->transform().position().y, 27.f);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/ui/Widget.h"
 #include "presentation/RaceUI.h"
 #include "race/ProgressTracker.h"
@@ -32,41 +32,41 @@ class ReplayTest : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
-        replay = race->gameObject().AddComponent<ReplayManager>();
+        race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
+        replay = race->sceneObject().Add<ReplayManager>();
     }
 
     // A racer that drives itself along +x: its controller stays switched off (the test writes
     // its inputs), a script moves it every physics step.
     struct Mover : engine::Component {
-        void FixedUpdate() override {
+        void OnPhysicsStep() override {
             transform().SetPosition(transform().position() + engine::Vector3(1, 0, 0));
         }
         BOOST_DESCRIBE_CLASS(Mover, (engine::Component), (), (), ())
     };
 
     Vanta::Statistics* CarRacer(const char* name) {
-        engine::GameObject* g = engine::CreateGameObject(name);
-        auto* body = g->AddComponent<engine::Rigidbody>();
+        engine::SceneObject* g = engine::CreateSceneObject(name);
+        auto* body = g->Add<engine::RigidBody>();
         body->useGravity = false;
-        auto* car = g->AddComponent<Vanta::Car_Controller>();
+        auto* car = g->Add<Vanta::Car_Controller>();
         car->SetEnabled(false);
         car->motorInput = 0.5f;
         car->handbrakeInput = 1.f;
-        auto* s = g->AddComponent<Vanta::Statistics>();
+        auto* s = g->Add<Vanta::Statistics>();
         s->SetEnabled(false);
-        g->AddComponent<Mover>();
+        g->Add<Mover>();
         return s;
     }
     Vanta::Statistics* BikeRacer(const char* name) {
-        engine::GameObject* g = engine::CreateGameObject(name);
-        g->AddComponent<engine::Rigidbody>()->useGravity = false;
-        engine::GameObject* chassis = engine::CreateGameObject("Chassis", &g->transform());
-        auto* bike = g->AddComponent<Vanta::Motorbike_Controller>();
+        engine::SceneObject* g = engine::CreateSceneObject(name);
+        g->Add<engine::RigidBody>()->useGravity = false;
+        engine::SceneObject* chassis = engine::CreateSceneObject("Chassis", &g->transform());
+        auto* bike = g->Add<Vanta::Motorbike_Controller>();
         bike->SetEnabled(false);
         bike->chassis = chassis;
         bike->steerInput = -0.25f;
-        auto* s = g->AddComponent<Vanta::Statistics>();
+        auto* s = g->Add<Vanta::Statistics>();
         s->SetEnabled(false);
         return s;
     }
@@ -114,23 +114,23 @@ TEST_F(ReplayTest, SpeedAndPauseControls) {
     replay->AdjustPlaybackSpeed(4);
     replay->PauseReplay();
     EXPECT_EQ(replay->PlaybackSpeed(), 0);
-    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    EXPECT_EQ(engine::Clock::scale(), 0.f);
     replay->PauseReplay();  // unpausing plays at speed 1 whatever it was
     EXPECT_EQ(replay->PlaybackSpeed(), 1);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 
     replay->PauseReplay();
     replay->AdjustPlaybackSpeed(2);  // a speed pressed while paused resumes
     EXPECT_EQ(replay->PlaybackSpeed(), 2);
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 }
 
 TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     // A display with a fade, to see the restart's fade-out.
-    engine::GameObject* uiObject = engine::CreateGameObject("RaceUI");
-    auto* ui = uiObject->AddComponent<Vanta::RaceUI>();
+    engine::SceneObject* uiObject = engine::CreateSceneObject("RaceUI");
+    auto* ui = uiObject->Add<Vanta::RaceUI>();
     ui->fadeOnStart = false;
-    ui->screenFade = engine::CreateGameObject("Fade", &uiObject->transform())->AddComponent<engine::Image>();
+    ui->screenFade = engine::CreateSceneObject("Fade", &uiObject->transform())->Add<engine::Image>();
     ui->screenFade->color = {0, 0, 0, 0};
 
     Vanta::Statistics* car = CarRacer("Car");
@@ -144,7 +144,7 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     replay->StopRecording();
     const int frames = replay->TotalFrames;
     ASSERT_GT(frames, 10);
-    car->gameObject().GetComponent<Mover>()->SetEnabled(false);
+    car->sceneObject().Get<Mover>()->SetEnabled(false);
 
     replay->ViewReplay();
     EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
@@ -155,7 +155,7 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     // frozen to the recorded poses.
     for (int i = 0; i < 4; ++i) Step();
     replay->AdjustPlaybackSpeed(2);
-    auto* body = car->gameObject().GetComponent<engine::Rigidbody>();
+    auto* body = car->sceneObject().Get<engine::RigidBody>();
     const auto& recorded = replay->racers[0].vehicleState;
     bool restarted = false;
     float highest = 0;
@@ -194,10 +194,10 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
 class GhostTest : public EngineFixture {};
 
 TEST_F(GhostTest, LapRecordsCacheRestoreAndClear) {
-    engine::GameObject* g = engine::CreateGameObject("Player");
-    auto* car = g->AddComponent<Vanta::Car_Controller>();
+    engine::SceneObject* g = engine::CreateSceneObject("Player");
+    auto* car = g->Add<Vanta::Car_Controller>();
     car->SetEnabled(false);
-    auto* ghost = g->AddComponent<Vanta::GhostVehicle>();
+    auto* ghost = g->Add<Vanta::GhostVehicle>();
     Frames(1);
     ghost->record = true;
     Seconds(0.2f);
@@ -216,15 +216,15 @@ TEST_F(GhostTest, LapRecordsCacheRestoreAndClear) {
 }
 
 TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
-    engine::GameObject* g = engine::CreateGameObject("Ghost");
-    g->AddComponent<engine::Rigidbody>()->useGravity = false;
-    auto* bike = g->AddComponent<Vanta::Motorbike_Controller>();
+    engine::SceneObject* g = engine::CreateSceneObject("Ghost");
+    g->Add<engine::RigidBody>()->useGravity = false;
+    auto* bike = g->Add<Vanta::Motorbike_Controller>();
     bike->SetEnabled(false);
-    bike->brakelightGroup = engine::CreateGameObject("Brakelights", &g->transform());
-    g->AddComponent<Vanta::Statistics>()->SetEnabled(false);
-    g->AddComponent<Vanta::ProgressTracker>()->SetEnabled(false);
-    auto* engineSound = engine::CreateGameObject("Engine", &g->transform())->AddComponent<engine::AudioSource>();
-    auto* ghost = g->AddComponent<Vanta::GhostVehicle>();
+    bike->brakelightGroup = engine::CreateSceneObject("Brakelights", &g->transform());
+    g->Add<Vanta::Statistics>()->SetEnabled(false);
+    g->Add<Vanta::ProgressTracker>()->SetEnabled(false);
+    auto* engineSound = engine::CreateSceneObject("Engine", &g->transform())->Add<engine::AudioSource>();
+    auto* ghost = g->Add<Vanta::GhostVehicle>();
     for (int i = 0; i < 10; ++i)
         ghost->vehicleState.emplace_back(engine::Vector3(static_cast<float>(i), 0, 0), engine::QuaternionIdentity,
                                          engine::Vector3(0.f), engine::Vector3(0.f), 1.f, 0.f, 0.f, 0.1f);
@@ -234,14 +234,14 @@ TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
     Frames(1);
     EXPECT_TRUE(ghost->play);
     EXPECT_FALSE(ghost->record);
-    EXPECT_EQ(g->GetComponent<Vanta::Statistics>(), nullptr);
-    EXPECT_EQ(g->GetComponent<Vanta::ProgressTracker>(), nullptr);
-    EXPECT_EQ(engine::GameObject::Find("Brakelights"), nullptr);
+    EXPECT_EQ(g->Get<Vanta::Statistics>(), nullptr);
+    EXPECT_EQ(g->Get<Vanta::ProgressTracker>(), nullptr);
+    EXPECT_EQ(engine::Scene::FindByName("Brakelights"), nullptr);
     EXPECT_FALSE(bike->brakelightGroup);
     EXPECT_TRUE(engineSound->mute);
 
     // Frames 1 .. 8 play (never 0 or the last), then the ghost removes itself.
-    const engine::Ref<engine::GameObject> handle(g);
+    const engine::Ref<engine::SceneObject> handle(g);
     for (int step = 0; step < 12 && handle; ++step) {
         Step();
         if (handle && ghost->play) {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "control/InputManager.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "race/TrackMarkers.h"
 
 namespace vanta_test {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::Transform;
 using engine::Vector3;
 using Vanta::RaceManager;
@@ -17,8 +17,8 @@ using Vanta::Statistics;
 
 // --- TrackMover ------------------------------------------------------------------------
 
-void TrackMover::Start() {
-    circuit = engine::FindObjectOfType<Vanta::WaypointCircuit>();
+void TrackMover::OnFirstFrame() {
+    circuit = engine::Scene::FindFirst<Vanta::WaypointCircuit>();
     if (!circuit) return;
     Vanta::WaypointCircuit& line = *circuit;
     const Vector3 here = transform().position();
@@ -38,17 +38,17 @@ void TrackMover::Start() {
     lane = engine::Dot(here - p.position, right);
 }
 
-void TrackMover::FixedUpdate() {
+void TrackMover::OnPhysicsStep() {
     if (!circuit) return;
     RaceManager* race = RaceManager::instance;
     if (waitForStart && !(race && race->raceStarted)) return;
-    const float dt = engine::Time::deltaTime();
+    const float dt = engine::Clock::frameDelta();
     distance += speed * dt;
     const Vanta::RoutePoint p = circuit->GetRoutePoint(distance);
     const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, p.direction));
     const Vector3 heading = speed >= 0 ? p.direction : -p.direction;
     transform().SetPositionAndRotation(p.position + right * lane, engine::LookRotation(heading));
-    if (auto* body = GetComponent<engine::Rigidbody>()) {
+    if (auto* body = Get<engine::RigidBody>()) {
         body->SetVelocity(heading * std::fabs(speed));
         body->SetAngularVelocity(Vector3(0, 0, 0));
     }
@@ -62,7 +62,7 @@ void RaceFixture::SetUp() {
     RaceManager::isPlayerFail = false;
     RaceManager::OnNextClick = false;
     listener_ = Vanta::RaceUI::AddShownListener([this](Vanta::RaceUI::Shown what, const std::string& text) {
-        shown.push_back({what, text, engine::Time::time()});
+        shown.push_back({what, text, engine::Clock::now()});
     });
 }
 
@@ -75,68 +75,68 @@ namespace {
 Vector3 RingPoint(float radius, float angle) { return Vector3(radius * std::sin(angle), 0, radius * std::cos(angle)); }
 Vector3 RingTangent(float angle) { return Vector3(std::cos(angle), 0, -std::sin(angle)); }
 
-engine::Text* Label(GameObject* parent, const char* name) {
-    GameObject* g = engine::CreateGameObject(name, &parent->transform());
-    return g->AddComponent<engine::Text>();
+engine::Text* Label(SceneObject* parent, const char* name) {
+    SceneObject* g = engine::CreateSceneObject(name, &parent->transform());
+    return g->Add<engine::Text>();
 }
 }  // namespace
 
 TestTrack RaceFixture::BuildTrack(int nodes, float radius, int slots) {
     TestTrack t;
     // The circuit caches its nodes when it is created, so the nodes come first.
-    t.path = engine::CreateGameObject("Path");
+    t.path = engine::CreateSceneObject("Path");
     t.path->SetActive(false);
     for (int k = 0; k < nodes; ++k) {
         const float a = 2.f * engine::PI * static_cast<float>(k) / static_cast<float>(nodes);
-        GameObject* n = engine::CreateGameObject("Node " + std::to_string(k), &t.path->transform());
+        SceneObject* n = engine::CreateSceneObject("Node " + std::to_string(k), &t.path->transform());
         n->transform().SetPosition(RingPoint(radius, a));
         t.nodes.push_back(&n->transform());
     }
-    t.circuit = t.path->AddComponent<Vanta::WaypointCircuit>();
+    t.circuit = t.path->Add<Vanta::WaypointCircuit>();
     for (Transform* n : t.nodes) t.circuit->waypointList.items.emplace_back(n);
     t.path->SetActive(true);
 
     // Grid slots behind the line, one lane each so the movers never meet.
-    t.grid = engine::CreateGameObject("Grid");
-    t.grid->AddComponent<Vanta::SpawnpointContainer>();
+    t.grid = engine::CreateSceneObject("Grid");
+    t.grid->Add<Vanta::SpawnpointContainer>();
     for (int k = 0; k < slots; ++k) {
         const float behind = 15.f + 6.f * static_cast<float>(k);
         const float a = -behind / radius;
         const float lane = (static_cast<float>(k) - 0.5f * static_cast<float>(slots - 1)) * 3.f;
         const Vector3 tangent = RingTangent(a);
         const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, tangent));
-        GameObject* s = engine::CreateGameObject("Slot " + std::to_string(k + 1), &t.grid->transform());
+        SceneObject* s = engine::CreateSceneObject("Slot " + std::to_string(k + 1), &t.grid->transform());
         s->transform().SetPositionAndRotation(RingPoint(radius, a) + right * lane, engine::LookRotation(tangent));
         t.slots.push_back(&s->transform());
     }
 
-    t.finish = engine::CreateGameObject("Finish");
+    t.finish = engine::CreateSceneObject("Finish");
     t.finish->tag = "FinishLine";
     t.finish->transform().SetPositionAndRotation(RingPoint(radius, 0), engine::LookRotation(RingTangent(0)));
-    auto* box = t.finish->AddComponent<engine::BoxCollider>();
+    auto* box = t.finish->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->size = Vector3(60, 20, 2);
 
-    t.checkpoints = engine::CreateGameObject("Checkpoints");
-    t.checkpoints->AddComponent<Vanta::CheckpointContainer>();
+    t.checkpoints = engine::CreateSceneObject("Checkpoints");
+    t.checkpoints->Add<Vanta::CheckpointContainer>();
 
     // The time trial's run-up starts 60 m before the line.
-    t.timeTrialStart = engine::CreateGameObject("TimeTrialStart");
+    t.timeTrialStart = engine::CreateSceneObject("TimeTrialStart");
     const float half = -60.f / radius;
     t.timeTrialStart->transform().SetPositionAndRotation(RingPoint(radius, half),
                                                           engine::LookRotation(RingTangent(half)));
     return t;
 }
 
-GameObject* RaceFixture::AddCheckpoint(TestTrack& track, float metres, bool timeCheckpoint, float timeToAdd) {
+SceneObject* RaceFixture::AddCheckpoint(TestTrack& track, float metres, bool timeCheckpoint, float timeToAdd) {
     const float radius = engine::Magnitude(track.nodes.front()->position());
     const float a = metres / radius;
-    GameObject* g = engine::CreateGameObject("Checkpoint", &track.checkpoints->transform());
+    SceneObject* g = engine::CreateSceneObject("Checkpoint", &track.checkpoints->transform());
     g->transform().SetPositionAndRotation(RingPoint(radius, a), engine::LookRotation(RingTangent(a)));
-    auto* box = g->AddComponent<engine::BoxCollider>();
+    auto* box = g->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->size = Vector3(60, 20, 2);
-    auto* cp = g->AddComponent<Vanta::Checkpoint>();
+    auto* cp = g->Add<Vanta::Checkpoint>();
     cp->checkpointType = timeCheckpoint ? Vanta::Checkpoint::CheckpointType::TimeCheckpoint
                                         : Vanta::Checkpoint::CheckpointType::Speedtrap;
     cp->timeToAdd = timeToAdd;
@@ -146,9 +146,9 @@ GameObject* RaceFixture::AddCheckpoint(TestTrack& track, float metres, bool time
 RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(RaceManager&)>& configure,
                                    int opponentTemplates) {
     // The display, with the labels whose texts the tests read back.
-    GameObject* display = engine::CreateGameObject("RaceUI");
+    SceneObject* display = engine::CreateSceneObject("RaceUI");
     display->SetActive(false);
-    ui = display->AddComponent<Vanta::RaceUI>();
+    ui = display->Add<Vanta::RaceUI>();
     ui->racingUI.countdown = Label(display, "Countdown");
     ui->racingUI.raceInfo = Label(display, "RaceInfo");
     ui->racingUI.finishedText = Label(display, "Finished");
@@ -158,12 +158,12 @@ RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(Ra
     ui->fadeOnStart = false;
     display->SetActive(true);
 
-    engine::CreateGameObject("RankManager")->AddComponent<Vanta::RankManager>();
-    engine::CreateGameObject("InputManager")->AddComponent<Vanta::InputManager>();
+    engine::CreateSceneObject("RankManager")->Add<Vanta::RankManager>();
+    engine::CreateSceneObject("InputManager")->Add<Vanta::InputManager>();
 
-    GameObject* host = engine::CreateGameObject("RaceManager");
+    SceneObject* host = engine::CreateSceneObject("RaceManager");
     host->SetActive(false);
-    RaceManager* race = host->AddComponent<RaceManager>();
+    RaceManager* race = host->Add<RaceManager>();
     race->pathContainer = &track.path->transform();
     race->spawnpointContainer = &track.grid->transform();
     race->checkpointContainer = &track.checkpoints->transform();
@@ -180,20 +180,20 @@ RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(Ra
 
 Statistics* RaceFixture::Player() const {
     for (Statistics* s : RaceManager::AllRacers())
-        if (s->CompareTag("Player")) return s;
+        if (s->HasTag("Player")) return s;
     return nullptr;
 }
 
 std::vector<Statistics*> RaceFixture::Opponents() const {
     std::vector<Statistics*> out;
     for (Statistics* s : RaceManager::AllRacers())
-        if (!s->CompareTag("Player")) out.push_back(s);
+        if (!s->HasTag("Player")) out.push_back(s);
     return out;
 }
 
 bool RaceFixture::RunUntil(const std::function<bool()>& done, float seconds) {
-    const float end = engine::Time::time() + seconds;
-    while (engine::Time::time() < end) {
+    const float end = engine::Clock::now() + seconds;
+    while (engine::Clock::now() < end) {
         if (done()) return true;
         Frames(1);
     }

@@ -17,7 +17,7 @@
 #include "tests/support/EngineFixture.h"
 
 namespace engine {
-class Rigidbody;
+class RigidBody;
 }
 
 namespace vanta_test {
@@ -29,10 +29,10 @@ class TrackMover : public engine::Component {
 public:
     float speed = 40;  // m/s
     bool waitForStart = true;
-    float distance = 0;  // along the line, m (found from the spawn position at Start)
+    float distance = 0;  // along the line, m (found from the spawn position at the first frame)
 
-    void Start() override;
-    void FixedUpdate() override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
 
     BOOST_DESCRIBE_CLASS(TrackMover, (engine::Component), (speed, waitForStart), (), ())
 
@@ -42,11 +42,11 @@ private:
 };
 
 struct TestTrack {
-    engine::GameObject* path = nullptr;
-    engine::GameObject* grid = nullptr;
-    engine::GameObject* finish = nullptr;
-    engine::GameObject* checkpoints = nullptr;
-    engine::GameObject* timeTrialStart = nullptr;
+    engine::SceneObject* path = nullptr;
+    engine::SceneObject* grid = nullptr;
+    engine::SceneObject* finish = nullptr;
+    engine::SceneObject* checkpoints = nullptr;
+    engine::SceneObject* timeTrialStart = nullptr;
     Vanta::WaypointCircuit* circuit = nullptr;
     std::vector<engine::Transform*> nodes;
     std::vector<engine::Transform*> slots;
@@ -69,7 +69,7 @@ protected:
     // trigger tagged "FinishLine" across node 0.
     TestTrack BuildTrack(int nodes = 16, float radius = 80, int slots = 4);
     // A checkpoint trigger across the line `metres` after node 0.
-    engine::GameObject* AddCheckpoint(TestTrack& track, float metres, bool timeCheckpoint, float timeToAdd = 15);
+    engine::SceneObject* AddCheckpoint(TestTrack& track, float metres, bool timeCheckpoint, float timeToAdd = 15);
 
     // The race manager (with a rank manager and a display) on `track`, configured by
     // `configure` before it is created. Opponent templates: RedCar and BlueCar, alternating.
@@ -78,7 +78,7 @@ protected:
 
     Vanta::Statistics* Player() const;
     std::vector<Vanta::Statistics*> Opponents() const;
-    static TrackMover* Mover(Vanta::Statistics* racer) { return racer->GetComponent<TrackMover>(); }
+    static TrackMover* Mover(Vanta::Statistics* racer) { return racer->Get<TrackMover>(); }
 
     // Runs frames until `done` holds or `seconds` of game time pass; true when it held.
     bool RunUntil(const std::function<bool()>& done, float seconds);
@@ -86,7 +86,7 @@ protected:
     float ShownAt(const std::string& text) const;
     bool WasShown(const std::string& text) const { return ShownAt(text) >= 0; }
 
-    static engine::GameObject* Template(const std::string& path) { return engine::Resources::LoadTemplate(path); }
+    static engine::SceneObject* Template(const std::string& path) { return engine::Content::LoadTemplate(path); }
 
     std::vector<ShownText> shown;
     Vanta::RaceUI* ui = nullptr;

@@ -4,7 +4,7 @@
 
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 #include "race/DataLoader.h"
 #include "race/TimeTrialConfig.h"
 #include "tests/race/RaceFixture.h"
@@ -55,7 +55,7 @@ TEST_F(RaceManagerTest, GridClampsRacersPlayerSlotAndLaps) {
         {3, 3, 3, 3, 3, 3},
     };
     for (const Case& c : cases) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         TestTrack track = BuildTrack(16, 80, 4);
         RaceManager* race = MakeRace(track, [&](RaceManager& r) {
             r.totalRacers = c.racers;
@@ -69,14 +69,14 @@ TEST_F(RaceManagerTest, GridClampsRacersPlayerSlotAndLaps) {
         EXPECT_EQ(race->totalLaps, c.expectLaps);
         ASSERT_NE(Player(), nullptr);
         EXPECT_LT(engine::Distance(Player()->transform().position(), track.slots[c.expectRank - 1]->position()), 0.01f);
-        EXPECT_EQ(Player()->gameObject().name, "TestBike") << "the copy's \"(Clone)\" is taken off";
+        EXPECT_EQ(Player()->sceneObject().name, "TestBike") << "the copy's \"(Clone)\" is taken off";
     }
 }
 
 TEST_F(RaceManagerTest, RandomPlayerSlotNeverTakesTheLastOne) {
     std::set<int> seen;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         engine::Random::InitState(seed);
         TestTrack track = BuildTrack(16, 80, 4);
         RaceManager* race = MakeRace(track, [](RaceManager& r) {
@@ -126,7 +126,7 @@ TEST_F(RaceManagerTest, RaceTypeAdjustsTheConfiguration) {
         {RaceType::TimeTrial, 4, 2, 4, 1, 2, T::CountUp},
     };
     for (const Case& c : cases) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         TestTrack track = BuildTrack(16, 80, c.slots);
         RaceManager* race = MakeRace(track, [&](RaceManager& r) {
             r._raceType = c.type;
@@ -146,7 +146,7 @@ TEST_F(RaceManagerTest, RaceTypeAdjustsTheConfiguration) {
         }
         if (c.type == RaceType::TimeTrial) {
             EXPECT_FALSE(race->enableReplay);
-            EXPECT_NE(Player()->GetComponent<Vanta::TimeTrialConfig>(), nullptr);
+            EXPECT_NE(Player()->Get<Vanta::TimeTrialConfig>(), nullptr);
         }
     }
 }
@@ -184,12 +184,12 @@ TEST_F(RaceManagerTest, MissingNamesFileIsReportedAndOpponentsKeepTheirNames) {
     Template("PlayerVehicles/TestBike");  // templates are read before the names file goes missing
     Template("Opponents/RedCar");
     Template("Opponents/BlueCar");
-    engine::Application::SetContentPath(VANTA_SOURCE_DIR "/tests/race");
+    engine::App::SetContentPath(VANTA_SOURCE_DIR "/tests/race");
     TestTrack track = BuildTrack(16, 80, 4);
     MakeRace(track);
     Frames(1);
     EXPECT_TRUE(log->Contains(
-        "Names not found! Please add a .txt file named 'RacerNames' with a list of names to /Resources folder."));
+        "Names not found! Please add a .txt file named 'RacerNames' with a list of names to /Content folder."));
     ASSERT_EQ(Opponents().size(), 3u);
     EXPECT_EQ(Opponents()[0]->racerDetails.racerName, "Red Template");
 }
@@ -207,7 +207,7 @@ TEST_F(RaceManagerTest, NoPlayerVehicleSpawnsNothingAndStaysOnTheGrid) {
 }
 
 TEST_F(RaceManagerTest, PreferencesWithoutADataLoaderWarnAndKeepTheScene) {
-    engine::Prefs::SetInt("Laps", 7);
+    engine::Store::SetInt("Laps", 7);
     TestTrack track = BuildTrack(16, 80, 4);
     RaceManager* race = MakeRace(track, [](RaceManager& r) { r.loadRacePreferences = true; });
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Add a DataLoader component to your scene to load race preferences!"));
@@ -270,15 +270,15 @@ TEST_F(RaceManagerTest, PauseTogglesOnlyDuringTheRace) {
     Frames(1);
     race->PauseRace();
     EXPECT_EQ(race->_raceState, RaceState::StartingGrid) << "no pause on the grid";
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 
     race->SwitchRaceState(RaceState::KnockedOut);
     race->PauseRace();
     EXPECT_EQ(race->_raceState, RaceState::Paused);
-    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    EXPECT_EQ(engine::Clock::scale(), 0.f);
     race->PauseRace();
     EXPECT_EQ(race->_raceState, RaceState::Racing) << "resuming always returns to racing";
-    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+    EXPECT_EQ(engine::Clock::scale(), 1.f);
 
     race->raceCompleted = true;
     race->PauseRace();
@@ -301,24 +301,24 @@ TEST_F(RaceManagerTest, RespawnPlacesTheRacerStillOnTheNodeWithGrace) {
     EXPECT_GT(engine::Distance(player->transform().position(), node->position()), 5.f) << "ignored before the start";
 
     RunUntil([&] { return race->raceStarted; }, 10);
-    auto* body = player->GetComponent<engine::Rigidbody>();
+    auto* body = player->Get<engine::RigidBody>();
     body->SetVelocity({5, 1, 2});
-    const int rootLayer = player->gameObject().layer();
+    const int rootLayer = player->sceneObject().layer();
     race->RespawnRacer(&player->transform(), node, 3);
-    const float at = engine::Time::time();
+    const float at = engine::Clock::now();
     EXPECT_LT(engine::Distance(player->transform().position(), node->position() + engine::Vector3(0, 0.1f, 0)), 1e-3f);
     EXPECT_LT(engine::Angle(player->transform().rotation(), node->rotation()), 0.01f);
     EXPECT_LT(engine::Magnitude(body->velocity()), 1e-4f);
     // The node faces the next one.
     EXPECT_GT(engine::Dot(node->forward(), engine::Normalized(track.nodes[6]->position() - node->position())), 0.999f);
 
-    const int ignore = engine::LayerMask::NameToLayer("IgnoreCollision");
-    EXPECT_EQ(seat.gameObject().layer(), ignore);
-    EXPECT_EQ(player->transform().Find("Body")->gameObject().layer(), ignore);
-    EXPECT_EQ(player->gameObject().layer(), rootLayer) << "the root keeps its layer";
-    RunUntil([&] { return seat.gameObject().layer() != ignore; }, 5);
-    EXPECT_NEAR(engine::Time::time() - at, 3.f, 0.05f);
-    EXPECT_EQ(seat.gameObject().layer(), engine::LayerMask::kDefault);
+    const int ignore = engine::Layers::Index("IgnoreCollision");
+    EXPECT_EQ(seat.sceneObject().layer(), ignore);
+    EXPECT_EQ(player->transform().Find("Body")->sceneObject().layer(), ignore);
+    EXPECT_EQ(player->sceneObject().layer(), rootLayer) << "the root keeps its layer";
+    RunUntil([&] { return seat.sceneObject().layer() != ignore; }, 5);
+    EXPECT_NEAR(engine::Clock::now() - at, 3.f, 0.05f);
+    EXPECT_EQ(seat.sceneObject().layer(), engine::Layers::kDefault);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // checkpoints race's time-out; and the time trial's start at the line.
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshDrawer.h"
 #include "race/TimeTrialConfig.h"
 #include "race/ProgressTracker.h"
 #include "replay/GhostVehicle.h"
@@ -85,8 +85,8 @@ TEST_F(RaceRulesTest, LapKnockoutOfThreeEndsWithTheLeaderFinishing) {
     EXPECT_TRUE(WasShown("You were knocked out of the race."));
     // The computer drives the player's vehicle on.
     Statistics* player = Player();
-    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
-    EXPECT_TRUE(player->GetComponent<Vanta::OpponentControl>()->enabled());
+    EXPECT_FALSE(player->Get<Vanta::PlayerControl>()->enabled());
+    EXPECT_TRUE(player->Get<Vanta::OpponentControl>()->enabled());
 }
 
 TEST_F(RaceRulesTest, EliminationEveryThirtySecondsUntilThePlayerIsAlone) {
@@ -94,10 +94,10 @@ TEST_F(RaceRulesTest, EliminationEveryThirtySecondsUntilThePlayerIsAlone) {
     RememberSlots();
     std::vector<Statistics*> racers = BySlot();
     RunUntil([&] { return race->raceStarted; }, 10);
-    const float go = engine::Time::time();
+    const float go = engine::Clock::now();
     for (int k = 3; k >= 1; --k) {
         RunUntil([&] { return racers[static_cast<size_t>(k)]->knockedOut; }, 40);
-        EXPECT_NEAR(engine::Time::time() - go, 30.f * static_cast<float>(4 - k), 0.1f) << "slot " << k + 1;
+        EXPECT_NEAR(engine::Clock::now() - go, 30.f * static_cast<float>(4 - k), 0.1f) << "slot " << k + 1;
         EXPECT_TRUE(WasShown(racers[static_cast<size_t>(k)]->racerDetails.racerName + " eliminated."));
     }
     Frames(1);
@@ -116,7 +116,7 @@ TEST_F(RaceRulesTest, EliminatedPlayerWatchesTheRestGoOn) {
     EXPECT_EQ(race->_raceState, RaceState::KnockedOut);
     EXPECT_TRUE(WasShown("ELIMINATED"));
     EXPECT_TRUE(WasShown("You were eliminated from the race."));
-    EXPECT_TRUE(player->GetComponent<Vanta::OpponentControl>()->enabled());
+    EXPECT_TRUE(player->Get<Vanta::OpponentControl>()->enabled());
     // The opponents are still eliminated every thirty seconds.
     RunUntil([&] { return racers[2]->knockedOut; }, 31);
     EXPECT_TRUE(racers[2]->knockedOut);
@@ -154,9 +154,9 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
     EXPECT_LT(engine::Distance(player->transform().position(), track.timeTrialStart->transform().position()), 0.01f);
     EXPECT_TRUE(WasShown("Auto Drive..."));
     EXPECT_EQ(race->_raceState, RaceState::Racing);
-    EXPECT_TRUE(player->GetComponent<Vanta::OpponentControl>()->enabled());
-    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
-    EXPECT_NE(player->GetComponent<Vanta::GhostVehicle>(), nullptr);
+    EXPECT_TRUE(player->Get<Vanta::OpponentControl>()->enabled());
+    EXPECT_FALSE(player->Get<Vanta::PlayerControl>()->enabled());
+    EXPECT_NE(player->Get<Vanta::GhostVehicle>(), nullptr);
 
     Seconds(4);
     EXPECT_FALSE(race->raceStarted) << "no countdown in a time trial";
@@ -167,11 +167,11 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
     ASSERT_TRUE(race->raceStarted);
     EXPECT_TRUE(WasShown("GO!"));
     EXPECT_EQ(player->lap, 1) << "the first crossing is no lap";
-    EXPECT_TRUE(player->GetComponent<Vanta::PlayerControl>()->enabled());
-    EXPECT_FALSE(player->GetComponent<Vanta::OpponentControl>()->enabled());
-    EXPECT_TRUE(player->GetComponent<Vanta::GhostVehicle>()->record);
+    EXPECT_TRUE(player->Get<Vanta::PlayerControl>()->enabled());
+    EXPECT_FALSE(player->Get<Vanta::OpponentControl>()->enabled());
+    EXPECT_TRUE(player->Get<Vanta::GhostVehicle>()->record);
     Seconds(1.2f);
-    EXPECT_EQ(player->GetComponent<Vanta::TimeTrialConfig>(), nullptr) << "later crossings are laps only";
+    EXPECT_EQ(player->Get<Vanta::TimeTrialConfig>(), nullptr) << "later crossings are laps only";
 
     // Back over the line without covering the path counts nothing; laps never end it.
     Mover(player)->speed = -40;
@@ -182,18 +182,18 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
     RunUntil([&] { return player->lap == 2; }, 20);
     // The lap just driven comes back as a ghost: no player, no racer, driven through.
     ASSERT_TRUE(race->activeGhostCar);
-    engine::GameObject& ghost = *race->activeGhostCar;
+    engine::SceneObject& ghost = *race->activeGhostCar;
     EXPECT_EQ(ghost.name, "Ghost");
     EXPECT_EQ(ghost.tag, "Untagged");
-    EXPECT_EQ(ghost.transform().Find("Body")->gameObject().layer(), engine::LayerMask::NameToLayer("IgnoreCollision"));
-    engine::Ref<engine::GameObject> ghostRef = race->activeGhostCar;
+    EXPECT_EQ(ghost.transform().Find("Body")->sceneObject().layer(), engine::Layers::Index("IgnoreCollision"));
+    engine::Ref<engine::SceneObject> ghostRef = race->activeGhostCar;
     Frames(1);
     // Gone already when it holds too few frames to play; a racer no longer either way.
     if (ghostRef) {
-        EXPECT_EQ(ghostRef->GetComponent<Statistics>(), nullptr);
+        EXPECT_EQ(ghostRef->Get<Statistics>(), nullptr);
     }
     EXPECT_EQ(RaceManager::AllRacers().size(), 1u);
-    EXPECT_EQ(engine::GameObject::FindWithTag("Player"), &player->gameObject());
+    EXPECT_EQ(engine::Scene::FindByTag("Player"), &player->sceneObject());
 
     RunUntil([&] { return player->lap == 5; }, 60);
     EXPECT_EQ(player->lap, 5);
@@ -203,12 +203,12 @@ TEST_F(RaceRulesTest, TimeTrialDrivesToTheLineAndStartsThere) {
 TEST_F(RaceRulesTest, GhostLooksTranslucentWithoutTouchingTheSharedMaterial) {
     track = BuildTrack();
     RaceManager* race = MakeRace(track, [](RaceManager& r) { r.playerCar = nullptr; });
-    engine::GameObject* car = engine::CreateGameObject("Car");
+    engine::SceneObject* car = engine::CreateSceneObject("Car");
     auto shared = std::make_shared<engine::Material>();
     shared->color = engine::Color::red;
-    auto* one = car->AddComponent<engine::MeshRenderer>();
+    auto* one = car->Add<engine::MeshDrawer>();
     one->sharedMaterials = {shared};
-    auto* two = engine::CreateGameObject("Wheels", &car->transform())->AddComponent<engine::MeshRenderer>();
+    auto* two = engine::CreateSceneObject("Wheels", &car->transform())->Add<engine::MeshDrawer>();
     two->sharedMaterials = {shared, shared};
 
     race->ChangeMaterial(car);
@@ -233,7 +233,7 @@ TEST_F(RaceRulesTest, TimeTrialWithoutAutoDriveLeavesThePlayerDriving) {
     });
     Frames(1);
     EXPECT_FALSE(WasShown("Auto Drive..."));
-    EXPECT_TRUE(Player()->GetComponent<Vanta::PlayerControl>()->enabled());
+    EXPECT_TRUE(Player()->Get<Vanta::PlayerControl>()->enabled());
 }
 
 }  // namespace

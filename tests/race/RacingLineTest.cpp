@@ -15,14 +15,14 @@ class RacingLineTest : public RaceFixture {
 protected:
     // A square loop with sides of `side` metres: (0,0,0), (side,0,0), (side,0,side), (0,0,side).
     WaypointCircuit* Square(float side) {
-        engine::GameObject* path = engine::CreateGameObject("Square");
+        engine::SceneObject* path = engine::CreateSceneObject("Square");
         path->SetActive(false);
-        auto* c = path->AddComponent<WaypointCircuit>();
+        auto* c = path->Add<WaypointCircuit>();
         const Vector3 corners[4] = {{0, 0, 0}, {side, 0, 0}, {side, 0, side}, {0, 0, side}};
         for (int k = 0; k < 4; ++k) {
             std::string name = "N";
             name += std::to_string(k);
-            engine::GameObject* n = engine::CreateGameObject(name, &path->transform());
+            engine::SceneObject* n = engine::CreateSceneObject(name, &path->transform());
             n->transform().SetPosition(corners[k]);
             c->waypointList.items.emplace_back(&n->transform());
         }
@@ -70,10 +70,10 @@ TEST_F(RacingLineTest, CatmullRomPassesThroughTheInnerPoints) {
 }
 
 TEST_F(RacingLineTest, CircuitWithOneNodeAnswersWithoutFailing) {
-    engine::GameObject* path = engine::CreateGameObject("Lonely");
+    engine::SceneObject* path = engine::CreateSceneObject("Lonely");
     path->SetActive(false);
-    auto* c = path->AddComponent<WaypointCircuit>();
-    engine::GameObject* n = engine::CreateGameObject("N", &path->transform());
+    auto* c = path->Add<WaypointCircuit>();
+    engine::SceneObject* n = engine::CreateSceneObject("N", &path->transform());
     n->transform().SetPosition({3, 0, 4});
     c->waypointList.items.emplace_back(&n->transform());
     path->SetActive(true);
@@ -88,11 +88,11 @@ protected:
     void SetUp() override {
         RacingLineTest::SetUp();
         circuit = Square(250);
-        race = engine::CreateGameObject("RaceManager")->AddComponent<Vanta::RaceManager>();
+        race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
         race->playerCar = nullptr;  // nothing spawns: the tracker is tested on its own
-        racer = engine::CreateGameObject("Racer");
-        stats = racer->AddComponent<Vanta::Statistics>();
-        tracker = racer->AddComponent<ProgressTracker>();
+        racer = engine::CreateSceneObject("Racer");
+        stats = racer->Add<Vanta::Statistics>();
+        tracker = racer->Add<ProgressTracker>();
     }
     void PlaceAt(float dist) {
         racer->transform().SetPosition(circuit->GetRoutePosition(dist));
@@ -100,7 +100,7 @@ protected:
     }
     WaypointCircuit* circuit = nullptr;
     Vanta::RaceManager* race = nullptr;
-    engine::GameObject* racer = nullptr;
+    engine::SceneObject* racer = nullptr;
     Vanta::Statistics* stats = nullptr;
     ProgressTracker* tracker = nullptr;
 };
@@ -110,13 +110,13 @@ TEST_F(ProgressTest, TrackerMakesItsTargetAndNamesIt) {
     ASSERT_TRUE(tracker->target);
     EXPECT_EQ(stats->target.get(), tracker->target.get());
     Frames(1);
-    EXPECT_EQ(tracker->target->gameObject().name, "Ada Progress Tracker");
+    EXPECT_EQ(tracker->target->sceneObject().name, "Ada Progress Tracker");
     // The target lies ahead on the line and faces along it.
     EXPECT_GT(tracker->target->position().x, 10.f);
     EXPECT_GT(tracker->target->forward().x, 0.8f);
 
-    engine::GameObject* point = &tracker->target->gameObject();
-    engine::Ref<engine::GameObject> pointRef(point);
+    engine::SceneObject* point = &tracker->target->sceneObject();
+    engine::Ref<engine::SceneObject> pointRef(point);
     engine::Destroy(racer);
     Frames(1);
     EXPECT_FALSE(pointRef) << "the target goes with its racer";

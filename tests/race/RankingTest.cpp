@@ -25,8 +25,8 @@ protected:
         return race;
     }
     static void SetCompletion(Statistics* s, float completion) {
-        s->GetComponent<Vanta::ProgressTracker>()->SetEnabled(false);
-        s->GetComponent<Vanta::ProgressTracker>()->raceCompletion = completion;
+        s->Get<Vanta::ProgressTracker>()->SetEnabled(false);
+        s->Get<Vanta::ProgressTracker>()->raceCompletion = completion;
     }
     TestTrack track;
 };
@@ -56,14 +56,14 @@ TEST_F(RankingTest, RanksFollowCompletionAndTheRankBreaksTies) {
     EXPECT_EQ(all[1]->rank, 1);
     EXPECT_EQ(all[2]->rank, 2);
     EXPECT_NEAR(ranks.racerRanks[0].raceCompletion - ranks.racerRanks[1].raceCompletion, 0.0001f, 1e-5f);
-    EXPECT_EQ(ranks.racerRanks[0].racer.get(), &all[1]->gameObject());
+    EXPECT_EQ(ranks.racerRanks[0].racer.get(), &all[1]->sceneObject());
 }
 
 TEST_F(RankingTest, FinishedRacerStaysFirst) {
     StandingRace();
     std::vector<Statistics*> all = RaceManager::AllRacers();
     for (Statistics* s : all) SetCompletion(s, 40);
-    all[3]->GetComponent<Vanta::ProgressTracker>()->SetEnabled(true);
+    all[3]->Get<Vanta::ProgressTracker>()->SetEnabled(true);
     all[3]->finishedRace = true;  // its tracker now reports 100 whatever its progress
     SetCompletion(all[0], 99);
     Seconds(0.6f);
@@ -94,7 +94,7 @@ TEST_F(RankingTest, DriftRankIsTheMedal) {
     });
     Frames(1);
     Statistics* player = Player();
-    auto* drift = player->GetComponent<Vanta::DriftPointController>();
+    auto* drift = player->Get<Vanta::DriftPointController>();
     ASSERT_NE(drift, nullptr) << "added to the player's vehicle in a drift race";
     struct Case {
         float points;
@@ -128,9 +128,9 @@ TEST_F(RankingTest, KnockoutTakesTheRacerOutOfTheRanking) {
     EXPECT_EQ(all[3]->rank, 4) << "a knocked-out racer keeps its last rank";
 
     // Every part below the knocked-out racer's root is driven through.
-    const int ignore = engine::LayerMask::NameToLayer("IgnoreCollision");
-    EXPECT_EQ(all[3]->transform().Find("Body")->gameObject().layer(), ignore);
-    EXPECT_EQ(all[3]->gameObject().layer(), engine::LayerMask::kDefault);
+    const int ignore = engine::Layers::Index("IgnoreCollision");
+    EXPECT_EQ(all[3]->transform().Find("Body")->sceneObject().layer(), ignore);
+    EXPECT_EQ(all[3]->sceneObject().layer(), engine::Layers::kDefault);
 }
 
 TEST(Ranker, CompareOrdersByTheKey) {

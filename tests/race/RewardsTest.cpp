@@ -1,6 +1,6 @@
 // Paying for the finishing position, the currency in the store, and reading the race
 // preferences the race menu stored.
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "race/DataLoader.h"
 #include "race/PlayerData.h"
 #include "tests/race/RaceFixture.h"
@@ -8,7 +8,7 @@
 namespace vanta_test {
 namespace {
 
-using engine::Prefs;
+using engine::Store;
 using Vanta::PlayerData;
 using Vanta::RaceManager;
 
@@ -18,40 +18,40 @@ protected:
         RaceFixture::SetUp();
         PlayerData::currency = 0;
         // The result screen's buttons, hidden until the rewards show them.
-        failText = engine::CreateGameObject("LevelFail");
-        menuButton = engine::CreateGameObject("Menu");
-        nextButton = engine::CreateGameObject("Next");
-        for (engine::GameObject* g : {failText, menuButton, nextButton}) g->SetActive(false);
+        failText = engine::CreateSceneObject("LevelFail");
+        menuButton = engine::CreateSceneObject("Menu");
+        nextButton = engine::CreateSceneObject("Next");
+        for (engine::SceneObject* g : {failText, menuButton, nextButton}) g->SetActive(false);
         Vanta::RaceUI::LevelFailText = failText;
         Vanta::RaceUI::MenuBtn = menuButton;
         Vanta::RaceUI::NextBtn = nextButton;
-        engine::GameObject* host = engine::CreateGameObject("RaceManager");
+        engine::SceneObject* host = engine::CreateSceneObject("RaceManager");
         host->SetActive(false);
-        race = host->AddComponent<RaceManager>();
+        race = host->Add<RaceManager>();
         race->raceRewards = {{500, "", ""}, {250, "", ""}, {0, "Quad", "Desert"}};
         host->SetActive(true);
     }
     RaceManager* race = nullptr;
-    engine::GameObject* failText = nullptr;
-    engine::GameObject* menuButton = nullptr;
-    engine::GameObject* nextButton = nullptr;
+    engine::SceneObject* failText = nullptr;
+    engine::SceneObject* menuButton = nullptr;
+    engine::SceneObject* nextButton = nullptr;
 };
 
 TEST_F(RewardsTest, FinishingOutsideThePaidPositionsFails) {
-    Prefs::SetInt("Currency", 1000);
+    Store::SetInt("Currency", 1000);
     race->CalculateRaceRewards(4);
     EXPECT_TRUE(RaceManager::isPlayerFail);
     EXPECT_FALSE(RaceManager::OnNextClick);
     EXPECT_TRUE(failText->activeSelf());
     EXPECT_TRUE(menuButton->activeSelf());
     EXPECT_FALSE(nextButton->activeSelf());
-    EXPECT_EQ(Prefs::GetInt("Currency"), 1000);
+    EXPECT_EQ(Store::GetInt("Currency"), 1000);
 }
 
 TEST_F(RewardsTest, NoRankAtTheFinishPaysNothingInsteadOfFailing) {
     race->CalculateRaceRewards(0);
     EXPECT_TRUE(RaceManager::isPlayerFail);
-    EXPECT_FALSE(Prefs::HasKey("Currency"));
+    EXPECT_FALSE(Store::Has("Currency"));
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "The player finished without a rank: no reward is paid."));
 }
 
@@ -60,13 +60,13 @@ TEST_F(RewardsTest, CurrencyPaysAndOpensTheNextTrack) {
         int levelno, openLevel, expectOpen;
     };
     for (const Case c : {Case{3, 2, 3}, Case{3, 3, 3}, Case{1, 4, 4}}) {
-        Prefs::SetInt("Currency", 1000);
-        Prefs::SetInt("levelno", c.levelno);
-        Prefs::SetInt("OpenLevel", c.openLevel);
+        Store::SetInt("Currency", 1000);
+        Store::SetInt("levelno", c.levelno);
+        Store::SetInt("OpenLevel", c.openLevel);
         RaceManager::OnNextClick = false;
         race->CalculateRaceRewards(2);
-        EXPECT_EQ(Prefs::GetInt("OpenLevel"), c.expectOpen) << c.levelno << " " << c.openLevel;
-        EXPECT_EQ(Prefs::GetInt("Currency"), 1250);
+        EXPECT_EQ(Store::GetInt("OpenLevel"), c.expectOpen) << c.levelno << " " << c.openLevel;
+        EXPECT_EQ(Store::GetInt("Currency"), 1250);
         EXPECT_EQ(PlayerData::currency, 1250);
         EXPECT_TRUE(RaceManager::OnNextClick);
     }
@@ -76,10 +76,10 @@ TEST_F(RewardsTest, CurrencyPaysAndOpensTheNextTrack) {
 }
 
 TEST_F(RewardsTest, ThousandsSeparatorInTheRewardText) {
-    engine::GameObject* display = engine::CreateGameObject("RaceUI");
+    engine::SceneObject* display = engine::CreateSceneObject("RaceUI");
     display->SetActive(false);
-    auto* hud = display->AddComponent<Vanta::RaceUI>();
-    hud->rewardTexts.rewardCurrency = engine::CreateGameObject("Reward", &display->transform())->AddComponent<engine::Text>();
+    auto* hud = display->Add<Vanta::RaceUI>();
+    hud->rewardTexts.rewardCurrency = engine::CreateSceneObject("Reward", &display->transform())->Add<engine::Text>();
     hud->fadeOnStart = false;
     display->SetActive(true);
     race->raceRewards[0].currency = 12500;
@@ -90,24 +90,24 @@ TEST_F(RewardsTest, ThousandsSeparatorInTheRewardText) {
 }
 
 TEST_F(RewardsTest, UnlocksWithoutCurrencyOpenNothingElse) {
-    Prefs::SetInt("levelno", 5);
-    Prefs::SetInt("OpenLevel", 1);
+    Store::SetInt("levelno", 5);
+    Store::SetInt("OpenLevel", 1);
     race->CalculateRaceRewards(3);
-    EXPECT_EQ(Prefs::GetInt("Quad"), 1);
-    EXPECT_EQ(Prefs::GetInt("Desert"), 1);
-    EXPECT_EQ(Prefs::GetInt("OpenLevel"), 1) << "no currency, no track progression";
+    EXPECT_EQ(Store::GetInt("Quad"), 1);
+    EXPECT_EQ(Store::GetInt("Desert"), 1);
+    EXPECT_EQ(Store::GetInt("OpenLevel"), 1) << "no currency, no track progression";
     EXPECT_FALSE(nextButton->activeSelf());
-    EXPECT_FALSE(Prefs::HasKey("Currency"));
+    EXPECT_FALSE(Store::Has("Currency"));
     EXPECT_TRUE(log->Contains("Reward Vehicle : Quad"));
     EXPECT_TRUE(log->Contains("Reward Track : Desert"));
     EXPECT_TRUE(RaceManager::OnNextClick);
 
     // Already unlocked: not again, and nothing logged.
     log->Clear();
-    Prefs::SetInt("Quad", 7);
-    Prefs::DeleteKey("Desert");
+    Store::SetInt("Quad", 7);
+    Store::Delete("Desert");
     race->CalculateRaceRewards(3);
-    EXPECT_EQ(Prefs::GetInt("Quad"), 7);
+    EXPECT_EQ(Store::GetInt("Quad"), 7);
     EXPECT_FALSE(log->Contains("Reward Vehicle : Quad"));
     EXPECT_TRUE(log->Contains("Reward Track : Desert"));
 }
@@ -115,7 +115,7 @@ TEST_F(RewardsTest, UnlocksWithoutCurrencyOpenNothingElse) {
 TEST_F(RewardsTest, PlayerDataCurrency) {
     PlayerData::LoadCurrency();
     EXPECT_EQ(PlayerData::currency, 1000) << "a new player starts with 1000";
-    EXPECT_EQ(Prefs::GetInt("Currency"), 1000);
+    EXPECT_EQ(Store::GetInt("Currency"), 1000);
     EXPECT_TRUE(log->Contains("Player data has been reset."));
 
     struct Case {
@@ -125,17 +125,17 @@ TEST_F(RewardsTest, PlayerDataCurrency) {
         PlayerData::currency = c.balance;
         PlayerData::DeductCurrency(c.price);
         EXPECT_EQ(PlayerData::currency, c.expect) << c.balance;
-        EXPECT_EQ(Prefs::GetInt("Currency"), c.expect);
+        EXPECT_EQ(Store::GetInt("Currency"), c.expect);
     }
 
     // Adding reads the stored balance first.
-    Prefs::SetInt("Currency", 40);
+    Store::SetInt("Currency", 40);
     PlayerData::currency = 999;
     PlayerData::AddCurrency(10);
     EXPECT_EQ(PlayerData::currency, 50);
-    Prefs::DeleteKey("Currency");
+    Store::Delete("Currency");
     PlayerData::AddCurrency(5);
-    EXPECT_EQ(Prefs::GetInt("Currency"), 55) << "absent: the balance in memory is the start";
+    EXPECT_EQ(Store::GetInt("Currency"), 55) << "absent: the balance in memory is the start";
 }
 
 // --- preferences -------------------------------------------------------------------------
@@ -145,7 +145,7 @@ protected:
     // A race manager that reads the stored preferences through a DataLoader when created.
     RaceManager* Load(bool withLoader = true) {
         TestTrack track = BuildTrack();
-        if (withLoader) engine::CreateGameObject("DataLoader")->AddComponent<Vanta::DataLoader>();
+        if (withLoader) engine::CreateSceneObject("DataLoader")->Add<Vanta::DataLoader>();
         return MakeRace(track, [](RaceManager& r) {
             r.loadRacePreferences = true;
             r.aiDifficulty = Vanta::OpponentControl::AiDifficulty::Easy;
@@ -155,12 +155,12 @@ protected:
 };
 
 TEST_F(PreferencesTest, StoredValuesReplaceTheScenes) {
-    Prefs::SetString("PlayerVehicle", "TestBike");
-    Prefs::SetString("PlayerName1", "Mira");
-    Prefs::SetInt("Laps", 5);
-    Prefs::SetInt("Opponents", 3);
-    Prefs::SetString("AiDifficulty", "Hard");
-    Prefs::SetString("RaceType", "Elimination");
+    Store::SetString("PlayerVehicle", "TestBike");
+    Store::SetString("PlayerName1", "Mira");
+    Store::SetInt("Laps", 5);
+    Store::SetInt("Opponents", 3);
+    Store::SetString("AiDifficulty", "Hard");
+    Store::SetString("RaceType", "Elimination");
     RaceManager* race = Load();
     EXPECT_EQ(race->playerName, "Mira");
     EXPECT_EQ(race->totalLaps, 5);
@@ -183,8 +183,8 @@ TEST_F(PreferencesTest, DifficultyTextsAcceptedAndIgnored) {
     };
     for (const Case c : {Case{"Meduim", D::Meduim}, Case{"Medium", D::Meduim}, Case{"Easy", D::Easy},
                          Case{"Custom", D::Easy}, Case{"hard", D::Easy}, Case{"", D::Easy}}) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
-        Prefs::SetString("AiDifficulty", c.text);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
+        Store::SetString("AiDifficulty", c.text);
         EXPECT_EQ(Load()->aiDifficulty, c.expect) << '"' << c.text << '"';
     }
     EXPECT_TRUE(log->Contains("Loading AI Difficulty : Meduim"));
@@ -198,16 +198,16 @@ TEST_F(PreferencesTest, RaceTypeTextsAcceptedAndIgnored) {
     };
     for (const Case c : {Case{"Circuit", T::Circuit}, Case{"LapKnockout", T::LapKnockout}, Case{"Drift", T::Drift},
                          Case{"circuit", T::SpeedTrap}, Case{"Sprint", T::SpeedTrap}, Case{"", T::SpeedTrap}}) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
-        Prefs::SetString("RaceType", c.text);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
+        Store::SetString("RaceType", c.text);
         EXPECT_EQ(Load()->_raceType, c.expect) << '"' << c.text << '"';
     }
     EXPECT_TRUE(log->Contains("Race type was not loaded"));
 }
 
 TEST_F(PreferencesTest, UnknownVehicleLeavesNoPlayerVehicle) {
-    Prefs::SetString("PlayerVehicle", "NoSuchBike");
-    Prefs::SetString("PlayerName1", "");
+    Store::SetString("PlayerVehicle", "NoSuchBike");
+    Store::SetString("PlayerName1", "");
     RaceManager* race = Load();
     EXPECT_FALSE(race->playerCar);
     EXPECT_EQ(race->playerName, "You") << "an empty stored name is not taken";

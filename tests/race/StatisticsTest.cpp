@@ -3,8 +3,8 @@
 // racer on its roof or driving the wrong way.
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/store/Prefs.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/store/Store.h"
 #include "replay/ReplayManager.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
@@ -58,7 +58,7 @@ TEST_F(StatisticsTest, LapsCountOnlyAfterEveryNodeAndTheLastFinishes) {
 
     RunUntil([&] { return player->lap == 3; }, lapSeconds + 2);
     EXPECT_FALSE(player->finishedRace);
-    const float lapThree = engine::Time::time();
+    const float lapThree = engine::Clock::now();
     Seconds(3);  // it waits for the faster lap's "New best time!" to go
     EXPECT_NEAR(ShownAt("Final Lap!"), lapThree + 2.5f, 0.1f);
 
@@ -68,9 +68,9 @@ TEST_F(StatisticsTest, LapsCountOnlyAfterEveryNodeAndTheLastFinishes) {
     EXPECT_TRUE(race->raceCompleted);
     EXPECT_TRUE(WasShown("RACE COMPLETED"));
     // Handed to the computer driver to drive on.
-    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
-    ASSERT_NE(player->GetComponent<Vanta::OpponentControl>(), nullptr);
-    EXPECT_TRUE(player->GetComponent<Vanta::OpponentControl>()->enabled());
+    EXPECT_FALSE(player->Get<Vanta::PlayerControl>()->enabled());
+    ASSERT_NE(player->Get<Vanta::OpponentControl>(), nullptr);
+    EXPECT_TRUE(player->Get<Vanta::OpponentControl>()->enabled());
     RunUntil([&] { return race->_raceState == RaceState::Complete; }, 4);
     EXPECT_EQ(race->_raceState, RaceState::Complete);
 }
@@ -99,17 +99,17 @@ TEST_F(StatisticsTest, WithoutContinueAfterFinishTheInputStops) {
     });
     Statistics* player = Player();
     RunUntil([&] { return player->finishedRace; }, LapLength() / 40 + 3);
-    EXPECT_FALSE(player->GetComponent<Vanta::PlayerControl>()->enabled());
-    EXPECT_EQ(player->GetComponent<Vanta::OpponentControl>(), nullptr);
+    EXPECT_FALSE(player->Get<Vanta::PlayerControl>()->enabled());
+    EXPECT_EQ(player->Get<Vanta::OpponentControl>(), nullptr);
 }
 
 TEST_F(StatisticsTest, FinishStopsTheReplayRecording) {
     RaceManager* race = StartedRace([](RaceManager& r) {
         r.totalLaps = 1;
         r.autoStartReplay = true;
-        r.gameObject().AddComponent<Vanta::ReplayManager>();
+        r.sceneObject().Add<Vanta::ReplayManager>();
     });
-    auto* replay = race->GetComponent<Vanta::ReplayManager>();
+    auto* replay = race->Get<Vanta::ReplayManager>();
     EXPECT_EQ(replay->replayState, Vanta::ReplayManager::ReplayState::Recording);
     Statistics* player = Player();
     RunUntil([&] { return player->finishedRace; }, 20);
@@ -125,43 +125,43 @@ TEST_F(StatisticsTest, FinishStopsTheReplayRecording) {
 TEST_F(StatisticsTest, BestTimeIsStoredOnTheFirstLapAndOnlyBeatenLater) {
     StartedRace([](RaceManager& r) { r.totalLaps = 3; });
     Statistics* player = Player();
-    const std::string scene = engine::SceneManager::GetActiveScene().name;
+    const std::string scene = engine::Scenes::Active().name;
     RunUntil([&] { return player->lap == 2; }, 20);
-    ASSERT_TRUE(engine::Prefs::HasKey("BestTimeFloat" + scene));
-    const float firstLap = engine::Prefs::GetFloat("BestTimeFloat" + scene);
+    ASSERT_TRUE(engine::Store::Has("BestTimeFloat" + scene));
+    const float firstLap = engine::Store::GetFloat("BestTimeFloat" + scene);
     EXPECT_FLOAT_EQ(firstLap, player->prevLapCounter());
-    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), RaceManager::FormatTime(firstLap));
+    EXPECT_EQ(engine::Store::GetString("BestTime" + scene), RaceManager::FormatTime(firstLap));
     EXPECT_TRUE(WasShown("New best time!"));
 
     // A slower lap changes nothing in the store.
     shown.clear();
     Mover(player)->speed = 25;
     RunUntil([&] { return player->lap == 3; }, 30);
-    EXPECT_FLOAT_EQ(engine::Prefs::GetFloat("BestTimeFloat" + scene), firstLap);
+    EXPECT_FLOAT_EQ(engine::Store::GetFloat("BestTimeFloat" + scene), firstLap);
     EXPECT_FLOAT_EQ(player->bestLapCounter(), firstLap);
     EXPECT_FALSE(WasShown("New best time!"));
 
     // A faster one replaces it.
     Mover(player)->speed = 60;
     RunUntil([&] { return player->lap == 4; }, 30);
-    EXPECT_LT(engine::Prefs::GetFloat("BestTimeFloat" + scene), firstLap);
-    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), player->bestLapTime);
+    EXPECT_LT(engine::Store::GetFloat("BestTimeFloat" + scene), firstLap);
+    EXPECT_EQ(engine::Store::GetString("BestTime" + scene), player->bestLapTime);
 }
 
 TEST_F(StatisticsTest, StoredBestFromAnEarlierRaceIsOnlyReplacedByAFasterLap) {
-    const std::string scene = engine::SceneManager::GetActiveScene().name;
-    engine::Prefs::SetFloat("BestTimeFloat" + scene, 1.f);
-    engine::Prefs::SetString("BestTime" + scene, "00:01:00");
+    const std::string scene = engine::Scenes::Active().name;
+    engine::Store::SetFloat("BestTimeFloat" + scene, 1.f);
+    engine::Store::SetString("BestTime" + scene, "00:01:00");
     StartedRace();
     Statistics* player = Player();
     RunUntil([&] { return player->lap == 2; }, 20);
-    EXPECT_EQ(engine::Prefs::GetString("BestTime" + scene), "00:01:00");
+    EXPECT_EQ(engine::Store::GetString("BestTime" + scene), "00:01:00");
     EXPECT_FALSE(WasShown("New best time!"));
 }
 
 TEST_F(StatisticsTest, TimeCheckpointAddsOncePerLap) {
     track = BuildTrack();
-    engine::GameObject* cp = AddCheckpoint(track, 100, true, 15);
+    engine::SceneObject* cp = AddCheckpoint(track, 100, true, 15);
     AddCheckpoint(track, 200, false);  // a speed trap: not counted in a checkpoints race
     RaceManager* race = MakeRace(track, [](RaceManager& r) {
         r._raceType = RaceManager::RaceType::Checkpoints;
@@ -194,8 +194,8 @@ TEST_F(StatisticsTest, TimeCheckpointAddsOncePerLap) {
 
 TEST_F(StatisticsTest, CheckpointsCountOnlyInTheirRaceType) {
     track = BuildTrack();
-    engine::GameObject* time = AddCheckpoint(track, 100, true);
-    engine::GameObject* trap = AddCheckpoint(track, 200, false);
+    engine::SceneObject* time = AddCheckpoint(track, 100, true);
+    engine::SceneObject* trap = AddCheckpoint(track, 200, false);
     MakeRace(track, [](RaceManager& r) {
         r.totalRacers = 1;
         r.playerStartRank = 1;
@@ -211,8 +211,8 @@ TEST_F(StatisticsTest, CheckpointsCountOnlyInTheirRaceType) {
 
 TEST_F(StatisticsTest, SpeedTrapAddsTheVehiclesShownSpeed) {
     track = BuildTrack();
-    engine::GameObject* trap = AddCheckpoint(track, 100, false);
-    engine::GameObject* trap2 = AddCheckpoint(track, 300, false);
+    engine::SceneObject* trap = AddCheckpoint(track, 100, false);
+    engine::SceneObject* trap2 = AddCheckpoint(track, 300, false);
     MakeRace(track, [](RaceManager& r) {
         r._raceType = RaceManager::RaceType::SpeedTrap;
         r.totalRacers = 1;
@@ -222,8 +222,8 @@ TEST_F(StatisticsTest, SpeedTrapAddsTheVehiclesShownSpeed) {
     Statistics* player = Player();
     ASSERT_EQ(player->checkpoints.size(), 2u);
     // A car and a motorbike controller on one vehicle: the motorbike's reading wins.
-    auto* car = player->gameObject().AddComponent<Vanta::Car_Controller>();
-    auto* bike = player->gameObject().AddComponent<Vanta::Motorbike_Controller>();
+    auto* car = player->sceneObject().Add<Vanta::Car_Controller>();
+    auto* bike = player->sceneObject().Add<Vanta::Motorbike_Controller>();
     car->currentSpeed = 200;
     bike->currentSpeed = 57.5f;
     player->EnterTrigger(*trap);
@@ -244,12 +244,12 @@ TEST_F(StatisticsTest, RacerOnItsRoofIsPutBackAfterFiveSeconds) {
         bool respawned;
     };
     for (const Case c : {Case{90, true}, Case{270, true}, Case{80, false}, Case{280, false}}) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         RaceManager* race = StartedRace();
         Statistics* player = Player();
         Seconds(4);  // a few nodes registered
         Mover(player)->SetEnabled(false);
-        player->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 0});
+        player->Get<engine::RigidBody>()->SetVelocity({0, 0, 0});
         engine::Transform* back = player->lastPassedNode;
         ASSERT_NE(back, track.nodes[0]);
         player->transform().SetRotation(engine::Euler(0, 90, c.roll));
@@ -269,12 +269,12 @@ TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
         bool respawned;
     };
     for (const Case c : {Case{25, true}, Case{10, false}}) {
-        for (engine::GameObject* root : engine::SceneRoots()) engine::DestroyImmediate(root);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         StartedRace();
         Statistics* player = Player();
         Seconds(4);
         Mover(player)->SetEnabled(false);
-        player->GetComponent<engine::Rigidbody>()->SetVelocity({0, 0, 0});
+        player->Get<engine::RigidBody>()->SetVelocity({0, 0, 0});
         engine::Transform* back = player->lastPassedNode;
         const engine::Vector3 side = player->transform().right();
         player->transform().SetPosition(player->transform().position() + side * c.across);
@@ -303,8 +303,8 @@ TEST_F(StatisticsTest, WrongWaySetsTheFlagAndRespawnsWhenForced) {
     Seconds(0.2f);
     EXPECT_TRUE(player->goingWrongway);
     // Five more seconds the wrong way: put back, with the collision grace on its parts.
-    engine::GameObject& body = player->transform().Find("Body")->gameObject();
-    const int ignore = engine::LayerMask::NameToLayer("IgnoreCollision");
+    engine::SceneObject& body = player->transform().Find("Body")->sceneObject();
+    const int ignore = engine::Layers::Index("IgnoreCollision");
     Seconds(4.8f);
     EXPECT_NE(body.layer(), ignore);
     Seconds(0.4f);
@@ -323,8 +323,8 @@ TEST_F(StatisticsTest, WrongWayAloneDoesNotRespawn) {
 }
 
 TEST_F(StatisticsTest, WithoutARaceManagerTheRecordSwitchesItselfOff) {
-    engine::GameObject* g = engine::CreateGameObject("Loose");
-    Statistics* s = g->AddComponent<Statistics>();
+    engine::SceneObject* g = engine::CreateSceneObject("Loose");
+    Statistics* s = g->Add<Statistics>();
     Frames(2);
     EXPECT_FALSE(s->enabled());
     EXPECT_EQ(s->lap, 0);

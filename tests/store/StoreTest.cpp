@@ -17,7 +17,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 #include "tests/support/Program.h"
 #include "platform/store/SqliteStore.h"
 
@@ -60,7 +60,7 @@ struct StoreKind {
 class AnyStoreTest : public testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
-        Debug::SetConsole(false);
+        Log::SetConsole(false);
         store = GetParam().make(TestFolder());
     }
     std::unique_ptr<KeyValueStore> store;
@@ -82,7 +82,7 @@ TEST_P(AnyStoreTest, EveryTypeKeepsItsValueExactly) {
     for (const auto& c : cases) store->Set(c.key, c.value);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_TRUE(store->HasKey(c.key));
+        EXPECT_TRUE(store->Has(c.key));
         ASSERT_TRUE(store->Find(c.key).has_value());
         EXPECT_EQ(*store->Find(c.key), c.value);
     }
@@ -106,7 +106,7 @@ TEST_P(AnyStoreTest, MissingOrOtherTypeGivesTheDefault) {
     EXPECT_EQ(store->GetFloat("s", 1.5f), 1.5f);
     EXPECT_EQ(store->GetString("i", "d"), "d");
     EXPECT_EQ(store->GetString("f", "d"), "d");
-    EXPECT_FALSE(store->HasKey("missing"));
+    EXPECT_FALSE(store->Has("missing"));
 }
 
 TEST_P(AnyStoreTest, SettingAnotherTypeReplacesTheValue) {
@@ -131,9 +131,9 @@ TEST_P(AnyStoreTest, KeysAreSortedAndDeletesRemoveOnlyWhatTheySay) {
     ASSERT_EQ(keys.size(), 4u);
     for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].key, keys[i].key);
 
-    store->DeleteKey(kHostileKey);  // deletes that one key, not the table
-    store->DeleteKey("never there");
-    EXPECT_FALSE(store->HasKey(kHostileKey));
+    store->Delete(kHostileKey);  // deletes that one key, not the table
+    store->Delete("never there");
+    EXPECT_FALSE(store->Has(kHostileKey));
     EXPECT_EQ(store->GetInt("b"), 2);
     store->DeleteAll();
     EXPECT_TRUE(store->Keys().empty());
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SqliteStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        Debug::SetConsole(false);
+        Log::SetConsole(false);
         folder = TestFolder();
         file = (folder / "store.db").string();
     }
@@ -172,7 +172,7 @@ TEST_F(SqliteStoreTest, ValuesSurviveClosingAndReopening) {
         store.SetString("PlayerName", "Rider");
         store.SetInt(kHostileKey, 9);
         store.SetInt("Deleted", 1);
-        store.DeleteKey("Deleted");
+        store.Delete("Deleted");
         // no Save(): every write is already committed
     }
     SqliteStore store(file);
@@ -180,7 +180,7 @@ TEST_F(SqliteStoreTest, ValuesSurviveClosingAndReopening) {
     EXPECT_EQ(store.GetFloat("MasterVolume"), 0.75f);
     EXPECT_EQ(store.GetString("PlayerName"), "Rider");
     EXPECT_EQ(store.GetInt(kHostileKey), 9);
-    EXPECT_FALSE(store.HasKey("Deleted"));
+    EXPECT_FALSE(store.Has("Deleted"));
     EXPECT_TRUE(store.movedAsidePath().empty());
 }
 
@@ -273,16 +273,16 @@ TEST_F(SqliteStoreTest, APathThatCannotBeAFileFallsBackToMemoryAndTouchesNothing
 
 TEST(PrefsTest, ForwardsToTheStoreInUse) {
     MemoryStore mine;
-    Prefs::Use(&mine);
-    Prefs::SetInt("Currency", 40);
-    Prefs::SetString("Name", "Ann");
+    Store::Use(&mine);
+    Store::SetInt("Currency", 40);
+    Store::SetString("Name", "Ann");
     EXPECT_EQ(mine.GetInt("Currency"), 40);
-    EXPECT_EQ(Prefs::GetString("Name"), "Ann");
-    EXPECT_EQ(Prefs::GetFloat("Name", 2.f), 2.f);
-    Prefs::Use(nullptr);  // back to the built-in store, which never saw these
-    EXPECT_FALSE(Prefs::HasKey("Currency"));
+    EXPECT_EQ(Store::GetString("Name"), "Ann");
+    EXPECT_EQ(Store::GetFloat("Name", 2.f), 2.f);
+    Store::Use(nullptr);  // back to the built-in store, which never saw these
+    EXPECT_FALSE(Store::Has("Currency"));
     EXPECT_EQ(mine.GetInt("Currency"), 40);
-    Prefs::DeleteAll();
+    Store::DeleteAll();
 }
 
 TEST(DefaultStorePathTest, FollowsXdgThenHome) {

@@ -3,9 +3,9 @@
 namespace vanta_test {
 
 void EngineFixture::SetUp() {
-    engine::Debug::SetConsole(false);
+    engine::Log::SetConsole(false);
     log = std::make_unique<engine::LogCapture>();
-    engine::Prefs::Use(&store);
+    engine::Store::Use(&store);
     config.headless = true;
     if (config.contentPath.empty()) config.contentPath = VANTA_SOURCE_DIR "/content";
     config.dataPath = VANTA_TEST_OUTPUT_DIR "/data";
@@ -14,7 +14,7 @@ void EngineFixture::SetUp() {
 
 void EngineFixture::TearDown() {
     engine::Engine::Shutdown();
-    engine::Prefs::Use(nullptr);
+    engine::Store::Use(nullptr);
     log.reset();
 }
 

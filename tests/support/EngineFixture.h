@@ -8,7 +8,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/store/KeyValueStore.h"
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 
 namespace vanta_test {
 

@@ -29,9 +29,9 @@ protected:
     }
     // A race manager that only answers "which race is this", without running a race.
     void RaceOfType(Vanta::RaceManager::RaceType type) {
-        auto* holder = engine::CreateGameObject("RaceManager");
+        auto* holder = engine::CreateSceneObject("RaceManager");
         holder->SetActive(false);
-        auto* rm = holder->AddComponent<Vanta::RaceManager>();
+        auto* rm = holder->Add<Vanta::RaceManager>();
         rm->_raceType = type;
         Vanta::RaceManager::instance = rm;
     }
@@ -53,7 +53,7 @@ TEST_F(CarTest, SteerLimitAtRestAndAtTopSpeed) {
                           Case{300, 1, 15}, Case{400, 1, 15}}) {
         c->currentSpeed = k.speed;
         c->steerInput = k.input;
-        c->FixedUpdate();
+        c->OnPhysicsStep();
         EXPECT_NEAR(c->FL_WheelCollider->steerAngle, k.angle, 1e-4f) << k.speed;
         EXPECT_NEAR(c->FR_WheelCollider->steerAngle, k.angle, 1e-4f) << k.speed;
         EXPECT_EQ(c->RL_WheelCollider->steerAngle, 0.f);
@@ -82,9 +82,9 @@ TEST_F(CarTest, ServiceBrakeOnTheDrivenAxleAndHandbrakeOnTheRear) {
         c->brakeInput = k.brake;
         c->handbrakeInput = k.handbrake;
         BodyOf(*c).SetVelocity(c->transform().forward() * 15.f);
-        c->FixedUpdate();
+        c->OnPhysicsStep();
         EXPECT_EQ(BrakeTorques(*c), k.torques) << "brake " << k.brake << " handbrake " << k.handbrake;
-        Destroy(c->gameObject());
+        Destroy(c->sceneObject());
         Frames(1);
     }
 
@@ -94,9 +94,9 @@ TEST_F(CarTest, ServiceBrakeOnTheDrivenAxleAndHandbrakeOnTheRear) {
     BodyOf(*c).SetVelocity(c->transform().forward() * 15.f);
     c->brakeInput = 1.f;
     c->handbrakeInput = 1.f;
-    c->FixedUpdate();
+    c->OnPhysicsStep();
     c->handbrakeInput = 0.f;
-    c->FixedUpdate();
+    c->OnPhysicsStep();
     EXPECT_EQ(BrakeTorques(*c), (std::array<float, 4>{2000, 2000, 0, 0}));
 }
 
@@ -172,11 +172,11 @@ TEST_F(CarTest, AntiRollPushesOnlyGroundedWheels) {
     ProbeCar* noBars = MakeCar(Vector3(0.45f, -0.2f, 20));
     noBars->antiRollAmount = 0.f;
     Frames(1);
-    engine::WheelHit hit;
-    ASSERT_FALSE(bars->FL_WheelCollider->GetGroundHit(hit));
-    ASSERT_FALSE(bars->RL_WheelCollider->GetGroundHit(hit));
-    ASSERT_TRUE(bars->FR_WheelCollider->GetGroundHit(hit));
-    ASSERT_TRUE(bars->RR_WheelCollider->GetGroundHit(hit));
+    engine::WheelContact hit;
+    ASSERT_FALSE(bars->FL_WheelCollider->GetContact(hit));
+    ASSERT_FALSE(bars->RL_WheelCollider->GetContact(hit));
+    ASSERT_TRUE(bars->FR_WheelCollider->GetContact(hit));
+    ASSERT_TRUE(bars->RR_WheelCollider->GetContact(hit));
     const Vector3 v0 = BodyOf(*bars).velocity(), w0 = BodyOf(*bars).angularVelocity();
     const Vector3 u0 = BodyOf(*noBars).velocity(), z0 = BodyOf(*noBars).angularVelocity();
     Frames(1);
@@ -207,7 +207,7 @@ TEST_F(CarTest, AntiRollIsQuietOnFlatGroundAndYawAssistNeedsSteerAndThrottle) {
     for (const Case& k : {Case{0, 1, false}, Case{1, 0, false}, Case{1, 1, true}}) {
         ProbeCar* c = MakeCar(Vector3(x, 0.f, 50));
         c->controllable = false;  // no steering and no traction set-up: only the assist can turn it
-        for (engine::WheelCollider* wc : c->GetComponentsInChildren<engine::WheelCollider>())
+        for (engine::WheelCollider* wc : c->FindAllInChildren<engine::WheelCollider>())
             wc->sidewaysFriction.stiffness = 0.f;  // and the tyres do not hold it straight
         cars.emplace_back(c, k);
         x -= 10.f;
@@ -258,7 +258,7 @@ TEST_F(CarTest, MissingWheelSwitchesTheCarOffWithAClearError) {
     c->RR_Wheel = nullptr;
     Frames(5);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Error,
-                              "Car: Car_Controller needs a Rigidbody and all four wheels (FL, FR, RL, RR): a visible "
+                              "Car: Car_Controller needs a RigidBody and all four wheels (FL, FR, RL, RR): a visible "
                               "wheel and a wheel collider with a Wheels for each; the car stays switched off"));
 }
 

@@ -43,7 +43,7 @@ TEST_F(MotorbikeTest, GearSlotsFollowTopSpeedAndTheLastIsOutOfReach) {
         b->topSpeed = c.top;
         Frames(1);
         EXPECT_EQ(b->GearSpeeds(), c.slots) << c.gears << " gears";
-        Destroy(b->gameObject());
+        Destroy(b->sceneObject());
         Frames(1);
     }
 
@@ -252,11 +252,11 @@ TEST_F(MotorbikeTest, SlipstreamOnlyBehindARacerAboveFortyUnits) {
         b->enableSlipstream = true;
         bikes.push_back(b);
         if (c.ahead != Nothing) {
-            auto* ahead = engine::CreateGameObject("Ahead");
+            auto* ahead = engine::CreateSceneObject("Ahead");
             ahead->transform().SetPosition(Vector3(x, 1.f, 16.f));
-            ahead->AddComponent<engine::BoxCollider>()->size = {2, 2, 1};
-            if (c.ahead != Wall) ahead->AddComponent<Vanta::Statistics>();
-            if (c.ahead == IgnoredRacer) ahead->SetLayer(engine::LayerMask::kIgnoreCollision);
+            ahead->Add<engine::BoxShape>()->size = {2, 2, 1};
+            if (c.ahead != Wall) ahead->Add<Vanta::Statistics>();
+            if (c.ahead == IgnoredRacer) ahead->SetLayer(engine::Layers::kIgnoreCollision);
         }
         x += 10.f;
     }
@@ -297,14 +297,14 @@ TEST_F(MotorbikeTest, SteerLimitNarrowsWithSpeed) {
                           Case{75, 1, 27.5f}, Case{450, 1, 15}, Case{600, 1, 15}}) {
         b->currentSpeed = c.speed;
         b->steerInput = c.input;
-        b->FixedUpdate();
+        b->OnPhysicsStep();
         EXPECT_NEAR(b->frontWheelCollider->steerAngle, c.angle, 1e-4f) << c.speed << " " << c.input;
     }
     // Not controllable: the ride does nothing, the wheel keeps its angle.
     b->controllable = false;
     b->currentSpeed = 0;
     b->steerInput = -1;
-    b->FixedUpdate();
+    b->OnPhysicsStep();
     EXPECT_NEAR(b->frontWheelCollider->steerAngle, 15.f, 1e-4f);
 }
 
@@ -331,7 +331,7 @@ TEST_F(MotorbikeTest, DrivesStraightAndUprightUpToTopSpeedAndNoFaster) {
 
 TEST_F(MotorbikeTest, TurningLeansTheChassisButNotTheBody) {
     ProbeBike* b = Bike();
-    b->chassis = engine::CreateGameObject("Chassis", &b->transform());
+    b->chassis = engine::CreateSceneObject("Chassis", &b->transform());
     Frames(25);
     b->motorInput = 1.f;
     Frames(150);
@@ -356,7 +356,7 @@ TEST_F(MotorbikeTest, MissingWheelsSwitchTheBikeOffWithAClearError) {
     b->motorInput = 1.f;
     Frames(10);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Error,
-                              "Bike: Motorbike_Controller needs a Rigidbody, frontWheelTransform, rearWheelTransform, "
+                              "Bike: Motorbike_Controller needs a RigidBody, frontWheelTransform, rearWheelTransform, "
                               "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; the "
                               "motorbike stays switched off"));
     EXPECT_EQ(b->currentSpeed, 0.f);
@@ -370,15 +370,15 @@ namespace {
 
 // Crash sounds: one random clip per contact point, through the sound manager, louder with speed.
 TEST_F(MotorbikeTest, CrashSoundsPlayPerContactAboveFiveMetresPerSecond) {
-    engine::CreateGameObject("SoundManager")->AddComponent<Vanta::SoundManager>();
+    engine::CreateSceneObject("SoundManager")->Add<Vanta::SoundManager>();
     ASSERT_TRUE(Vanta::SoundManager::instance);
     ProbeBike* b = Bike();
     b->crashSounds = {engine::AudioClip::Load("crash"), engine::AudioClip::Load("crash2")};
     Frames(1);
     auto oneShots = [] {
         std::vector<engine::AudioSource*> out;
-        for (engine::AudioSource* s : engine::FindObjectsOfType<engine::AudioSource>())
-            if (s->gameObject().name == "One shot audio") out.push_back(s);
+        for (engine::AudioSource* s : engine::Scene::FindAll<engine::AudioSource>())
+            if (s->sceneObject().name == "One shot audio") out.push_back(s);
         return out;
     };
     struct Case {
@@ -387,19 +387,19 @@ TEST_F(MotorbikeTest, CrashSoundsPlayPerContactAboveFiveMetresPerSecond) {
         float volume;
     };
     for (const Case& c : {Case{4.9f, 120, 0, 0}, Case{6, 0, 3, 0}, Case{20, 52.5f, 3, 0.5f}, Case{20, 150, 3, 1}}) {
-        engine::Collision hit;
+        engine::Contact hit;
         hit.relativeVelocity = Vector3(0, 0, c.relativeSpeed);
         hit.contacts.resize(3);
         for (int i = 0; i < 3; ++i) hit.contacts[static_cast<size_t>(i)].point = Vector3(static_cast<float>(i), 1, 2);
         b->currentSpeed = c.shownSpeed;
-        b->OnCollisionEnter(hit);
+        b->OnContact(hit);
         const auto played = oneShots();
         ASSERT_EQ(played.size(), c.clips) << c.relativeSpeed << " m/s";
         for (engine::AudioSource* s : played) {
             EXPECT_NEAR(s->volume, c.volume, 1e-4f);
             EXPECT_EQ(s->minDistance, 1.f);
             EXPECT_TRUE(s->clip == b->crashSounds[0] || s->clip == b->crashSounds[1]);
-            engine::DestroyImmediate(&s->gameObject());
+            engine::DestroyImmediate(&s->sceneObject());
         }
     }
 }
@@ -413,7 +413,7 @@ namespace {
 // During a replay the chassis shows the recorded lean: the controller leaves it alone.
 TEST_F(MotorbikeTest, ReplayPlaybackKeepsTheRecordedChassisLean) {
     ProbeBike* b = Bike();
-    b->chassis = engine::CreateGameObject("Chassis", &b->transform());
+    b->chassis = engine::CreateSceneObject("Chassis", &b->transform());
     Frames(25);
     b->motorInput = 1.f;
     Frames(100);
@@ -422,7 +422,7 @@ TEST_F(MotorbikeTest, ReplayPlaybackKeepsTheRecordedChassisLean) {
     Frames(20);
     ASSERT_LT(b->lean, -1.f);
 
-    auto* replay = engine::CreateGameObject("ReplayManager")->AddComponent<Vanta::ReplayManager>();
+    auto* replay = engine::CreateSceneObject("ReplayManager")->Add<Vanta::ReplayManager>();
     replay->replayState = Vanta::ReplayManager::ReplayState::Playing;
     const engine::Quaternion recorded = engine::Euler(0, 0, 7);
     b->chassis->transform().SetLocalRotation(recorded);

@@ -22,48 +22,48 @@ protected:
 };
 
 TEST_F(TemplatesTest, EveryPlayerVehicleLoadsWithItsPartsAndHasAComputerDrivenTwin) {
-    const auto names = engine::Resources::List("PlayerVehicles");
+    const auto names = engine::Content::List("PlayerVehicles");
     ASSERT_GE(names.size(), 4u);
     int bikes = 0, cars = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        engine::GameObject* player = engine::Resources::LoadTemplate("PlayerVehicles/" + name);
-        engine::GameObject* opponent = engine::Resources::LoadTemplate("Opponents/" + name + "_AI");
+        engine::SceneObject* player = engine::Content::LoadTemplate("PlayerVehicles/" + name);
+        engine::SceneObject* opponent = engine::Content::LoadTemplate("Opponents/" + name + "_AI");
         ASSERT_TRUE(player && opponent);
         EXPECT_EQ(player->tag, "Player");
         EXPECT_EQ(opponent->tag, "Opponent");
-        EXPECT_TRUE(player->GetComponent<Vanta::PlayerControl>() && !player->GetComponent<Vanta::OpponentControl>());
-        EXPECT_TRUE(opponent->GetComponent<Vanta::OpponentControl>() && !opponent->GetComponent<Vanta::PlayerControl>());
-        for (engine::GameObject* t : {player, opponent}) {
-            auto* stats = t->GetComponent<Vanta::Statistics>();
+        EXPECT_TRUE(player->Get<Vanta::PlayerControl>() && !player->Get<Vanta::OpponentControl>());
+        EXPECT_TRUE(opponent->Get<Vanta::OpponentControl>() && !opponent->Get<Vanta::PlayerControl>());
+        for (engine::SceneObject* t : {player, opponent}) {
+            auto* stats = t->Get<Vanta::Statistics>();
             ASSERT_TRUE(stats);
             EXPECT_FALSE(stats->racerDetails.vehicleName.empty());
-            EXPECT_TRUE(t->GetComponent<engine::Rigidbody>());
-            auto* c = t->GetComponent<VehicleController>();
+            EXPECT_TRUE(t->Get<engine::RigidBody>());
+            auto* c = t->Get<VehicleController>();
             ASSERT_TRUE(c);
             EXPECT_TRUE(c->brakelightGroup && c->nitroGroup && c->engineAudioSource && c->nitroAudioSource);
             EXPECT_TRUE(c->engineSound && c->nitroSound);
             EXPECT_FALSE(c->nitroGroup->transform().children().empty());
-            EXPECT_TRUE(c->nitroGroup->GetComponentInChildren<engine::ParticleEmitter>(true));
+            EXPECT_TRUE(c->nitroGroup->FindInChildren<engine::ParticleEmitter>(true));
             // Every wheel collider carries its Wheels, and the references point into the template.
-            for (auto* wc : t->GetComponentsInChildren<engine::WheelCollider>(true)) {
-                EXPECT_TRUE(wc->GetComponent<Vanta::Wheels>());
+            for (auto* wc : t->FindAllInChildren<engine::WheelCollider>(true)) {
+                EXPECT_TRUE(wc->Get<Vanta::Wheels>());
                 EXPECT_EQ(&wc->transform().root(), &t->transform());
             }
         }
-        if (auto* bike = player->GetComponent<Vanta::Motorbike_Controller>()) {
+        if (auto* bike = player->Get<Vanta::Motorbike_Controller>()) {
             ++bikes;
             EXPECT_TRUE(bike->frontWheelCollider && bike->rearWheelCollider && bike->frontWheelTransform &&
                         bike->rearWheelTransform && bike->chassis && bike->handlebars);
-            EXPECT_GE(player->GetComponent<engine::Rigidbody>()->mass, 200.f);
-            EXPECT_LE(player->GetComponent<engine::Rigidbody>()->mass, 300.f);
-        } else if (auto* car = player->GetComponent<Vanta::Car_Controller>()) {
+            EXPECT_GE(player->Get<engine::RigidBody>()->mass, 200.f);
+            EXPECT_LE(player->Get<engine::RigidBody>()->mass, 300.f);
+        } else if (auto* car = player->Get<Vanta::Car_Controller>()) {
             ++cars;
             EXPECT_TRUE(car->FL_WheelCollider && car->FR_WheelCollider && car->RL_WheelCollider &&
                         car->RR_WheelCollider && car->FL_Wheel && car->FR_Wheel && car->RL_Wheel && car->RR_Wheel &&
                         car->steeringWheel);
-            EXPECT_GE(player->GetComponent<engine::Rigidbody>()->mass, 1000.f);
-            EXPECT_LE(player->GetComponent<engine::Rigidbody>()->mass, 1500.f);
+            EXPECT_GE(player->Get<engine::RigidBody>()->mass, 1000.f);
+            EXPECT_LE(player->Get<engine::RigidBody>()->mass, 1500.f);
         }
     }
     EXPECT_GE(bikes, 2);
@@ -74,15 +74,15 @@ TEST_F(TemplatesTest, EveryPlayerVehicleLoadsWithItsPartsAndHasAComputerDrivenTw
 // turning the way it is steered. The drivers are taken off so that only these inputs act.
 TEST_F(TemplatesTest, EveryVehicleDrivesStraightAndTurnsStablyOnAFlatRoad) {
     MakeLongRoad(3, 600.f);
-    const auto names = engine::Resources::List("PlayerVehicles");
+    const auto names = engine::Content::List("PlayerVehicles");
     std::vector<VehicleController*> vehicles;
     float x = -30.f;
     for (const std::string& name : names) {
-        engine::GameObject* t = engine::Resources::LoadTemplate("PlayerVehicles/" + name);
+        engine::SceneObject* t = engine::Content::LoadTemplate("PlayerVehicles/" + name);
         ASSERT_TRUE(t);
-        engine::GameObject* v = engine::Instantiate(*t, Vector3(x, 0.75f, -150.f), engine::QuaternionIdentity);
-        engine::DestroyImmediate(v->GetComponent<Vanta::PlayerControl>());
-        auto* c = v->GetComponent<VehicleController>();
+        engine::SceneObject* v = engine::Copy(*t, Vector3(x, 0.75f, -150.f), engine::QuaternionIdentity);
+        engine::DestroyImmediate(v->Get<Vanta::PlayerControl>());
+        auto* c = v->Get<VehicleController>();
         c->controllable = true;
         vehicles.push_back(c);
         x += 20.f;

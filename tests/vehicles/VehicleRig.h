@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/Shape.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/Car_Controller.h"
@@ -27,11 +27,11 @@ struct ProbeCar : Vanta::Car_Controller {
     using VehicleController::speedLimit;
 };
 
-inline engine::GameObject* MakeGround(const Vector3& center = {0, -0.5f, 0}, const Vector3& size = {400, 1, 400},
+inline engine::SceneObject* MakeGround(const Vector3& center = {0, -0.5f, 0}, const Vector3& size = {400, 1, 400},
                                       std::shared_ptr<engine::PhysicMaterial> material = nullptr) {
-    auto* g = engine::CreateGameObject("Ground");
+    auto* g = engine::CreateSceneObject("Ground");
     g->transform().SetPosition(center);
-    auto* box = g->AddComponent<engine::BoxCollider>();
+    auto* box = g->Add<engine::BoxShape>();
     box->size = size;
     box->material = std::move(material);
     return g;
@@ -49,23 +49,23 @@ struct WheelParts {
     engine::Transform* visible;
 };
 
-inline WheelParts MakeWheel(engine::GameObject& root, const std::string& name, const Vector3& local, float radius,
+inline WheelParts MakeWheel(engine::SceneObject& root, const std::string& name, const Vector3& local, float radius,
                             float suspension, float target) {
-    auto* w = engine::CreateGameObject(name + "Collider", &root.transform());
+    auto* w = engine::CreateSceneObject(name + "Shape", &root.transform());
     w->transform().SetLocalPosition(local);
-    auto* wc = w->AddComponent<engine::WheelCollider>();
+    auto* wc = w->Add<engine::WheelCollider>();
     wc->radius = radius;
     wc->suspensionDistance = suspension;
     wc->suspensionSpring.targetPosition = target;
-    auto* wheels = w->AddComponent<Vanta::Wheels>();
-    auto* visible = engine::CreateGameObject(name, &root.transform());
+    auto* wheels = w->Add<Vanta::Wheels>();
+    auto* visible = engine::CreateSceneObject(name, &root.transform());
     visible->transform().SetLocalPosition(local - Vector3(0, suspension * 0.5f, 0));
     return {wc, wheels, &visible->transform()};
 }
 
 // The main body box sits on the root ahead of the rigid body, as in the vehicle templates.
-inline void AddBodyBox(engine::GameObject& root, const Vector3& center, const Vector3& size) {
-    auto* box = root.AddComponent<engine::BoxCollider>();
+inline void AddBodyBox(engine::SceneObject& root, const Vector3& center, const Vector3& size) {
+    auto* box = root.Add<engine::BoxShape>();
     box->center = center;
     box->size = size;
 }
@@ -78,13 +78,13 @@ constexpr float kCarMountHeight = 0.3f + 0.34f + 0.02f;
 // A 250 kg motorbike facing +Z.
 template <class Bike = ProbeBike>
 Bike* MakeBike(const Vector3& ground, float mass = 250.f) {
-    auto* root = engine::CreateGameObject("Bike");
+    auto* root = engine::CreateSceneObject("Bike");
     root->transform().SetPosition(ground + Vector3(0, kBikeMountHeight, 0));
     // The body reaches below the wheel mounts, so that a bottomed-out suspension lands the
     // bike on its body rather than pushing the mounts into the ground.
     AddBodyBox(*root, {0, 0.25f, 0}, {0.4f, 0.7f, 0.9f});
-    root->AddComponent<engine::Rigidbody>()->mass = mass;
-    auto* bike = root->AddComponent<Bike>();
+    root->Add<engine::RigidBody>()->mass = mass;
+    auto* bike = root->Add<Bike>();
     WheelParts front = MakeWheel(*root, "FrontWheel", {0, 0, 0.7f}, 0.32f, 0.3f, 0.3f);
     WheelParts rear = MakeWheel(*root, "RearWheel", {0, 0, -0.7f}, 0.32f, 0.3f, 0.3f);
     bike->frontWheelCollider = front.collider;
@@ -98,11 +98,11 @@ Bike* MakeBike(const Vector3& ground, float mass = 250.f) {
 // A 1200 kg car facing +Z: FL, FR, RL, RR at ±0.8 m across and ±1.3 m along.
 template <class Car = ProbeCar>
 Car* MakeCar(const Vector3& ground, float mass = 1200.f) {
-    auto* root = engine::CreateGameObject("Car");
+    auto* root = engine::CreateSceneObject("Car");
     root->transform().SetPosition(ground + Vector3(0, kCarMountHeight, 0));
     AddBodyBox(*root, {0, 0.3f, 0}, {1.7f, 0.8f, 4.0f});
-    root->AddComponent<engine::Rigidbody>()->mass = mass;
-    auto* car = root->AddComponent<Car>();
+    root->Add<engine::RigidBody>()->mass = mass;
+    auto* car = root->Add<Car>();
     const float r = 0.34f, s = 0.3f, t = 0.3f;
     WheelParts fl = MakeWheel(*root, "FL", {-0.8f, 0, 1.3f}, r, s, t);
     WheelParts fr = MakeWheel(*root, "FR", {0.8f, 0, 1.3f}, r, s, t);
@@ -120,7 +120,7 @@ Car* MakeCar(const Vector3& ground, float mass = 1200.f) {
     return car;
 }
 
-inline engine::Rigidbody& BodyOf(const Vanta::VehicleController& v) { return *v.Body(); }
+inline engine::RigidBody& BodyOf(const Vanta::VehicleController& v) { return *v.Body(); }
 
 // Ticks until `steps` physics steps have run.
 inline void PhysicsSteps(int steps) {

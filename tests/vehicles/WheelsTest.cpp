@@ -23,13 +23,13 @@ protected:
     void SetUp() override {
         config.frameTime = 0.02f;
         EngineFixture::SetUp();
-        auto* holder = engine::CreateGameObject("SurfaceManager");
-        surfaces = holder->AddComponent<SurfaceManager>();
-        dust = engine::CreateGameObject("Dust");
-        dust->AddComponent<engine::ParticleEmitter>();
+        auto* holder = engine::CreateSceneObject("SurfaceManager");
+        surfaces = holder->Add<SurfaceManager>();
+        dust = engine::CreateSceneObject("Dust");
+        dust->Add<engine::ParticleEmitter>();
     }
     SurfaceManager::PhysicMaterialSurface& AddMaterial(const std::string& material, SurfaceType type, bool penalty,
-                                                        bool skidmarks, engine::GameObject* particle = nullptr) {
+                                                        bool skidmarks, engine::SceneObject* particle = nullptr) {
         SurfaceManager::PhysicMaterialSurface e;
         e.surfaceName = material;
         e.physicMaterial = Material(material);
@@ -40,22 +40,22 @@ protected:
         surfaces->physicMaterialSurface.push_back(e);
         return surfaces->physicMaterialSurface.back();
     }
-    static Wheels& RearWheels(ProbeBike& b) { return *b.rearWheelCollider->GetComponent<Wheels>(); }
+    static Wheels& RearWheels(ProbeBike& b) { return *b.rearWheelCollider->Get<Wheels>(); }
     static engine::AudioSource* AddSkidSource(ProbeBike& b) {
-        auto* source = b.rearWheelCollider->gameObject().AddComponent<engine::AudioSource>();
+        auto* source = b.rearWheelCollider->sceneObject().Add<engine::AudioSource>();
         source->clip = engine::AudioClip::Load("skid");
         return source;
     }
 
     SurfaceManager* surfaces = nullptr;
-    engine::GameObject* dust = nullptr;
+    engine::SceneObject* dust = nullptr;
 };
 
 TEST_F(WheelsTest, SetupWheelColliderSetsSpringDamperMassAndKeepsTarget) {
-    auto* g = engine::CreateGameObject("Wheel");
-    auto* wc = g->AddComponent<engine::WheelCollider>();
+    auto* g = engine::CreateSceneObject("Wheel");
+    auto* wc = g->Add<engine::WheelCollider>();
     wc->suspensionSpring.targetPosition = 0.3f;
-    auto* w = g->AddComponent<Wheels>();
+    auto* w = g->Add<Wheels>();
     w->SetupWheelCollider(150, 60000, 4500);
     EXPECT_EQ(w->wheelCollider.get(), wc);
     EXPECT_EQ(wc->suspensionSpring.spring, 60000.f);
@@ -114,10 +114,10 @@ TEST_F(WheelsTest, EachParticleTemplateIsCopiedOnceUnderEveryWheel) {
     ProbeBike* b = MakeBike(Vector3(0, 0.f, 0));
     Frames(1);
     for (auto* wc : {b->frontWheelCollider.get(), b->rearWheelCollider.get()}) {
-        Wheels& w = *wc->GetComponent<Wheels>();
+        Wheels& w = *wc->Get<Wheels>();
         EXPECT_EQ(w.wheelParticleChildren, std::vector<std::string>{"Dust(Clone)"});
         ASSERT_NE(w.transform().Find("Dust(Clone)"), nullptr);
-        EXPECT_FALSE(w.transform().Find("Dust(Clone)")->GetComponent<engine::ParticleEmitter>()->emit);
+        EXPECT_FALSE(w.transform().Find("Dust(Clone)")->Get<engine::ParticleEmitter>()->emit);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(WheelsTest, InTheAirNothingIsEmittedTheChainBreaksAndTheSoundFades) {
 
 // A 3 × 3 terrain of 60 m with three layers; each bike stands in its own cell.
 TEST_F(WheelsTest, TerrainEntriesFollowTheDominantLayerUnderTheWheel) {
-    auto* t = engine::CreateGameObject("Terrain");
+    auto* t = engine::CreateSceneObject("Terrain");
     t->transform().SetPosition(Vector3(-30, 0, -30));
     auto data = std::make_shared<engine::TerrainData>();
     data->size = {60, 10, 60};
@@ -213,8 +213,8 @@ TEST_F(WheelsTest, TerrainEntriesFollowTheDominantLayerUnderTheWheel) {
         data->SetAlphamap(c.x, c.y, 1, c.w1);
         data->SetAlphamap(c.x, c.y, 2, c.w2);
     }
-    t->AddComponent<engine::Terrain>()->terrainData = data;
-    t->AddComponent<engine::TerrainCollider>();
+    t->Add<engine::Terrain>()->terrainData = data;
+    t->Add<engine::TerrainShape>();
 
     for (auto [texture, penalty] : {std::pair{"GrassTex", true}, {"SandTex", false}, {"RockTex", false}, {"", true}}) {
         SurfaceManager::TerrainSurface e;
@@ -251,7 +251,7 @@ TEST_F(WheelsTest, TerrainEntriesFollowTheDominantLayerUnderTheWheel) {
 }
 
 TEST_F(WheelsTest, WithoutASurfaceManagerTheWheelStaysIdle) {
-    DestroyImmediate(&surfaces->gameObject());
+    DestroyImmediate(&surfaces->sceneObject());
     MakeGround(Vector3(0, -0.5f, 0), Vector3(40, 1, 40), Material("Road"));
     ProbeBike* b = MakeBike(Vector3(0, 0.f, 0));
     Frames(10);

@@ -1,7 +1,7 @@
 #pragma once
 // Physical keys and buttons. Names in files are the enumerator names ("LeftShift",
 // "Alpha1", "JoystickButton3"); JoystickButtonN is button N of any connected controller.
-// (More names than the describe macros hold, so KeyCode has its own name table and reader.)
+// (More names than the describe macros hold, so Key has its own name table and reader.)
 #include <string>
 #include <string_view>
 
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-#define ENGINE_KEYCODES(X)                                                                                         \
+#define ENGINE_KEYS(X)                                                                                         \
     X(None) X(Backspace) X(Tab) X(Return) X(Escape) X(Space) X(Delete) X(Insert) X(Home) X(End) X(PageUp)          \
     X(PageDown) X(UpArrow) X(DownArrow) X(RightArrow) X(LeftArrow) X(LeftShift) X(RightShift) X(LeftControl)       \
     X(RightControl) X(LeftAlt) X(RightAlt) X(Comma) X(Period) X(Minus) X(Equals) X(Slash) X(Backslash)             \
@@ -24,30 +24,30 @@ namespace engine {
     X(JoystickButton10) X(JoystickButton11) X(JoystickButton12) X(JoystickButton13) X(JoystickButton14)            \
     X(JoystickButton15) X(JoystickButton16) X(JoystickButton17) X(JoystickButton18) X(JoystickButton19)
 
-enum class KeyCode : int {
-#define ENGINE_KEYCODE_ENUM(name) name,
-    ENGINE_KEYCODES(ENGINE_KEYCODE_ENUM)
-#undef ENGINE_KEYCODE_ENUM
+enum class Key : int {
+#define ENGINE_KEY_ENUM(name) name,
+    ENGINE_KEYS(ENGINE_KEY_ENUM)
+#undef ENGINE_KEY_ENUM
     Count
 };
 
-constexpr int kKeyCodeCount = static_cast<int>(KeyCode::Count);
+constexpr int kKeyCount = static_cast<int>(Key::Count);
 constexpr int kJoystickButtonCount = 20;
 
-std::string KeyCodeName(KeyCode key);
-bool KeyCodeFromName(std::string_view name, KeyCode& out);
-inline KeyCode JoystickButton(int n) {
-    return static_cast<KeyCode>(static_cast<int>(KeyCode::JoystickButton0) + n);
+std::string KeyName(Key key);
+bool KeyFromName(std::string_view name, Key& out);
+inline Key JoystickButton(int n) {
+    return static_cast<Key>(static_cast<int>(Key::JoystickButton0) + n);
 }
-inline bool IsJoystickButton(KeyCode k) {
-    return k >= KeyCode::JoystickButton0 && k <= KeyCode::JoystickButton19;
+inline bool IsJoystickButton(Key k) {
+    return k >= Key::JoystickButton0 && k <= Key::JoystickButton19;
 }
 
 template <>
-struct FieldTraits<KeyCode> {
+struct FieldTraits<Key> {
     static constexpr bool custom = true;
-    static void Read(KeyCode& out, const Json& j, ReadContext& ctx);
-    static void Copy(KeyCode& dst, const KeyCode& src, const CopyMap&) { dst = src; }
+    static void Read(Key& out, const Json& j, ReadContext& ctx);
+    static void Copy(Key& dst, const Key& src, const CopyMap&) { dst = src; }
 };
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "platform/core/GameObject.h"
+#include "platform/core/SceneObject.h"
 
 #include <algorithm>
 
@@ -10,29 +10,29 @@ namespace engine {
 
 using namespace internal;
 
-GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {
+SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     Attach(std::move(t), nullptr, 0);
 }
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
     // Children belong to their parent: they go with it.
     std::vector<Transform*> kids = transform_->children_;
     transform_->children_.clear();
     for (Transform* child : kids) {
         child->parent_ = nullptr;
-        delete &child->gameObject();
+        delete &child->sceneObject();
     }
     // Components go last-added first, the transform last of all.
     while (!components_.empty()) components_.pop_back();
 }
 
-void GameObject::SetLayer(int layer) { layer_ = layer; }
+void SceneObject::SetLayer(int layer) { layer_ = layer; }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks) {
+Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks) {
     Component* raw = c.get();
-    raw->gameObject_ = this;
+    raw->sceneObject_ = this;
     raw->type_ = type;
     raw->callbacks_ = callbacks;
     components_.push_back(std::move(c));
@@ -43,18 +43,18 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const ComponentType*
     return raw;
 }
 
-Component* GameObject::AddComponent(const ComponentType& type) {
+Component* SceneObject::Add(const ComponentType& type) {
     return Attach(type.create(), &type, type.callbacks);
 }
 
-void GameObject::SetActive(bool active) {
+void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     Transform* p = transform_->parent();
-    RefreshActiveInHierarchy(p ? p->gameObject().activeInHierarchy_ : true);
+    RefreshActiveInHierarchy(p ? p->sceneObject().activeInHierarchy_ : true);
 }
 
-void GameObject::RefreshActiveInHierarchy(bool parentActive) {
+void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
     bool now = live_ && activeSelf_ && parentActive;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
@@ -66,35 +66,35 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
         }
     }
     for (size_t i = 0; i < transform_->children_.size(); ++i)
-        transform_->children_[i]->gameObject().RefreshActiveInHierarchy(activeInHierarchy_);
+        transform_->children_[i]->sceneObject().RefreshActiveInHierarchy(activeInHierarchy_);
 }
 
-GameObject* GameObject::Find(std::string_view objectName) {
+SceneObject* Scene::FindByName(std::string_view objectName) {
     if (objectName.find('/') != std::string_view::npos) {
         auto slash = objectName.find('/');
         std::string_view rootName = objectName.substr(0, slash);
-        for (GameObject* g : SceneRoots()) {
+        for (SceneObject* g : Scene::Roots()) {
             if (g->name != rootName || !g->activeInHierarchy()) continue;
             if (Transform* t = g->transform().Find(objectName.substr(slash + 1)))
-                if (t->gameObject().activeInHierarchy()) return &t->gameObject();
+                if (t->sceneObject().activeInHierarchy()) return &t->sceneObject();
         }
         return nullptr;
     }
-    for (GameObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->name == objectName) return g;
+    for (SceneObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy() && g->name == objectName) return g;
     return nullptr;
 }
 
-GameObject* GameObject::FindWithTag(std::string_view t) {
-    for (GameObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->tag == t) return g;
+SceneObject* Scene::FindByTag(std::string_view t) {
+    for (SceneObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy() && g->tag == t) return g;
     return nullptr;
 }
 
-std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
-    std::vector<GameObject*> out;
-    for (GameObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy_ && g->tag == t) out.push_back(g);
+std::vector<SceneObject*> Scene::FindAllByTag(std::string_view t) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* g : S().liveObjects)
+        if (g && !g->destroyPending() && g->activeInHierarchy() && g->tag == t) out.push_back(g);
     return out;
 }
 
@@ -102,8 +102,8 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) 
 
 const ComponentType* FindComponentTypeOf(const std::type_info& info) { return ComponentTypes::Find(info); }
 
-GameObject* CreateGameObject(std::string objectName, Transform* parent) {
-    auto* g = new GameObject(std::move(objectName));
+SceneObject* CreateSceneObject(std::string objectName, Transform* parent) {
+    auto* g = new SceneObject(std::move(objectName));
     if (parent) g->transform().SetParent(parent, false);
     Core::AddLive(g);
     return g;
@@ -115,8 +115,8 @@ struct Copier {
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
 
-    GameObject* CopyObject(const GameObject& src, Transform* parent) {
-        auto* g = new GameObject(src.name);
+    SceneObject* CopyObject(const SceneObject& src, Transform* parent) {
+        auto* g = new SceneObject(src.name);
         g->tag = src.tag;
         g->layer_ = src.layer_;
         g->activeSelf_ = src.activeSelf_;
@@ -134,7 +134,7 @@ struct Copier {
             const Component* sc = src.components_[i].get();
             const ComponentType* type = sc->type_;
             if (!type) {
-                Debug::LogWarning("Cannot copy an unregistered component on '" + src.name + "'; it is left out of the copy.");
+                Log::Warning("Cannot copy an unregistered component on '" + src.name + "'; it is left out of the copy.");
                 continue;
             }
             Component* dc = g->Attach(type->create(), type, type->callbacks);
@@ -142,7 +142,7 @@ struct Copier {
             map.map[sc] = dc;
             pairs.emplace_back(sc, dc);
         }
-        for (Transform* child : src.transform_->children_) CopyObject(child->gameObject(), g->transform_);
+        for (Transform* child : src.transform_->children_) CopyObject(child->sceneObject(), g->transform_);
         return g;
     }
 
@@ -151,19 +151,19 @@ struct Copier {
     }
 };
 
-GameObject* CopyForScene(const GameObject& original) {
+SceneObject* CopyForScene(const SceneObject& original) {
     Copier copier;
-    GameObject* copy = copier.CopyObject(original, nullptr);
+    SceneObject* copy = copier.CopyObject(original, nullptr);
     copier.CopyFields();
     return copy;
 }
 
-static GameObject* InstantiateImpl(const GameObject& original, const Vector3* position, const Quaternion* rotation,
+static SceneObject* InstantiateImpl(const SceneObject& original, const Vector3* position, const Quaternion* rotation,
                                    Transform* parent) {
     Copier copier;
     copier.pairs.reserve(64);
     copier.map.map.reserve(256);
-    GameObject* copy = copier.CopyObject(original, nullptr);
+    SceneObject* copy = copier.CopyObject(original, nullptr);
     copier.CopyFields();
     copy->name += "(Clone)";
     if (parent) copy->transform().SetParent(parent, false);
@@ -173,11 +173,11 @@ static GameObject* InstantiateImpl(const GameObject& original, const Vector3* po
     return copy;
 }
 
-GameObject* Instantiate(const GameObject& original, Transform* parent) {
+SceneObject* Copy(const SceneObject& original, Transform* parent) {
     return InstantiateImpl(original, nullptr, nullptr, parent);
 }
 
-GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+SceneObject* Copy(const SceneObject& original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent) {
     return InstantiateImpl(original, &position, &rotation, parent);
 }
@@ -191,37 +191,37 @@ void Destroy(Object* object, float delay) {
     }
     if (object->destroyPending_) return;
     object->destroyPending_ = true;
-    if (auto* g = dynamic_cast<GameObject*>(object)) {
+    if (auto* g = dynamic_cast<SceneObject*>(object)) {
         // Children are going too: finds should stop seeing them from now on.
         std::vector<Transform*> below;
         g->transform().GetDescendants(below);
-        for (Transform* t : below) t->gameObject().destroyPending_ = true;
+        for (Transform* t : below) t->sceneObject().destroyPending_ = true;
     }
     s.pendingDestroy.push_back(object->handle());
 }
 
 void DestroyImmediate(Object* object) {
     if (!object) return;
-    if (auto* g = dynamic_cast<GameObject*>(object)) {
+    if (auto* g = dynamic_cast<SceneObject*>(object)) {
         Core::DestroyNow(g);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         Core::DestroyComponentNow(c);
     }
 }
 
-void DontDestroyOnLoad(GameObject* object) {
+void KeepAcrossLoads(SceneObject* object) {
     if (!object) return;
     // Only a root survives on its own; a child goes with its root.
-    object->transform().root().gameObject().dontDestroyOnLoad_ = true;
+    object->transform().root().sceneObject().keptAcrossLoads_ = true;
 }
 
-std::vector<GameObject*> SceneRoots() {
-    std::vector<GameObject*> roots;
-    for (GameObject* g : S().liveObjects)
+std::vector<SceneObject*> Scene::Roots() {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* g : S().liveObjects)
         if (g && !g->transform().parent()) roots.push_back(g);
     return roots;
 }
 
-const std::vector<GameObject*>& LiveObjects() { return S().liveObjects; }
+const std::vector<SceneObject*>& Scene::Objects() { return S().liveObjects; }
 
 }  // namespace engine

@@ -1,12 +1,12 @@
 #pragma once
 // Colliders: the shapes of bodies and of the static scene, and trigger volumes. A collider
-// belongs to the nearest Rigidbody on its object or above it (that body's compound shape);
+// belongs to the nearest RigidBody on its object or above it (that body's compound shape);
 // without one it is static. The layer that counts is the collider's own object's layer,
 // read again every physics step.
 //
 // Physic materials are shared by name from content/physics_materials.json:
 //     {"Road": {"dynamicFriction": 1.0, "staticFriction": 1.0, "bounciness": 0.0}, ...}
-// Copying an object (Instantiate) gives each copied material field its own copy of the
+// Copying an object (Copy) gives each copied material field its own copy of the
 // material, named "<name> (Instance)", so that changing one racer's material never changes
 // another's; the original keeps the shared one. Code that matches surfaces by name strips
 // the suffix.
@@ -19,15 +19,15 @@
 #include "platform/core/Component.h"
 #include "platform/core/Mesh.h"
 #include "platform/core/Reflection.h"
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 #include "platform/physics/Physics.h"
 
 namespace engine {
 
-class Rigidbody;
+class RigidBody;
 
 namespace physics_detail {
-struct ColliderState;
+struct ShapeState;
 struct World;
 }
 
@@ -50,30 +50,30 @@ struct FieldTraits<std::shared_ptr<PhysicMaterial>> {
     static void Copy(std::shared_ptr<PhysicMaterial>& dst, const std::shared_ptr<PhysicMaterial>& src, const CopyMap& map);
 };
 
-class Collider : public Component {
+class Shape : public Component {
 public:
     bool isTrigger = false;
     Vector3 center{0, 0, 0};  // shape centre in the object's space
     std::shared_ptr<PhysicMaterial> material;  // by name; nullptr: default friction
 
-    ~Collider() override;
+    ~Shape() override;
 
     // The body this collider is part of (nullptr for a static collider).
-    Rigidbody* attachedRigidbody() const;
+    RigidBody* attachedRigidBody() const;
     // World-space box around the shape (zero size before the collider joins the world).
     struct WorldBounds {
         Vector3 min{0, 0, 0}, max{0, 0, 0};
     };
     WorldBounds bounds() const;
 
-    // A ray cast against this collider alone (triggers included), as Physics::Raycast.
-    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const;
+    // A ray cast against this collider alone (triggers included), as Physics::CastRay.
+    bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance) const;
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
-    BOOST_DESCRIBE_CLASS(Collider, (Component), (isTrigger, center, material), (), ())
+    BOOST_DESCRIBE_CLASS(Shape, (Component), (isTrigger, center, material), (), ())
 
 protected:
     // Shape settings changed at run time: rebuilt before the next step.
@@ -81,36 +81,36 @@ protected:
 
 private:
     friend struct physics_detail::World;
-    physics_detail::ColliderState* state_ = nullptr;
+    physics_detail::ShapeState* state_ = nullptr;
 };
 
-class BoxCollider : public Collider {
+class BoxShape : public Shape {
 public:
     Vector3 size{1, 1, 1};  // metres, in the object's space (scaled by the object)
-    BOOST_DESCRIBE_CLASS(BoxCollider, (Collider), (size), (), ())
+    BOOST_DESCRIBE_CLASS(BoxShape, (Shape), (size), (), ())
 };
 
-class SphereCollider : public Collider {
+class SphereShape : public Shape {
 public:
     float radius = 0.5f;  // metres (scaled by the largest axis of the object's scale)
-    BOOST_DESCRIBE_CLASS(SphereCollider, (Collider), (radius), (), ())
+    BOOST_DESCRIBE_CLASS(SphereShape, (Shape), (radius), (), ())
 };
 
-class CapsuleCollider : public Collider {
+class CapsuleShape : public Shape {
 public:
     float radius = 0.5f;  // metres
     float height = 2;     // metres, end to end including the caps
     int direction = 1;    // axis of the capsule: 0 X, 1 Y, 2 Z
-    BOOST_DESCRIBE_CLASS(CapsuleCollider, (Collider), (radius, height, direction), (), ())
+    BOOST_DESCRIBE_CLASS(CapsuleShape, (Shape), (radius, height, direction), (), ())
 };
 
-class MeshCollider : public Collider {
+class MeshShape : public Shape {
 public:
-    std::shared_ptr<Mesh> sharedMesh;  // by resource name
+    std::shared_ptr<Mesh> mesh;  // by resource name
     // true: the convex hull of the vertices (usable on moving bodies);
     // false: the exact triangles, for the static track (on a body it is treated as convex).
     bool convex = false;
-    BOOST_DESCRIBE_CLASS(MeshCollider, (Collider), (sharedMesh, convex), (), ())
+    BOOST_DESCRIBE_CLASS(MeshShape, (Shape), (mesh, convex), (), ())
 };
 
 }  // namespace engine

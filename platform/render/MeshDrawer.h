@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class Renderer : public Component {
+class Drawer : public Component {
 public:
     std::vector<std::shared_ptr<Material>> sharedMaterials;
     bool castShadows = true;
@@ -41,37 +41,31 @@ public:
     // its view. Worked out when asked; nothing is tracked per frame.
     bool isVisible() const;
 
-    BOOST_DESCRIBE_CLASS(Renderer, (Component), (sharedMaterials, castShadows, receiveShadows, useLightProbes), (), ())
+    BOOST_DESCRIBE_CLASS(Drawer, (Component), (sharedMaterials, castShadows, receiveShadows, useLightProbes), (), ())
 
 private:
     std::vector<std::shared_ptr<Material>> instances_;  // slot i's own copy, or null
 };
 
-// The mesh a MeshRenderer on the same object draws (and a mesh collider may use).
-class MeshFilter : public Component {
+// A mesh and the materials it is drawn with (a mesh shape on the same object may use the
+// mesh too).
+class MeshDrawer : public Drawer {
 public:
-    std::shared_ptr<Mesh> sharedMesh;  // by resource name in scene files
-    std::shared_ptr<Mesh> mesh() const { return sharedMesh; }
-    void SetMesh(std::shared_ptr<Mesh> m) { sharedMesh = std::move(m); }
-    BOOST_DESCRIBE_CLASS(MeshFilter, (Component), (sharedMesh), (), ())
+    std::shared_ptr<Mesh> mesh;  // by resource name in scene files
+    Bounds bounds() const override;
+    BOOST_DESCRIBE_CLASS(MeshDrawer, (Drawer), (mesh), (), ())
 };
 
-class MeshRenderer : public Renderer {
+// A figure's body mesh that follows its bones (the rider). Drawn like a mesh drawer.
+class SkinnedMeshDrawer : public Drawer {
 public:
+    std::shared_ptr<Mesh> mesh;
     Bounds bounds() const override;
-    BOOST_DESCRIBE_CLASS(MeshRenderer, (Renderer), (), (), ())
-};
-
-// A figure's body mesh that follows its bones (the rider). Drawn like a mesh renderer.
-class SkinnedMeshRenderer : public Renderer {
-public:
-    std::shared_ptr<Mesh> sharedMesh;
-    Bounds bounds() const override;
-    BOOST_DESCRIBE_CLASS(SkinnedMeshRenderer, (Renderer), (sharedMesh), (), ())
+    BOOST_DESCRIBE_CLASS(SkinnedMeshDrawer, (Drawer), (mesh), (), ())
 };
 
 // A strip through a list of points (waypoint arrow trails, debug lines).
-class LineRenderer : public Renderer {
+class LineDrawer : public Drawer {
 public:
     std::vector<Vector3> positions;
     bool useWorldSpace = true;
@@ -86,7 +80,7 @@ public:
     Vector3 GetPosition(int index) const;           // zero out of range
     Bounds bounds() const override;
 
-    BOOST_DESCRIBE_CLASS(LineRenderer, (Renderer), (positions, useWorldSpace, startWidth, endWidth, startColor, endColor), (), ())
+    BOOST_DESCRIBE_CLASS(LineDrawer, (Drawer), (positions, useWorldSpace, startWidth, endWidth, startColor, endColor), (), ())
 };
 
 }  // namespace engine

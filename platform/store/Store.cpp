@@ -1,4 +1,4 @@
-#include "platform/store/Prefs.h"
+#include "platform/store/Store.h"
 
 namespace engine {
 
@@ -13,9 +13,9 @@ KeyValueStore*& CurrentSlot() {
 }
 }  // namespace
 
-void Prefs::Use(KeyValueStore* store) { CurrentSlot() = store; }
+void Store::Use(KeyValueStore* store) { CurrentSlot() = store; }
 
-KeyValueStore& Prefs::Current() {
+KeyValueStore& Store::Current() {
     KeyValueStore* current = CurrentSlot();
     return current ? *current : BuiltIn();
 }

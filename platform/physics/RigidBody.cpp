@@ -1,5 +1,5 @@
 // Rigid bodies: velocities, forces and moves on the world's Bullet body.
-#include "platform/physics/Rigidbody.h"
+#include "platform/physics/RigidBody.h"
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -36,35 +36,35 @@ btVector3 LinearImpulse(const Vector3& f, ForceMode mode, float mass, float dt) 
 
 }  // namespace
 
-Rigidbody::~Rigidbody() {
+RigidBody::~RigidBody() {
     if (state_)
         if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
 }
 
 // --- lifecycle --------------------------------------------------------------------------
 
-void Rigidbody::OnEnable() {
+void RigidBody::OnEnabled() {
     if (auto* w = physics_detail::TheWorld()) w->AddBody(*this);
 }
 
-void Rigidbody::OnDisable() {
+void RigidBody::OnDisabled() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
 }
 
-void Rigidbody::OnDestroy() {
+void RigidBody::OnDestroyed() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
 }
 
 // --- velocities -------------------------------------------------------------------------
 
-Vector3 Rigidbody::velocity() const {
+Vector3 RigidBody::velocity() const {
     if (!state_) return Vector3(0, 0, 0);
     Ensure(state_);
     if (!state_->inWorld) return state_->pendingVelocity;
     return FromBt(state_->body->getLinearVelocity());
 }
 
-void Rigidbody::SetVelocity(const Vector3& v) {
+void RigidBody::SetVelocity(const Vector3& v) {
     if (!state_) return;
     Ensure(state_);
     if (!state_->inWorld) {
@@ -76,14 +76,14 @@ void Rigidbody::SetVelocity(const Vector3& v) {
     if (v != Vector3(0, 0, 0)) state_->body->activate(true);
 }
 
-Vector3 Rigidbody::angularVelocity() const {
+Vector3 RigidBody::angularVelocity() const {
     if (!state_) return Vector3(0, 0, 0);
     Ensure(state_);
     if (!state_->inWorld) return state_->pendingAngular;
     return FromBt(state_->body->getAngularVelocity());
 }
 
-void Rigidbody::SetAngularVelocity(const Vector3& w) {
+void RigidBody::SetAngularVelocity(const Vector3& w) {
     if (!state_) return;
     Ensure(state_);
     if (!state_->inWorld) {
@@ -97,30 +97,30 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
 
 // --- forces -----------------------------------------------------------------------------
 
-void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+void RigidBody::AddForce(const Vector3& force, ForceMode mode) {
     btRigidBody* b = Dynamic(state_);
     if (!b) return;
     // Everything becomes an impulse now: the step that follows is exactly one fixed step.
-    b->applyCentralImpulse(LinearImpulse(force, mode, mass, Time::fixedDeltaTime()));
+    b->applyCentralImpulse(LinearImpulse(force, mode, mass, Clock::stepDelta()));
     b->activate(true);
 }
 
-void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) {
+void RigidBody::AddRelativeForce(const Vector3& force, ForceMode mode) {
     AddForce(rotation() * force, mode);
 }
 
-void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode) {
+void RigidBody::AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode) {
     btRigidBody* b = Dynamic(state_);
     if (!b) return;
-    b->applyImpulse(LinearImpulse(force, mode, mass, Time::fixedDeltaTime()),
+    b->applyImpulse(LinearImpulse(force, mode, mass, Clock::stepDelta()),
                     ToBt(worldPosition) - b->getCenterOfMassPosition());
     b->activate(true);
 }
 
-void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+void RigidBody::AddTorque(const Vector3& torque, ForceMode mode) {
     btRigidBody* b = Dynamic(state_);
     if (!b) return;
-    const float dt = Time::fixedDeltaTime();
+    const float dt = Clock::stepDelta();
     btVector3 t = ToBt(torque);
     switch (mode) {
         case ForceMode::Force: b->applyTorqueImpulse(t * dt); break;
@@ -132,23 +132,23 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     b->activate(true);
 }
 
-void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
+void RigidBody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
     AddTorque(rotation() * torque, mode);
 }
 
-Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
+Vector3 RigidBody::GetPointVelocity(const Vector3& worldPoint) const {
     if (!state_ || !state_->inWorld) return velocity();
     const btRigidBody* b = state_->body.get();
     return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
 }
 
-Vector3 Rigidbody::GetRelativePointVelocity(const Vector3& localPoint) const {
+Vector3 RigidBody::GetRelativePointVelocity(const Vector3& localPoint) const {
     return GetPointVelocity(transform().TransformPoint(localPoint));
 }
 
 // --- moves and pose -----------------------------------------------------------------------
 
-void Rigidbody::MovePosition(const Vector3& p) {
+void RigidBody::MovePosition(const Vector3& p) {
     if (!state_) {
         transform().SetPosition(p);
         return;
@@ -157,7 +157,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
     state_->movePosition = p;
 }
 
-void Rigidbody::MoveRotation(const Quaternion& q) {
+void RigidBody::MoveRotation(const Quaternion& q) {
     if (!state_) {
         transform().SetRotation(q);
         return;
@@ -166,10 +166,10 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     state_->moveRotation = q;
 }
 
-Vector3 Rigidbody::position() const { return transform().position(); }
-Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+Vector3 RigidBody::position() const { return transform().position(); }
+Quaternion RigidBody::rotation() const { return transform().rotation(); }
 
-Vector3 Rigidbody::worldCenterOfMass() const {
+Vector3 RigidBody::worldCenterOfMass() const {
     if (state_) {
         if (auto* w = physics_detail::TheWorld()) w->Sync();
         if (state_->inWorld) return transform().position() + transform().rotation() * state_->com;
@@ -177,22 +177,22 @@ Vector3 Rigidbody::worldCenterOfMass() const {
     return transform().TransformPoint(centerOfMass);
 }
 
-void Rigidbody::SetKinematic(bool kinematic) {
+void RigidBody::SetKinematic(bool kinematic) {
     isKinematic = kinematic;  // the world rebuilds the body before the next step
 }
 
-void Rigidbody::SetCenterOfMass(const Vector3& localPoint) {
+void RigidBody::SetCenterOfMass(const Vector3& localPoint) {
     centerOfMass = localPoint;
     automaticCenterOfMass = false;
 }
 
-void Rigidbody::ResetCenterOfMass() { automaticCenterOfMass = true; }
+void RigidBody::ResetCenterOfMass() { automaticCenterOfMass = true; }
 
-void Rigidbody::WakeUp() {
+void RigidBody::WakeUp() {
     if (state_ && state_->inWorld) state_->body->activate(true);
 }
 
-void Rigidbody::Sleep() {
+void RigidBody::Sleep() {
     if (state_ && state_->inWorld && !state_->kinematic) {
         state_->body->setLinearVelocity(btVector3(0, 0, 0));
         state_->body->setAngularVelocity(btVector3(0, 0, 0));
@@ -200,10 +200,10 @@ void Rigidbody::Sleep() {
     }
 }
 
-bool Rigidbody::IsSleeping() const {
+bool RigidBody::IsSleeping() const {
     return state_ && state_->inWorld && state_->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 }  // namespace engine
 
-ENGINE_REGISTER_COMPONENT(engine::Rigidbody)
+ENGINE_REGISTER_COMPONENT(engine::RigidBody)

@@ -1,5 +1,5 @@
 #pragma once
-// The game's one door to saved settings and progress: Prefs::GetInt("Currency"), ... Every call
+// The game's one door to saved settings and progress: Store::GetInt("Currency"), ... Every call
 // forwards to the current store. Until the program opens the store file that is an in-memory
 // store, so tests and tools that never call Use() start from a clean slate.
 #include <string>
@@ -8,13 +8,13 @@
 
 namespace engine {
 
-class Prefs {
+class Store {
 public:
     // Makes `store` the current one (not owned); nullptr goes back to the built-in memory store.
     static void Use(KeyValueStore* store);
     static KeyValueStore& Current();
 
-    static bool HasKey(const std::string& key) { return Current().HasKey(key); }
+    static bool Has(const std::string& key) { return Current().Has(key); }
     static int GetInt(const std::string& key, int defaultValue = 0) { return Current().GetInt(key, defaultValue); }
     static float GetFloat(const std::string& key, float defaultValue = 0.f) {
         return Current().GetFloat(key, defaultValue);
@@ -25,7 +25,7 @@ public:
     static void SetInt(const std::string& key, int value) { Current().SetInt(key, value); }
     static void SetFloat(const std::string& key, float value) { Current().SetFloat(key, value); }
     static void SetString(const std::string& key, const std::string& value) { Current().SetString(key, value); }
-    static void DeleteKey(const std::string& key) { Current().DeleteKey(key); }
+    static void Delete(const std::string& key) { Current().Delete(key); }
     static void DeleteAll() { Current().DeleteAll(); }
     static void Save() { Current().Save(); }
 };

@@ -1,5 +1,5 @@
 // Colliders: joining the world, their shapes, and physic materials by name.
-#include "platform/physics/Collider.h"
+#include "platform/physics/Shape.h"
 
 #include <cmath>
 #include <fstream>
@@ -29,7 +29,7 @@ const Json& MaterialFile() {
     static Json file;
     static std::string loadedFrom;
     static bool loaded = false;
-    const std::string path = Application::contentPath() + "/physics_materials.json";
+    const std::string path = App::contentPath() + "/physics_materials.json";
     if (loaded && loadedFrom == path) return file;
     loaded = true;
     loadedFrom = path;
@@ -40,7 +40,7 @@ const Json& MaterialFile() {
     text << in.rdbuf();
     Json parsed = Json::parse(text.str(), nullptr, false);
     if (!parsed.is_object()) {
-        Debug::LogWarning("physics_materials.json is not an object of materials; using default friction everywhere");
+        Log::Warning("physics_materials.json is not an object of materials; using default friction everywhere");
         return file;
     }
     file = std::move(parsed);
@@ -61,13 +61,13 @@ std::shared_ptr<PhysicMaterial> PhysicMaterial::Load(std::string_view name) {
     const Json& file = MaterialFile();
     auto it = file.find(m->name);
     if (it == file.end() || !it->is_object()) {
-        Debug::LogWarning("Physic material \"" + m->name + "\" is not in physics_materials.json; using default friction");
+        Log::Warning("Physic material \"" + m->name + "\" is not in physics_materials.json; using default friction");
     } else {
         auto number = [&](const char* key, float& out) {
             auto f = it->find(key);
             if (f == it->end()) return;
             if (f->is_number()) out = f->get<float>();
-            else Debug::LogWarning("Physic material \"" + m->name + "\": " + key + " must be a number");
+            else Log::Warning("Physic material \"" + m->name + "\": " + key + " must be a number");
         };
         number("dynamicFriction", m->dynamicFriction);
         number("staticFriction", m->staticFriction);
@@ -105,24 +105,24 @@ void FieldTraits<std::shared_ptr<PhysicMaterial>>::Copy(std::shared_ptr<PhysicMa
 
 // --- the component ----------------------------------------------------------------------
 
-Collider::~Collider() {
+Shape::~Shape() {
     if (state_)
         if (auto* w = physics_detail::TheWorld()) w->RemoveCollider(*this);
 }
 
-Rigidbody* Collider::attachedRigidbody() const {
+RigidBody* Shape::attachedRigidBody() const {
     if (state_ && state_->attached) return state_->body ? state_->body->raw : nullptr;
     for (const Transform* t = &transform(); t; t = t->parent())
-        if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->enabled()) return rb;
+        if (auto* rb = t->sceneObject().Get<RigidBody>(); rb && rb->enabled()) return rb;
     return nullptr;
 }
 
-Collider::WorldBounds Collider::bounds() const {
+Shape::WorldBounds Shape::bounds() const {
     WorldBounds out;
     auto* w = physics_detail::TheWorld();
     if (!state_ || !w) return out;
     w->Sync();
-    const physics_detail::ColliderState& c = *state_;
+    const physics_detail::ShapeState& c = *state_;
     if (!c.shape) return out;
     btTransform pose;
     if (c.object) pose = c.object->getWorldTransform();
@@ -136,26 +136,26 @@ Collider::WorldBounds Collider::bounds() const {
     return out;
 }
 
-bool Collider::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance) const {
+bool Shape::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance) const {
     auto* w = physics_detail::TheWorld();
     if (!state_ || !w) return false;
     w->Sync();
-    return w->Raycast(origin, direction, hit, maxDistance, LayerMask::kAllLayers, true, nullptr, -1, state_);
+    return w->CastRay(origin, direction, hit, maxDistance, Layers::kAllLayers, true, nullptr, -1, state_);
 }
 
-void Collider::OnEnable() {
+void Shape::OnEnabled() {
     if (auto* w = physics_detail::TheWorld()) w->AddCollider(*this);
 }
 
-void Collider::OnDisable() {
+void Shape::OnDisabled() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveCollider(*this);
 }
 
-void Collider::OnDestroy() {
+void Shape::OnDestroyed() {
     if (auto* w = physics_detail::TheWorld()) w->RemoveCollider(*this);
 }
 
-void Collider::MarkShapeChanged() {
+void Shape::MarkShapeChanged() {
     if (state_) state_->scaleSignature = state_->poseSignature + 1;
 }
 
@@ -175,17 +175,17 @@ Vector3 AbsScale(const Transform& t) {
     return Vector3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
 }
 
-std::shared_ptr<TerrainData> TerrainDataOf(Collider& c) {
-    auto& tc = static_cast<TerrainCollider&>(c);
+std::shared_ptr<TerrainData> TerrainDataOf(Shape& c) {
+    auto& tc = static_cast<TerrainShape&>(c);
     if (tc.terrainData) return tc.terrainData;
-    if (auto* t = c.GetComponent<Terrain>()) return t->terrainData;
+    if (auto* t = c.Get<Terrain>()) return t->terrainData;
     return nullptr;
 }
 
 }  // namespace
 
-void World::BuildShape(ColliderState& c) {
-    Collider& col = *c.raw;
+void World::BuildShape(ShapeState& c) {
+    Shape& col = *c.raw;
     ShapeKey k;
     k.kind = c.kind;
     k.trigger = col.isTrigger;
@@ -199,19 +199,19 @@ void World::BuildShape(ColliderState& c) {
     std::shared_ptr<TerrainData> terrain;
     switch (c.kind) {
         case ShapeKind::Box: {
-            auto& b = static_cast<BoxCollider&>(col);
+            auto& b = static_cast<BoxShape&>(col);
             k.p[0] = b.size.x, k.p[1] = b.size.y, k.p[2] = b.size.z;
             break;
         }
-        case ShapeKind::Sphere: k.p[0] = static_cast<SphereCollider&>(col).radius; break;
+        case ShapeKind::Sphere: k.p[0] = static_cast<SphereShape&>(col).radius; break;
         case ShapeKind::Capsule: {
-            auto& cc = static_cast<CapsuleCollider&>(col);
+            auto& cc = static_cast<CapsuleShape&>(col);
             k.p[0] = cc.radius, k.p[1] = cc.height, k.p[2] = static_cast<float>(cc.direction);
             break;
         }
         case ShapeKind::Mesh: {
-            auto& m = static_cast<MeshCollider&>(col);
-            k.data = m.sharedMesh.get();
+            auto& m = static_cast<MeshShape&>(col);
+            k.data = m.mesh.get();
             // A moving body cannot carry a triangle soup: it gets the hull.
             k.convex = m.convex || c.body != nullptr;
             break;
@@ -266,7 +266,7 @@ void World::BuildShape(ColliderState& c) {
             c.shapeOffset.setIdentity();
             const Mesh* mesh = static_cast<const Mesh*>(k.data);
             if (!mesh || mesh->triangleCount() == 0 || mesh->vertices.empty()) {
-                if (!mesh) Debug::LogWarning("MeshCollider on \"" + col.gameObject().name + "\" has no mesh; it collides with nothing");
+                if (!mesh) Log::Warning("MeshShape on \"" + col.sceneObject().name + "\" has no mesh; it collides with nothing");
                 d->shape = std::make_unique<btEmptyShape>();
                 break;
             }
@@ -305,7 +305,7 @@ void World::BuildShape(ColliderState& c) {
             const TerrainData* t = static_cast<const TerrainData*>(k.data);
             const int w = t ? t->heightmapWidth : 0, h = t ? t->heightmapHeight : 0;
             if (!t || w < 2 || h < 2 || t->heights.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
-                Debug::LogWarning("TerrainCollider on \"" + col.gameObject().name + "\" has no usable height field; it collides with nothing");
+                Log::Warning("TerrainShape on \"" + col.sceneObject().name + "\" has no usable height field; it collides with nothing");
                 d->shape = std::make_unique<btEmptyShape>();
                 break;
             }
@@ -330,7 +330,7 @@ void World::BuildShape(ColliderState& c) {
 
 }  // namespace engine
 
-ENGINE_REGISTER_COMPONENT(engine::BoxCollider)
-ENGINE_REGISTER_COMPONENT(engine::SphereCollider)
-ENGINE_REGISTER_COMPONENT(engine::CapsuleCollider)
-ENGINE_REGISTER_COMPONENT(engine::MeshCollider)
+ENGINE_REGISTER_COMPONENT(engine::BoxShape)
+ENGINE_REGISTER_COMPONENT(engine::SphereShape)
+ENGINE_REGISTER_COMPONENT(engine::CapsuleShape)
+ENGINE_REGISTER_COMPONENT(engine::MeshShape)

@@ -1,4 +1,4 @@
-#include "platform/render/Renderer.h"
+#include "platform/render/MeshDrawer.h"
 
 #include "platform/render/Camera.h"
 
@@ -6,17 +6,17 @@ namespace engine {
 
 // --- materials ------------------------------------------------------------------------------
 
-std::shared_ptr<Material> Renderer::sharedMaterial() const {
+std::shared_ptr<Material> Drawer::sharedMaterial() const {
     return sharedMaterials.empty() ? nullptr : sharedMaterials.front();
 }
 
-void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+void Drawer::SetSharedMaterial(std::shared_ptr<Material> m) {
     if (sharedMaterials.empty()) sharedMaterials.resize(1);
     sharedMaterials[0] = std::move(m);
     if (!instances_.empty()) instances_[0] = nullptr;
 }
 
-void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
+void Drawer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> ms) {
     sharedMaterials = std::move(ms);
     instances_.clear();
 }
@@ -36,31 +36,31 @@ std::shared_ptr<Material> OwnCopy(std::vector<std::shared_ptr<Material>>& shared
 }
 }  // namespace
 
-std::shared_ptr<Material> Renderer::material() {
+std::shared_ptr<Material> Drawer::material() {
     if (sharedMaterials.empty()) return nullptr;
     return OwnCopy(sharedMaterials, instances_, 0);
 }
 
-void Renderer::SetMaterial(std::shared_ptr<Material> m) {
+void Drawer::SetMaterial(std::shared_ptr<Material> m) {
     if (sharedMaterials.empty()) sharedMaterials.resize(1);
     if (instances_.size() < sharedMaterials.size()) instances_.resize(sharedMaterials.size());
     sharedMaterials[0] = m;
     instances_[0] = std::move(m);
 }
 
-const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
+const std::vector<std::shared_ptr<Material>>& Drawer::materials() {
     for (size_t i = 0; i < sharedMaterials.size(); ++i) OwnCopy(sharedMaterials, instances_, i);
     return sharedMaterials;
 }
 
-void Renderer::SetMaterials(std::vector<std::shared_ptr<Material>> ms) {
+void Drawer::SetMaterials(std::vector<std::shared_ptr<Material>> ms) {
     sharedMaterials = std::move(ms);
     instances_ = sharedMaterials;
 }
 
 // --- bounds and visibility ------------------------------------------------------------------
 
-Bounds Renderer::bounds() const { return Bounds{transform().position(), {0, 0, 0}}; }
+Bounds Drawer::bounds() const { return Bounds{transform().position(), {0, 0, 0}}; }
 
 namespace {
 Bounds WorldBounds(const Transform& t, const Bounds& local) {
@@ -72,21 +72,20 @@ Bounds WorldBounds(const Transform& t, const Bounds& local) {
 }
 }  // namespace
 
-Bounds MeshRenderer::bounds() const {
-    auto* filter = GetComponent<MeshFilter>();
-    if (!filter || !filter->sharedMesh) return Renderer::bounds();
-    return WorldBounds(transform(), filter->sharedMesh->bounds());
+Bounds MeshDrawer::bounds() const {
+    if (!mesh) return Drawer::bounds();
+    return WorldBounds(transform(), mesh->bounds());
 }
 
-Bounds SkinnedMeshRenderer::bounds() const {
-    if (!sharedMesh) return Renderer::bounds();
-    return WorldBounds(transform(), sharedMesh->bounds());
+Bounds SkinnedMeshDrawer::bounds() const {
+    if (!mesh) return Drawer::bounds();
+    return WorldBounds(transform(), mesh->bounds());
 }
 
-bool Renderer::isVisible() const {
+bool Drawer::isVisible() const {
     if (!isActiveAndEnabled()) return false;
     const Bounds b = bounds();
-    const int bit = 1 << gameObject().layer();
+    const int bit = 1 << sceneObject().layer();
     for (Camera* cam : Camera::allCameras()) {
         if (!(cam->cullingMask & bit)) continue;
         // Visible when any corner or the centre is inside the view volume (a cheap stand-in
@@ -104,16 +103,16 @@ bool Renderer::isVisible() const {
 
 // --- lines ----------------------------------------------------------------------------------
 
-void LineRenderer::SetPosition(int index, const Vector3& p) {
+void LineDrawer::SetPosition(int index, const Vector3& p) {
     if (index >= 0 && index < positionCount()) positions[static_cast<size_t>(index)] = p;
 }
 
-Vector3 LineRenderer::GetPosition(int index) const {
+Vector3 LineDrawer::GetPosition(int index) const {
     return index >= 0 && index < positionCount() ? positions[static_cast<size_t>(index)] : Vector3{0, 0, 0};
 }
 
-Bounds LineRenderer::bounds() const {
-    if (positions.empty()) return Renderer::bounds();
+Bounds LineDrawer::bounds() const {
+    if (positions.empty()) return Drawer::bounds();
     auto world = [&](const Vector3& p) { return useWorldSpace ? p : transform().TransformPoint(p); };
     Bounds b{world(positions[0]), {0, 0, 0}};
     for (auto& p : positions) b.Encapsulate(world(p));
@@ -122,7 +121,6 @@ Bounds LineRenderer::bounds() const {
 
 }  // namespace engine
 
-ENGINE_REGISTER_COMPONENT(engine::MeshFilter)
-ENGINE_REGISTER_COMPONENT(engine::MeshRenderer)
-ENGINE_REGISTER_COMPONENT(engine::SkinnedMeshRenderer)
-ENGINE_REGISTER_COMPONENT(engine::LineRenderer)
+ENGINE_REGISTER_COMPONENT(engine::MeshDrawer)
+ENGINE_REGISTER_COMPONENT(engine::SkinnedMeshDrawer)
+ENGINE_REGISTER_COMPONENT(engine::LineDrawer)

@@ -15,12 +15,10 @@ namespace internal {
 struct Core;
 }
 
-class Scene;
-
-class GameObject final : public Object {
+class SceneObject final : public Object {
 public:
-    explicit GameObject(std::string name = "GameObject");
-    ~GameObject() override;
+    explicit SceneObject(std::string name = "SceneObject");
+    ~SceneObject() override;
 
     std::string name;
     std::string tag = "Untagged";
@@ -31,40 +29,36 @@ public:
     Transform& transform() const { return *transform_; }
 
     // Active flags: activeSelf is this object's own; activeInHierarchy also needs every
-    // parent active. Activation runs the first Awake/OnEnable, deactivation OnDisable
+    // parent active. Activation runs the first OnCreate/OnEnabled, deactivation OnDisabled
     // and ends the timed routines of every component below.
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
-    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool HasTag(std::string_view t) const { return tag == t; }
 
-    // Components. AddComponent on a live active object runs Awake and OnEnable at once.
-    template <class T> T* AddComponent();
-    Component* AddComponent(const ComponentType& type);
-    template <class T> T* GetComponent() const;
-    template <class T> std::vector<T*> GetComponents() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    // Components. Add on a live active object runs OnCreate and OnEnabled at once.
+    template <class T> T* Add();
+    Component* Add(const ComponentType& type);
+    template <class T> T* Get() const;
+    template <class T> std::vector<T*> GetAll() const;
+    template <class T> T* FindInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
+    template <class T> T* FindInParents() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // A template object sits in the resource cache: never ticked, never found.
     bool isTemplate() const { return isTemplate_; }
     bool isLive() const { return live_; }
-    bool dontDestroyOnLoad() const { return dontDestroyOnLoad_; }
+    bool keptAcrossLoads() const { return keptAcrossLoads_; }
 
-    // Finds over the live scene objects (active ones only, as a player would see them).
-    static GameObject* Find(std::string_view name);
-    static GameObject* FindWithTag(std::string_view tag);
-    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
 private:
     friend class Engine;
     friend struct internal::Core;
     friend class Transform;
     friend class SceneLoader;
-    friend class Resources;
+    friend class Content;
     friend struct Copier;
     Component* Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks);
     void RefreshActiveInHierarchy(bool parentActive);
@@ -76,44 +70,52 @@ private:
     bool activeInHierarchy_ = false;  // becomes true when the object goes live
     bool isTemplate_ = false;
     bool live_ = false;  // in the scene and awake-able
-    bool dontDestroyOnLoad_ = false;
-    friend void DontDestroyOnLoad(GameObject* object);
+    bool keptAcrossLoads_ = false;
+    friend void KeepAcrossLoads(SceneObject* object);
 };
 
 // --- creating, copying, destroying -----------------------------------------------
 
 // A new empty object in the running scene (live at once).
-GameObject* CreateGameObject(std::string name = "GameObject", Transform* parent = nullptr);
+SceneObject* CreateSceneObject(std::string name = "SceneObject", Transform* parent = nullptr);
 
 // Copies the whole hierarchy under `original`: every described field of every component,
 // references into the copied hierarchy redirected to the copy, run-time state fresh, and
 // "(Clone)" appended to the root's name. The copy is live and awake
 // when this returns.
-GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+SceneObject* Copy(const SceneObject& original, Transform* parent = nullptr);
+SceneObject* Copy(const SceneObject& original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
 template <class T>
-T* Instantiate(const T& component, const Vector3& position, const Quaternion& rotation) {
-    GameObject* copy = Instantiate(component.gameObject(), position, rotation);
-    return copy ? copy->template GetComponent<T>() : nullptr;
+T* Copy(const T& component, const Vector3& position, const Quaternion& rotation) {
+    SceneObject* copy = Copy(component.sceneObject(), position, rotation);
+    return copy ? copy->template Get<T>() : nullptr;
 }
 
 // Destroy at the end of this tick (after `delay` seconds of game time when given).
 // Handles read empty from then on.
 void Destroy(Object* object, float delay = 0.f);
-inline void Destroy(GameObject& object, float delay = 0.f) { Destroy(&object, delay); }
+inline void Destroy(SceneObject& object, float delay = 0.f) { Destroy(&object, delay); }
 // Destroy now: handles read empty as this returns.
 void DestroyImmediate(Object* object);
-void DontDestroyOnLoad(GameObject* object);
+void KeepAcrossLoads(SceneObject* object);
 
-// Every component of type T on live objects, in creation order.
-template <class T> T* FindObjectOfType(bool includeInactive = false);
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
-
-// Live root objects of the running scene, in creation order.
-std::vector<GameObject*> SceneRoots();
-// Every live object (creation order).
-const std::vector<GameObject*>& LiveObjects();
+// The running scene: finds over its live objects (active ones only unless asked, as a
+// player would see them), in creation order.
+class Scene {
+public:
+    // By name; "Parent/Child" walks down from a root.
+    static SceneObject* FindByName(std::string_view name);
+    static SceneObject* FindByTag(std::string_view tag);
+    static std::vector<SceneObject*> FindAllByTag(std::string_view tag);
+    // Every component of type T on live objects.
+    template <class T> static T* FindFirst(bool includeInactive = false);
+    template <class T> static std::vector<T*> FindAll(bool includeInactive = false);
+    // Live root objects.
+    static std::vector<SceneObject*> Roots();
+    // Every live object.
+    static const std::vector<SceneObject*>& Objects();
+};
 
 // --- template definitions -------------------------------------------------------
 
@@ -146,7 +148,7 @@ T* ComponentCast(Component* c) {
 
 // Appends every T among one object's components.
 template <class T>
-void AppendComponents(const GameObject& g, std::vector<T*>& out) {
+void AppendComponents(const SceneObject& g, std::vector<T*>& out) {
     if constexpr (std::is_same_v<T, Transform>) {
         out.push_back(&g.transform());
     } else {
@@ -157,14 +159,14 @@ void AppendComponents(const GameObject& g, std::vector<T*>& out) {
 }
 
 template <class T>
-T* GameObject::AddComponent() {
+T* SceneObject::Add() {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>();
     return static_cast<T*>(Attach(std::move(c), FindComponentTypeOf(typeid(T)), CallbackMaskOf<T>()));
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* SceneObject::Get() const {
     if constexpr (std::is_same_v<T, Transform>) {
         return transform_;
     } else {
@@ -176,65 +178,65 @@ T* GameObject::GetComponent() const {
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponents() const {
+std::vector<T*> SceneObject::GetAll() const {
     std::vector<T*> out;
     AppendComponents(*this, out);
     return out;
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+T* SceneObject::FindInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_ && live_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
+    if (auto* t = Get<T>()) return t;
     for (Transform* child : transform_->children()) {
-        if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        if (auto* t = child->sceneObject().FindInChildren<T>(includeInactive)) return t;
     }
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> SceneObject::FindAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
     // Depth first, in child order.
-    auto walk = [&](auto&& self, const GameObject* g) -> void {
+    auto walk = [&](auto&& self, const SceneObject* g) -> void {
         if (!includeInactive && live_ && !g->activeInHierarchy_) return;
         AppendComponents(*g, out);
-        for (Transform* child : g->transform_->children()) self(self, &child->gameObject());
+        for (Transform* child : g->transform_->children()) self(self, &child->sceneObject());
     };
     walk(walk, this);
     return out;
 }
 
 template <class T>
-T* GameObject::GetComponentInParent() const {
+T* SceneObject::FindInParents() const {
     for (Transform* t = transform_; t; t = t->parent())
-        if (auto* c = t->gameObject().GetComponent<T>()) return c;
+        if (auto* c = t->sceneObject().Get<T>()) return c;
     return nullptr;
 }
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> std::vector<T*> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const {
-    return gameObject_->GetComponentInChildren<T>(inc);
+template <class T> T* Component::Get() const { return sceneObject_->Get<T>(); }
+template <class T> std::vector<T*> Component::GetAll() const { return sceneObject_->GetAll<T>(); }
+template <class T> T* Component::FindInChildren(bool inc) const {
+    return sceneObject_->FindInChildren<T>(inc);
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const {
-    return gameObject_->GetComponentsInChildren<T>(inc);
+template <class T> std::vector<T*> Component::FindAllInChildren(bool inc) const {
+    return sceneObject_->FindAllInChildren<T>(inc);
 }
-template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+template <class T> T* Component::FindInParents() const { return sceneObject_->FindInParents<T>(); }
 
 template <class T>
-T* FindObjectOfType(bool includeInactive) {
-    for (GameObject* g : LiveObjects()) {
+T* Scene::FindFirst(bool includeInactive) {
+    for (SceneObject* g : Scene::Objects()) {
         if (!g || g->destroyPending() || (!includeInactive && !g->activeInHierarchy())) continue;
-        if (auto* t = g->GetComponent<T>()) return t;
+        if (auto* t = g->Get<T>()) return t;
     }
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive) {
+std::vector<T*> Scene::FindAll(bool includeInactive) {
     std::vector<T*> out;
-    for (GameObject* g : LiveObjects()) {
+    for (SceneObject* g : Scene::Objects()) {
         if (!g || g->destroyPending() || (!includeInactive && !g->activeInHierarchy())) continue;
         AppendComponents(*g, out);
     }

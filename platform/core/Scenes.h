@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
 struct SceneInfo {
     std::string name;
@@ -22,15 +22,15 @@ struct SceneInfo {
 
 // An asynchronous load: progress runs 0..0.9 while the scene is read, and stays at 0.9
 // while activation is held; it reaches 1 (isDone) once the new scene is running.
-class AsyncOperation {
+class SceneLoad {
 public:
     float progress() const { return progress_; }
     bool isDone() const { return done_; }
     bool failed() const { return failed_; }
-    bool allowSceneActivation = true;
+    bool allowActivation = true;
 
 private:
-    friend class SceneManager;
+    friend class Scenes;
     std::string scene;
     float progress_ = 0;
     int framesLeft = 0;
@@ -38,29 +38,29 @@ private:
     bool failed_ = false;
 };
 
-class SceneManager {
+class Scenes {
 public:
     // Reads the build list from <content>/build.json (called by Engine::Init).
     static void LoadBuildSettings();
 
-    static int sceneCountInBuildSettings();
-    static std::string GetSceneNameByBuildIndex(int index);
-    static int GetBuildIndexByName(std::string_view name);
+    static int BuildCount();
+    static std::string NameAt(int index);
+    static int PositionOf(std::string_view name);
     // Every scene file in content/scenes (the build list's and the rest), by name.
-    static std::vector<std::string> AllSceneNames();
-    static bool SceneExists(std::string_view name);
+    static std::vector<std::string> AllNames();
+    static bool Exists(std::string_view name);
 
     // The scene running now.
-    static SceneInfo GetActiveScene();
+    static SceneInfo Active();
 
     // Queue a load for the end of this tick. The file is read now: a file that is
     // missing or broken is refused with one logged error and the current scene runs on.
-    static bool LoadScene(std::string_view name);
-    static bool LoadScene(int buildIndex);
+    static bool Load(std::string_view name);
+    static bool Load(int buildIndex);
     // Read and activate at once (tests, the runner's first scene).
-    static bool LoadSceneNow(std::string_view name);
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    static bool LoadNow(std::string_view name);
+    static std::shared_ptr<SceneLoad> LoadAsync(std::string_view name);
+    static std::shared_ptr<SceneLoad> LoadAsync(int buildIndex);
 
     // A build setting from build.json's "settings" object (ad-unit ids, links...).
     static std::string BuildSetting(std::string_view key, std::string_view fallback = "");

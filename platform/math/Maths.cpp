@@ -1,4 +1,4 @@
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 
 #include <algorithm>
 #include <array>

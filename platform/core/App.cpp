@@ -1,4 +1,4 @@
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,47 +49,47 @@ std::string DefaultDataFolder() {
 }
 }  // namespace
 
-int Application::targetFrameRate = 60;
+int App::targetFrameRate = 60;
 
-void Application::Quit() { A().quit = true; }
-bool Application::quitRequested() { return A().quit; }
-void Application::ClearQuit() { A().quit = false; }
+void App::Quit() { A().quit = true; }
+bool App::quitRequested() { return A().quit; }
+void App::ClearQuit() { A().quit = false; }
 
-void Application::OpenURL(std::string_view url) {
+void App::OpenLink(std::string_view url) {
     A().urls.emplace_back(url);
     if (A().opener) A().opener(std::string(url));
-    else Debug::Log("Open link: " + std::string(url));
+    else Log::Info("Open link: " + std::string(url));
 }
-const std::vector<std::string>& Application::openedUrls() { return A().urls; }
-void Application::SetUrlOpener(std::function<void(const std::string&)> opener) { A().opener = std::move(opener); }
+const std::vector<std::string>& App::openedLinks() { return A().urls; }
+void App::SetLinkOpener(std::function<void(const std::string&)> opener) { A().opener = std::move(opener); }
 
-std::string Application::contentPath() {
+std::string App::contentPath() {
     if (A().content.empty()) A().content = FindContent();
     return A().content;
 }
-void Application::SetContentPath(std::string path) { A().content = std::move(path); }
+void App::SetContentPath(std::string path) { A().content = std::move(path); }
 
-std::string Application::persistentDataPath() {
+std::string App::dataPath() {
     if (A().data.empty()) A().data = DefaultDataFolder();
     std::error_code ec;
     fs::create_directories(A().data, ec);
     return A().data;
 }
-void Application::SetPersistentDataPath(std::string path) { A().data = std::move(path); }
-bool Application::isHeadless() { return A().headless; }
-void Application::SetHeadless(bool headless) { A().headless = headless; }
+void App::SetDataPath(std::string path) { A().data = std::move(path); }
+bool App::isHeadless() { return A().headless; }
+void App::SetHeadless(bool headless) { A().headless = headless; }
 
-const std::vector<std::string>& QualitySettings::names() {
+const std::vector<std::string>& Quality::names() {
     static const std::vector<std::string> n{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
     return n;
 }
-int QualitySettings::GetQualityLevel() { return A().quality; }
-void QualitySettings::SetQualityLevel(int level, bool) {
+int Quality::Level() { return A().quality; }
+void Quality::SetLevel(int level, bool) {
     int maxLevel = static_cast<int>(names().size()) - 1;
     A().quality = level < 0 ? 0 : (level > maxLevel ? maxLevel : level);
 }
 
-bool ScreenCapture::CaptureScreenshot(std::string_view fileName) {
+bool Screenshot::Capture(std::string_view fileName) {
     std::string path = File::InDataFolder(fileName);
     if (A().capturer) return A().capturer(path);
     // Without a window there is no frame to read: write a plain frame of the screen size.
@@ -97,12 +97,12 @@ bool ScreenCapture::CaptureScreenshot(std::string_view fileName) {
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     return WritePng(path, A().width, A().height, pixels.data());
 }
-void ScreenCapture::SetCapturer(std::function<bool(const std::string&)> capturer) { A().capturer = std::move(capturer); }
+void Screenshot::SetCapturer(std::function<bool(const std::string&)> capturer) { A().capturer = std::move(capturer); }
 
 std::string File::InDataFolder(std::string_view name) {
     fs::path p(name);
     if (p.is_absolute()) return p.string();
-    return (fs::path(Application::persistentDataPath()) / p).string();
+    return (fs::path(App::dataPath()) / p).string();
 }
 
 bool File::Exists(std::string_view path) {
@@ -115,9 +115,9 @@ bool File::Delete(std::string_view path) {
     return fs::remove(InDataFolder(path), ec);
 }
 
-int Screen::width() { return A().width; }
-int Screen::height() { return A().height; }
-void Screen::SetSize(int width, int height) {
+int Display::width() { return A().width; }
+int Display::height() { return A().height; }
+void Display::SetSize(int width, int height) {
     A().width = width > 0 ? width : 1;
     A().height = height > 0 ? height : 1;
 }

@@ -6,7 +6,7 @@
 #include <boost/describe.hpp>
 
 #include "platform/core/Component.h"
-#include "platform/math/Mathf.h"
+#include "platform/math/Maths.h"
 #include "platform/physics/Physics.h"
 
 namespace engine {
@@ -16,7 +16,7 @@ struct BodyState;
 struct World;
 }
 
-class Rigidbody : public Component {
+class RigidBody : public Component {
 public:
     float mass = 1;              // kg
     float drag = 0;              // linear damping, 1/s: velocity *= 1 / (1 + drag * dt) per step
@@ -25,11 +25,11 @@ public:
     bool isKinematic = false;    // moved only by MovePosition/MoveRotation and the transform
     Vector3 centerOfMass{0, 0, 0};  // body space; used once automaticCenterOfMass is false
     bool automaticCenterOfMass = true;  // true: the centre of the colliders' bounds
-    int constraints = RigidbodyConstraints::None;  // RigidbodyConstraints bit flags
+    int constraints = BodyLocks::None;  // BodyLocks bit flags
     float maxAngularVelocity = 7;  // rad/s
     bool interpolate = false;      // draw poses between steps (the simulation is unaffected)
 
-    ~Rigidbody() override;
+    ~RigidBody() override;
 
     // Velocities in world axes (m/s, rad/s).
     Vector3 velocity() const;
@@ -68,11 +68,11 @@ public:
     bool IsSleeping() const;
 
     // Lifecycle: a body joins the world when enabled and leaves when disabled or destroyed.
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
-    BOOST_DESCRIBE_CLASS(Rigidbody, (Component),
+    BOOST_DESCRIBE_CLASS(RigidBody, (Component),
                          (mass, drag, angularDrag, useGravity, isKinematic, centerOfMass, automaticCenterOfMass,
                           constraints, maxAngularVelocity, interpolate),
                          (), ())

@@ -1,11 +1,11 @@
-#include "platform/core/SceneManager.h"
+#include "platform/core/Scenes.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/Application.h"
+#include "platform/core/App.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 struct Pending {
     std::string name;
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
     bool ready = false;
 };
 struct SceneState {
@@ -26,28 +26,28 @@ struct SceneState {
     nlohmann::json settings = nlohmann::json::object();
     SceneInfo active;
     Pending pending;
-    std::vector<std::pair<std::shared_ptr<AsyncOperation>, Pending>> async;
+    std::vector<std::pair<std::shared_ptr<SceneLoad>, Pending>> async;
 };
 SceneState& St() {
     static SceneState s;
     return s;
 }
 
-std::string ScenePath(std::string_view name) { return Application::contentPath() + "/scenes/" + std::string(name) + ".json"; }
+std::string ScenePath(std::string_view name) { return App::contentPath() + "/scenes/" + std::string(name) + ".json"; }
 
 // Reads a scene file into objects that are not yet live; logs and returns false on error.
 bool Prepare(std::string_view name, Pending& out) {
     const std::string path = ScenePath(name);
     if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
         !fs::exists(path)) {
-        Debug::LogError("Scene '" + std::string(name) +
+        Log::Error("Scene '" + std::string(name) +
                         "' couldn't be loaded because it is not a scene of this build (no content/scenes/" +
                         std::string(name) + ".json).");
         return false;
     }
     auto result = SceneLoader::ReadFile(path, "scenes/" + std::string(name) + ".json", false);
     if (!result.ok()) {
-        Debug::LogError(result.error);
+        Log::Error(result.error);
         return false;
     }
     out.name = std::string(name);
@@ -60,25 +60,25 @@ void Activate(Pending& p) {
     internal::Core::DestroyAllObjects(true);
     SceneState& s = St();
     s.active.name = p.name;
-    s.active.buildIndex = SceneManager::GetBuildIndexByName(p.name);
+    s.active.buildIndex = Scenes::PositionOf(p.name);
     s.active.isLoaded = true;
     SceneLoader::MakeLive(p.roots);
     p = {};
 }
 }  // namespace
 
-void SceneManager::LoadBuildSettings() {
+void Scenes::LoadBuildSettings() {
     SceneState& s = St();
     s.buildScenes.clear();
     s.settings = nlohmann::json::object();
-    const std::string path = Application::contentPath() + "/build.json";
+    const std::string path = App::contentPath() + "/build.json";
     std::ifstream in(path);
     if (!in) return;  // a bare content folder (tests) has no build list
     std::stringstream ss;
     ss << in.rdbuf();
     nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        Debug::LogError("build.json: not valid JSON; the build has no scene list.");
+        Log::Error("build.json: not valid JSON; the build has no scene list.");
         return;
     }
     if (j.contains("scenes") && j["scenes"].is_array())
@@ -87,40 +87,40 @@ void SceneManager::LoadBuildSettings() {
     if (j.contains("settings") && j["settings"].is_object()) s.settings = j["settings"];
     if (j.contains("layers") && j["layers"].is_object())
         for (auto it = j["layers"].begin(); it != j["layers"].end(); ++it)
-            if (it.value().is_string()) LayerMask::SetLayerName(std::atoi(it.key().c_str()), it.value().get<std::string>());
+            if (it.value().is_string()) Layers::SetName(std::atoi(it.key().c_str()), it.value().get<std::string>());
 }
 
-int SceneManager::sceneCountInBuildSettings() { return static_cast<int>(St().buildScenes.size()); }
+int Scenes::BuildCount() { return static_cast<int>(St().buildScenes.size()); }
 
-std::string SceneManager::GetSceneNameByBuildIndex(int index) {
+std::string Scenes::NameAt(int index) {
     auto& b = St().buildScenes;
     if (index < 0 || index >= static_cast<int>(b.size())) return {};
     return b[static_cast<size_t>(index)];
 }
 
-int SceneManager::GetBuildIndexByName(std::string_view name) {
+int Scenes::PositionOf(std::string_view name) {
     auto& b = St().buildScenes;
     for (size_t i = 0; i < b.size(); ++i)
         if (b[i] == name) return static_cast<int>(i);
     return -1;
 }
 
-std::vector<std::string> SceneManager::AllSceneNames() {
+std::vector<std::string> Scenes::AllNames() {
     std::vector<std::string> names;
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(Application::contentPath() + "/scenes", ec))
+    for (auto& e : fs::directory_iterator(App::contentPath() + "/scenes", ec))
         if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool SceneManager::SceneExists(std::string_view name) {
+bool Scenes::Exists(std::string_view name) {
     return !name.empty() && name.find('/') == std::string_view::npos && fs::exists(ScenePath(name));
 }
 
-SceneInfo SceneManager::GetActiveScene() { return St().active; }
+SceneInfo Scenes::Active() { return St().active; }
 
-bool SceneManager::LoadScene(std::string_view name) {
+bool Scenes::Load(std::string_view name) {
     Pending p;
     if (!Prepare(name, p)) return false;
     SceneState& s = St();
@@ -129,45 +129,45 @@ bool SceneManager::LoadScene(std::string_view name) {
     return true;
 }
 
-bool SceneManager::LoadScene(int buildIndex) {
-    std::string name = GetSceneNameByBuildIndex(buildIndex);
+bool Scenes::Load(int buildIndex) {
+    std::string name = NameAt(buildIndex);
     if (name.empty()) {
-        Debug::LogError("Scene with build index " + std::to_string(buildIndex) +
+        Log::Error("Scene with build index " + std::to_string(buildIndex) +
                         " couldn't be loaded because it is not in the build's scene list.");
         return false;
     }
-    return LoadScene(name);
+    return Load(name);
 }
 
-bool SceneManager::LoadSceneNow(std::string_view name) {
+bool Scenes::LoadNow(std::string_view name) {
     Pending p;
     if (!Prepare(name, p)) return false;
     Activate(p);
     return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
-    auto op = std::make_shared<AsyncOperation>();
+std::shared_ptr<SceneLoad> Scenes::LoadAsync(std::string_view name) {
+    auto op = std::make_shared<SceneLoad>();
     op->scene = std::string(name);
     op->framesLeft = 2;  // read on the next frame, report progress, then activate
     St().async.emplace_back(op, Pending{});
     return op;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
-    std::string name = GetSceneNameByBuildIndex(buildIndex);
+std::shared_ptr<SceneLoad> Scenes::LoadAsync(int buildIndex) {
+    std::string name = NameAt(buildIndex);
     if (name.empty()) {
-        Debug::LogError("Scene with build index " + std::to_string(buildIndex) +
+        Log::Error("Scene with build index " + std::to_string(buildIndex) +
                         " couldn't be loaded because it is not in the build's scene list.");
-        auto op = std::make_shared<AsyncOperation>();
+        auto op = std::make_shared<SceneLoad>();
         op->failed_ = true;
         op->done_ = true;
         return op;
     }
-    return LoadSceneAsync(name);
+    return LoadAsync(name);
 }
 
-void SceneManager::ProcessPending() {
+void Scenes::ProcessPending() {
     SceneState& s = St();
     if (s.pending.ready) {
         Pending p = std::move(s.pending);
@@ -186,7 +186,7 @@ void SceneManager::ProcessPending() {
             } else {
                 op->progress_ = 0.9f;
             }
-        } else if (pending.ready && op->allowSceneActivation) {
+        } else if (pending.ready && op->allowActivation) {
             auto keep = op;
             Pending p = std::move(pending);
             s.async.erase(s.async.begin() + static_cast<long>(i));
@@ -203,7 +203,7 @@ void SceneManager::ProcessPending() {
     }
 }
 
-void SceneManager::Reset() {
+void Scenes::Reset() {
     SceneState& s = St();
     if (s.pending.ready) SceneLoader::Discard(s.pending.roots);
     for (auto& [op, p] : s.async)
@@ -213,13 +213,13 @@ void SceneManager::Reset() {
     s.active = {};
 }
 
-std::string SceneManager::BuildSetting(std::string_view key, std::string_view fallback) {
+std::string Scenes::BuildSetting(std::string_view key, std::string_view fallback) {
     auto& st = St().settings;
     auto it = st.find(std::string(key));
     if (it == st.end() || !it->is_string()) return std::string(fallback);
     return it->get<std::string>();
 }
 
-const nlohmann::json& SceneManager::BuildSettings() { return St().settings; }
+const nlohmann::json& Scenes::BuildSettings() { return St().settings; }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// Application services: quitting, external links, quality levels, screenshots, the
+// App services: quitting, external links, quality levels, screenshots, the
 // persistent data folder, the content folder, number culture.
 #include <functional>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace engine {
 
-class Application {
+class App {
 public:
     static void Quit();
     static bool quitRequested();
@@ -16,31 +16,31 @@ public:
 
     // Desktop hands the link to the system browser; headless logs it. Either way the
     // link is remembered for tests.
-    static void OpenURL(std::string_view url);
-    static const std::vector<std::string>& openedUrls();
-    static void SetUrlOpener(std::function<void(const std::string&)> opener);
+    static void OpenLink(std::string_view url);
+    static const std::vector<std::string>& openedLinks();
+    static void SetLinkOpener(std::function<void(const std::string&)> opener);
 
     static std::string contentPath();
     static void SetContentPath(std::string path);
-    static std::string persistentDataPath();
-    static void SetPersistentDataPath(std::string path);
+    static std::string dataPath();
+    static void SetDataPath(std::string path);
     static bool isHeadless();
     static void SetHeadless(bool headless);
     static int targetFrameRate;
 };
 
-class QualitySettings {
+class Quality {
 public:
     static const std::vector<std::string>& names();  // "Low", "Medium", "High", ...
-    static int GetQualityLevel();
-    static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
+    static int Level();
+    static void SetLevel(int level, bool applyExpensiveChanges = true);
 };
 
-class ScreenCapture {
+class Screenshot {
 public:
     // Writes a PNG of the current frame; a relative name lands in the persistent data
     // folder. Headless frames are a plain image of the screen size.
-    static bool CaptureScreenshot(std::string_view fileName);
+    static bool Capture(std::string_view fileName);
     static void SetCapturer(std::function<bool(const std::string& path)> capturer);
 };
 
@@ -52,7 +52,7 @@ public:
     static std::string InDataFolder(std::string_view name);
 };
 
-class Screen {
+class Display {
 public:
     static int width();
     static int height();

@@ -1,4 +1,4 @@
-#include "platform/core/Resources.h"
+#include "platform/core/Content.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/core/Application.h"
-#include "platform/core/GameObject.h"
+#include "platform/core/App.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 
@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 // Templates by path; a failed load is remembered (nullptr) so it is reported once.
-std::map<std::string, GameObject*, std::less<>>& Cache() {
-    static std::map<std::string, GameObject*, std::less<>> cache;
+std::map<std::string, SceneObject*, std::less<>>& Cache() {
+    static std::map<std::string, SceneObject*, std::less<>> cache;
     return cache;
 }
 
@@ -28,11 +28,11 @@ bool SafePath(std::string_view path) {
 }
 }  // namespace
 
-std::string Resources::FilePath(std::string_view path, std::string_view extension) {
-    return Application::contentPath() + "/resources/" + std::string(path) + std::string(extension);
+std::string Content::FilePath(std::string_view path, std::string_view extension) {
+    return App::contentPath() + "/resources/" + std::string(path) + std::string(extension);
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path) {
+std::optional<std::string> Content::LoadText(std::string_view path) {
     if (!SafePath(path)) return std::nullopt;
     for (std::string_view ext : {".txt", ""}) {
         std::ifstream in(FilePath(path, ext), std::ios::binary);
@@ -44,18 +44,18 @@ std::optional<std::string> Resources::LoadText(std::string_view path) {
     return std::nullopt;
 }
 
-bool Resources::TemplateExists(std::string_view path) { return SafePath(path) && fs::exists(FilePath(path, ".json")); }
+bool Content::TemplateExists(std::string_view path) { return SafePath(path) && fs::exists(FilePath(path, ".json")); }
 
-GameObject* Resources::LoadTemplate(std::string_view path) {
+SceneObject* Content::LoadTemplate(std::string_view path) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    GameObject* result = nullptr;
+    SceneObject* result = nullptr;
     if (!SafePath(path) || !fs::exists(FilePath(path, ".json"))) {
-        Debug::LogError("Template '" + std::string(path) + "' was not found in the resources folder.");
+        Log::Error("Template '" + std::string(path) + "' was not found in the resources folder.");
     } else {
         auto r = SceneLoader::ReadFile(FilePath(path, ".json"), "resources/" + std::string(path) + ".json", true);
         if (!r.ok()) {
-            Debug::LogError(r.error);
+            Log::Error(r.error);
         } else {
             result = r.roots.front();
             MarkAsTemplate(result);
@@ -65,25 +65,25 @@ GameObject* Resources::LoadTemplate(std::string_view path) {
     return result;
 }
 
-std::vector<std::string> Resources::List(std::string_view folder, std::string_view extension) {
+std::vector<std::string> Content::List(std::string_view folder, std::string_view extension) {
     std::vector<std::string> names;
     if (!folder.empty() && !SafePath(folder)) return names;
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(Application::contentPath() + "/resources/" + std::string(folder), ec))
+    for (auto& e : fs::directory_iterator(App::contentPath() + "/resources/" + std::string(folder), ec))
         if (e.is_regular_file() && e.path().extension() == extension) names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void Resources::ClearCache() {
+void Content::ClearCache() {
     for (auto& [path, g] : Cache()) delete g;
     Cache().clear();
 }
 
-void Resources::MarkAsTemplate(GameObject* g) {
+void Content::MarkAsTemplate(SceneObject* g) {
     std::vector<Transform*> all{&g->transform()};
     g->transform().GetDescendants(all);
-    for (Transform* t : all) t->gameObject().isTemplate_ = true;
+    for (Transform* t : all) t->sceneObject().isTemplate_ = true;
 }
 
 }  // namespace engine

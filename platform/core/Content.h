@@ -1,7 +1,7 @@
 #pragma once
-// Resources below content/resources/: text files ("RacerNames" → RacerNames.txt) and
+// Content below content/resources/: text files ("RacerNames" → RacerNames.txt) and
 // object templates ("PlayerVehicles/Bike" → PlayerVehicles/Bike.json). Templates are
-// read once and kept; copies are made with Instantiate.
+// read once and kept; copies are made with Copy.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,14 +9,14 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 
-class Resources {
+class Content {
 public:
     // The text, or nothing when no such resource exists.
     static std::optional<std::string> LoadText(std::string_view path);
     // The template, or nullptr (with a logged error) when missing or broken.
-    static GameObject* LoadTemplate(std::string_view path);
+    static SceneObject* LoadTemplate(std::string_view path);
     static bool TemplateExists(std::string_view path);
     // Resource names (without extension) directly in a folder, sorted.
     static std::vector<std::string> List(std::string_view folder, std::string_view extension = ".json");
@@ -25,7 +25,7 @@ public:
     static void ClearCache();
 
 private:
-    static void MarkAsTemplate(GameObject* g);
+    static void MarkAsTemplate(SceneObject* g);
 };
 
 }  // namespace engine
