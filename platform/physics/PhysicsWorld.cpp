@@ -13,7 +13,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
-#include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
 #include "platform/core/Reflection.h"
 
@@ -22,16 +21,6 @@ namespace engine::physics_detail {
 namespace {
 
 World* g_world = nullptr;
-btEmptyShape g_emptyShape;
-
-uint32_t LayerBit(int layer) { return (layer >= 0 && layer < 32) ? (1u << layer) : 0u; }
-
-// Which collider a Bullet shape stands for (nullptr for compounds and generated parts).
-ShapeState* ColliderOfShape(const btCollisionShape* shape) {
-    if (!shape) return nullptr;
-    auto* o = static_cast<Owner*>(shape->getUserPointer());
-    return (o && o->kind == Owner::kCollider) ? o->collider : nullptr;
-}
 
 // Child shapes of a body only collide when their own layers do: the race moves parts of a
 // racer to "IgnoreCollision" while its root stays where it was.
@@ -206,221 +195,17 @@ void World::ResetSettings() {
 }
 
 void World::Clear() {
-    for (auto& b : bodies) {
-        if (b->inWorld) world->removeRigidBody(b->body.get());
-        b->inWorld = false;
-        if (b->raw) b->raw->state_ = nullptr;
-    }
-    for (auto& c : colliders) {
-        if (c->inWorld && c->object) world->removeCollisionObject(c->object.get());
-        c->inWorld = false;
-        if (c->raw) c->raw->state_ = nullptr;
-    }
-    for (auto& w : wheels)
-        if (w->raw) w->raw->state_ = nullptr;
-    bodies.clear();
-    colliders.clear();
-    wheels.clear();
-    triggerPairs.clear();
-    contactPairs.clear();
-    pendingTriggers.clear();
-    pendingCollisions.clear();
-    membershipDirty = false;
+    members.Clear();
+    events.Clear();
 }
 
-// --- membership -------------------------------------------------------------------------
+// --- bodies -----------------------------------------------------------------------------
 
-void World::AddBody(RigidBody& rb) {
-    if (rb.state_) return;
-    auto b = std::make_unique<BodyState>();
-    b->rb = &rb;
-    b->raw = &rb;
-    b->order = nextOrder++;
-    b->owner.kind = Owner::kBody;
-    b->owner.body = b.get();
-    b->compound = std::make_unique<btCompoundShape>(false);
-    b->compound->setUserPointer(&b->owner);
-    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &g_emptyShape, btVector3(0.1f, 0.1f, 0.1f));
-    b->body = std::make_unique<btRigidBody>(info);
-    b->body->setUserPointer(&b->owner);
-    b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    b->body->setSleepingThresholds(0.05f, 0.05f);
-    b->transformChange = rb.transform().changeCount() - 1;  // placed from the transform on the first sync
-    rb.state_ = b.get();
-    bodies.push_back(std::move(b));
-    membershipDirty = true;
-}
+namespace {
 
-void World::RemoveBody(RigidBody& rb) {
-    BodyState* b = rb.state_;
-    if (!b) return;
-    rb.state_ = nullptr;
-    if (b->inWorld) world->removeRigidBody(b->body.get());
-    b->inWorld = false;
-    for (ShapeState* c : b->solids) {
-        c->body = nullptr;
-        c->attached = false;
-        c->childIndex = -1;
-    }
-    for (ShapeState* c : b->triggers) {
-        if (c->inWorld) world->removeCollisionObject(c->object.get());
-        c->inWorld = false;
-        c->body = nullptr;
-        c->attached = false;
-    }
-    for (WheelState* w : b->wheels) {
-        w->body = nullptr;
-        w->attached = false;
-    }
-    auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; });
-    if (it != bodies.end()) bodies.erase(it);
-    membershipDirty = true;
-}
+btTransform ComOffset(const BodyState& b) { return btTransform(btQuaternion::getIdentity(), ToBt(b.com)); }
 
-void World::AddCollider(Shape& c) {
-    if (c.state_) return;
-    auto s = std::make_unique<ShapeState>();
-    s->collider = &c;
-    s->raw = &c;
-    s->order = nextOrder++;
-    s->owner.kind = Owner::kCollider;
-    s->owner.collider = s.get();
-    if (dynamic_cast<BoxShape*>(&c)) s->kind = ShapeKind::Box;
-    else if (dynamic_cast<SphereShape*>(&c)) s->kind = ShapeKind::Sphere;
-    else if (dynamic_cast<CapsuleShape*>(&c)) s->kind = ShapeKind::Capsule;
-    else if (dynamic_cast<MeshShape*>(&c)) s->kind = ShapeKind::Mesh;
-    else s->kind = ShapeKind::Terrain;
-    c.state_ = s.get();
-    colliders.push_back(std::move(s));
-    membershipDirty = true;
-}
-
-void World::RemoveCollider(Shape& c) {
-    ShapeState* s = c.state_;
-    if (!s) return;
-    c.state_ = nullptr;
-    DetachCollider(*s);
-    auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == s; });
-    if (it != colliders.end()) colliders.erase(it);
-}
-
-void World::AddWheel(WheelCollider& w) {
-    if (w.state_) return;
-    auto s = std::make_unique<WheelState>();
-    s->wheel = &w;
-    s->raw = &w;
-    s->order = nextOrder++;
-    s->extension = w.suspensionDistance;
-    w.state_ = s.get();
-    wheels.push_back(std::move(s));
-    membershipDirty = true;
-}
-
-void World::RemoveWheel(WheelCollider& w) {
-    WheelState* s = w.state_;
-    if (!s) return;
-    w.state_ = nullptr;
-    if (s->body) {
-        auto& list = s->body->wheels;
-        list.erase(std::remove(list.begin(), list.end(), s), list.end());
-    }
-    auto it = std::find_if(wheels.begin(), wheels.end(), [&](auto& p) { return p.get() == s; });
-    if (it != wheels.end()) wheels.erase(it);
-}
-
-// The nearest enabled body at or above an object.
-BodyState* World::BodyAbove(const SceneObject& g) {
-    for (const Transform* t = &g.transform(); t; t = t->parent())
-        for (auto& comp : t->sceneObject().components())
-            if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->state_) return rb->state_;
-    return nullptr;
-}
-
-void World::ResolveMembership() {
-    membershipDirty = false;
-    for (auto& cp : colliders) {
-        ShapeState& c = *cp;
-        BodyState* want = BodyAbove(c.raw->sceneObject());
-        if (c.attached && want == c.body && c.shape) continue;
-        DetachCollider(c);
-        AttachCollider(c, want);
-    }
-    for (auto& wp : wheels) {
-        WheelState& w = *wp;
-        BodyState* want = BodyAbove(w.raw->sceneObject());
-        if (w.attached && want == w.body) continue;
-        if (w.body) {
-            auto& list = w.body->wheels;
-            list.erase(std::remove(list.begin(), list.end(), &w), list.end());
-        }
-        w.body = want;
-        w.attached = true;
-        if (want) {
-            auto& list = want->wheels;
-            list.insert(std::upper_bound(list.begin(), list.end(), &w,
-                                         [](const WheelState* a, const WheelState* b) { return a->order < b->order; }),
-                        &w);
-        }
-    }
-}
-
-void World::AttachCollider(ShapeState& c, BodyState* body) {
-    c.attached = true;
-    c.body = body;
-    c.layer = c.raw->sceneObject().layer();
-    c.poseSignature = PoseSignature(c.raw->transform(), body ? &body->raw->transform() : nullptr);
-    c.scaleSignature = c.poseSignature + 1;  // scale read afresh
-    BuildShape(c);
-    auto byOrder = [](const ShapeState* a, const ShapeState* b) { return a->order < b->order; };
-    if (body && !c.key.trigger) {
-        body->solids.insert(std::upper_bound(body->solids.begin(), body->solids.end(), &c, byOrder), &c);
-        body->shapeDirty = true;
-        return;
-    }
-    // Static colliders and triggers are objects of their own.
-    c.object = std::make_unique<btCollisionObject>();
-    c.object->setCollisionShape(c.shape);
-    c.object->setUserPointer(&c.owner);
-    c.object->setFriction(c.friction);
-    c.object->setRestitution(c.restitution);
-    int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-    if (c.key.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    c.object->setCollisionFlags(flags);
-    if (body) {
-        body->triggers.insert(std::upper_bound(body->triggers.begin(), body->triggers.end(), &c, byOrder), &c);
-        PlaceTriggerOnBody(c);
-    } else {
-        PlaceStatic(c);
-    }
-    // Never simulated itself; bodies that touch it keep its contacts alive.
-    c.object->forceActivationState(ISLAND_SLEEPING);
-    world->addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
-                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    c.inWorld = true;
-}
-
-void World::DetachCollider(ShapeState& c) {
-    if (c.inWorld && c.object) world->removeCollisionObject(c.object.get());
-    c.inWorld = false;
-    c.object.reset();
-    if (BodyState* b = c.body) {
-        auto drop = [&](std::vector<ShapeState*>& list) { list.erase(std::remove(list.begin(), list.end(), &c), list.end()); };
-        bool wasSolid = std::find(b->solids.begin(), b->solids.end(), &c) != b->solids.end();
-        drop(b->solids);
-        drop(b->triggers);
-        if (wasSolid) {
-            // The compound must not keep a shape that is about to go.
-            if (c.shape) b->compound->removeChildShape(c.shape);
-            b->shapeDirty = true;
-            membershipDirty = true;
-        }
-    }
-    c.body = nullptr;
-    c.attached = false;
-    c.childIndex = -1;
-}
-
-btTransform World::ColliderPoseRelative(const ShapeState& c, const BodyState& b) const {
+btTransform ColliderPoseRelative(const ShapeState& c, const BodyState& b) {
     const Transform& bt = b.raw->transform();
     const Transform& ct = c.raw->transform();
     btTransform body = ToBt(bt.position(), bt.rotation());
@@ -428,21 +213,7 @@ btTransform World::ColliderPoseRelative(const ShapeState& c, const BodyState& b)
     return body.inverse() * col * c.shapeOffset;
 }
 
-void World::PlaceStatic(ShapeState& c) {
-    const Transform& t = c.raw->transform();
-    c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
-    if (c.inWorld) world->updateSingleAabb(c.object.get());
-}
-
-void World::PlaceTriggerOnBody(ShapeState& c) {
-    const Transform& t = c.raw->transform();
-    c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
-    if (c.inWorld) world->updateSingleAabb(c.object.get());
-}
-
-// --- bodies -----------------------------------------------------------------------------
-
-static btTransform ComOffset(const BodyState& b) { return btTransform(btQuaternion::getIdentity(), ToBt(b.com)); }
+}  // namespace
 
 btTransform World::ObjectPose(const BodyState& b) const { return b.body->getWorldTransform() * ComOffset(b).inverse(); }
 
@@ -487,7 +258,7 @@ void World::RebuildBody(BodyState& b) {
     const float mass = std::max(rb.mass, 1e-4f);
     btVector3 inertia(0.1f * mass, 0.1f * mass, 0.1f * mass);
     if (!b.solids.empty()) b.compound->calculateLocalInertia(mass, inertia);
-    b.body->setCollisionShape(b.solids.empty() ? static_cast<btCollisionShape*>(&g_emptyShape) : b.compound.get());
+    b.body->setCollisionShape(b.solids.empty() ? EmptyShape() : b.compound.get());
     b.body->setMassProps(kinematic ? 0.f : mass, kinematic ? btVector3(0, 0, 0) : inertia);
     int flags = b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -556,7 +327,7 @@ void World::ApplySettings(BodyState& b) {
                                        (k & RC::LockRotationZ) ? 0.f : 1.f));
 }
 
-void World::PlaceBodyFromTransform(BodyState& b, bool) {
+void World::PlaceBodyFromTransform(BodyState& b) {
     const Transform& t = b.raw->transform();
     const btTransform pose = ToBt(t.position(), t.rotation()) * ComOffset(b);
     b.body->setWorldTransform(pose);
@@ -569,30 +340,30 @@ void World::PlaceBodyFromTransform(BodyState& b, bool) {
 // --- stepping ---------------------------------------------------------------------------
 
 void World::Sync() {
-    if (membershipDirty) ResolveMembership();
-    for (auto& bp : bodies)
+    members.ResolveIfChanged();
+    for (auto& bp : members.bodies)
         if (bp->shapeDirty) RebuildBody(*bp);
-    retiredShapes.clear();
+    shapes.ReleaseReplaced();
 }
 
 void World::PreStep(float dt) {
-    if (membershipDirty) ResolveMembership();
+    members.ResolveIfChanged();
 
     // Colliders: layers, shape settings and hand-placed poses.
-    for (auto& cp : colliders) {
+    for (auto& cp : members.colliders) {
         ShapeState& c = *cp;
         const int layer = c.raw->sceneObject().layer();
         const uint32_t sig = PoseSignature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
         ShapeKey before = c.key;
-        BuildShape(c);  // rebuilds only when the settings differ
+        shapes.Build(c);  // rebuilds only when the settings differ
         const bool reshaped = !(before == c.key);
         if (reshaped && c.key.trigger != before.trigger) {
             // Solid ↔ trigger: a different kind of membership.
             BodyState* body = c.body;
-            DetachCollider(c);
-            AttachCollider(c, body);
+            members.Detach(c);
+            members.Attach(c, body);
             continue;
         }
         if (c.body && !c.key.trigger) {
@@ -613,8 +384,7 @@ void World::PreStep(float dt) {
             c.inWorld = false;
         }
         c.layer = layer;
-        if (c.body) PlaceTriggerOnBody(c);
-        else if (moved || reshaped || !c.inWorld) PlaceStatic(c);
+        if (c.body || moved || reshaped || !c.inWorld) members.PlaceAlone(c);
         if (!c.inWorld) {
             c.object->forceActivationState(ISLAND_SLEEPING);
             world->addCollisionObject(c.object.get(), btBroadphaseProxy::StaticFilter,
@@ -624,7 +394,7 @@ void World::PreStep(float dt) {
     }
 
     // Bodies: settings, placement, moves, drag.
-    for (auto& bp : bodies) {
+    for (auto& bp : members.bodies) {
         BodyState& b = *bp;
         RigidBody& rb = *b.raw;
         uint32_t layers = 0, mask = 0;
@@ -654,7 +424,7 @@ void World::PreStep(float dt) {
             ApplySettings(b);
 
         const Transform& t = rb.transform();
-        if (t.changeCount() != b.transformChange) PlaceBodyFromTransform(b, true);
+        if (t.changeCount() != b.transformChange) PlaceBodyFromTransform(b);
         if (b.moveP || b.moveR) {
             btTransform objPose = ObjectPose(b);
             if (b.moveP) objPose.setOrigin(ToBt(b.movePosition));
@@ -676,11 +446,11 @@ void World::PreStep(float dt) {
         }
         b.preVelocity = FromBt(b.body->getLinearVelocity());
     }
-    retiredShapes.clear();  // nothing refers to replaced shapes any more
+    shapes.ReleaseReplaced();  // nothing refers to replaced shapes any more
 }
 
-void World::PostStep(float) {
-    for (auto& bp : bodies) {
+void World::PostStep() {
+    for (auto& bp : members.bodies) {
         BodyState& b = *bp;
         if (!b.inWorld) continue;
         RigidBody& rb = *b.raw;
@@ -696,246 +466,16 @@ void World::PostStep(float) {
     }
 }
 
-// Bullet sweeps only single convex shapes, and a body here is a compound: so the world
-// sweeps a sphere a little smaller than the body's thinnest half-size along each fast
-// body's step itself, and after the step holds the body back at the first solid thing
-// the sphere met. The next step's contact then stops it, so a fast car cannot skip
-// through a thin wall between two steps.
-void World::SweepFastBodies(float dt) {
-    sweeps.clear();
-    for (auto& bp : bodies) {
-        BodyState& b = *bp;
-        if (!b.inWorld || b.kinematic || b.ccdRadius <= 0 || !b.body->isActive()) continue;
-        const btVector3 move = b.body->getLinearVelocity() * dt;
-        const float len = move.length();
-        if (len <= b.ccdRadius * 0.5f) continue;
-        const btVector3 from = b.body->getCenterOfMassPosition();
-        float fraction = 1;
-        if (!SweepSphere(from, from + move, b.ccdRadius, &b, b.collidesWith, fraction)) continue;
-        sweeps.push_back({&b, from, move / len, std::max(0.f, fraction * len - 0.01f)});
-    }
-}
-
-void World::ClampFastBodies() {
-    for (const Sweep& s : sweeps) {
-        btRigidBody& body = *s.body->body;
-        btTransform t = body.getWorldTransform();
-        const float progress = (t.getOrigin() - s.from).dot(s.dir);
-        if (progress <= s.allowed) continue;
-        t.setOrigin(t.getOrigin() - s.dir * (progress - s.allowed));
-        body.setWorldTransform(t);
-        body.setInterpolationWorldTransform(t);
-        world->updateSingleAabb(&body);
-    }
-    sweeps.clear();
-}
-
 void World::Step(float dt) {
     if (dt <= 0) return;
     PreStep(dt);
-    StepWheels(dt);
-    SweepFastBodies(dt);
+    wheelPass.Run(dt);
+    fastBodies.Before(dt);
     world->stepSimulation(dt, 0, dt);
-    ClampFastBodies();
-    PostStep(dt);
-    CollectEvents();
-    DeliverEvents();
-}
-
-// --- reports ----------------------------------------------------------------------------
-
-namespace {
-
-struct SideInfo {
-    Owner* owner = nullptr;
-    BodyState* body = nullptr;
-    ShapeState* touched = nullptr;  // the collider of this side in the contact
-    bool trigger = false;
-    uint64_t key = 0;
-    SceneObject* object = nullptr;  // the receiver of reports for this side
-};
-
-SideInfo Describe(const btCollisionObject* o, int childIndex) {
-    SideInfo s;
-    s.owner = static_cast<Owner*>(o->getUserPointer());
-    if (!s.owner) return s;
-    if (s.owner->kind == Owner::kBody) {
-        s.body = s.owner->body;
-        const btCompoundShape* comp = s.body->compound.get();
-        if (childIndex >= 0 && childIndex < comp->getNumChildShapes())
-            s.touched = ColliderOfShape(comp->getChildShape(childIndex));
-        if (!s.touched && !s.body->solids.empty()) s.touched = s.body->solids.front();
-        s.key = s.body->order;
-        s.object = &s.body->raw->sceneObject();
-    } else {
-        s.touched = s.owner->collider;
-        s.trigger = s.touched->key.trigger;
-        s.body = s.touched->body;
-        s.key = s.trigger ? s.touched->order : (s.body ? s.body->order : s.touched->order);
-        s.object = s.trigger ? &s.touched->raw->sceneObject()
-                             : (s.body ? &s.body->raw->sceneObject() : &s.touched->raw->sceneObject());
-    }
-    return s;
-}
-
-}  // namespace
-
-void World::CollectEvents() {
-    triggerScratch.clear();
-    contactScratch.clear();
-    pendingTriggers.clear();
-    pendingCollisions.clear();
-
-    struct NewContact {
-        ContactPair pair;
-        const btPersistentManifold* manifold;
-        SideInfo a, b;  // a belongs to manifold body0
-    };
-    static thread_local std::vector<NewContact> fresh;
-    fresh.clear();
-
-    const int n = dispatcher->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-        const int points = m->getNumContacts();
-        if (points == 0) continue;
-        float minDistance = BT_LARGE_FLOAT;
-        int deepest = 0;
-        for (int j = 0; j < points; ++j) {
-            if (m->getContactPoint(j).getDistance() < minDistance) {
-                minDistance = m->getContactPoint(j).getDistance();
-                deepest = j;
-            }
-        }
-        const btManifoldPoint& p = m->getContactPoint(deepest);
-        SideInfo a = Describe(m->getBody0(), p.m_index0);
-        SideInfo b = Describe(m->getBody1(), p.m_index1);
-        if (!a.owner || !b.owner || !a.touched || !b.touched) continue;
-        if (a.trigger || b.trigger) {
-            if (a.trigger && b.trigger) continue;
-            if (minDistance > 0.005f) continue;  // near but not inside
-            const SideInfo& t = a.trigger ? a : b;
-            const SideInfo& o = a.trigger ? b : a;
-            if (!o.body || o.body == t.body) continue;
-            TriggerPair tp;
-            tp.triggerOrder = t.touched->order;
-            tp.otherOrder = o.key;
-            tp.trigger = t.touched->collider;
-            tp.other = o.touched->collider;
-            tp.triggerObject = t.object;
-            tp.otherObject = o.object;
-            triggerScratch.push_back(tp);
-            continue;
-        }
-        ContactPair cp{std::min(a.key, b.key), std::max(a.key, b.key)};
-        contactScratch.push_back(cp);
-        if (!std::binary_search(contactPairs.begin(), contactPairs.end(), cp)) fresh.push_back({cp, m, a, b});
-    }
-
-    // Triggers: enter / stay / exit by (trigger, body) pair.
-    std::sort(triggerScratch.begin(), triggerScratch.end());
-    triggerScratch.erase(std::unique(triggerScratch.begin(), triggerScratch.end(),
-                                     [](const TriggerPair& x, const TriggerPair& y) {
-                                         return x.triggerOrder == y.triggerOrder && x.otherOrder == y.otherOrder;
-                                     }),
-                         triggerScratch.end());
-    size_t i = 0, j = 0;
-    while (i < triggerPairs.size() || j < triggerScratch.size()) {
-        if (j == triggerScratch.size() || (i < triggerPairs.size() && triggerPairs[i] < triggerScratch[j])) {
-            pendingTriggers.push_back({2, triggerPairs[i]});
-            ++i;
-        } else if (i == triggerPairs.size() || triggerScratch[j] < triggerPairs[i]) {
-            pendingTriggers.push_back({0, triggerScratch[j]});
-            ++j;
-        } else {
-            // Still inside: keep the collider that entered first while it lives.
-            if (triggerPairs[i].other) triggerScratch[j].other = triggerPairs[i].other;
-            pendingTriggers.push_back({1, triggerScratch[j]});
-            ++i;
-            ++j;
-        }
-    }
-    triggerPairs.swap(triggerScratch);
-
-    // Collisions: reported once when a pair starts touching.
-    std::sort(contactScratch.begin(), contactScratch.end());
-    contactScratch.erase(std::unique(contactScratch.begin(), contactScratch.end()), contactScratch.end());
-    contactPairs.swap(contactScratch);
-    std::sort(fresh.begin(), fresh.end(), [](const NewContact& x, const NewContact& y) { return x.pair < y.pair; });
-    for (size_t k = 0; k < fresh.size(); ++k) {
-        if (k > 0 && fresh[k].pair == fresh[k - 1].pair) continue;
-        const NewContact& nc = fresh[k];
-        auto velocityOf = [](const SideInfo& s) { return s.body ? s.body->preVelocity : Vector3(0, 0, 0); };
-        for (int side = 0; side < 2; ++side) {
-            const SideInfo& self = side == 0 ? nc.a : nc.b;
-            const SideInfo& other = side == 0 ? nc.b : nc.a;
-            PendingCollision pc;
-            pc.receiver = self.object;
-            pc.collision.sceneObject = other.object;
-            pc.collision.collider = other.touched->raw;
-            pc.collision.body = other.body ? other.body->raw : nullptr;
-            pc.collision.relativeVelocity = velocityOf(other) - velocityOf(self);
-            for (int q = 0; q < nc.manifold->getNumContacts(); ++q) {
-                const btManifoldPoint& p = nc.manifold->getContactPoint(q);
-                ContactPoint c;
-                // Bullet's normal points from body1 toward body0.
-                const btVector3 normal = side == 0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB;
-                c.point = FromBt((p.m_positionWorldOnA + p.m_positionWorldOnB) * 0.5f);
-                c.normal = FromBt(normal);
-                c.separation = p.getDistance();
-                pc.collision.contacts.push_back(c);
-            }
-            pendingCollisions.push_back(std::move(pc));
-        }
-    }
-}
-
-namespace {
-
-template <class Call>
-void ForEachEnabled(const Ref<SceneObject>& target, Call&& call) {
-    // The object may be destroyed by the calls themselves: look it up again each time.
-    for (size_t i = 0;; ++i) {
-        SceneObject* g = target.get();
-        if (!g || !g->activeInHierarchy() || i >= g->components().size()) return;
-        Component* c = g->components()[i].get();
-        if (c->enabled()) call(*c);
-    }
-}
-
-}  // namespace
-
-void World::DeliverEvents() {
-    // Triggers first (they come from the same contact pass), then collisions.
-    std::vector<PendingTrigger> triggers;
-    triggers.swap(pendingTriggers);
-    for (const PendingTrigger& e : triggers) {
-        const TriggerPair& p = e.pair;
-        // Each side is told about the other's collider; a side whose collider is gone
-        // (destroyed) cannot be named and is not reported. Looked up again per call, since
-        // the calls themselves may destroy things.
-        auto fire = [&](const Ref<SceneObject>& receiver, const Ref<Shape>& arg) {
-            ForEachEnabled(receiver, [&](Component& c) {
-                Shape* a = arg.get();
-                if (!a) return;
-                if (e.kind == 0) c.OnEnterTrigger(*a);
-                else if (e.kind == 1) c.OnInsideTrigger(*a);
-                else c.OnLeaveTrigger(*a);
-            });
-        };
-        fire(p.triggerObject, p.other);
-        fire(p.otherObject, p.trigger);
-    }
-    pendingTriggers.swap(triggers);
-    pendingTriggers.clear();
-
-    std::vector<PendingCollision> collisions;
-    collisions.swap(pendingCollisions);
-    for (const PendingCollision& e : collisions) {
-        ForEachEnabled(e.receiver, [&](Component& c) { c.OnContact(e.collision); });
-    }
-    collisions.clear();
-    pendingCollisions.swap(collisions);
+    fastBodies.After();
+    PostStep();
+    events.Collect(*dispatcher);
+    events.Deliver();
 }
 
 // --- module -----------------------------------------------------------------------------

@@ -38,21 +38,21 @@ btVector3 LinearImpulse(const Vector3& f, ForceMode mode, float mass, float dt) 
 
 RigidBody::~RigidBody() {
     if (state_)
-        if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
+        if (auto* w = physics_detail::TheWorld()) w->members.RemoveBody(*this);
 }
 
 // --- lifecycle --------------------------------------------------------------------------
 
 void RigidBody::OnEnabled() {
-    if (auto* w = physics_detail::TheWorld()) w->AddBody(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.AddBody(*this);
 }
 
 void RigidBody::OnDisabled() {
-    if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.RemoveBody(*this);
 }
 
 void RigidBody::OnDestroyed() {
-    if (auto* w = physics_detail::TheWorld()) w->RemoveBody(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.RemoveBody(*this);
 }
 
 // --- velocities -------------------------------------------------------------------------

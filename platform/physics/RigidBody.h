@@ -13,7 +13,7 @@ namespace engine {
 
 namespace physics_detail {
 struct BodyState;
-struct World;
+class Membership;
 }
 
 class RigidBody : public Component {
@@ -78,7 +78,7 @@ public:
                          (), ())
 
 private:
-    friend struct physics_detail::World;
+    friend class physics_detail::Membership;
     physics_detail::BodyState* state_ = nullptr;  // owned by the world while enabled
 };
 

@@ -28,7 +28,7 @@ class RigidBody;
 
 namespace physics_detail {
 struct ShapeState;
-struct World;
+class Membership;
 }
 
 struct PhysicMaterial {
@@ -80,7 +80,7 @@ protected:
     void MarkShapeChanged();
 
 private:
-    friend struct physics_detail::World;
+    friend class physics_detail::Membership;
     physics_detail::ShapeState* state_ = nullptr;
 };
 

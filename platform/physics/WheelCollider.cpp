@@ -1,5 +1,5 @@
 // The wheel collider: the friction curve, one wheel's step as a pure function, and the
-// world's pass that runs every wheel of every body before Bullet steps.
+// component (the world's pass over every wheel is in WheelPass.cpp).
 #include "platform/physics/WheelCollider.h"
 
 #include <cmath>
@@ -142,19 +142,19 @@ Output Evaluate(const Input& in) {
 
 WheelCollider::~WheelCollider() {
     if (state_)
-        if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+        if (auto* w = physics_detail::TheWorld()) w->members.RemoveWheel(*this);
 }
 
 void WheelCollider::OnEnabled() {
-    if (auto* w = physics_detail::TheWorld()) w->AddWheel(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.AddWheel(*this);
 }
 
 void WheelCollider::OnDisabled() {
-    if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.RemoveWheel(*this);
 }
 
 void WheelCollider::OnDestroyed() {
-    if (auto* w = physics_detail::TheWorld()) w->RemoveWheel(*this);
+    if (auto* w = physics_detail::TheWorld()) w->members.RemoveWheel(*this);
 }
 
 float WheelCollider::rpm() const { return state_ ? state_->spin * 60.f / (2.f * 3.14159265f) : 0.f; }
@@ -184,223 +184,6 @@ RigidBody* WheelCollider::attachedRigidBody() const {
         if (auto* rb = t->sceneObject().Get<RigidBody>(); rb && rb->enabled()) return rb;
     return nullptr;
 }
-
-// --- the world's wheel pass ---------------------------------------------------------------
-
-namespace physics_detail {
-
-namespace {
-
-// Each wheel's share of the body's mass: the smallest set of shares that add up to the
-// mass and balance about the centre of mass in the body's horizontal plane (the lever rule
-// for two wheels, equal quarters for a symmetric car).
-void SprungMasses(BodyState& b, float mass) {
-    const size_t n = b.wheels.size();
-    if (n == 0) return;
-    if (n == 1) {
-        b.wheels[0]->sprungMass = mass;
-        return;
-    }
-    const Transform& bt = b.raw->transform();
-    double A[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    thread_local std::vector<Vector3> local;
-    local.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const WheelCollider& w = *b.wheels[i]->raw;
-        const Vector3 p = bt.InverseTransformPoint(w.transform().TransformPoint(w.center)) - b.com;
-        local[i] = p;
-        const double row[3] = {1, p.x, p.z};
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) A[r][c] += row[r] * row[c];
-    }
-    // A little ridge keeps a row of wheels (a bike: all x = 0) solvable.
-    for (int r = 0; r < 3; ++r) A[r][r] += 1e-6;
-    // Solve A·λ = (mass, 0, 0) by Cramer's rule.
-    auto det3 = [](double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double d = det3(A);
-    double lambda[3] = {mass / static_cast<double>(n), 0, 0};
-    if (std::fabs(d) > 1e-12) {
-        for (int k = 0; k < 3; ++k) {
-            double M[3][3];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) M[r][c] = (c == k) ? (r == 0 ? mass : 0.0) : A[r][c];
-            lambda[k] = det3(M) / d;
-        }
-    }
-    double total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double m = std::max(0.0, lambda[0] + lambda[1] * local[i].x + lambda[2] * local[i].z);
-        b.wheels[i]->sprungMass = static_cast<float>(m);
-        total += m;
-    }
-    if (total <= 0)
-        for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
-}
-
-// Surfaces steeper than 60° to the wheel's up axis do not carry the wheel.
-constexpr float kMaxGroundSlopeCos = 0.5f;
-
-// One wheel's ray result within the pass.
-struct GroundPoint {
-    WheelState* wheel = nullptr;
-    bool active = false, grounded = false, groundDynamic = false;
-    float d = 0, r = 0, load = 0;
-    Vector3 up{0, 1, 0}, forward{0, 0, 1};
-    RayHit hit;
-    btVector3 contact{0, 0, 0}, at{0, 0, 0};
-    btVector3 velocity{0, 0, 0};  // of the contact, before the tyres push
-    btRigidBody* groundBody = nullptr;
-};
-
-btVector3 GroundVelocity(const GroundPoint& k) {
-    if (!k.groundBody) return btVector3(0, 0, 0);
-    return k.groundBody->getVelocityInLocalPoint(k.contact - k.groundBody->getCenterOfMassPosition());
-}
-
-}  // namespace
-
-void World::StepWheels(float dt) {
-    for (auto& bp : bodies) {
-        BodyState& b = *bp;
-        if (b.wheels.empty() || !b.inWorld) continue;
-        btRigidBody& body = *b.body;
-        SprungMasses(b, b.raw->mass);
-        bool driven = false;
-        for (WheelState* ws : b.wheels) driven |= ws->raw->motorTorque != 0;
-        if (driven && !b.kinematic) body.activate(true);
-        const bool simulate = !b.kinematic && body.isActive();
-
-        // Two passes: every suspension first, then every tyre. Pushing one corner up before
-        // the others would roll the body for a moment and show the tyres a sideways slip
-        // that is not there.
-        thread_local std::vector<GroundPoint> contacts;
-        contacts.clear();
-        for (WheelState* ws : b.wheels) {
-            WheelCollider& w = *ws->raw;
-            GroundPoint& k = contacts.emplace_back();
-            k.wheel = ws;
-            if (!w.enabled() || !w.sceneObject().activeInHierarchy()) continue;
-            k.active = true;
-            const Transform& t = w.transform();
-            k.d = std::max(0.f, w.suspensionDistance);
-            k.r = std::max(1e-3f, w.radius);
-            k.up = t.up();
-            k.forward = t.forward();
-            const Vector3 mount = t.TransformPoint(w.center);
-            k.grounded = CastRay(mount, -k.up, k.hit, k.d + k.r, Layers::kAllLayers, false, &b, w.sceneObject().layer());
-            // A wall is not ground: a leaning bike whose wheel ray meets the barrier's face
-            // would otherwise stand on it and climb over.
-            if (k.grounded && Dot(k.hit.normal, k.up) < kMaxGroundSlopeCos) k.grounded = false;
-            if (!simulate) continue;
-            if (!k.grounded) continue;
-            k.contact = ToBt(k.hit.point);
-            if (k.hit.body && k.hit.body->state_ && k.hit.body->state_->inWorld) {
-                k.groundBody = k.hit.body->state_->body.get();
-                k.groundDynamic = !k.hit.body->state_->kinematic;
-            }
-            const btVector3 rel = k.contact - body.getCenterOfMassPosition();
-            const btVector3 v = body.getVelocityInLocalPoint(rel) - GroundVelocity(k);
-            const btVector3 upBt = ToBt(k.up);
-            const float compression = k.d - (k.hit.distance - k.r);
-            // The damper may at most stop this corner's share of the motion within the step;
-            // a stiffer one would flip the motion each step and the body would buzz.
-            const float mUp = 1.f / body.computeImpulseDenominator(k.contact, upBt);
-            const float maxDamper = mUp * std::fabs(v.dot(upBt)) / (dt * static_cast<float>(b.wheels.size()));
-            k.load = wheel_model::SuspensionForce(w.suspensionSpring, k.d, compression, -v.dot(upBt), maxDamper);
-            k.velocity = v;
-            k.at = k.contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
-        }
-        if (simulate) {
-            for (GroundPoint& k : contacts) {
-                if (!k.active || !k.grounded || k.load <= 0) continue;
-                const btVector3 upBt = ToBt(k.up);
-                body.applyImpulse(upBt * (k.load * dt), k.at);
-                if (k.groundDynamic)
-                    k.groundBody->applyImpulse(-upBt * (k.load * dt), k.contact - k.groundBody->getCenterOfMassPosition());
-            }
-        }
-
-        for (GroundPoint& k : contacts) {
-            WheelState* ws = k.wheel;
-            if (!k.active) continue;
-            WheelCollider& w = *ws->raw;
-            if (!simulate) {
-                // Asleep or kinematic: keep the contact and the pose, turn nothing.
-                ws->grounded = k.grounded;
-                ws->extension = k.grounded ? std::clamp(k.hit.distance - k.r, 0.f, k.d) : k.d;
-                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
-                continue;
-            }
-            wheel_model::Input in;
-            in.dt = dt;
-            in.radius = k.r;
-            in.wheelInertia = 0.5f * std::max(1e-3f, w.mass) * k.r * k.r;
-            in.dampingRate = w.wheelDampingRate;
-            in.motorTorque = std::isfinite(w.motorTorque) ? w.motorTorque : 0.f;
-            in.brakeTorque = std::isfinite(w.brakeTorque) ? w.brakeTorque : 0.f;
-            in.spin = ws->spin;
-            in.forward = w.forwardFriction;
-            in.sideways = w.sidewaysFriction;
-
-            if (!k.grounded) {
-                ws->grounded = false;
-                ws->hitCollider.reset();
-                ws->extension = k.d;
-                ws->driftLong = ws->driftLat = 0;
-                const wheel_model::Output out = wheel_model::Evaluate(in);
-                ws->spin = out.spin;
-                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
-                continue;
-            }
-
-            // Tyre frame on the ground plane, steering included.
-            const Vector3 n = k.hit.normal;
-            const Vector3 steered = AngleAxis(w.steerAngle, k.up) * k.forward;
-            Vector3 fwd = steered - n * Dot(steered, n);
-            if (SqrMagnitude(fwd) < 1e-8f) fwd = k.forward;
-            fwd = Normalized(fwd);
-            const Vector3 side = Normalized(Cross(n, fwd));
-            const btVector3 fwdBt = ToBt(fwd), sideBt = ToBt(side);
-
-            const btVector3 rel = k.contact - body.getCenterOfMassPosition();
-            const btVector3 v = body.getVelocityInLocalPoint(rel) - GroundVelocity(k);
-            in.load = k.load;
-            in.vLong = v.dot(fwdBt);
-            in.vLat = v.dot(sideBt);
-            in.massLong = 1.f / body.computeImpulseDenominator(k.contact, fwdBt);
-            in.massLat = 1.f / body.computeImpulseDenominator(k.contact, sideBt);
-            // The drift grows by how the contact really moved during the last step, measured
-            // before any tyre of this body pushed (the later tyres see what the earlier did).
-            in.driftLong = ws->driftLong + (k.velocity.dot(fwdBt) - ws->spin * k.r) * dt;
-            in.driftLat = ws->driftLat + k.velocity.dot(sideBt) * dt;
-            const wheel_model::Output out = wheel_model::Evaluate(in);
-
-            const btVector3 impulse = fwdBt * out.impulseLong + sideBt * out.impulseLat;
-            body.applyImpulse(impulse, k.at);
-            if (k.groundDynamic) k.groundBody->applyImpulse(-impulse, k.contact - k.groundBody->getCenterOfMassPosition());
-
-            ws->grounded = true;
-            ws->spin = out.spin;
-            ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
-            ws->driftLong = out.driftLong;
-            ws->driftLat = out.driftLat;
-            ws->extension = std::clamp(k.hit.distance - k.r, 0.f, k.d);
-            ws->hit.point = k.hit.point;
-            ws->hit.normal = n;
-            ws->hit.forwardDir = fwd;
-            ws->hit.sidewaysDir = side;
-            ws->hit.force = k.load;
-            ws->hit.forwardSlip = out.forwardSlip;
-            ws->hit.sidewaysSlip = out.sidewaysSlip;
-            ws->hitCollider = k.hit.collider;
-        }
-    }
-}
-
-}  // namespace physics_detail
 
 }  // namespace engine
 

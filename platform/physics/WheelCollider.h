@@ -41,7 +41,7 @@ class Shape;
 class RigidBody;
 
 namespace physics_detail {
-struct World;
+class Membership;
 struct WheelState;
 }
 
@@ -171,7 +171,7 @@ public:
                          (), ())
 
 private:
-    friend struct physics_detail::World;
+    friend class physics_detail::Membership;
     physics_detail::WheelState* state_ = nullptr;
 };
 
