@@ -10,7 +10,6 @@
 #include "race/Statistics.h"
 #include "race/TrackMarkers.h"
 #include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
 
 namespace Vanta {
 
@@ -32,8 +31,7 @@ constexpr float kSweepInterval = 0.1f;    // s between sweeps
 
 void OpponentControl::OnCreate() {
     stats = Get<Statistics>();
-    car_controller = Get<Car_Controller>();
-    bike_controller = Get<Motorbike_Controller>();
+    vehicle = VehicleController::Of(sceneObject());
     body = Get<engine::RigidBody>();
     randomValue = engine::Random::value() * 100.f;
 }
@@ -82,8 +80,6 @@ void OpponentControl::RandomizeAIBehaviour() {
 
 void OpponentControl::OnPhysicsStep() {
     if (!stats) return;
-    VehicleController* vehicle = car_controller ? static_cast<VehicleController*>(car_controller.get())
-                                                : static_cast<VehicleController*>(bike_controller.get());
     currentSpeed = vehicle ? vehicle->currentSpeed : 0.f;
     // The vehicle's topSpeed already carries a burning nitro's extra speed.
     topSpeed = (brakezone || stats->knockedOut) ? brakeSpeed : (vehicle ? vehicle->topSpeed : 0.f);
@@ -135,17 +131,7 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
     }
     steer += 2.f * avoidanceSteer;
 
-    if (car_controller) {
-        car_controller->motorInput = motor;
-        car_controller->brakeInput = brake;
-        car_controller->handbrakeInput = 0.f;
-        car_controller->steerInput = steer;
-    }
-    if (bike_controller) {
-        bike_controller->motorInput = motor;
-        bike_controller->brakeInput = brake;
-        bike_controller->steerInput = steer;
-    }
+    if (vehicle) vehicle->SetInputs(motor, brake, steer, 0.f);  // the computer never pulls the handbrake
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,19 +300,12 @@ void OpponentControl::OnLeaveTrigger(engine::Shape& other) {
 }
 
 engine::Routine OpponentControl::UseNitro(float time) {
-    if (!enabled() || (stats && stats->knockedOut)) co_return;
-    if (car_controller) {
-        if (car_controller->usingNitro) co_return;
-        car_controller->usingNitro = !somethingFront;  // a car holds back with something ahead
-        co_await engine::WaitSeconds(time);
-        if (car_controller) car_controller->usingNitro = false;
-    }
-    if (bike_controller) {
-        if (bike_controller->usingNitro) co_return;
-        bike_controller->usingNitro = true;  // a bike fires whatever is ahead
-        co_await engine::WaitSeconds(time);
-        if (bike_controller) bike_controller->usingNitro = false;
-    }
+    if (!enabled() || (stats && stats->knockedOut) || !vehicle || vehicle->usingNitro) co_return;
+    // A car holds back with something ahead; a bike fires whatever is ahead.
+    const bool car = dynamic_cast<const Car_Controller*>(vehicle.get()) != nullptr;
+    vehicle->usingNitro = car ? !somethingFront : true;
+    co_await engine::WaitSeconds(time);
+    if (vehicle) vehicle->usingNitro = false;
 }
 
 }  // namespace Vanta

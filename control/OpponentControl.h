@@ -19,8 +19,7 @@ class RigidBody;
 namespace Vanta {
 
 class Statistics;
-class Car_Controller;
-class Motorbike_Controller;
+class VehicleController;
 
 class OpponentControl : public engine::Component {
 public:
@@ -102,8 +101,7 @@ private:
 
     AiState aiState = AiState::FollowingPath;
     engine::Ref<Statistics> stats;
-    engine::Ref<Car_Controller> car_controller;
-    engine::Ref<Motorbike_Controller> bike_controller;
+    engine::Ref<VehicleController> vehicle;        // the controller in charge
     engine::Ref<engine::RigidBody> body;           // for the spin rate
     engine::Ref<engine::Transform> target;          // the progress tracker's look-ahead point
     engine::Ref<engine::Transform> overtakeTarget;  // the racer being overtaken

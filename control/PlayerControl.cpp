@@ -7,8 +7,7 @@
 #include "platform/store/Store.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
-#include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -20,8 +19,7 @@ constexpr float kRespawnGrace = 3.f;  // s of ignored collisions after a respawn
 // Set-up
 
 void PlayerControl::OnCreate() {
-    car_controller = Get<Car_Controller>();
-    bike_controller = Get<Motorbike_Controller>();
+    vehicle = VehicleController::Of(sceneObject());
 }
 
 void PlayerControl::OnFirstFrame() {
@@ -108,19 +106,9 @@ void PlayerControl::MobileControl() {
 
 void PlayerControl::SendInputs(float accel, float brake, float steer, float handbrake, bool nitro) {
     if (brake > 0.f) accel = 0.f;  // braking wins, also over automatic acceleration
-    if (car_controller) {
-        car_controller->motorInput = accel;
-        car_controller->brakeInput = brake;
-        car_controller->steerInput = steer;
-        car_controller->handbrakeInput = handbrake;
-        car_controller->usingNitro = nitro;
-    }
-    if (bike_controller) {
-        bike_controller->motorInput = accel;
-        bike_controller->brakeInput = brake;
-        bike_controller->steerInput = steer;
-        bike_controller->usingNitro = nitro;
-    }
+    if (!vehicle) return;
+    vehicle->SetInputs(accel, brake, steer, handbrake);
+    vehicle->usingNitro = nitro;
 }
 
 void PlayerControl::Respawn() {

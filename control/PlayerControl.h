@@ -11,8 +11,7 @@
 
 namespace Vanta {
 
-class Car_Controller;
-class Motorbike_Controller;
+class VehicleController;
 
 class PlayerControl : public engine::Component {
 public:
@@ -25,8 +24,7 @@ public:
     InputTypes inputType = InputTypes::Automatic;
     MobileSteerType mobileSteerType = MobileSteerType::TiltToSteer;  // set by MobileControlManager
     bool autoAcceleration = false;  // full throttle without pressing accelerate; read from the store at start
-    engine::Ref<Car_Controller> car_controller;
-    engine::Ref<Motorbike_Controller> bike_controller;
+    engine::Ref<VehicleController> vehicle;  // the controller in charge, found on the object
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -38,7 +36,7 @@ public:
     void Respawn();
 
     BOOST_DESCRIBE_CLASS(PlayerControl, (engine::Component),
-                         (inputType, mobileSteerType, autoAcceleration, car_controller, bike_controller), (), ())
+                         (inputType, mobileSteerType, autoAcceleration, vehicle), (), ())
 
 private:
     void DesktopControl();

@@ -15,8 +15,7 @@
 #include "race/RankManager.h"
 #include "race/Statistics.h"
 #include "replay/ReplayManager.h"
-#include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -303,27 +302,19 @@ std::string RaceUI::GetBestLapTime() const {
 
 void RaceUI::VehicleGUI() {
     engine::SceneObject& vehicle = player->sceneObject();
+    const VehicleController* c = VehicleController::Of(vehicle);
+    const float speed = c ? c->currentSpeed : 0.f;
     std::string speedText, gearText;
-    float speed = 0.f;
-    bool any = false;
-    // The car is asked first and the motorbike last, so a vehicle with both shows the bike.
-    auto read = [&](const VehicleController* c) {
-        if (!c) return;
-        any = true;
-        speed = c->currentSpeed;
+    if (c) {
         speedText = Shortest(c->currentSpeed) + engine::EnumName(c->_speedUnit);
         gearText = std::to_string(c->currentGear);
-        if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
-    };
-    read(vehicle.Get<Car_Controller>());
-    read(vehicle.Get<Motorbike_Controller>());
-    if (any) {
         SetText(vehicleUI.currentSpeed, speedText);
         SetText(vehicleUI.currentGear, gearText);
+        if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
     }
 
     if (vehicleUI.needle) {
-        const float a = any && vehicleUI.maxNeedleAngle != 0.f ? speed / vehicleUI.maxNeedleAngle : 0.f;
+        const float a = c && vehicleUI.maxNeedleAngle != 0.f ? speed / vehicleUI.maxNeedleAngle : 0.f;
         vehicleUI.needleRotation =
             engine::Lerp(vehicleUI.minNeedleAngle, vehicleUI.maxNeedleAngle, a * vehicleUI.rotationMultiplier);
         engine::Vector3 e = vehicleUI.needle->eulerAngles();
@@ -339,7 +330,7 @@ void RaceUI::VehicleGUI() {
     if (lookForTexts && !vehicleUI.gearText3D)
         if (engine::SceneObject* g = engine::Scene::FindByName("3DGearText"))
             vehicleUI.gearText3D = g->Get<engine::TextMesh>();
-    if (any) {
+    if (c) {
         if (vehicleUI.speedText3D) vehicleUI.speedText3D->text = speedText;
         if (vehicleUI.gearText3D) vehicleUI.gearText3D->text = gearText;
     }

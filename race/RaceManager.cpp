@@ -29,8 +29,7 @@
 #include "replay/GhostVehicle.h"
 #include "replay/ReplayManager.h"
 #include "shell/AdmobAdsCalling.h"
-#include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -53,8 +52,7 @@ void CountdownText(const std::string& text) {
 }
 
 void SetControllable(SceneObject& racer) {
-    if (auto* car = racer.Get<Car_Controller>()) car->controllable = true;
-    if (auto* bike = racer.Get<Motorbike_Controller>()) bike->controllable = true;
+    if (VehicleController* vehicle = VehicleController::Of(racer)) vehicle->controllable = true;
 }
 
 void StopReplayRecording() {

@@ -17,8 +17,7 @@
 #include "race/RankManager.h"
 #include "race/SavedKeys.h"
 #include "replay/GhostVehicle.h"
-#include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -345,11 +344,8 @@ float Statistics::RacerSpeed() const {
 }
 
 float Statistics::VehicleDisplaySpeed() const {
-    // A motorbike controller's reading wins over a car controller's.
-    float speed = 0;
-    if (const Car_Controller* car = Get<Car_Controller>()) speed = car->currentSpeed;
-    if (const Motorbike_Controller* bike = Get<Motorbike_Controller>()) speed = bike->currentSpeed;
-    return speed;
+    const VehicleController* vehicle = VehicleController::Of(sceneObject());
+    return vehicle ? vehicle->currentSpeed : 0.f;
 }
 
 }  // namespace Vanta

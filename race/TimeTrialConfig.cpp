@@ -8,8 +8,7 @@
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "replay/GhostVehicle.h"
-#include "vehicles/Car_Controller.h"
-#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -29,8 +28,7 @@ void TimeTrialConfig::OnFirstFrame() {
         }
     }
     // Controls on, but the race has not started: no timer runs before the line.
-    if (auto* car = Get<Car_Controller>()) car->controllable = true;
-    if (auto* bike = Get<Motorbike_Controller>()) bike->controllable = true;
+    if (VehicleController* vehicle = VehicleController::Of(sceneObject())) vehicle->controllable = true;
 }
 
 void TimeTrialConfig::OnEnterTrigger(engine::Shape& other) { EnterTrigger(other.sceneObject()); }

@@ -5,16 +5,14 @@
 #include "platform/render/ParticleEmitter.h"
 #include "race/ProgressTracker.h"
 #include "race/Statistics.h"
-#include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
 #include "vehicles/Wheels.h"
 
 namespace Vanta {
 
 void GhostVehicle::OnFirstFrame() {
-    carController = Get<Car_Controller>();
-    motorbikeController = Get<Motorbike_Controller>();
-    if (motorbikeController && motorbikeController->chassis) motorbikeChassis = &motorbikeController->chassis->transform();
+    vehicle = VehicleController::Of(sceneObject());
+    if (const auto* bike = Get<Motorbike_Controller>(); bike && bike->chassis) motorbikeChassis = &bike->chassis->transform();
     CurrentFrame_ = 0;
 }
 
@@ -24,18 +22,9 @@ void GhostVehicle::OnPhysicsStep() {
 }
 
 void GhostVehicle::RecordStep() {
-    const engine::Transform& t = transform();
-    auto sample = [&](const VehicleController& c, float handbrake) {
-        const engine::RigidBody* body = c.Body();
-        const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
-        const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
-        vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake, c.steerInput);
-    };
-    if (Car_Controller* car = carController) sample(*car, car->handbrakeInput);
-    if (Motorbike_Controller* bike = motorbikeController) {
-        sample(*bike, 0.f);
-        if (motorbikeChassis) motorbikeChassisState.emplace_back(motorbikeChassis->localRotation());
-    }
+    if (!vehicle) return;
+    vehicleState.push_back(RecordedFrame(transform(), *vehicle));
+    if (motorbikeChassis) motorbikeChassisState.emplace_back(motorbikeChassis->localRotation());
 }
 
 void GhostVehicle::PlaybackStep() {
@@ -92,9 +81,9 @@ void GhostVehicle::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, cons
                                                   float Handbrake, float Steer, bool normalSpeed) {
     ApplyRecordedBody(rigid, Pos, Rot, Vel, aVel, normalSpeed);
     // The ghost drives itself from the recording, race or no race.
-    if (Car_Controller* car = carController) car->controllable = true;
-    if (Motorbike_Controller* bike = motorbikeController) bike->controllable = true;
-    ApplyRecordedInputs(carController, motorbikeController, Throttle, Brake, Handbrake, Steer);
+    if (!vehicle) return;
+    vehicle->controllable = true;
+    vehicle->SetInputs(Throttle, Brake, Steer, Handbrake);
 }
 
 void GhostVehicle::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {

@@ -14,8 +14,7 @@ class RigidBody;
 
 namespace Vanta {
 
-class Car_Controller;
-class Motorbike_Controller;
+class VehicleController;
 
 class GhostVehicle : public engine::Component {
 public:
@@ -52,8 +51,7 @@ private:
     void RecordStep();
     void PlaybackStep();
 
-    engine::Ref<Car_Controller> carController;
-    engine::Ref<Motorbike_Controller> motorbikeController;
+    engine::Ref<VehicleController> vehicle;  // the controller in charge
     engine::Ref<engine::Transform> motorbikeChassis;
     int CurrentFrame_ = 0;
 };

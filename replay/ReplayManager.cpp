@@ -10,16 +10,7 @@
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
-#include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
-
-// Skidmarks are optional in a build: without them there is nothing to clear.
-#if __has_include("vehicles/Skidmark.h")
-#include "vehicles/Skidmark.h"
-#define VANTA_HAS_SKIDMARKS 1
-#else
-#define VANTA_HAS_SKIDMARKS 0
-#endif
 
 namespace Vanta {
 
@@ -50,31 +41,18 @@ void ReplayManager::GetRacersAndStartRecording(const std::vector<Statistics*>& a
         if (!s) continue;
         engine::SceneObject& root = s->transform().root().sceneObject();
         slot.racer = &root.transform();
-        slot.carController = root.Get<Car_Controller>();
-        slot.motorbikeController = root.Get<Motorbike_Controller>();
-        if (slot.motorbikeController && slot.motorbikeController->chassis)
-            slot.motorbikeChassis = &slot.motorbikeController->chassis->transform();
+        slot.vehicle = VehicleController::Of(root);
+        if (const auto* bike = root.Get<Motorbike_Controller>(); bike && bike->chassis)
+            slot.motorbikeChassis = &bike->chassis->transform();
     }
     replayState = ReplayState::Recording;
 }
 
 void ReplayManager::RecordStep() {
     for (Racer& slot : racers) {
-        if (!slot.racer) continue;
-        engine::Transform& t = *slot.racer;
-        auto sample = [&](const VehicleController& c, float handbrake) {
-            const engine::RigidBody* body = c.Body();
-            const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
-            const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
-            slot.vehicleState.emplace_back(t.position(), t.rotation(), v, w, c.motorInput, c.brakeInput, handbrake,
-                                           c.steerInput);
-        };
-        if (Car_Controller* car = slot.carController) sample(*car, car->handbrakeInput);
-        if (Motorbike_Controller* bike = slot.motorbikeController) {
-            sample(*bike, 0.f);
-            if (slot.motorbikeChassis)
-                slot.motorbikeChassisState.emplace_back(slot.motorbikeChassis->localRotation());
-        }
+        if (!slot.racer || !slot.vehicle) continue;
+        slot.vehicleState.push_back(RecordedFrame(*slot.racer, *slot.vehicle));
+        if (slot.motorbikeChassis) slot.motorbikeChassisState.emplace_back(slot.motorbikeChassis->localRotation());
     }
 }
 
@@ -128,19 +106,12 @@ void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, con
     rigid->SetKinematic(!normalSpeed);
 }
 
-void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float Throttle, float Brake, float Handbrake,
-                         float Steer) {
-    if (car) {
-        car->motorInput = Throttle;
-        car->brakeInput = Brake;
-        car->handbrakeInput = Handbrake;
-        car->steerInput = Steer;
-    }
-    if (bike) {
-        bike->motorInput = Throttle;
-        bike->brakeInput = Brake;
-        bike->steerInput = Steer;
-    }
+VehicleState RecordedFrame(const engine::Transform& racer, const VehicleController& vehicle) {
+    const engine::RigidBody* body = vehicle.Body();
+    const engine::Vector3 v = body ? body->velocity() : engine::Vector3(0.f);
+    const engine::Vector3 w = body ? body->angularVelocity() : engine::Vector3(0.f);
+    return VehicleState(racer.position(), racer.rotation(), v, w, vehicle.motorInput, vehicle.brakeInput,
+                        vehicle.handbrakeInput, vehicle.steerInput);
 }
 
 void ReplayManager::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, const engine::Vector3& Pos,
@@ -149,9 +120,8 @@ void ReplayManager::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, con
                                                    float Handbrake, float Steer, bool normalSpeed) {
     if (!rigid) return;
     ApplyRecordedBody(rigid, Pos, Rot, Vel, aVel, normalSpeed);
-    engine::SceneObject& g = rigid->sceneObject();
-    ApplyRecordedInputs(g.Get<Car_Controller>(), g.Get<Motorbike_Controller>(), Throttle, Brake,
-                        Handbrake, Steer);
+    if (VehicleController* vehicle = VehicleController::Of(rigid->sceneObject()))
+        vehicle->SetInputs(Throttle, Brake, Steer, Handbrake);
 }
 
 void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {
@@ -206,10 +176,7 @@ void ReplayManager::DisableInputs() {
 }
 
 void ReplayManager::ResetRaceValues() {
-#if VANTA_HAS_SKIDMARKS
-    // The marks laid during the race would pile up under the replayed ones.
-    if (Skidmark* marks = engine::Scene::FindFirst<Skidmark>()) marks->ClearSkidmarks();
-#endif
+    // The race leaves nothing on the track yet that a replay would have to clear first.
 }
 
 }  // namespace Vanta

@@ -18,8 +18,7 @@ class RigidBody;
 namespace Vanta {
 
 class Statistics;
-class Car_Controller;
-class Motorbike_Controller;
+class VehicleController;
 
 // One sample of one vehicle. The ghost (GhostVehicle) uses records of the same shape.
 struct VehicleState {
@@ -57,9 +56,8 @@ struct MotorbikeChassisState {
 // acting); at any other speed the body is frozen to the recorded poses.
 void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
                        const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed);
-// The recorded driver inputs, on whichever controller the vehicle has.
-void ApplyRecordedInputs(Car_Controller* car, Motorbike_Controller* bike, float Throttle, float Brake, float Handbrake,
-                         float Steer);
+// One frame of a vehicle as the replay and the ghost record it.
+VehicleState RecordedFrame(const engine::Transform& racer, const VehicleController& vehicle);
 
 class ReplayManager : public engine::Component {
 public:
@@ -70,12 +68,11 @@ public:
     struct Racer {
         engine::Ref<engine::Transform> racer;  // the vehicle's root
         std::vector<VehicleState> vehicleState;  // index = frame number
-        engine::Ref<Car_Controller> carController;
-        engine::Ref<Motorbike_Controller> motorbikeController;
+        engine::Ref<VehicleController> vehicle;  // the controller in charge
         engine::Ref<engine::Transform> motorbikeChassis;
         std::vector<MotorbikeChassisState> motorbikeChassisState;  // in step with vehicleState
         BOOST_DESCRIBE_CLASS(Racer, (),
-                             (racer, vehicleState, carController, motorbikeController, motorbikeChassis,
+                             (racer, vehicleState, vehicle, motorbikeChassis,
                               motorbikeChassisState),
                              (), ())
     };

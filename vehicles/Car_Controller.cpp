@@ -5,16 +5,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
-#include "vehicles/Wheels.h"
-
-#if __has_include("race/RaceManager.h")
-#include "race/RaceManager.h"
-#define VANTA_HAS_RACEMANAGER 1
-#endif
-#if __has_include("race/DriftPointController.h")
 #include "race/DriftPointController.h"
-#define VANTA_HAS_DRIFTPOINTS 1
-#endif
+#include "race/RaceManager.h"
+#include "vehicles/Wheels.h"
 
 ENGINE_REGISTER_COMPONENT(Vanta::Car_Controller)
 
@@ -76,7 +69,6 @@ void Car_Controller::SetupWheels() {
     }
     for (auto& w : wheelsComponent) w->SetupWheelCollider(50.f, 25000.f, 2000.f);
 
-#ifdef VANTA_HAS_RACEMANAGER
     // Drifting wants a loose, rear-driven car.
     if (RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::Drift) {
         steerHelper = 0.f;
@@ -86,7 +78,6 @@ void Car_Controller::SetupWheels() {
             engine::Log::Info("Setting propulsion to RWD for the drift race");
         }
     }
-#endif
     if (_propulsion == Propulsion::RWD) drivenWheels = {RL_WheelCollider, RR_WheelCollider};
     else drivenWheels = {FL_WheelCollider, FR_WheelCollider};
 }
@@ -103,13 +94,11 @@ void Car_Controller::OnFrame() {
     AlignWheels();
     CheckWheelSlip();
     // A car drifts when its rear slides past the slip limit.
-#ifdef VANTA_HAS_DRIFTPOINTS
     if (Get<DriftPointController>()) {
         engine::WheelContact hit;
         const bool grounded = RL_WheelCollider->GetContact(hit);
         SetDrifting(grounded && std::fabs(hit.sidewaysSlip) > sidewaySlipLimit);
     }
-#endif
     onPenaltySurface = CheckForPenalty();
     RefreshSpeed();
 }

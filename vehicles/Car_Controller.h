@@ -22,8 +22,7 @@ public:
     float antiRollAmount = 8000.f;         // anti-roll bar stiffness, N per unit of travel difference
     engine::Ref<engine::Transform> steeringWheel;
 
-    // ---- input ----
-    float handbrakeInput = 0.f;  // 0..1
+    bool HasHandbrake() const override { return true; }
 
     // The penalty flag of the last wheel (RR).
     bool CheckForPenalty() const;

@@ -5,16 +5,9 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
-#include "vehicles/Wheels.h"
-
-#if __has_include("replay/ReplayManager.h")
-#include "replay/ReplayManager.h"
-#define VANTA_HAS_REPLAYMANAGER 1
-#endif
-#if __has_include("replay/GhostVehicle.h")
 #include "replay/GhostVehicle.h"
-#define VANTA_HAS_GHOSTVEHICLE 1
-#endif
+#include "replay/ReplayManager.h"
+#include "vehicles/Wheels.h"
 
 ENGINE_REGISTER_COMPONENT(Vanta::Motorbike_Controller)
 
@@ -138,12 +131,8 @@ void Motorbike_Controller::Brakes() {
 void Motorbike_Controller::Lean() {
     if (!chassis) return;
     // During playback the recorded chassis rotation is shown instead.
-#ifdef VANTA_HAS_REPLAYMANAGER
     if (ReplayManager::instance && ReplayManager::instance->replayState == ReplayManager::ReplayState::Playing) return;
-#endif
-#ifdef VANTA_HAS_GHOSTVEHICLE
     if (auto* ghost = Get<GhostVehicle>(); ghost && ghost->play) return;
-#endif
     const float dt = engine::Clock::frameDelta();
     const Vector3 v = transform().InverseTransformDirection(rigid->velocity());
     const Vector3 w = transform().InverseTransformDirection(rigid->angularVelocity());

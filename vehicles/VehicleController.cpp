@@ -7,30 +7,31 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/ParticleEmitter.h"
 #include "platform/audio/AudioSource.h"
-#include "vehicles/Wheels.h"
-
-#if __has_include("race/Statistics.h")
-#include "race/Statistics.h"
-#define VANTA_HAS_STATISTICS 1
-#endif
-#if __has_include("race/RaceManager.h")
-#include "race/RaceManager.h"
-#define VANTA_HAS_RACEMANAGER 1
-#endif
-#if __has_include("race/DriftPointController.h")
-#include "race/DriftPointController.h"
-#define VANTA_HAS_DRIFTPOINTS 1
-#endif
-#if __has_include("presentation/SoundManager.h")
 #include "presentation/SoundManager.h"
-#define VANTA_HAS_SOUNDMANAGER 1
-#endif
+#include "race/DriftPointController.h"
+#include "race/RaceManager.h"
+#include "race/Statistics.h"
+#include "vehicles/Car_Controller.h"
+#include "vehicles/Motorbike_Controller.h"
+#include "vehicles/Wheels.h"
 
 namespace Vanta {
 
 using engine::Vector3;
 
 engine::RigidBody* VehicleController::Body() const { return rigid.get(); }
+
+VehicleController* VehicleController::Of(const engine::SceneObject& vehicle) {
+    if (auto* bike = vehicle.Get<Motorbike_Controller>()) return bike;
+    return vehicle.Get<Car_Controller>();
+}
+
+void VehicleController::SetInputs(float motor, float brake, float steer, float handbrake) {
+    motorInput = motor;
+    brakeInput = brake;
+    steerInput = steer;
+    handbrakeInput = HasHandbrake() ? handbrake : 0.f;
+}
 
 // ---- set-up --------------------------------------------------------------------------
 
@@ -83,10 +84,8 @@ void VehicleController::SetupMisc() {
                 nitroEmitters.emplace_back(e);
             }
     }
-#ifdef VANTA_HAS_RACEMANAGER
     // In a race the race manager hands over control when the countdown ends.
     if (controllable && RaceManager::instance) controllable = false;
-#endif
 }
 
 // ---- every frame ---------------------------------------------------------------------
@@ -131,11 +130,7 @@ void VehicleController::CheckWheelSlip() {
 }
 
 void VehicleController::SetDrifting(bool drifting) {
-#ifdef VANTA_HAS_DRIFTPOINTS
     if (auto* points = Get<DriftPointController>()) points->drifting = drifting;
-#else
-    (void)drifting;
-#endif
 }
 
 void VehicleController::RefreshSpeed() {
@@ -215,16 +210,7 @@ void VehicleController::Slipstream() {
 }
 
 bool VehicleController::IsRacer(const engine::SceneObject& root) {
-#ifdef VANTA_HAS_STATISTICS
     return root.Get<Statistics>() != nullptr;
-#else
-    // Before race statistics exist in the build, look the type up by its registered name.
-    static const engine::ComponentType* type = engine::ComponentTypes::Find("Statistics");
-    if (!type) return false;
-    for (auto& c : root.components())
-        if (c->type() == type) return true;
-    return false;
-#endif
 }
 
 void VehicleController::Nitro() {
@@ -274,15 +260,11 @@ void VehicleController::RefreshVelocityDir() { velocityDir = transform().Inverse
 void VehicleController::OnContact(const engine::Contact& collision) {
     if (engine::Magnitude(collision.relativeVelocity) < 5.f) return;
     const float volume = engine::InverseLerp(5.f, 100.f, currentSpeed);
-#ifdef VANTA_HAS_SOUNDMANAGER
     for (const engine::ContactPoint& contact : collision.contacts) {
         if (!SoundManager::instance || crashSounds.empty()) continue;
         const auto& clip = crashSounds[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(crashSounds.size())))];
         SoundManager::instance->PlayClip(clip, contact.point, volume, 1.f);
     }
-#else
-    (void)volume;
-#endif
 }
 
 }  // namespace Vanta

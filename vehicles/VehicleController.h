@@ -10,8 +10,8 @@
 // Every speed field (topSpeed, currentSpeed, the gear speeds, nitroAddedSpeed) is in the
 // vehicle's own display unit (`_speedUnit`); raw body speeds stay in metres per second.
 //
-// Reach a racer's controller either by its own type (Get<Car_Controller>()) or,
-// when the kind of vehicle does not matter, as Get<VehicleController>().
+// Everything outside the vehicles reaches a racer's controller through Of() and feeds it
+// through SetInputs(), whatever the kind of vehicle.
 #include <memory>
 #include <vector>
 
@@ -75,10 +75,11 @@ public:
     bool controllable = false;          // driving forces act only while set
 
     // ---- inputs, written by whoever drives ----
-    float motorInput = 0.f;   // throttle 0..1
-    float brakeInput = 0.f;   // brake 0..1; reverse throttle when stopped or rolling back
-    float steerInput = 0.f;   // -1 full left .. +1 full right (beyond is clamped by the steer limit)
-    bool usingNitro = false;  // nitro requested
+    float motorInput = 0.f;      // throttle 0..1
+    float brakeInput = 0.f;      // brake 0..1; reverse throttle when stopped or rolling back
+    float steerInput = 0.f;      // -1 full left .. +1 full right (beyond is clamped by the steer limit)
+    float handbrakeInput = 0.f;  // 0..1; stays 0 on a vehicle without a handbrake
+    bool usingNitro = false;     // nitro requested
 
     // ---- state the controller keeps current ----
     float currentSpeed = 0.f;       // display units, whole, never negative (every frame)
@@ -86,6 +87,16 @@ public:
     bool reversing = false;         // driving backwards under brake input
     bool onPenaltySurface = false;  // a wheel stands on a penalty surface (the car keeps it current)
     float topspeedCache = 0.f;      // the configured top speed, restored after nitro
+
+    // The controller in charge of a vehicle: its motorbike controller, else its car
+    // controller; null when it has neither.
+    static VehicleController* Of(const engine::SceneObject& vehicle);
+
+    // The one way drivers hand over pedals and steering (player control, the computer
+    // driver, replay and ghost playback). A vehicle without a handbrake keeps that input at
+    // 0, so recordings of it hold 0 too. Nitro is a request of its own (usingNitro).
+    void SetInputs(float motor, float brake, float steer, float handbrake);
+    virtual bool HasHandbrake() const { return false; }
 
     // Gear-speed slots in display units (for the display and tests).
     const std::vector<float>& GearSpeeds() const { return gearSpeeds; }

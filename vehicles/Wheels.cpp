@@ -9,11 +9,6 @@
 #include "platform/physics/Terrain.h"
 #include "platform/render/ParticleEmitter.h"
 
-#if __has_include("vehicles/Skidmark.h")
-#include "vehicles/Skidmark.h"
-#define VANTA_HAS_SKIDMARK 1
-#endif
-
 ENGINE_REGISTER_COMPONENT(Vanta::Wheels)
 
 namespace Vanta {
@@ -58,9 +53,6 @@ void Wheels::OnFirstFrame() {
 
     if (!wheelCollider) wheelCollider = Get<engine::WheelCollider>();
     rigid_ = FindInParents<engine::RigidBody>();
-#ifdef VANTA_HAS_SKIDMARK
-    skidmarks = engine::Scene::FindFirst<Skidmark>();
-#endif
     skidAudioSource = Get<engine::AudioSource>();
     if (skidAudioSource) {
         skidAudioSource->spatialBlend = 1.f;
@@ -166,17 +158,6 @@ void Wheels::Emit() {
         return;
     }
     if (particleToEmit) particleToEmit->Emit(1);
-#ifdef VANTA_HAS_SKIDMARK
-    if (skidmarks) {
-        if (useSkidmarks) {
-            const engine::Vector3 velocity = rigid_ ? rigid_->velocity() : engine::Vector3(0.f);
-            lastSkid = skidmarks->AddSkidMark(wheelHit.point + velocity * engine::Clock::stepDelta(),
-                                              wheelHit.normal, 0.5f, lastSkid);
-        } else {
-            lastSkid = -1;
-        }
-    }
-#endif
     if (skidAudioSource)
         skidAudioSource->volume =
             std::min(1.f, std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f);

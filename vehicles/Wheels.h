@@ -22,8 +22,6 @@ struct TerrainLayer;
 
 namespace Vanta {
 
-class Skidmark;
-
 class Wheels : public engine::Component {
 public:
     engine::Ref<engine::WheelCollider> wheelCollider;  // the wheel on this object (found when empty)
@@ -42,7 +40,6 @@ public:
     engine::WheelContact wheelHit;                   // the latest ground contact
     std::shared_ptr<engine::PhysicMaterial> currentPhysicMaterial;
     std::string currentTexture;  // dominant terrain texture under the wheel; empty off the terrain
-    engine::Ref<Skidmark> skidmarks;
     int lastSkid = 0;  // this wheel's last skidmark section, -1 for none
     engine::Ref<engine::Terrain> terrain;
     std::shared_ptr<engine::TerrainData> terrainData;

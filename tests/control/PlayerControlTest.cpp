@@ -140,6 +140,7 @@ TEST_F(PlayerControlTest, AMotorbikeGetsEverythingButTheHandbrake) {
     Frames(1);
     EXPECT_FLOAT_EQ(bike->motorInput, 0.5f);
     EXPECT_FLOAT_EQ(bike->steerInput, 0.5f);
+    EXPECT_FLOAT_EQ(bike->handbrakeInput, 0.f) << "a motorbike has no handbrake to pull";
     EXPECT_TRUE(bike->usingNitro);
 }
 
