@@ -49,21 +49,21 @@ void Component::CallEvery(std::function<void()> call, float delay, float rate, s
     e.id = s.nextCallId++;
     e.owner = handle();
     e.call = std::move(call);
-    e.nextTime = s.time + static_cast<double>(delay);
+    e.nextTime = s.now + static_cast<double>(delay);
     e.rate = rate < 0 ? 0 : rate;
     e.name = std::move(name);
-    s.invokes.push_back(std::move(e));
+    s.calls.push_back(std::move(e));
 }
 
 void Component::CancelCalls() { Core::CancelCallsOf(this); }
 
 void Component::CancelCalls(const std::string& name) {
-    for (auto& e : S().invokes)
+    for (auto& e : S().calls)
         if (e.owner == handle() && e.name == name) e.cancelled = true;
 }
 
 bool Component::HasPendingCalls() const {
-    for (auto& e : S().invokes)
+    for (auto& e : S().calls)
         if (e.owner == handle() && !e.cancelled) return true;
     return false;
 }

@@ -24,11 +24,11 @@ State& S() {
 
 static ListId ListFor(uint32_t bit) {
     switch (bit) {
-        case kCbFrame: return kListUpdate;
-        case kCbAfterFrame: return kListLateUpdate;
-        case kCbPhysicsStep: return kListFixedUpdate;
-        case kCbIkPass: return kListAnimatorIK;
-        default: return kListWillRender;
+        case kCbFrame: return kListFrame;
+        case kCbAfterFrame: return kListAfterFrame;
+        case kCbPhysicsStep: return kListPhysicsStep;
+        case kCbIkPass: return kListIkPass;
+        default: return kListBeforeDraw;
     }
 }
 
@@ -196,7 +196,7 @@ void Core::ProcessDestroys() {
     State& s = S();
     // Delayed destroys whose time has come join this tick's list.
     for (auto& d : s.delayedDestroy) {
-        if (d.time <= s.time) {
+        if (d.time <= s.now) {
             if (Object* o = ObjectRegistry::Resolve(d.target)) Destroy(o, 0.f);
             d.target = {};
         }
@@ -243,26 +243,94 @@ void Core::RunPhaseHooks(EnginePhase phase) {
         if (s.hooks[i].phase == phase) s.hooks[i].fn();
 }
 
+// --- the phases of a tick ----------------------------------------------------------------
+
+template <class Moment>
+void Core::CallOnLive(ListId id, Moment moment) {
+    // Components that join the list during the pass wait for the next tick.
+    auto& list = S().lists[id];
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) moment(*c);
+    }
+}
+
+void Core::StartFrame(float unscaledFrameTime) {
+    State& s = S();
+    ++s.frame;
+    s.realFrameDelta = unscaledFrameTime;
+    s.frameDelta = unscaledFrameTime * s.scale;
+    s.realNow += unscaledFrameTime;
+}
+
+void Core::RunDuePhysicsSteps() {
+    State& s = S();
+    s.lastTickSteps = 0;
+    if (s.scale > 0) {
+        s.physicsAccumulator += static_cast<double>(s.frameDelta);
+        const double step = s.stepDelta;
+        // A small tolerance keeps 1/60 frames from drifting a step late.
+        while (s.physicsAccumulator + 1e-9 >= step && s.lastTickSteps < s.maxStepsPerFrame) {
+            s.physicsAccumulator -= step;
+            s.stepTime += step;
+            s.inPhysicsStep = true;
+            CallOnLive(kListPhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
+            if (s.physics) s.physics->Step(s.stepDelta);
+            s.inPhysicsStep = false;
+            ++s.lastTickSteps;
+        }
+        // Steps skipped at the bound are dropped, not owed.
+        if (s.lastTickSteps == s.maxStepsPerFrame && s.physicsAccumulator > step) s.physicsAccumulator = 0;
+    }
+    // The frame clock moves only now, so the steps ran on their own clock.
+    s.now += static_cast<double>(s.frameDelta);
+}
+
+void Core::ResumeRoutinesAndCalls() {
+    RunCalls();
+    ResumeRoutines(WaitKind::NextFrame);
+}
+
+void Core::Animate() {
+    RunPhaseHooks(EnginePhase::Animation);
+    CallOnLive(kListIkPass, [](Component& c) { c.OnIkPass(0); });
+}
+
+void Core::Draw() {
+    CallOnLive(kListBeforeDraw, [](Component& c) { c.OnBeforeDraw(); });
+    RunPhaseHooks(EnginePhase::Render);
+    RunPhaseHooks(EnginePhase::AudioUpdate);
+}
+
+void Core::FinishFrame() {
+    CompactLists();
+    CompactLive();
+    CompactRoutines();
+    Scenes::ProcessPending();
+    RunPhaseHooks(EnginePhase::AfterTick);
+}
+
 }  // namespace internal
 
 using namespace internal;
 
 // --- Clock ------------------------------------------------------------------------------
 
-float Clock::frameDelta() { return S().inFixedStep ? S().stepDelta : S().deltaTime; }
-float Clock::realFrameDelta() { return S().unscaledDeltaTime; }
+float Clock::frameDelta() { return S().inPhysicsStep ? S().stepDelta : S().frameDelta; }
+float Clock::realFrameDelta() { return S().realFrameDelta; }
 float Clock::stepDelta() { return S().stepDelta; }
 void Clock::SetStepDelta(float seconds) { S().stepDelta = seconds > 1e-4f ? seconds : 1e-4f; }
-float Clock::now() { return static_cast<float>(S().inFixedStep ? S().fixedTime : S().time); }
-double Clock::nowPrecise() { return S().inFixedStep ? S().fixedTime : S().time; }
-float Clock::realNow() { return static_cast<float>(S().unscaledTime); }
-double Clock::realNowPrecise() { return S().unscaledTime; }
-float Clock::stepTime() { return static_cast<float>(S().fixedTime); }
-float Clock::sinceLaunch() { return static_cast<float>(S().unscaledTime); }
-float Clock::scale() { return S().timeScale; }
-void Clock::SetScale(float scale) { S().timeScale = scale > 0 ? scale : 0; }
-uint64_t Clock::frame() { return S().frameCount; }
-bool Clock::inPhysicsStep() { return S().inFixedStep; }
+float Clock::now() { return static_cast<float>(S().inPhysicsStep ? S().stepTime : S().now); }
+double Clock::nowPrecise() { return S().inPhysicsStep ? S().stepTime : S().now; }
+float Clock::realNow() { return static_cast<float>(S().realNow); }
+double Clock::realNowPrecise() { return S().realNow; }
+float Clock::stepTime() { return static_cast<float>(S().stepTime); }
+float Clock::sinceLaunch() { return static_cast<float>(S().realNow); }
+float Clock::scale() { return S().scale; }
+void Clock::SetScale(float scale) { S().scale = scale > 0 ? scale : 0; }
+uint64_t Clock::frame() { return S().frame; }
+bool Clock::inPhysicsStep() { return S().inPhysicsStep; }
 int Clock::maxStepsPerFrame() { return S().maxStepsPerFrame; }
 void Clock::SetMaxStepsPerFrame(int steps) { S().maxStepsPerFrame = steps < 1 ? 1 : steps; }
 
@@ -296,11 +364,11 @@ void Engine::Init(const EngineConfig& config) {
     s.initialized = true;
     s.stepDelta = config.stepDelta;
     s.maxStepsPerFrame = config.maxStepsPerFrame;
-    s.timeScale = 1;
-    s.time = s.unscaledTime = s.fixedTime = 0;
-    s.deltaTime = s.unscaledDeltaTime = 0;
+    s.scale = 1;
+    s.now = s.realNow = s.stepTime = 0;
+    s.frameDelta = s.realFrameDelta = 0;
     s.physicsAccumulator = 0;
-    s.frameCount = 0;
+    s.frame = 0;
     if (!config.contentPath.empty()) App::SetContentPath(config.contentPath);
     if (!config.dataPath.empty()) App::SetDataPath(config.dataPath);
     App::SetHeadless(config.headless);
@@ -317,7 +385,7 @@ void Engine::Shutdown() {
     for (auto& r : s.routines)
         if (r && r->root) r->root.destroy();
     s.routines.clear();
-    s.invokes.clear();
+    s.calls.clear();
     s.startQueue.clear();
     s.pendingDestroy.clear();
     s.delayedDestroy.clear();
@@ -338,90 +406,19 @@ const EngineConfig& Engine::config() { return S().config; }
 void Engine::Tick() { Tick(S().config.frameTime); }
 
 void Engine::Tick(float unscaledFrameTime) {
-    State& s = S();
-    ++s.frameCount;
-    s.unscaledDeltaTime = unscaledFrameTime;
-    s.deltaTime = unscaledFrameTime * s.timeScale;
-    s.unscaledTime += unscaledFrameTime;
-
+    Core::StartFrame(unscaledFrameTime);
     Core::RunPendingStarts();
-
-    // Physics steps due on the scaled clock.
-    s.lastTickSteps = 0;
-    if (s.timeScale > 0) {
-        s.physicsAccumulator += static_cast<double>(s.deltaTime);
-        const double step = s.stepDelta;
-        // A small tolerance keeps 1/60 frames from drifting a step late.
-        while (s.physicsAccumulator + 1e-9 >= step && s.lastTickSteps < s.maxStepsPerFrame) {
-            s.physicsAccumulator -= step;
-            s.fixedTime += step;
-            s.inFixedStep = true;
-            auto& list = s.lists[kListFixedUpdate];
-            const size_t n = list.size();
-            for (size_t i = 0; i < n; ++i) {
-                Component* c = list[i];
-                if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnPhysicsStep();
-            }
-            if (s.physics) s.physics->Step(s.stepDelta);
-            s.inFixedStep = false;
-            ++s.lastTickSteps;
-        }
-        // Steps skipped at the bound are dropped, not owed.
-        if (s.lastTickSteps == s.maxStepsPerFrame && s.physicsAccumulator > step) s.physicsAccumulator = 0;
-    }
-    s.time += static_cast<double>(s.deltaTime);
-
+    Core::RunDuePhysicsSteps();
     Core::RunPhaseHooks(EnginePhase::InputRefresh);
     Core::RunPendingStarts();
-
-    {
-        auto& list = s.lists[kListUpdate];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnFrame();
-        }
-    }
-
-    Core::RunCalls();
-    Core::ResumeRoutines(WaitKind::NextFrame);
-
-    Core::RunPhaseHooks(EnginePhase::Animation);
-    {
-        auto& list = s.lists[kListAnimatorIK];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnIkPass(0);
-        }
-    }
-    {
-        auto& list = s.lists[kListLateUpdate];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnAfterFrame();
-        }
-    }
-
-    {
-        auto& list = s.lists[kListWillRender];
-        const size_t n = list.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = list[i];
-            if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) c->OnBeforeDraw();
-        }
-    }
-    Core::RunPhaseHooks(EnginePhase::Render);
-    Core::RunPhaseHooks(EnginePhase::AudioUpdate);
+    Core::CallOnLive(kListFrame, [](Component& c) { c.OnFrame(); });
+    Core::ResumeRoutinesAndCalls();
+    Core::Animate();
+    Core::CallOnLive(kListAfterFrame, [](Component& c) { c.OnAfterFrame(); });
+    Core::Draw();
     Core::ResumeRoutines(WaitKind::EndOfFrame);
-
     Core::ProcessDestroys();
-    Core::CompactLists();
-    Core::CompactLive();
-    Core::CompactRoutines();
-    Scenes::ProcessPending();
-    Core::RunPhaseHooks(EnginePhase::AfterTick);
+    Core::FinishFrame();
 }
 
 void Engine::RunFor(float seconds) {

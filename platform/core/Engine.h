@@ -1,12 +1,13 @@
 #pragma once
-// The main loop. One tick:
-//   pending OnFirstFrame calls
+// The main loop. One tick, one line of Engine::Tick per phase:
+//   the frame starts (frame count, real clock)
+//   → pending OnFirstFrame calls
 //   → physics steps due (each: every OnPhysicsStep, then the physics world steps, then
-//     trigger and collision callbacks)
-//   → input refresh → pending OnFirstFrame calls → every OnFrame → timed routines and delayed
-//     calls resumed → animation and the inverse-kinematics pass → every OnAfterFrame
-//   → drawing (OnBeforeDraw, then the renderer) → end-of-frame routines
-//   → deferred destroys → a requested scene change.
+//     trigger and collision callbacks), after which the frame clock moves on
+//   → input refresh → pending OnFirstFrame calls → every OnFrame → delayed calls and timed
+//     routines resumed → animation and the inverse-kinematics pass → every OnAfterFrame
+//   → drawing (OnBeforeDraw, then the renderer and the audio) → end-of-frame routines
+//   → deferred destroys → the frame finishes (lists tidied, a requested scene change).
 // Within each list components run in creation order (a scene file's objects depth first,
 // parents before children, components in file order).
 #include <cstdint>

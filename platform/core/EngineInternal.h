@@ -11,7 +11,7 @@
 
 namespace engine::internal {
 
-enum ListId { kListUpdate, kListLateUpdate, kListFixedUpdate, kListAnimatorIK, kListWillRender, kListCount };
+enum ListId { kListFrame, kListAfterFrame, kListPhysicsStep, kListIkPass, kListBeforeDraw, kListCount };
 
 struct CallEntry {
     uint64_t id = 0;
@@ -39,11 +39,11 @@ struct State {
     bool initialized = false;
 
     // Clocks.
-    double time = 0, unscaledTime = 0, fixedTime = 0;
-    float deltaTime = 0, unscaledDeltaTime = 0, stepDelta = 0.02f, timeScale = 1;
-    double physicsAccumulator = 0;
-    uint64_t frameCount = 0;
-    bool inFixedStep = false;
+    double now = 0, realNow = 0, stepTime = 0;  // the scaled, real and physics clocks
+    float frameDelta = 0, realFrameDelta = 0, stepDelta = 0.02f, scale = 1;
+    double physicsAccumulator = 0;  // scaled time not yet taken in physics steps
+    uint64_t frame = 0;
+    bool inPhysicsStep = false;
     int maxStepsPerFrame = 8;
     int lastTickSteps = 0;
 
@@ -58,7 +58,7 @@ struct State {
     std::vector<std::unique_ptr<RoutineState>> routines;
     uint64_t nextRoutineId = 1;
     bool routinesDirty = false;
-    std::vector<CallEntry> invokes;
+    std::vector<CallEntry> calls;  // delayed and repeated calls
     uint64_t nextCallId = 1;
 
     // Destroys.
@@ -97,6 +97,16 @@ struct Core {
     static void RunCalls();
     static void CompactRoutines();
 
+    // The phases of a tick, in the order Engine::Tick runs them.
+    static void StartFrame(float unscaledFrameTime);
+    static void RunDuePhysicsSteps();
+    // Calls one moment on every live component of a list (started, enabled, active).
+    template <class Moment> static void CallOnLive(ListId id, Moment moment);
+    static void ResumeRoutinesAndCalls();
+    static void Animate();
+    static void Draw();
+    static void FinishFrame();
+
     static void RunPhaseHooks(EnginePhase phase);
     static void CompactLists();
     static void CompactLive();
@@ -111,7 +121,3 @@ namespace engine {
 // scene file).
 SceneObject* CopyForScene(const SceneObject& original);
 }  // namespace engine
-
-namespace engine::internal {
-
-}  // namespace engine::internal

@@ -86,9 +86,9 @@ void Core::ResumeRoutines(WaitKind phase) {
             due = st->kind == WaitKind::EndOfFrame;
         } else {
             switch (st->kind) {
-                case WaitKind::NextFrame: due = s.frameCount > st->suspendFrame; break;
-                case WaitKind::GameSeconds: due = s.frameCount > st->suspendFrame && s.time >= st->resumeAt; break;
-                case WaitKind::RealSeconds: due = s.frameCount > st->suspendFrame && s.unscaledTime >= st->resumeAt; break;
+                case WaitKind::NextFrame: due = s.frame > st->suspendFrame; break;
+                case WaitKind::GameSeconds: due = s.frame > st->suspendFrame && s.now >= st->resumeAt; break;
+                case WaitKind::RealSeconds: due = s.frame > st->suspendFrame && s.realNow >= st->resumeAt; break;
                 case WaitKind::Until: due = !st->until || st->until(); break;
                 default: break;
             }
@@ -114,38 +114,38 @@ void Core::CompactRoutines() {
 
 void Core::CancelCallsOf(const Component* c) {
     Handle h = c->handle();
-    for (auto& e : S().invokes)
+    for (auto& e : S().calls)
         if (e.owner == h) e.cancelled = true;
 }
 
 void Core::RunCalls() {
     State& s = S();
-    const size_t n = s.invokes.size();
+    const size_t n = s.calls.size();
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
-        // The call may add invokes (and so move the vector): index every time.
-        if (s.invokes[i].cancelled) {
+        // The call may add calls (and so move the vector): index every time.
+        if (s.calls[i].cancelled) {
             any = true;
             continue;
         }
-        if (!ObjectRegistry::Resolve(s.invokes[i].owner)) {
-            s.invokes[i].cancelled = true;
+        if (!ObjectRegistry::Resolve(s.calls[i].owner)) {
+            s.calls[i].cancelled = true;
             any = true;
             continue;
         }
         int fired = 0;
-        while (!s.invokes[i].cancelled && s.invokes[i].nextTime <= s.time && fired < 64) {
+        while (!s.calls[i].cancelled && s.calls[i].nextTime <= s.now && fired < 64) {
             ++fired;
-            auto call = s.invokes[i].call;  // the call may cancel or add invokes
-            if (s.invokes[i].rate > 0) s.invokes[i].nextTime += s.invokes[i].rate;
-            else s.invokes[i].cancelled = true;
+            auto call = s.calls[i].call;  // the call may cancel or add calls
+            if (s.calls[i].rate > 0) s.calls[i].nextTime += s.calls[i].rate;
+            else s.calls[i].cancelled = true;
             call();
         }
-        if (s.invokes[i].cancelled) any = true;
+        if (s.calls[i].cancelled) any = true;
     }
     if (any)
-        s.invokes.erase(std::remove_if(s.invokes.begin(), s.invokes.end(), [](const CallEntry& e) { return e.cancelled; }),
-                        s.invokes.end());
+        s.calls.erase(std::remove_if(s.calls.begin(), s.calls.end(), [](const CallEntry& e) { return e.cancelled; }),
+                        s.calls.end());
 }
 
 }  // namespace internal

@@ -186,7 +186,7 @@ void Destroy(Object* object, float delay) {
     if (!object) return;
     State& s = S();
     if (delay > 0) {
-        s.delayedDestroy.push_back({object->handle(), s.time + static_cast<double>(delay)});
+        s.delayedDestroy.push_back({object->handle(), s.now + static_cast<double>(delay)});
         return;
     }
     if (object->destroyPending_) return;
