@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/RacePlot.h"
+#include "app/RaceReplay.h"
 #include "app/Session.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "usage: vanta race --headless [--track SCENE] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--difficulty Easy|Meduim|Hard] [--seed N] [--store PATH]\n"
     "                  [--max-seconds S] [--fps N] [--json] [--events FILE] [--plot FILE.png]\n"
-    "                  [--set TYPE.FIELD=VALUE]...\n"
+    "                  [--set TYPE.FIELD=VALUE]... [--save-replay FILE]\n"
+    "       vanta race --headless --replay FILE [--check] [--json]\n"
     "       vanta race --list [--json]\n"
     "  race types: Circuit LapKnockout TimeTrial SpeedTrap Checkpoints Elimination Drift\n";
 
@@ -299,6 +301,9 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     auto eventsPath = o.Value("--events");
     auto plotPath = o.Value("--plot");
     auto sets = o.Values("--set");
+    auto saveReplay = o.Value("--save-replay");
+    auto replayFile = o.Value("--replay");
+    const bool check = o.Flag("--check");
     SessionOptions so;
     const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
@@ -319,6 +324,8 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         return 0;
     }
     if (!headless) return Usage("races run with --headless (the window plays through `vanta play`)");
+    if (check && !replayFile) return Usage("--check goes with --replay FILE");
+    if (replayFile) return PlayRaceReplay(*replayFile, check, asJson, so);
 
     // Options, checked before anything runs.
     so.quietLog = asJson;
@@ -450,6 +457,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         }
     }
     if (frame >= maxFrames) std::cerr << "vanta race: stopped at the time limit of " << limit << " s\n";
+    if (saveReplay) return SaveRaceReplay(*saveReplay, false);
     return 0;
 }
 

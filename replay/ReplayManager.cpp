@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/physics/RigidBody.h"
+#include "platform/store/Store.h"
 #include "platform/ui/Selectable.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
+#include "race/SavedKeys.h"
 #include "race/Statistics.h"
+#include "replay/ReplayFile.h"
 #include "vehicles/Motorbike_Controller.h"
 
 namespace Vanta {
@@ -51,8 +56,8 @@ void ReplayManager::GetRacersAndStartRecording(const std::vector<Statistics*>& a
 void ReplayManager::RecordStep() {
     for (Racer& slot : racers) {
         if (!slot.racer || !slot.vehicle) continue;
-        slot.vehicleState.push_back(RecordedFrame(*slot.racer, *slot.vehicle));
-        if (slot.motorbikeChassis) slot.motorbikeChassisState.emplace_back(slot.motorbikeChassis->localRotation());
+        AppendFrame(slot.vehicleState, RecordedFrame(*slot.racer, *slot.vehicle));
+        if (slot.motorbikeChassis) AppendFrame(slot.motorbikeChassisState, slot.motorbikeChassis->localRotation());
     }
 }
 
@@ -72,6 +77,8 @@ void ReplayManager::PlaybackStep() {
     if (CurrentFrame < 0) CurrentFrame = 0;
     // A backward run that reaches the start plays forward again.
     if (CurrentFrame <= 2) AdjustPlaybackSpeed(1);
+    if (appliedFrame_ >= 0 && CurrentFrame == appliedFrame_ + 1) MeasureGap();
+    appliedFrame_ = -1;
 
     for (Racer& slot : racers) {
         const int frames = racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
@@ -84,12 +91,44 @@ void ReplayManager::PlaybackStep() {
             if (slot.motorbikeChassis && CurrentFrame < static_cast<int>(slot.motorbikeChassisState.size()))
                 slot.motorbikeChassis->SetLocalRotation(
                     slot.motorbikeChassisState[static_cast<size_t>(CurrentFrame)].chassisRot);
+            if (PlaybackSpeed_ == 1) appliedFrame_ = CurrentFrame;
         } else {
             // The last recorded frame is never shown: the replay loops from the start.
             RestartReplay();
         }
     }
     ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
+}
+
+void ReplayManager::MeasureGap() {
+    const size_t f = static_cast<size_t>(CurrentFrame);
+    for (const Racer& slot : racers) {
+        if (!slot.racer || f >= slot.vehicleState.size()) continue;
+        const VehicleState& now = slot.vehicleState[f];
+        // A racer put back on the track jumped in the race too; no step can follow that.
+        const VehicleState& before = slot.vehicleState[f - 1];
+        if (engine::Distance(now.Position, before.Position) > kMostStepTravel ||
+            engine::Angle(now.Rotation, before.Rotation) > kMostStepTurn)
+            continue;
+        const engine::Transform& t = *slot.racer;
+        const float gap = engine::Distance(t.position(), now.Position);
+        largestPositionGap = std::max(largestPositionGap, gap);
+        largestRotationGapDegrees = std::max(largestRotationGapDegrees, engine::Angle(t.rotation(), now.Rotation));
+        positionGapSum += gap;
+        if (gap > kCloseGap) ++samplesApart;
+        ++comparedSamples;
+    }
+    ++comparedFrames;
+}
+
+void ReplayManager::ResetPlaybackError() {
+    largestPositionGap = 0;
+    largestRotationGapDegrees = 0;
+    positionGapSum = 0;
+    samplesApart = 0;
+    comparedFrames = 0;
+    comparedSamples = 0;
+    appliedFrame_ = -1;
 }
 
 void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, const engine::Quaternion& Rot,
@@ -126,6 +165,142 @@ void ReplayManager::SetVehicleStateFromReplayFrame(engine::RigidBody* rigid, con
 
 void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot) {
     if (chassis) chassis->SetLocalRotation(rot);
+}
+
+// ---- keeping replays --------------------------------------------------------------------------
+
+Recording ReplayManager::TakeRecording() const {
+    Recording rec;
+    rec.kind = Recording::Kind::Replay;
+    rec.track = engine::Scenes::Active().name;
+    rec.playerVehicle = engine::Store::GetString(SavedKeys::PlayerVehicle);
+    rec.seed = engine::Engine::config().seed;
+    rec.stepSeconds = engine::Clock::stepDelta();
+    if (const RaceManager* rm = RaceManager::instance) {
+        rec.raceType = engine::EnumName(rm->_raceType);
+        rec.difficulty = engine::EnumName(rm->aiDifficulty);
+        rec.laps = rm->totalLaps;
+        rec.opponents = std::max(0, rm->totalRacers - 1);
+    }
+    const int frames = TotalFrames > 0 ? TotalFrames : GetTotalFrames();
+    for (const Racer& slot : racers) {
+        Recording::Racer r;
+        if (slot.racer) {
+            engine::SceneObject& g = slot.racer->sceneObject();
+            r.object = g.name;
+            r.player = g.HasTag("Player");
+            if (const Statistics* s = g.Get<Statistics>()) {
+                r.name = s->racerDetails.racerName;
+                r.vehicle = s->racerDetails.vehicleName;
+            }
+        }
+        r.motorbike = slot.racer && slot.racer->sceneObject().Get<Motorbike_Controller>();
+        // Frames past the stop (a racer bound late) are left out: every racer holds the same count.
+        r.frames.assign(slot.vehicleState.begin(),
+                        slot.vehicleState.begin() + std::min<std::ptrdiff_t>(frames, std::ssize(slot.vehicleState)));
+        if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames)
+            r.chassisFrames.assign(slot.motorbikeChassisState.begin(), slot.motorbikeChassisState.begin() + frames);
+        rec.racers.push_back(std::move(r));
+    }
+    return rec;
+}
+
+std::string ReplayManager::ArrangeField(const Recording& rec) {
+    RaceManager* rm = RaceManager::instance;
+    if (!rm) return "the track has no race manager";
+    std::vector<engine::Ref<engine::SceneObject>> opponents;
+    int playerSlot = 0;
+    for (size_t i = 0; i < rec.racers.size(); ++i) {
+        const Recording::Racer& r = rec.racers[i];
+        if (r.player) {
+            playerSlot = static_cast<int>(i) + 1;
+            continue;
+        }
+        engine::SceneObject* found = nullptr;
+        for (const engine::Ref<engine::SceneObject>& t : rm->opponentCars)
+            if (t && t->name == r.object) found = t.get();
+        if (!found && engine::Content::TemplateExists("Opponents/" + r.object))
+            found = engine::Content::LoadTemplate("Opponents/" + r.object);
+        if (!found) return "its racer '" + r.name + "' drove '" + r.object + "', which this game does not have";
+        opponents.emplace_back(found);
+    }
+    if (playerSlot == 0) return "it has no player's vehicle";
+    // Grid slots in the recorded order: the player where it was, the opponents in turn.
+    rm->opponentCars = opponents;
+    rm->_aiSpawnType = RaceManager::AISpawnType::Order;
+    rm->allowDuplicateRacers = true;
+    rm->_playerSpawnPosition = RaceManager::PlayerSpawnPosition::Selected;
+    rm->playerStartRank = playerSlot;
+    rm->totalRacers = static_cast<int>(rec.racers.size());
+    rm->enableReplay = false;
+    return {};
+}
+
+std::string ReplayManager::UseRecording(const Recording& rec) {
+    const std::vector<Statistics*> field = RaceManager::AllRacers();
+    if (field.size() != rec.racers.size())
+        return "it holds " + std::to_string(rec.racers.size()) + " racers, but the track has " +
+               std::to_string(field.size());
+    if (rec.frameCount() <= 0) return "it holds no frames";
+    // Each recorded racer goes onto a racer of the same vehicle and role, in the recorded order.
+    std::vector<Statistics*> bound(rec.racers.size(), nullptr);
+    std::vector<bool> taken(field.size(), false);
+    for (size_t i = 0; i < rec.racers.size(); ++i) {
+        const Recording::Racer& want = rec.racers[i];
+        for (size_t k = 0; k < field.size() && !bound[i]; ++k) {
+            Statistics* s = field[k];
+            if (taken[k] || !s || s->racerDetails.vehicleName != want.vehicle || s->IsPlayer() != want.player) continue;
+            bound[i] = s;
+            taken[k] = true;
+        }
+        if (!bound[i]) return "its racer '" + want.name + "' drove a '" + want.vehicle + "', which this race does not have";
+    }
+    racers.assign(rec.racers.size(), Racer{});
+    for (size_t i = 0; i < rec.racers.size(); ++i) {
+        Racer& slot = racers[i];
+        engine::SceneObject& g = bound[i]->sceneObject();
+        bound[i]->racerDetails.racerName = rec.racers[i].name;
+        slot.racer = &g.transform();
+        slot.vehicle = VehicleController::Of(g);
+        if (const auto* bike = g.Get<Motorbike_Controller>(); bike && bike->chassis)
+            slot.motorbikeChassis = &bike->chassis->transform();
+        slot.vehicleState = rec.racers[i].frames;
+        slot.motorbikeChassisState = rec.racers[i].chassisFrames;
+        // A racer whose file has no lean keeps the lean it has.
+        if (slot.motorbikeChassisState.size() != slot.vehicleState.size()) slot.motorbikeChassis.reset();
+    }
+    // The race itself does not run: no countdown, no new recording.
+    if (RaceManager* rm = RaceManager::instance) {
+        rm->enableReplay = false;
+        rm->StopAllRoutines();
+    }
+    replayState = ReplayState::NONE;
+    CurrentFrame = 0;
+    TotalFrames = GetTotalFrames();
+    ResetPlaybackError();
+    return {};
+}
+
+void ReplayManager::SaveReplay() {
+    if (TotalFrames <= 0) {
+        engine::Log::Warning("There is no replay to save.");
+        return;
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string path = (std::filesystem::path(engine::App::dataPath()) / "replays" /
+                              (engine::Scenes::Active().name + "-" + stamp + ".replay"))
+                                 .string();
+    const std::string problem = WriteRecordingFile(path, TakeRecording());
+    if (!problem.empty()) {
+        engine::Log::Warning("The replay was not saved: " + problem);
+        return;
+    }
+    savedReplayPath = path;
+    engine::Log::Info("Replay saved to " + path);
 }
 
 // ---- panel controls -------------------------------------------------------------------------
@@ -199,5 +374,7 @@ ReplayManager& AsReplay(engine::Component& c) { return static_cast<ReplayManager
     engine::UiActions::Register("ReplayManager", "RestartReplay",
                                 [](engine::Component& c, const std::string&) { AsReplay(c).RestartReplay(); }) &&
     engine::UiActions::Register("ReplayManager", "ExitReplay",
-                                [](engine::Component& c, const std::string&) { AsReplay(c).ExitReplay(); });
+                                [](engine::Component& c, const std::string&) { AsReplay(c).ExitReplay(); }) &&
+    engine::UiActions::Register("ReplayManager", "SaveReplay",
+                                [](engine::Component& c, const std::string&) { AsReplay(c).SaveReplay(); });
 }  // namespace

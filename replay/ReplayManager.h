@@ -4,9 +4,11 @@
 // and plays the race back afterwards on the same vehicle objects: forward at several
 // speeds, backwards, paused, looping without end.
 //
-// The whole race stays in memory (one small record per racer per physics step); nothing
-// is written to disk. The replay panel's controls call ViewReplay, AdjustPlaybackSpeed,
-// PauseReplay, RestartReplay and ExitReplay directly.
+// The whole race stays in memory (one small record per racer per physics step). It can
+// also be kept in a file (replay/ReplayFile.h) and played again on the same track later.
+// The replay panel's controls call ViewReplay, AdjustPlaybackSpeed, PauseReplay,
+// RestartReplay, ExitReplay and SaveReplay directly.
+#include <string>
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -19,6 +21,7 @@ namespace Vanta {
 
 class Statistics;
 class VehicleController;
+struct Recording;
 
 // One sample of one vehicle. The ghost (GhostVehicle) uses records of the same shape.
 struct VehicleState {
@@ -50,6 +53,14 @@ struct MotorbikeChassisState {
 
     BOOST_DESCRIBE_CLASS(MotorbikeChassisState, (), (chassisRot), (), ())
 };
+
+// Appends one frame. The lists grow by a sixteenth at a time rather than doubling, so a
+// long race costs close to its records' own size instead of up to twice that.
+template <class T, class... Args>
+void AppendFrame(std::vector<T>& frames, Args&&... args) {
+    if (frames.size() == frames.capacity()) frames.reserve(frames.capacity() + frames.capacity() / 16 + 256);
+    frames.emplace_back(std::forward<Args>(args)...);
+}
 
 // Puts one recorded frame on a vehicle; the replay and the ghost both play frames this way.
 // At normal speed the physics carries the body between frames (wheels and suspension keep
@@ -112,7 +123,35 @@ public:
                                         float Steer, bool normalSpeed);
     void SetMotorbikeChassisRotation(engine::Transform* chassis, const engine::Quaternion& rot);
 
+    // Keeping replays. TakeRecording is the recorded race as a file holds it (the seed of
+    // the run included, so the same field can be spawned again); UseRecording puts a
+    // file's race on the racers of the loaded track, ready for ViewReplay, and returns
+    // why it cannot when they are not the racers it was recorded with.
+    Recording TakeRecording() const;
+    // Before the race manager's first frame: it will spawn exactly the recorded field,
+    // whatever the seed does. Returns why not when a recorded vehicle is missing.
+    static std::string ArrangeField(const Recording& recording);
+    std::string UseRecording(const Recording& recording);
+    // The results screen's save button: the race into the replays folder beside the store.
+    void SaveReplay();
+    std::string savedReplayPath;  // the last file SaveReplay wrote
+
     int PlaybackSpeed() const { return PlaybackSpeed_; }
+
+    // How far the bodies strayed from the recording during playback at normal speed: at
+    // each step, before the next frame is put on, the pose the physics carried each body
+    // to against that frame's recorded pose.
+    float largestPositionGap = 0;          // metres
+    float largestRotationGapDegrees = 0;
+    double positionGapSum = 0;  // over every racer's compared steps
+    int comparedFrames = 0;
+    long long comparedSamples = 0;
+    // No vehicle covers this in one step (250 m/s): a longer recorded move is a respawn.
+    static constexpr float kMostStepTravel = 5.f;
+    static constexpr float kMostStepTurn = 30.f;  // degrees: 1500 a second is an overturned racer righted
+    static constexpr float kCloseGap = 0.05f;     // metres: samplesApart counts the gaps above it
+    long long samplesApart = 0;
+    void ResetPlaybackError();
 
     BOOST_DESCRIBE_CLASS(ReplayManager, (engine::Component),
                          (replayState, racers, CurrentFrame, TotalFrames, ReplayPercent), (), ())
@@ -121,7 +160,10 @@ private:
     void RecordStep();
     void PlaybackStep();
 
+    void MeasureGap();
+
     int PlaybackSpeed_ = 1;  // frames per physics step; 0 paused; negative plays backwards
+    int appliedFrame_ = -1;  // the frame the last step put on at normal speed, or -1
 };
 
 }  // namespace Vanta

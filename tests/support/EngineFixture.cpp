@@ -8,7 +8,7 @@ void EngineFixture::SetUp() {
     engine::Store::Use(&store);
     config.headless = true;
     if (config.contentPath.empty()) config.contentPath = VANTA_SOURCE_DIR "/content";
-    config.dataPath = VANTA_TEST_OUTPUT_DIR "/data";
+    if (config.dataPath.empty()) config.dataPath = VANTA_TEST_OUTPUT_DIR "/data";
     engine::Engine::Init(config);
 }
 

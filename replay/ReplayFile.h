@@ -1,0 +1,72 @@
+#pragma once
+// Replays and ghost laps kept on disk, so a race can be watched again, shared, and a
+// time-trial ghost raced against the next time the game runs.
+//
+// The file is ours, small and versioned:
+//   header   magic "VREC", format version, kind (replay or ghost), the race it came from
+//            (track, player vehicle, race type, difficulty, laps, opponents, seed), the
+//            physics step, the lap time of a ghost, the frame count, and per racer its
+//            name, vehicle, template and what it is (player, motorbike, chassis frames);
+//   payload  per racer, every frame quantised (positions to 1/128 m, rotations to the
+//            three smallest quaternion parts in steps of 1/4096, velocities to 1/64 m/s,
+//            angular velocities to 1/128 rad/s, inputs to 1/255) and coded as the
+//            difference from a prediction out of the frames before it, in adaptive
+//            exponential-Golomb codes, so a racer costs a few bytes per step;
+//   trailer  a CRC-32 of everything before it.
+// A file that is short, of another version, damaged or otherwise wrong is refused with one
+// message that says what is wrong; the reader never trusts a length it has not checked.
+// Files are written under a temporary name and renamed over the old one, so a kill or a
+// full disk leaves either the old file or the new one, never half of one.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "replay/ReplayManager.h"
+
+namespace Vanta {
+
+struct Recording {
+    enum class Kind : uint8_t { Replay = 1, Ghost = 2 };
+    static constexpr uint16_t kVersion = 1;
+
+    struct Racer {
+        std::string name;      // the racer's name
+        std::string vehicle;   // the vehicle's name as the results show it
+        std::string object;    // the template it was copied from (its object's name)
+        bool player = false;   // the player's vehicle
+        bool motorbike = false;
+        std::vector<VehicleState> frames;
+        std::vector<MotorbikeChassisState> chassisFrames;  // empty, or one per frame
+    };
+
+    Kind kind = Kind::Replay;
+    std::string track;          // the track scene
+    std::string playerVehicle;  // the player's vehicle template below PlayerVehicles/
+    std::string raceType;       // by name, so the enum may grow
+    std::string difficulty;
+    int laps = 0;
+    int opponents = 0;
+    uint64_t seed = 0;
+    float stepSeconds = 0.02f;  // the physics step the frames were taken at
+    float lapSeconds = 0;       // a ghost: the lap's time
+    std::vector<Racer> racers;
+
+    int frameCount() const { return racers.empty() ? 0 : static_cast<int>(racers.front().frames.size()); }
+};
+
+// The bytes of a recording. Every racer must hold frameCount() frames.
+std::vector<uint8_t> EncodeRecording(const Recording& recording);
+// Reads bytes back; returns an empty text on success, else what is wrong with them.
+std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out);
+
+// Files: the text returned is empty on success, else one message naming the file.
+std::string WriteRecordingFile(const std::string& path, const Recording& recording);
+std::string ReadRecordingFile(const std::string& path, Recording& out);
+// Whether this build can play it: the track and the player's vehicle must exist.
+std::string CheckRecordingContent(const Recording& recording);
+
+// Where the best time-trial lap of a track is kept: beside the store in use.
+std::string GhostFilePath(const std::string& track);
+
+}  // namespace Vanta
