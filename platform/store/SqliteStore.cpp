@@ -111,7 +111,16 @@ struct Reset {
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
+struct SqliteStore::Handles {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* find = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* deleteAll = nullptr;
+    sqlite3_stmt* all = nullptr;
+};
+
+SqliteStore::SqliteStore(std::string path) : path_(std::move(path)), h_(std::make_unique<Handles>()) {
     std::error_code ec;
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -137,12 +146,12 @@ SqliteStore::~SqliteStore() { Close(); }
 
 SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
     bool existed = file != ":memory:" && std::filesystem::exists(file);
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(file.c_str(), &h_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return existed && !IsEnvironmentError(rc) ? OpenResult::NotAStore : OpenResult::Failed;
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(h_->db, 2000);
 
     // The first read of the header is where garbage bytes show up (SQLITE_NOTADB).
-    int tables = QueryInt(db_, "SELECT count(*) FROM sqlite_master", &rc);
+    int tables = QueryInt(h_->db, "SELECT count(*) FROM sqlite_master", &rc);
     if (rc != SQLITE_OK) return IsEnvironmentError(rc) ? OpenResult::Failed : OpenResult::NotAStore;
 
     if (tables == 0) {
@@ -155,13 +164,13 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
             return OpenResult::Failed;
         }
     } else {
-        if (QueryInt(db_, "PRAGMA application_id", &rc) != kApplicationId || rc != SQLITE_OK)
+        if (QueryInt(h_->db, "PRAGMA application_id", &rc) != kApplicationId || rc != SQLITE_OK)
             return OpenResult::NotAStore;
-        if (QueryInt(db_, "PRAGMA user_version", &rc) != kSchemaVersion || rc != SQLITE_OK)
+        if (QueryInt(h_->db, "PRAGMA user_version", &rc) != kSchemaVersion || rc != SQLITE_OK)
             return OpenResult::NotAStore;
 
         sqlite3_stmt* info = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(kv)", -1, &info, nullptr);
+        rc = sqlite3_prepare_v2(h_->db, "PRAGMA table_info(kv)", -1, &info, nullptr);
         size_t column = 0;
         bool matches = rc == SQLITE_OK;
         while (matches && sqlite3_step(info) == SQLITE_ROW) {
@@ -173,7 +182,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
 
         // A damaged page somewhere in an otherwise good-looking file.
         sqlite3_stmt* check = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+        rc = sqlite3_prepare_v2(h_->db, "PRAGMA quick_check", -1, &check, nullptr);
         bool ok = rc == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW && ColumnText(check, 0) == "ok";
         sqlite3_finalize(check);
         if (!ok) return OpenResult::NotAStore;
@@ -187,25 +196,25 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
 }
 
 void SqliteStore::Close() {
-    for (sqlite3_stmt** stmt : {&find_, &upsert_, &delete_, &deleteAll_, &all_}) {
+    for (sqlite3_stmt** stmt : {&h_->find, &h_->upsert, &h_->remove, &h_->deleteAll, &h_->all}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
+    if (h_->db) sqlite3_close_v2(h_->db);
+    h_->db = nullptr;
 }
 
 bool SqliteStore::Prepare() {
     auto prepare = [this](const char* sql, sqlite3_stmt** stmt) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
+        return sqlite3_prepare_v3(h_->db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) == SQLITE_OK;
     };
-    return prepare("SELECT type, int_value, real_value, text_value FROM kv WHERE key = ?1", &find_) &&
+    return prepare("SELECT type, int_value, real_value, text_value FROM kv WHERE key = ?1", &h_->find) &&
            prepare("INSERT OR REPLACE INTO kv (key, type, int_value, real_value, text_value) "
                    "VALUES (?1, ?2, ?3, ?4, ?5)",
-                   &upsert_) &&
-           prepare("DELETE FROM kv WHERE key = ?1", &delete_) &&
-           prepare("DELETE FROM kv", &deleteAll_) &&
-           prepare("SELECT key, type, int_value, real_value, text_value FROM kv ORDER BY key", &all_);
+                   &h_->upsert) &&
+           prepare("DELETE FROM kv WHERE key = ?1", &h_->remove) &&
+           prepare("DELETE FROM kv", &h_->deleteAll) &&
+           prepare("SELECT key, type, int_value, real_value, text_value FROM kv ORDER BY key", &h_->all);
 }
 
 void SqliteStore::MoveAside() {
@@ -233,62 +242,62 @@ void SqliteStore::MoveAside() {
 
 bool SqliteStore::Exec(const char* sql) {
     char* error = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    int rc = sqlite3_exec(h_->db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
     return rc == SQLITE_OK;
 }
 
 void SqliteStore::Report(const char* what) const {
     Log::Error(std::string("Store '") + path_ + "': " + what + " failed: " +
-                    (db_ ? sqlite3_errmsg(db_) : "no database"));
+                    (h_->db ? sqlite3_errmsg(h_->db) : "no database"));
 }
 
 std::optional<StoreValue> SqliteStore::Find(const std::string& key) const {
-    if (!find_) return std::nullopt;
-    Reset reset{find_};
-    BindText(find_, 1, key);
-    int rc = sqlite3_step(find_);
-    if (rc == SQLITE_ROW) return ColumnValue(find_, 0);
+    if (!h_->find) return std::nullopt;
+    Reset reset{h_->find};
+    BindText(h_->find, 1, key);
+    int rc = sqlite3_step(h_->find);
+    if (rc == SQLITE_ROW) return ColumnValue(h_->find, 0);
     if (rc != SQLITE_DONE) Report("reading a key");
     return std::nullopt;
 }
 
 void SqliteStore::Set(const std::string& key, StoreValue value) {
-    if (!upsert_) return;
-    Reset reset{upsert_};
-    BindText(upsert_, 1, key);
-    sqlite3_bind_text(upsert_, 2, StoreTypeName(TypeOf(value)), -1, SQLITE_STATIC);
-    if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(upsert_, 3, *i);
-    if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(upsert_, 4, *f);
-    if (auto* s = std::get_if<std::string>(&value)) BindText(upsert_, 5, *s);
-    if (sqlite3_step(upsert_) != SQLITE_DONE) Report("writing a key");
+    if (!h_->upsert) return;
+    Reset reset{h_->upsert};
+    BindText(h_->upsert, 1, key);
+    sqlite3_bind_text(h_->upsert, 2, StoreTypeName(TypeOf(value)), -1, SQLITE_STATIC);
+    if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(h_->upsert, 3, *i);
+    if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(h_->upsert, 4, *f);
+    if (auto* s = std::get_if<std::string>(&value)) BindText(h_->upsert, 5, *s);
+    if (sqlite3_step(h_->upsert) != SQLITE_DONE) Report("writing a key");
 }
 
 void SqliteStore::Delete(const std::string& key) {
-    if (!delete_) return;
-    Reset reset{delete_};
-    BindText(delete_, 1, key);
-    if (sqlite3_step(delete_) != SQLITE_DONE) Report("deleting a key");
+    if (!h_->remove) return;
+    Reset reset{h_->remove};
+    BindText(h_->remove, 1, key);
+    if (sqlite3_step(h_->remove) != SQLITE_DONE) Report("deleting a key");
 }
 
 void SqliteStore::DeleteAll() {
-    if (!deleteAll_) return;
-    Reset reset{deleteAll_};
-    if (sqlite3_step(deleteAll_) != SQLITE_DONE) Report("deleting all keys");
+    if (!h_->deleteAll) return;
+    Reset reset{h_->deleteAll};
+    if (sqlite3_step(h_->deleteAll) != SQLITE_DONE) Report("deleting all keys");
 }
 
 void SqliteStore::Save() {
     // Every write is already committed; this folds the log back into the main file.
-    if (db_ && persistent_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (h_->db && persistent_) sqlite3_wal_checkpoint_v2(h_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 std::vector<StoreEntry> SqliteStore::Keys() const {
     std::vector<StoreEntry> entries;
-    if (!all_) return entries;
-    Reset reset{all_};
+    if (!h_->all) return entries;
+    Reset reset{h_->all};
     int rc;
-    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-        if (auto value = ColumnValue(all_, 1)) entries.push_back({ColumnText(all_, 0), std::move(*value)});
+    while ((rc = sqlite3_step(h_->all)) == SQLITE_ROW) {
+        if (auto value = ColumnValue(h_->all, 1)) entries.push_back({ColumnText(h_->all, 0), std::move(*value)});
     }
     if (rc != SQLITE_DONE) Report("listing the keys");
     return entries;

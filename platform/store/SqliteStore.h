@@ -7,12 +7,10 @@
 // A file that is not one of our stores (garbage bytes, a damaged database, somebody else's
 // schema) is never overwritten: it is renamed to "<file>.corrupt-<timestamp>", a warning names
 // both paths, and a fresh store starts in its place.
+#include <memory>
 #include <string>
 
 #include "platform/store/KeyValueStore.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace engine {
 
@@ -48,12 +46,9 @@ private:
     std::string path_;
     std::string movedAside_;
     bool persistent_ = false;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* find_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
-    sqlite3_stmt* deleteAll_ = nullptr;
-    sqlite3_stmt* all_ = nullptr;
+    // The open database and its prepared statements; SQLite's own types stay in the .cpp.
+    struct Handles;
+    std::unique_ptr<Handles> h_;
 };
 
 }  // namespace engine
