@@ -1,71 +1,223 @@
+// vanta play: the game in a window. Until the menus exist it goes straight into a race on the
+// first track (or the track, vehicle and race type asked for); --scene loads a scene by name.
+// Without a display (or with --headless) the same race runs headless instead.
 #include "app/PlayCommand.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/RaceCommand.h"
 #include "app/Session.h"
+#include "control/MobileControlManager.h"
+#include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
 #include "platform/core/Core.h"
+#include "platform/desktop/Window.h"
+#include "platform/store/Store.h"
+#include "race/RaceManager.h"
+#include "race/SavedKeys.h"
+#include "race/Statistics.h"
 
 namespace app {
 
 namespace {
+
+using Vanta::RaceManager;
+
 constexpr const char* kUsage =
-    "usage: vanta play [--scene NAME] [--autopilot] [--headless] [--max-seconds S] [--fps N]\n"
-    "                  [--seed N] [--store PATH] [--window]\n";
+    "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
+    "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
+    "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
+    "                  [--seed N] [--store PATH] [--fps N] [--headless]\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "vanta play: " << problem << "\n" << kUsage;
     return 2;
 }
+
+// The computer drives the player's vehicle (a demo), and takes it back whenever the race
+// hands it to the player, as a time trial does at its start line.
+void KeepComputerDriving(engine::Ref<Vanta::Statistics>& player) {
+    if (!player) {
+        if (engine::SceneObject* p = engine::Scene::FindByTag("Player")) player = p->Get<Vanta::Statistics>();
+    }
+    if (!player || !RaceManager::instance) return;
+    auto* human = player->Get<Vanta::PlayerControl>();
+    if (human && human->enabled()) {
+        player->AIMode();
+        if (auto* ai = player->Get<Vanta::OpponentControl>()) ai->SetDifficulty(RaceManager::instance->aiDifficulty);
+    }
+}
+
+// The player templates drive with keyboard or pad, right for a desktop; --touch puts the
+// player on the on-screen buttons instead, pressed with the mouse as with a finger.
+bool UseOnScreenControls() {
+    engine::SceneObject* p = engine::Scene::FindByTag("Player");
+    auto* control = p ? p->Get<Vanta::PlayerControl>() : nullptr;
+    if (!control) return false;
+    control->inputType = Vanta::PlayerControl::InputTypes::Mobile;
+    if (Vanta::MobileControlManager::instance) Vanta::MobileControlManager::instance->UpdateControls(control);
+    return true;
+}
+
+struct FrameTimes {
+    double tick = 0, draw = 0, present = 0;
+    int frames = 0;
+};
+
 }  // namespace
 
 int RunPlayCommand(const std::vector<std::string>& args) {
     Options o(args);
     const bool headlessAsked = o.Flag("--headless");
-    const bool windowAsked = o.Flag("--window");
-    o.Flag("--autopilot");  // the window's computer driver for the player; headless always drives itself
+    o.Flag("--window");  // the window is the default; kept for older scripts
+    const bool autopilot = o.Flag("--autopilot");
+    const bool touch = o.Flag("--touch");
+    const bool fullscreen = o.Flag("--fullscreen");
+    const bool noSound = o.Flag("--no-sound");
+    const bool stats = o.Flag("--stats");
     auto scene = o.Value("--scene");
+    auto track = o.Value("--track");
+    auto vehicle = o.Value("--vehicle");
+    auto type = o.Value("--type");
+    auto laps = o.Value("--laps");
+    auto opponents = o.Value("--opponents");
     auto maxSeconds = o.Value("--max-seconds");
+    auto screenshot = o.Value("--screenshot");
+    auto framesText = o.Value("--frames");
     SessionOptions so;
     const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
     if (!sessionError.empty()) return Usage(sessionError);
     if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
+    if (scene && track) return Usage("--scene and --track each choose what to play; give one");
 
-    double seconds = 60;
+    double seconds = 0;  // 0: until the window closes
     if (maxSeconds && (!ParseFloat(*maxSeconds, seconds) || seconds < 0)) return Usage("--max-seconds takes seconds");
+    long long frames = 0;
+    if (framesText && (!ParseInt(*framesText, frames) || frames < 1)) return Usage("--frames takes a number of frames above 0");
+    if (screenshot && !framesText) frames = 1;
+    if (framesText && !screenshot && !stats) return Usage("--frames goes with --screenshot FILE.png or --stats");
 
-    const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
-    if (!headlessAsked && (windowAsked || haveDisplay)) {
-        std::cerr << "vanta play: the desktop window is not part of this build yet; running headless.\n";
-    }
-    so.headless = true;
-    if (!scene) {
-        // The menus are not built yet either: the game's one playable thing is a race.
-        std::cerr << "vanta play: the menus are not part of this build yet; here is a race on the first track.\n";
-        std::vector<std::string> race{"--headless", "--seed", std::to_string(static_cast<long long>(so.seed)), "--fps",
-                                      std::to_string(so.fps)};
-        if (!so.storePath.empty()) race.insert(race.end(), {"--store", so.storePath});
-        if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
+    // The race the menus would set up: the race command's own options, handed on as they are.
+    std::vector<std::string> race{"--headless", "--seed", std::to_string(static_cast<long long>(so.seed)), "--fps",
+                                  std::to_string(so.fps)};
+    if (!so.storePath.empty()) race.insert(race.end(), {"--store", so.storePath});
+    if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
+    for (auto [flag, value] : {std::pair{"--track", track}, {"--vehicle", vehicle}, {"--type", type}, {"--laps", laps},
+                               {"--opponents", opponents}})
+        if (value) race.insert(race.end(), {flag, *value});
+
+    std::string why;
+    const bool window = !headlessAsked && engine::desktop::Window::DisplayAvailable(&why);
+    if (!window) {
+        if (!headlessAsked) std::cerr << "vanta play: no display (" << why << "); running the race headless.\n";
+        if (screenshot) return Usage("--screenshot needs a display (try xvfb-run)");
+        if (scene) {
+            Session session(so);
+            if (!engine::Scenes::LoadNow(*scene)) {
+                std::cerr << "vanta play: scene '" << *scene << "' could not be loaded\n";
+                return 1;
+            }
+            const int n = static_cast<int>((seconds > 0 ? seconds : 60) * so.fps + 0.5);
+            for (int i = 0; i < n && !engine::App::quitRequested(); ++i) engine::Engine::Tick();
+            std::cout << "played '" << engine::Scenes::Active().name << "' for " << engine::Clock::realNow() << " s ("
+                      << engine::Clock::frame() << " frames)\n";
+            return 0;
+        }
         return RunRaceCommand(race);
     }
 
+    so.headless = false;
     Session session(so);
-    const std::string name = scene ? *scene : engine::Scenes::NameAt(0);
-    if (name.empty()) {
-        std::cerr << "vanta play: the build has no scenes (content/build.json)\n";
-        return 1;
+    // Check the race options the way the race command does, before the window opens.
+    std::string trackName = track ? *track : "Track1";
+    if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
+    RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;
+    if (type && !engine::EnumFromName(*type, raceType)) return Usage("unknown race type '" + *type + "'");
+    const auto vehicles = engine::Content::List("PlayerVehicles");
+    if (vehicle && std::find(vehicles.begin(), vehicles.end(), *vehicle) == vehicles.end())
+        return Usage("unknown vehicle '" + *vehicle + "'");
+    long long lapCount = 3, opponentCount = 5;
+    if (laps && (!ParseInt(*laps, lapCount) || lapCount < 1 || lapCount > 1000)) return Usage("--laps takes a number from 1 to 1000");
+    if (opponents && (!ParseInt(*opponents, opponentCount) || opponentCount < 0 || opponentCount > 99))
+        return Usage("--opponents takes a number from 0 to 99");
+
+    engine::desktop::WindowOptions wo;
+    wo.fullscreen = fullscreen;
+    wo.touch = touch;
+    wo.sound = !noSound && !screenshot;
+    wo.vsync = !screenshot && !stats;
+    wo.hidden = screenshot.has_value();
+    if (!engine::desktop::Window::Open(wo, why)) {
+        std::cerr << "vanta play: " << why << "; running the race headless.\n";
+        return RunRaceCommand(race);
     }
+
+    if (!scene) {
+        namespace K = Vanta::SavedKeys;
+        if (vehicle || !engine::Store::Has(K::PlayerVehicle)) engine::Store::SetString(K::PlayerVehicle, vehicle ? *vehicle : vehicles.front());
+        engine::Store::SetString(K::RaceType, engine::EnumName(raceType));
+        engine::Store::SetInt(K::Opponents, static_cast<int>(raceType == RaceManager::RaceType::TimeTrial ? 0 : opponentCount));
+        engine::Store::SetInt(K::Laps, static_cast<int>(lapCount));
+    }
+    const std::string name = scene ? *scene : trackName;
     if (!engine::Scenes::LoadNow(name)) {
+        engine::desktop::Window::Close();
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
         return 1;
     }
-    const int frames = static_cast<int>(seconds * so.fps + 0.5);
-    for (int i = 0; i < frames && !engine::App::quitRequested(); ++i) engine::Engine::Tick();
-    std::cout << "played '" << engine::Scenes::Active().name << "' for "
-              << engine::Clock::realNow() << " s (" << engine::Clock::frame() << " frames)\n";
-    return 0;
+
+    engine::Ref<Vanta::Statistics> player;
+    FrameTimes times;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    const float fixedFrame = 1.f / so.fps;
+    long long frame = 0;
+    int code = 0;
+    bool touchSet = false;
+    while (!engine::App::quitRequested()) {
+        const auto start = Clock::now();
+        // Screenshots and measurements advance exact frames; a player's window follows the wall clock.
+        float dt = std::chrono::duration<float>(start - last).count();
+        last = start;
+        if (screenshot || stats || frame == 0) dt = fixedFrame;
+        engine::Engine::Tick(std::clamp(dt, 0.f, 0.1f));
+        if (autopilot) KeepComputerDriving(player);
+        else if (touch && !touchSet) touchSet = UseOnScreenControls();
+        const auto ticked = Clock::now();
+        ++frame;
+        if (screenshot && frame >= frames) {
+            if (!engine::desktop::Window::Capture(*screenshot)) {
+                std::cerr << "vanta play: could not write " << *screenshot << "\n";
+                code = 1;
+            } else {
+                std::cout << "wrote " << *screenshot << " after " << frame << " frames\n";
+            }
+            break;
+        }
+        engine::desktop::Window::Present();
+        const auto presented = Clock::now();
+        if (frame > 1) {  // the first frame uploads every mesh: not a frame a player waits for each time
+            times.tick += std::chrono::duration<double, std::milli>(ticked - start).count();
+            times.draw += engine::desktop::Window::lastDrawMilliseconds();
+            times.present += std::chrono::duration<double, std::milli>(presented - ticked).count();
+            ++times.frames;
+        }
+        if (stats && frames > 0 && frame >= frames) break;
+        if (seconds > 0 && engine::Clock::realNow() >= seconds) break;
+    }
+    if (stats && times.frames > 0) {
+        const double n = times.frames;
+        const double total = (times.tick + times.present) / n, drawing = (times.draw + times.present) / n;
+        std::printf("frames %d at %dx%d: %.2f ms a frame, drawing %.2f ms, outside drawing %.2f ms (%.0f%%)\n",
+                    times.frames, engine::Display::width(), engine::Display::height(), total, drawing, total - drawing,
+                    100.0 * (total - drawing) / total);
+    }
+    engine::desktop::Window::Close();
+    return code;
 }
 
 }  // namespace app

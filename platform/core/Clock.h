@@ -17,6 +17,9 @@ public:
     static float realNow();         // unscaled time since start, as of this frame
     static double realNowPrecise();
     static float stepTime();        // game time of the last physics step
+    // How far the scaled clock has run past the last physics step, in steps (0..1): where
+    // a frame drawn now sits between that step and the next.
+    static float stepFraction();
     static float sinceLaunch();     // unscaled, read when asked; the headless clock is simulated
     static float scale();           // the global time scale
     static void SetScale(float scale);  // negative values clamp to 0

@@ -326,6 +326,10 @@ double Clock::nowPrecise() { return S().inPhysicsStep ? S().stepTime : S().now; 
 float Clock::realNow() { return static_cast<float>(S().realNow); }
 double Clock::realNowPrecise() { return S().realNow; }
 float Clock::stepTime() { return static_cast<float>(S().stepTime); }
+float Clock::stepFraction() {
+    const double f = S().physicsAccumulator / S().stepDelta;
+    return static_cast<float>(f < 0 ? 0 : f > 1 ? 1 : f);
+}
 float Clock::sinceLaunch() { return static_cast<float>(S().realNow); }
 float Clock::scale() { return S().scale; }
 void Clock::SetScale(float scale) { S().scale = scale > 0 ? scale : 0; }

@@ -31,6 +31,10 @@ public:
     std::vector<Vector2> uv;
     std::vector<uint32_t> triangles;  // three indices per triangle
     std::vector<Color> colors;
+    // Bumped by code that rewrites a mesh in place (the skidmarks), so that a renderer
+    // holding a copy on the graphics card knows to send it again.
+    uint32_t revision = 0;
+    void MarkChanged() { ++revision; }
 
     size_t triangleCount() const { return triangles.size() / 3; }
     void RecalculateNormals();

@@ -41,6 +41,17 @@ int ParticleEmitter::particleCount() const {
     return liveCount_;
 }
 
+int ParticleEmitter::LiveAges(float* ages, int capacity) const {
+    Expire();
+    const double now = Clock::nowPrecise();
+    int n = 0;
+    for (auto it = live_.rbegin(); it != live_.rend() && n < capacity; ++it) {
+        const float age = std::max(0.f, startLifetime - static_cast<float>(it->dies - now));
+        for (int i = 0; i < it->count && n < capacity; ++i) ages[n++] = age;
+    }
+    return n;
+}
+
 void ParticleEmitter::Expire() const {
     const double now = Clock::nowPrecise();
     size_t dead = 0;

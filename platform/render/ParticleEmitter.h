@@ -34,6 +34,9 @@ public:
     bool isPlaying() const { return playing_; }
     int particleCount() const;                      // live particles
     int64_t totalEmitted() const { return total_; }  // every particle made since creation
+    // Ages in seconds of up to `capacity` live particles, youngest first (for drawing);
+    // returns how many were written.
+    int LiveAges(float* ages, int capacity) const;
 
     BOOST_DESCRIBE_CLASS(ParticleEmitter, (Component),
                          (emit, emissionRate, startLifetime, startSpeed, startSize, startColor, maxParticles, playOnCreate),

@@ -1,0 +1,316 @@
+#include "platform/desktop/ImGuiUi.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/App.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/GlRenderer.h"
+
+namespace engine::desktop {
+
+namespace {
+
+// Widget font sizes are set for a screen 720 pixels high; a bigger window draws them bigger.
+constexpr float kReferenceHeight = 720.f;
+constexpr float kPi = 3.14159265f;
+
+const char* kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+
+ImU32 ToImColor(const Color& c, float alpha = 1.f) {
+    auto b = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a * alpha));
+}
+
+// The widget's rectangle in ImGui's pixels (top left origin).
+ImVec4 Rect(const Widget& w) {
+    const Vector4 r = w.ScreenRect();
+    const float h = static_cast<float>(Display::height());
+    return {r.x, h - (r.y + r.w), r.x + r.z, h - r.y};
+}
+
+bool Inside(const ImVec4& r, const ImVec2& p) { return p.x >= r.x && p.x <= r.z && p.y >= r.y && p.y <= r.w; }
+
+bool TakesPointer(const Widget& w) {
+    if (!w.raycastTarget || !w.IsInteractableInHierarchy()) return false;
+    if (dynamic_cast<const Selectable*>(&w)) return true;
+    for (const auto& c : w.sceneObject().components())
+        if (dynamic_cast<const PointerHandler*>(c.get()) || dynamic_cast<const PointerEvents*>(c.get())) return true;
+    return false;
+}
+
+}  // namespace
+
+ImGuiUi::ImGuiUi(GlRenderer& renderer, float uiScale) : renderer_(renderer), uiScale_(uiScale) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the widget layer is saved between runs
+    io.LogFilename = nullptr;
+    const char* file = nullptr;
+    for (const char* f : kFontFiles)
+        if (std::filesystem::exists(f)) {
+            file = f;
+            break;
+        }
+    static const ImWchar kLatin[] = {0x0020, 0x00FF, 0};
+    for (float size : {14.f, 20.f, 28.f, 40.f, 64.f, 104.f}) {
+        ImFont* font = nullptr;
+        if (file) font = io.Fonts->AddFontFromFileTTF(file, size, nullptr, kLatin);
+        if (!font) {
+            ImFontConfig config;
+            config.SizePixels = size;
+            font = io.Fonts->AddFontDefault(&config);
+        }
+        fonts_.push_back(font);
+        fontSizes_.push_back(size);
+    }
+    if (!file) Log::Warning("No DejaVu font found (package fonts-dejavu-core): widgets use the built-in font");
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    renderer_.SetFontAtlas(static_cast<unsigned>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 6.f;
+    style.FrameRounding = 4.f;
+    style.ScaleAllSizes(uiScale_);
+}
+
+ImGuiUi::~ImGuiUi() = default;
+
+void ImGuiUi::OnEvent(const SDL_Event& e) { ImGui_ImplSDL2_ProcessEvent(&e); }
+
+ImFont* ImGuiUi::FontFor(float pixels) const {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fontSizes_[i] >= pixels * 0.95f) return fonts_[i];
+    return fonts_.back();
+}
+
+void ImGuiUi::Collect() {
+    drawOrder_.clear();
+    std::vector<UiLayer*> layers = Scene::FindAll<UiLayer>();
+    std::stable_sort(layers.begin(), layers.end(), [](const UiLayer* a, const UiLayer* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Transform*> stack;
+    for (UiLayer* layer : layers) {
+        if (!layer->isActiveAndEnabled()) continue;
+        stack.assign(1, &layer->transform());
+        // Depth first, children in order: a panel's background goes under its buttons.
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            SceneObject& o = t->sceneObject();
+            if (!o.activeInHierarchy()) continue;
+            for (const auto& c : o.components())
+                if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled()) drawOrder_.push_back(w);
+            const auto& kids = t->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+        }
+    }
+}
+
+Widget* ImGuiUi::HitTest(const Vector2& p) const {
+    const ImVec2 q(p.x, p.y);
+    for (auto it = drawOrder_.rbegin(); it != drawOrder_.rend(); ++it) {
+        Widget* w = *it;
+        if (TakesPointer(*w) && Inside(Rect(*w), q)) return w;
+    }
+    return nullptr;
+}
+
+void ImGuiUi::Draw() {
+    const auto start = std::chrono::steady_clock::now();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    Collect();
+    for (Widget* w : drawOrder_) DrawWidget(*w);
+    HandlePointer();
+    ImGui::Render();
+    glViewport(0, 0, Display::width(), Display::height());
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    lastDrawMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ImGuiUi::DrawWidget(Widget& w) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const ImVec4 r = Rect(w);
+    const float alpha = w.CombinedAlpha();
+    if (alpha <= 0.001f) return;
+    const float scale = static_cast<float>(Display::height()) / kReferenceHeight;
+
+    if (auto* text = dynamic_cast<Text*>(&w)) {
+        if (text->text.empty()) return;
+        const float px = static_cast<float>(text->fontSize) * scale * 1.1f;
+        ImFont* font = FontFor(px);
+        const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.f, text->text.c_str());
+        const int a = static_cast<int>(text->alignment);
+        const float x = (a % 3 == 0) ? r.x : (a % 3 == 1) ? (r.x + r.z - size.x) * 0.5f : r.z - size.x;
+        const float y = (a / 3 == 0) ? r.y : (a / 3 == 1) ? (r.y + r.w - size.y) * 0.5f : r.w - size.y;
+        // A soft dark edge keeps light text readable over a bright sky or road.
+        const float o = std::max(1.f, px / 18.f);
+        dl->AddText(font, px, ImVec2(x + o, y + o), IM_COL32(0, 0, 0, static_cast<int>(160 * alpha * text->color.a)), text->text.c_str());
+        dl->AddText(font, px, ImVec2(x, y), ToImColor(text->color, alpha), text->text.c_str());
+        return;
+    }
+    if (auto* image = dynamic_cast<Image*>(&w)) {
+        const ImU32 col = ToImColor(image->color, alpha);
+        const bool isButton = w.sceneObject().Get<Button>() != nullptr;
+        const float round = isButton ? std::min(r.z - r.x, r.w - r.y) * 0.18f : 0.f;
+        if (image->imageType == Image::Type::Filled) {
+            const float f = image->fillAmount;
+            if (image->fillMethod == Image::FillMethod::Horizontal) {
+                dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + (r.z - r.x) * f, r.w), col);
+            } else if (image->fillMethod == Image::FillMethod::Vertical) {
+                dl->AddRectFilled(ImVec2(r.x, r.w - (r.w - r.y) * f), ImVec2(r.z, r.w), col);
+            } else {
+                const ImVec2 c((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f);
+                const float radius = std::min(r.z - r.x, r.w - r.y) * 0.5f;
+                const float start = -kPi * 0.5f;
+                dl->PathLineTo(c);
+                dl->PathArcTo(c, radius, start, start + f * 2.f * kPi, 48);
+                dl->PathFillConvex(col);
+            }
+        } else {
+            dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), col, round);
+        }
+        if (auto* b = w.sceneObject().Get<Button>()) {
+            const ImVec2 m = ImGui::GetIO().MousePos;
+            if (!b->IsInteractable()) dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(30, 30, 30, static_cast<int>(150 * alpha)), round);
+            else if (Inside(r, m)) dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(255, 255, 255, static_cast<int>(200 * alpha)), round, 0, 2.f * scale);
+        }
+        return;
+    }
+    if (auto* raw = dynamic_cast<RawImage*>(&w)) {
+        const unsigned id = renderer_.TextureId(raw->texture.get());
+        if (!id) return;
+        // Textures drawn by cameras have their first row at the bottom.
+        dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), ImVec2(r.x, r.y), ImVec2(r.z, r.w), ImVec2(0, 1),
+                     ImVec2(1, 0), ToImColor(raw->color, alpha));
+        dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(255, 255, 255, static_cast<int>(180 * alpha)), 0, 0, 2.f * scale);
+        return;
+    }
+    if (auto* slider = dynamic_cast<Slider*>(&w)) {
+        const float cy = (r.y + r.w) * 0.5f, th = std::max(4.f, (r.w - r.y) * 0.25f);
+        const float x = r.x + (r.z - r.x) * slider->normalizedValue();
+        dl->AddRectFilled(ImVec2(r.x, cy - th * 0.5f), ImVec2(r.z, cy + th * 0.5f), IM_COL32(60, 60, 70, static_cast<int>(220 * alpha)), th);
+        dl->AddRectFilled(ImVec2(r.x, cy - th * 0.5f), ImVec2(x, cy + th * 0.5f), IM_COL32(255, 190, 40, static_cast<int>(255 * alpha)), th);
+        dl->AddCircleFilled(ImVec2(x, cy), (r.w - r.y) * 0.4f, IM_COL32(240, 240, 240, static_cast<int>(255 * alpha)));
+        return;
+    }
+    if (auto* toggle = dynamic_cast<Toggle*>(&w)) {
+        const float s = std::min(r.z - r.x, r.w - r.y);
+        const ImVec2 a(r.x, (r.y + r.w - s) * 0.5f), b(r.x + s, (r.y + r.w + s) * 0.5f);
+        dl->AddRectFilled(a, b, IM_COL32(235, 235, 235, static_cast<int>(255 * alpha)), s * 0.15f);
+        if (toggle->isOn) dl->AddRectFilled(ImVec2(a.x + s * 0.2f, a.y + s * 0.2f), ImVec2(b.x - s * 0.2f, b.y - s * 0.2f),
+                                            IM_COL32(40, 150, 60, static_cast<int>(255 * alpha)), s * 0.1f);
+        return;
+    }
+    if (auto* dd = dynamic_cast<Dropdown*>(&w)) {
+        dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(240, 240, 240, static_cast<int>(235 * alpha)), 4.f);
+        if (!dd->captionLabel) {
+            const float px = (r.w - r.y) * 0.55f;
+            dl->AddText(FontFor(px), px, ImVec2(r.x + px * 0.4f, r.y + (r.w - r.y - px) * 0.5f), IM_COL32(20, 20, 20, 255), dd->captionText.c_str());
+        }
+        const float s = (r.w - r.y) * 0.25f;
+        const ImVec2 c(r.z - s * 2.f, (r.y + r.w) * 0.5f);
+        dl->AddTriangleFilled(ImVec2(c.x - s, c.y - s * 0.5f), ImVec2(c.x + s, c.y - s * 0.5f), ImVec2(c.x, c.y + s * 0.7f), IM_COL32(40, 40, 40, 255));
+        return;
+    }
+    if (auto* field = dynamic_cast<InputField*>(&w)) {
+        if (editing_.get() == field) return;  // the edit box stands in its place
+        dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(250, 250, 250, static_cast<int>(235 * alpha)), 4.f);
+        const float px = (r.w - r.y) * 0.55f;
+        dl->AddText(FontFor(px), px, ImVec2(r.x + px * 0.4f, r.y + (r.w - r.y - px) * 0.5f), IM_COL32(20, 20, 20, 255), field->text->c_str());
+        return;
+    }
+}
+
+void ImGuiUi::HandlePointer() {
+    ImGuiIO& io = ImGui::GetIO();
+
+    // An open list or edit box is a real ImGui window over the widget; it takes the mouse first.
+    bool overPopup = false;
+    if (Dropdown* dd = openDropdown_.get()) {
+        const ImVec4 r = Rect(*dd);
+        ImGui::SetNextWindowPos(ImVec2(r.x, r.w));
+        ImGui::SetNextWindowSize(ImVec2(r.z - r.x, 0));
+        ImGui::PushFont(FontFor((r.w - r.y) * 0.5f));
+        if (ImGui::Begin("##dropdown", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize)) {
+            for (int i = 0; i < static_cast<int>(dd->options.size()); ++i) {
+                if (ImGui::Selectable(dd->options[static_cast<size_t>(i)].c_str(), dd->value == i)) {
+                    dd->Select(i);
+                    openDropdown_ = nullptr;
+                }
+            }
+            overPopup = ImGui::IsWindowHovered();
+        }
+        ImGui::End();
+        ImGui::PopFont();
+        if (ImGui::IsMouseClicked(0) && !overPopup && openDropdown_) {
+            openDropdown_ = nullptr;
+            return;
+        }
+    }
+    if (InputField* field = editing_.get()) {
+        const ImVec4 r = Rect(*field);
+        ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+        ImGui::SetNextWindowSize(ImVec2(r.z - r.x, r.w - r.y));
+        ImGui::PushFont(FontFor((r.w - r.y) * 0.5f));
+        if (ImGui::Begin("##edit", nullptr, ImGuiWindowFlags_NoDecoration)) {
+            ImGui::SetKeyboardFocusHere();
+            ImGui::SetNextItemWidth(-1);
+            if (ImGui::InputText("##text", editBuffer_, sizeof editBuffer_, ImGuiInputTextFlags_EnterReturnsTrue)) {
+                field->SubmitText(editBuffer_);
+                editing_ = nullptr;
+            }
+            overPopup = ImGui::IsWindowHovered();
+        }
+        ImGui::End();
+        ImGui::PopFont();
+        if (ImGui::IsMouseClicked(0) && !overPopup && editing_) {
+            field->SubmitText(editBuffer_);
+            editing_ = nullptr;
+        }
+    }
+    if (overPopup) return;
+
+    const ImVec2 m = io.MousePos;
+    if (ImGui::IsMouseClicked(0)) {
+        Widget* w = HitTest({m.x, m.y});
+        pressed_ = w;
+        if (w) {
+            PointerEvents::SendPointerDown(w->sceneObject());
+            if (auto* s = w->sceneObject().Get<Slider>()) dragging_ = s;
+        }
+    }
+    if (Slider* s = dragging_.get()) {
+        const ImVec4 r = Rect(*s);
+        const float f = std::clamp((m.x - r.x) / std::max(1.f, r.z - r.x), 0.f, 1.f);
+        s->Drag(s->minValue + (s->maxValue - s->minValue) * f);
+    }
+    if (ImGui::IsMouseReleased(0)) {
+        dragging_ = nullptr;
+        Widget* w = pressed_.get();
+        pressed_ = nullptr;
+        if (!w) return;
+        PointerEvents::SendPointerUp(w->sceneObject());
+        if (!Inside(Rect(*w), m)) return;  // let go elsewhere: no click
+        // The picture behind a button is hit as often as the button: act for the object.
+        SceneObject& o = w->sceneObject();
+        if (auto* b = o.Get<Button>()) b->Click();
+        else if (auto* t = o.Get<Toggle>()) t->Tap();
+        else if (auto* d = o.Get<Dropdown>()) openDropdown_ = d;
+        else if (auto* f = o.Get<InputField>()) {
+            editing_ = f;
+            std::snprintf(editBuffer_, sizeof editBuffer_, "%s", f->text->c_str());
+        }
+    }
+}
+
+}  // namespace engine::desktop
