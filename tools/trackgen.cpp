@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -598,6 +599,197 @@ void BuildStartLine(const Track& tr, double s, MeshOut& out) {
              tr.Point(s + d, hw, 0.02), up, up, up, up, {0, 0}, {6, 0}, {0, 1}, {6, 1}, up);
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Terrain
+//
+// A track may lie on a terrain (its description's "terrain"): a height field under the
+// whole course whose painted layers are the surfaces beside the road. The road mesh lies a
+// few centimetres above it; between the road edge and the barriers the terrain carries the
+// run-off layer of that side's verge surface (a bend's "outside" surface paints its own
+// layer there, such as a gravel trap); behind the barriers it carries the outside layer and
+// rises gently into banks. The verge meshes are still drawn, but the wheels run on the
+// terrain and read its layers.
+
+struct TerrainLayerDesc {
+    std::string name, texture, surfaceType;
+    bool allowSkidmark = false, isPenaltySurface = false;
+};
+
+struct TerrainOut {
+    dvec3 origin{0};           // world position of height sample (0, 0) at the lowest height
+    dvec3 size{0};             // metres: x, height range, z
+    int w = 0, h = 0;          // height samples; the layer map has (w - 1) × (h - 1) cells
+    std::vector<double> heights;  // metres above origin.y, row by row along z
+    std::vector<int> layerOf;     // dominant layer per cell, row by row along z
+    std::vector<TerrainLayerDesc> layers;
+};
+
+bool HasTerrain(const Track& tr) { return tr.desc.contains("terrain"); }
+
+// The nearest point of the centreline to p: its sample index, the lateral offset (metres
+// right of the centre) and the road's height there.
+struct Nearest {
+    size_t i = 0;
+    double lateral = 0, y = 0, distance = 1e18;
+};
+
+Nearest NearestOnLap(const Track& tr, dvec2 p) {
+    Nearest best;
+    const size_t n = tr.smp.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Sample& a = tr.smp[i];
+        const Sample& b = tr.smp[(i + 1) % n];
+        dvec2 ab = b.p - a.p;
+        double len2 = glm::dot(ab, ab);
+        double t = len2 > 0 ? std::clamp(glm::dot(p - a.p, ab) / len2, 0.0, 1.0) : 0.0;
+        dvec2 q = a.p + ab * t;
+        double d = glm::length(p - q);
+        if (d < best.distance) {
+            best.distance = d;
+            best.i = t < 0.5 ? i : (i + 1) % n;
+            best.lateral = glm::dot(p - q, Right(a.heading));
+            best.y = a.y + (b.y - a.y) * t;
+        }
+    }
+    return best;
+}
+
+TerrainOut BuildTerrain(const Track& tr) {
+    const Json& d = tr.desc.at("terrain");
+    TerrainOut out;
+    const double cell = Num(d, "cell", 2), margin = Num(d, "margin", 60), below = Num(d, "below", 0.03),
+                 bank = Num(d, "bankHeight", 3), bankWidth = Num(d, "bankWidth", 50);
+    if (cell < 0.5 || cell > 10 || margin < 10 || below < 0 || bankWidth <= 0)
+        Fail("terrain: cell 0.5..10 m, margin >= 10 m, below >= 0, bankWidth > 0");
+    std::map<std::string, int> index;
+    for (const Json& l : d.at("layers")) {
+        TerrainLayerDesc L;
+        L.name = l.value("name", std::string());
+        L.texture = l.value("texture", std::string());
+        L.surfaceType = l.value("surfaceType", std::string("OffRoad"));
+        L.allowSkidmark = l.value("allowSkidmark", false);
+        L.isPenaltySurface = l.value("isPenaltySurface", false);
+        if (L.name.empty() || L.texture.empty()) Fail("terrain: every layer needs a name and a texture");
+        if (index.count(L.name)) Fail("terrain: two layers are named " + L.name);
+        index[L.name] = static_cast<int>(out.layers.size());
+        out.layers.push_back(L);
+    }
+    if (out.layers.size() < 2) Fail("terrain: give at least two layers");
+    auto layerNamed = [&](const std::string& n) {
+        auto it = index.find(n);
+        if (it == index.end()) Fail("terrain: no layer named \"" + n + "\"");
+        return it->second;
+    };
+    const int outside = layerNamed(d.value("outsideLayer", std::string()));
+    std::map<std::string, int> runoff;  // verge surface name -> layer
+    for (auto& [surface, layer] : d.at("runoffLayers").items()) runoff[surface] = layerNamed(layer.get<std::string>());
+    auto runoffLayer = [&](const std::string& surface) {
+        auto it = runoff.find(surface);
+        if (it == runoff.end()) Fail("terrain: runoffLayers names no layer for the verge surface \"" + surface + "\"");
+        return it->second;
+    };
+
+    dvec2 lo{1e18, 1e18}, hi{-1e18, -1e18};
+    for (auto& q : tr.smp) {
+        lo = glm::min(lo, q.p);
+        hi = glm::max(hi, q.p);
+    }
+    lo -= dvec2(margin);
+    hi += dvec2(margin);
+    out.w = static_cast<int>(std::ceil((hi.x - lo.x) / cell)) + 1;
+    out.h = static_cast<int>(std::ceil((hi.y - lo.y) / cell)) + 1;
+    const double sx = (out.w - 1) * cell, sz = (out.h - 1) * cell;
+
+    // Heights at the sample points: the road's height less `below` up to the barriers'
+    // backs, then a smooth rise into the banks.
+    std::vector<double> world(static_cast<size_t>(out.w) * out.h);
+    double minY = 1e18, maxY = -1e18;
+    for (int z = 0; z < out.h; ++z)
+        for (int x = 0; x < out.w; ++x) {
+            dvec2 p{lo.x + x * cell, lo.y + z * cell};
+            Nearest nr = NearestOnLap(tr, p);
+            const Sample& q = tr.smp[nr.i];
+            double edge = tr.Extent(q, nr.lateral >= 0 ? 1 : -1) + 1;
+            double beyond = std::max(0.0, std::abs(nr.lateral) - edge) / bankWidth;
+            double t = std::min(1.0, beyond);
+            double y = nr.y - below + bank * t * t * (3 - 2 * t);
+            world[static_cast<size_t>(z) * out.w + x] = y;
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    const double range = std::max(0.01, maxY - minY);
+    out.origin = {lo.x, minY, lo.y};
+    out.size = {sx, range, sz};
+    out.heights.resize(world.size());
+    for (size_t i = 0; i < world.size(); ++i) out.heights[i] = world[i] - minY;
+
+    // Layers at the cell centres.
+    const int cw = out.w - 1, ch = out.h - 1;
+    out.layerOf.assign(static_cast<size_t>(cw) * ch, outside);
+    for (int z = 0; z < ch; ++z)
+        for (int x = 0; x < cw; ++x) {
+            dvec2 p{lo.x + (x + 0.5) * cell, lo.y + (z + 0.5) * cell};
+            Nearest nr = NearestOnLap(tr, p);
+            const Sample& q = tr.smp[nr.i];
+            int side = nr.lateral >= 0 ? 1 : -1;
+            double inner = tr.sec.width / 2 + (side > 0 ? q.vergeR : q.vergeL) + tr.sec.barrierThickness;
+            if (std::abs(nr.lateral) <= inner)
+                out.layerOf[static_cast<size_t>(z) * cw + x] = runoffLayer(side > 0 ? q.surfaceR : q.surfaceL);
+        }
+    return out;
+}
+
+Json TerrainJson(const TerrainOut& t) {
+    Json j;
+    j["heightmapWidth"] = t.w;
+    j["heightmapHeight"] = t.h;
+    j["size"] = Json::array({R3(t.size.x), R3(t.size.y), R3(t.size.z)});
+    Json hs = Json::array();
+    for (double v : t.heights) hs.push_back(std::round(v / t.size.y * 1e5) / 1e5);
+    j["heights"] = hs;
+    j["alphamapWidth"] = t.w - 1;
+    j["alphamapHeight"] = t.h - 1;
+    Json ls = Json::array();
+    for (auto& l : t.layers) ls.push_back({{"name", l.name}, {"textureName", l.texture}});
+    j["layers"] = ls;
+    Json a = Json::array();
+    for (int layer : t.layerOf)
+        for (int k = 0; k < static_cast<int>(t.layers.size()); ++k) a.push_back(k == layer ? 1 : 0);
+    j["alphamaps"] = a;
+    return j;
+}
+
+// The terrain's scene object, and what a wheel does on each of its layers (the entry
+// without a texture stands for everything that is not the terrain: the road).
+Json TerrainObject(const Track& tr, const TerrainOut& t) {
+    Json o;
+    o["name"] = "Terrain";
+    o["layer"] = "Ground";
+    o["position"] = Vec(t.origin);
+    const Json& surf = tr.desc.at("surfaces");
+    o["components"] = Json::array({Json{{"type", "Terrain"}, {"terrainData", "Tracks/" + tr.name + "Terrain"}},
+                                   Json{{"type", "TerrainShape"}, {"material", surf.at("verge").at("physicMaterial")}}});
+    return o;
+}
+
+Json TerrainSurfaces(const Track& tr, const TerrainOut& t) {
+    const Json& road = tr.desc.at("surfaces").at("road");
+    Json entries = Json::array();
+    entries.push_back({{"surfaceName", road.at("physicMaterial")},
+                       {"surfaceType", road.value("surfaceType", std::string("OnRoad"))},
+                       {"texture", ""},
+                       {"allowSkidmark", road.value("allowSkidmark", false)},
+                       {"isPenaltySurface", road.value("isPenaltySurface", false)}});
+    for (auto& l : t.layers)
+        entries.push_back({{"surfaceName", l.name},
+                           {"surfaceType", l.surfaceType},
+                           {"texture", l.texture},
+                           {"allowSkidmark", l.allowSkidmark},
+                           {"isPenaltySurface", l.isPenaltySurface}});
+    return entries;
+}
+
 // ---------------------------------------------------------------------------------------
 // Scene
 
@@ -733,7 +925,8 @@ void Merge(Json& base, const Json& over) {
     }
 }
 
-Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes, Figures& fig, Placed& pl) {
+Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes, const TerrainOut* terrain, Figures& fig,
+               Placed& pl) {
     const Json& d = tr.desc;
     const Json& surf = d.at("surfaces");
     Json grid = d.at("grid");
@@ -745,8 +938,11 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     Json parts = Json::array();
     const std::string prefix = "Tracks/" + tr.name;
     parts.push_back(MeshObject("Road", prefix + "Road", surf.at("road"), true));
-    parts.push_back(MeshObject("Verge", prefix + "Verge", surf.at("verge"), true));
-    if (!meshes.sand.v.empty()) parts.push_back(MeshObject("SandTrap", prefix + "Sand", surf.at("sand"), true));
+    // On a terrain the wheels leave the road onto the terrain; the verges are only drawn.
+    const bool vergeColliders = !HasTerrain(tr);
+    parts.push_back(MeshObject("Verge", prefix + "Verge", surf.at("verge"), vergeColliders));
+    if (!meshes.sand.v.empty())
+        parts.push_back(MeshObject("SandTrap", prefix + "Sand", surf.at("sand"), vergeColliders));
     // Barriers on "Ground": racers on "IgnoreCollision" (respawning, knocked out) still
     // collide with it, so nobody can leave the track.
     parts.push_back(MeshObject("Barriers", prefix + "Barrier", surf.at("barrier"), true));
@@ -941,7 +1137,9 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         }
         Json sm = Obj("SurfaceManager");
         sm["components"] = Json::array({Json{{"type", "SurfaceManager"}, {"physicMaterialSurface", entries}}});
+        if (terrain) sm["components"][0]["terrainSurfaceTypes"] = TerrainSurfaces(tr, *terrain);
         objects.push_back(sm);
+        if (terrain) objects.push_back(TerrainObject(tr, *terrain));
     }
 
     // --- race control: the race manager with its containers, the preferences reader, the
@@ -1170,6 +1368,8 @@ int main(int argc, char** argv) {
         if (content.empty()) content = (fs::path(descPath).parent_path() / "..").lexically_normal().string();
         Track tr(desc);
         TrackMeshes meshes = BuildMeshes(tr);
+        std::optional<TerrainOut> terrain;
+        if (HasTerrain(tr)) terrain = BuildTerrain(tr);
 
         Json variants = Json::object();
         variants[tr.name] = Json::object();
@@ -1181,7 +1381,7 @@ int main(int argc, char** argv) {
         for (auto it = variants.begin(); it != variants.end(); ++it) {
             Figures f;
             Placed p;
-            scenes[it.key()] = BuildScene(tr, *it, meshes, f, p);
+            scenes[it.key()] = BuildScene(tr, *it, meshes, terrain ? &*terrain : nullptr, f, p);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;
@@ -1226,6 +1426,7 @@ int main(int argc, char** argv) {
         WriteJson(root / (prefix + "Barrier.mesh.json"), meshes.barrier.ToJson(), false);
         WriteJson(root / (prefix + "Ground.mesh.json"), meshes.ground.ToJson(), false);
         WriteJson(root / (prefix + "StartLine.mesh.json"), meshes.line.ToJson(), false);
+        if (terrain) WriteJson(root / (prefix + "Terrain.terrain.json"), TerrainJson(*terrain), false);
         for (auto& [n, j] : scenes) WriteJson(root / "scenes" / (n + ".json"), j, true);
         std::printf("wrote %s and %zu scene(s) below %s\n", (prefix + "*.mesh.json").c_str(), scenes.size(),
                     root.string().c_str());
