@@ -25,6 +25,7 @@
 #include "platform/core/Core.h"
 #include "platform/store/Store.h"
 #include "presentation/RaceUI.h"
+#include "race/DriftPointController.h"
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
@@ -147,6 +148,7 @@ public:
         shownId_ = Vanta::RaceUI::AddShownListener([this](Vanta::RaceUI::Shown what, const std::string& text) {
             if (what == Vanta::RaceUI::Shown::Countdown) Emit({{"type", "countdown"}, {"text", text}});
             else if (what == Vanta::RaceUI::Shown::RaceInfo) Emit({{"type", "info"}, {"text", text}});
+            else if (what == Vanta::RaceUI::Shown::DriftStatus) Emit({{"type", "drift"}, {"text", text}});
         });
     }
     ~Observer() {
@@ -208,6 +210,7 @@ public:
     }
 
     int playerLaps() const { return playerLaps_; }
+    int rewardCurrency() const { return rewardCurrency_; }
     // Every racer finished or out, and the race state settled on its end.
     bool Settled() const {
         RaceManager* rm = RaceManager::instance;
@@ -269,8 +272,23 @@ std::string PoseHash() {
     return text;
 }
 
+// A drift racer's score, or nothing for a racer that does not score drifts.
+const Vanta::DriftPointController* DriftScore(const Statistics* s) {
+    const auto* d = s->Get<Vanta::DriftPointController>();
+    return d && d->enabled() ? d : nullptr;
+}
+
+const char* MedalName(int rank) {
+    switch (rank) {
+        case 1: return "gold";
+        case 2: return "silver";
+        case 3: return "bronze";
+        default: return "none";
+    }
+}
+
 json RacerJson(Statistics* s, int respawns) {
-    return {{"name", s->racerDetails.racerName},
+    json r = {{"name", s->racerDetails.racerName},
             {"vehicle", s->racerDetails.vehicleName},
             {"player", s->IsPlayer()},
             {"rank", s->rank},
@@ -282,6 +300,12 @@ json RacerJson(Statistics* s, int respawns) {
             {"totalTime", s->totalRaceTime},
             {"totalSeconds", s->totalTimeCounter()},
             {"respawns", respawns}};
+    if (const auto* d = DriftScore(s))
+        r["drift"] = {{"points", d->totalDriftPoints},
+                      {"bestDrift", d->bestDrift},
+                      {"longestDrift", d->longestDrift},
+                      {"medal", MedalName(s->rank)}};
+    return r;
 }
 
 }  // namespace
@@ -444,6 +468,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
                        {"poseHash", PoseHash()},
                        {"racers", json::array()}};
         for (Statistics* s : racers) result["racers"].push_back(RacerJson(s, observer.respawns(s)));
+        result["rewardCurrency"] = observer.rewardCurrency();
         std::cout << result.dump(2) << "\n";
     } else {
         std::printf("%s, %s, %lld laps, seed %lld: %s after %.1f simulated s (%.2f s wall)\n", trackName.c_str(),
@@ -455,6 +480,11 @@ int RunRaceCommand(const std::vector<std::string>& args) {
                         s->racerDetails.vehicleName.c_str(), s->lap, s->bestLapTime.c_str(), s->totalRaceTime.c_str(),
                         s->IsPlayer() ? "(player) " : "", s->knockedOut ? "knocked out" : (s->finishedRace ? "finished" : ""));
         }
+        for (Statistics* s : racers)
+            if (const auto* d = DriftScore(s))
+                std::printf("drift: %s points (best %s, longest %.2f s), medal %s, reward %d\n",
+                            engine::FormatN0(d->totalDriftPoints).c_str(), engine::FormatN0(d->bestDrift).c_str(),
+                            d->longestDrift, MedalName(s->rank), observer.rewardCurrency());
     }
     if (frame >= maxFrames) std::cerr << "vanta race: stopped at the time limit of " << limit << " s\n";
     if (saveReplay) return SaveRaceReplay(*saveReplay, false);

@@ -59,7 +59,8 @@ void DriftPointController::OnFrame() {
         driftSuccessCounter += dt;
     }
 
-    // The chain running at the finish counts once.
+    // The chain running at the finish counts once (the finish line normally banks it
+    // already, through BankFinalChain).
     if (stats && stats->finishedRace && currentDriftPoints > 0 && !countedFinalDrift) {
         countedFinalDrift = true;
         SuccessfulDrift();
@@ -85,6 +86,22 @@ void DriftPointController::SuccessfulDrift() {
     ShowStatus("+ " + engine::FormatN0(shown), engine::Color::green);
     totalDriftPoints += static_cast<float>(m) * std::trunc(p);
     ResetChain();
+}
+
+int DriftPointController::BankFinalChain() {
+    if (!countedFinalDrift && currentDriftPoints > 0) {
+        countedFinalDrift = true;
+        countedLastDrift = true;
+        SuccessfulDrift();
+    }
+    return RaceManager::instance ? Medal(totalDriftPoints, *RaceManager::instance) : 4;
+}
+
+int DriftPointController::Medal(float points, const RaceManager& race) {
+    if (points >= race.goldDriftPoints) return 1;
+    if (points >= race.silverDriftPoints) return 2;
+    if (points >= race.bronzeDriftPoints) return 3;
+    return 4;
 }
 
 void DriftPointController::FailedDrift() {

@@ -18,6 +18,7 @@ struct Contact;
 namespace Vanta {
 
 class Car_Controller;
+class RaceManager;
 class Statistics;
 
 class DriftPointController : public engine::Component {
@@ -46,6 +47,11 @@ public:
     void SuccessfulDrift();
     void FailedDrift();
     void CountDriftMultiplier();
+    // At the finish line: banks the chain still running (once) and returns the medal the
+    // total now earns, so the reward paid at the line is the one for the final score.
+    int BankFinalChain();
+    // The medal (the drift racer's rank) that a total earns: 1 gold, 2 silver, 3 bronze, 4 none.
+    static int Medal(float points, const RaceManager& race);
 
     BOOST_DESCRIBE_CLASS(DriftPointController, (engine::Component),
                          (drifting, minDriftSpeed, driftSuccessTime, multiplyRate, maxMultiply, driftMultiplier,

@@ -75,11 +75,7 @@ void RankManager::SetCarRank() {
         if (!stats) continue;
         if (drift) {
             const DriftPointController* drifter = racer->Get<DriftPointController>();
-            const float points = drifter ? drifter->totalDriftPoints : 0.f;
-            if (points >= race->goldDriftPoints) stats->rank = 1;
-            else if (points >= race->silverDriftPoints) stats->rank = 2;
-            else if (points >= race->bronzeDriftPoints) stats->rank = 3;
-            else stats->rank = 4;
+            stats->rank = DriftPointController::Medal(drifter ? drifter->totalDriftPoints : 0.f, *race);
         } else {
             stats->rank = i + 1;
         }

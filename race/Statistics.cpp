@@ -11,6 +11,7 @@
 #include "platform/physics/Shape.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/Store.h"
+#include "race/DriftPointController.h"
 #include "presentation/RaceUI.h"
 #include "presentation/SoundManager.h"
 #include "race/RaceManager.h"
@@ -235,7 +236,11 @@ void Statistics::FinishRace() {
     finishedRace = true;
     RM* race = RM::instance;
     if (!race) return;
-    if (IsPlayer()) race->EndRace(rank);
+    if (IsPlayer()) {
+        // A drift chain still running at the line counts toward the medal it pays.
+        if (auto* drift = Get<DriftPointController>(); drift && drift->enabled()) rank = drift->BankFinalChain();
+        race->EndRace(rank);
+    }
     if (race->continueAfterFinish) AIMode();
     else race->DisableRacerInput(&sceneObject());
 }

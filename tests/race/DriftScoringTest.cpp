@@ -144,17 +144,23 @@ TEST_F(DriftScoringTest, SlidingOnAPenaltySurfaceScoresNothing) {
     EXPECT_NEAR(d->currentDriftPoints, 1000, 1);
 }
 
-TEST_F(DriftScoringTest, TheChainRunningAtTheFinishIsBankedOnce) {
+TEST_F(DriftScoringTest, TheChainRunningAtTheFinishIsBankedOnceAndPaysItsMedal) {
     DriftPointController* d = DriftRace(20, [](RaceManager& r) {
         r.timeLimit = true;
         r.driftTimeLimit = 6;
+        r.raceRewards = {{1000, "", ""}, {500, "", ""}, {250, "", ""}};
     });
     ASSERT_EQ(RaceManager::instance->timerType, RaceManager::TimerType::CountDown);
     d->drifting = true;
     ASSERT_TRUE(RunUntil([&] { return player->finishedRace; }, 10)) << "the race ends by its timer";
+    // 5.5 s of sliding (from half a second in): multiplier 2, 5,500 points: silver, paid
+    // at the line although the rank manager has not looked at the total yet.
+    EXPECT_NEAR(d->totalDriftPoints, 2 * 2750, 30);
+    EXPECT_EQ(player->rank, 2);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "Reward Currency : 500"));
     Seconds(1);
     EXPECT_EQ(d->driftMultiplier, 1);
-    EXPECT_NEAR(d->totalDriftPoints, 2 * 2750, 30) << "5.5 s of sliding (from half a second in), multiplier 2";
+    EXPECT_NEAR(d->totalDriftPoints, 2 * 2750, 30) << "banked once";
     int banked = 0;
     for (const ShownText& s : shown) banked += s.what == Vanta::RaceUI::Shown::DriftStatus && s.text.rfind("+ ", 0) == 0;
     EXPECT_EQ(banked, 1);
