@@ -17,6 +17,8 @@ for n in 6 20 100; do
 import json, sys
 d = json.load(open(sys.argv[1]))
 n, s, w = len(d["racers"]), d["simulatedSeconds"], d["wallSeconds"]
-print(f"{n:<7} {d['state']:<9} {s:9.1f} {w:9.2f} {s / w:12.1f} {w * 1000 / (n * s):18.3f} {int(sys.argv[2]) / 1024:10.1f}")
+# A race stopped at the time limit did not end, whatever state the race manager was in.
+state = "TimeLimit" if d.get("timeLimitReached") else d["state"]
+print(f"{n:<7} {state:<9} {s:9.1f} {w:9.2f} {s / w:12.1f} {w * 1000 / (n * s):18.3f} {int(sys.argv[2]) / 1024:10.1f}")
 PY
 done

@@ -295,8 +295,12 @@ std::string RaceUI::GetPrevLapTime() const {
 
 std::string RaceUI::GetBestLapTime() const {
     // The stored best covers every race ever run on this track, not only this one.
-    const std::string key = "BestTime" + engine::Scenes::Active().name;
-    if (engine::Store::Has(key)) return "Best " + engine::Store::GetString(key);
+    const std::string scene = engine::Scenes::Active().name;
+    const std::string key = "BestTime" + scene;
+    // A stored best of zero or below is no best time (an older build stored time left on
+    // a count-down clock there).
+    const bool spoilt = engine::Store::Has("BestTimeFloat" + scene) && Statistics::StoredBestTime(scene) <= 0;
+    if (engine::Store::Has(key) && !spoilt) return "Best " + engine::Store::GetString(key);
     return "Best --:--:--";
 }
 

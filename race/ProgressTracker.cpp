@@ -74,7 +74,10 @@ void ProgressTracker::ResetToNode(const engine::Transform& node) {
         if (nodes[i].get() != &node) continue;
         const float length = line->Length();
         const float d = line->distances[i];
-        progressDistance = std::floor((progressDistance - d) / length) * length + d;
+        // The node's place in the lap the racer is on: the copy of it nearest the progress.
+        // The node is often a few metres ahead of a progress point that trails the racer,
+        // and taking the copy below would throw a whole lap away.
+        progressDistance = std::round((progressDistance - d) / length) * length + d;
         break;
     }
     lastPosition = transform().position();

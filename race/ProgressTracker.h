@@ -22,9 +22,9 @@ public:
     WaypointCircuit* circuit() const { return circuit_; }
 
     // A racer put back on the track at a path node (a respawn) starts its progress again
-    // from that node, at most a lap behind where it was: the look-ahead point must not
-    // stay where the racer was taken from, or the driver steers through the barriers
-    // toward it.
+    // from that node, in the lap it is on (the node's copy nearest its progress): the
+    // look-ahead point must not stay where the racer was taken from, or the driver steers
+    // through the barriers toward it.
     void ResetToNode(const engine::Transform& node);
 
     void OnCreate() override;

@@ -22,6 +22,7 @@
 #include "race/DataLoader.h"
 #include "race/DriftPointController.h"
 #include "race/PlayerData.h"
+#include "race/RaceEvents.h"
 #include "race/RankManager.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
@@ -393,8 +394,14 @@ engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<T
         body->SetVelocity(Vector3(0, 0, 0));
         body->SetAngularVelocity(Vector3(0, 0, 0));
     }
+    RaceEvent event;
+    event.kind = RaceEvent::Kind::Respawn;
+    event.racer = racer->Get<Statistics>();
+    event.from = racer->position();
     // Written to the transform, the pose moves the body there before the next step.
     racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());
+    event.to = racer->position();
+    RaceEvents::Report(event);
     if (auto* tracker = racer->Get<ProgressTracker>()) tracker->ResetToNode(*node);
     ChangeLayer(racer, "IgnoreCollision");
     co_await engine::WaitSeconds{ignoreCollisionTime};
@@ -478,6 +485,11 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
     // Others drive through a knocked-out racer; it stays so unless it is respawned later.
     ChangeLayer(&racer->transform(), "IgnoreCollision");
     if (RankManager::instance) RankManager::instance->RefreshRacerCount();
+    RaceEvent event;
+    event.kind = RaceEvent::Kind::Knockout;
+    event.racer = racer;
+    event.rank = racer->rank;
+    RaceEvents::Report(event);
 }
 
 void RaceManager::CalculateEliminationTime() {
@@ -506,7 +518,11 @@ void RaceManager::AllOpponentsEliminated() {
 void RaceManager::CalculateRaceRewards(int pos) {
     const bool paid = pos >= 1 && pos <= static_cast<int>(raceRewards.size());
     if (pos < 1) Log::Warning("The player finished without a rank: no reward is paid.");
+    RaceEvent event;
+    event.kind = RaceEvent::Kind::Reward;
+    event.rank = pos;
     if (!paid) {
+        RaceEvents::Report(event);
         isPlayerFail = true;
         OnNextClick = false;
         if (RaceUI::LevelFailText) RaceUI::LevelFailText->SetActive(true);
@@ -525,6 +541,7 @@ void RaceManager::CalculateRaceRewards(int pos) {
         PlayerData::AddCurrency(entry.currency);
         if (RaceUI::instance) RaceUI::instance->SetRewardText(engine::FormatN0(entry.currency), "", "");
         Log::Info("Reward Currency : " + std::to_string(entry.currency));
+        event.currency = entry.currency;
         if (RaceUI::NextBtn) RaceUI::NextBtn->SetActive(true);
         if (AdsScript) AdsScript->ShowInterstial();
     }
@@ -532,12 +549,15 @@ void RaceManager::CalculateRaceRewards(int pos) {
         PlayerData::Unlock(entry.vehicleUnlock);
         if (RaceUI::instance) RaceUI::instance->SetRewardText("", entry.vehicleUnlock, "");
         Log::Info("Reward Vehicle : " + entry.vehicleUnlock);
+        event.vehicleUnlock = entry.vehicleUnlock;
     }
     if (!entry.trackUnlock.empty() && !Store::Has(entry.trackUnlock)) {
         PlayerData::Unlock(entry.trackUnlock);
         if (RaceUI::instance) RaceUI::instance->SetRewardText("", "", entry.trackUnlock);
         Log::Info("Reward Track : " + entry.trackUnlock);
+        event.trackUnlock = entry.trackUnlock;
     }
+    RaceEvents::Report(event);
 }
 
 // --- the time-trial ghost --------------------------------------------------------------

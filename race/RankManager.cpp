@@ -38,7 +38,11 @@ void RankManager::RefreshRacerCount() {
         auto it = std::find_if(racerStats.begin(), racerStats.end(),
                                [tracker](const engine::Ref<ProgressTracker>& r) { return r.get() == tracker; });
         if (s->knockedOut) {
-            if (it != racerStats.end()) racerStats.erase(it);
+            if (it == racerStats.end()) continue;
+            racerStats.erase(it);
+            // Out of the race: behind every racer still in it, and ahead of those out before.
+            s->rank = static_cast<int>(racerStats.size()) + 1;
+            knockedOut_.emplace_back(&s->sceneObject());
         } else if (it == racerStats.end()) {
             racerStats.emplace_back(tracker);
         }
@@ -49,20 +53,36 @@ void RankManager::RefreshRacerCount() {
 
 void RankManager::OnFrame() {
     const size_t n = std::min(static_cast<size_t>(std::max(currentRacers, 0)), racerStats.size());
-    for (size_t i = 0; i < n && i < racerRanks.size(); ++i) {
+    size_t live = 0;
+    for (size_t i = 0; i < n && live < racerRanks.size(); ++i) {
         ProgressTracker* tracker = racerStats[i];
         if (!tracker) continue;
         Statistics* stats = tracker->Get<Statistics>();
-        Ranker& row = racerRanks[i];
+        Ranker& row = racerRanks[live++];
         row.racer = &tracker->sceneObject();
         const float rank = stats ? static_cast<float>(stats->rank) : 0.f;
-        row.raceCompletion = tracker->raceCompletion - rank / 10000.f;
+        // Finishers keep the order in which they crossed the line.
+        row.raceCompletion = stats && stats->finishPosition > 0
+                                 ? 100.f - static_cast<float>(stats->finishPosition) / 10000.f
+                                 : tracker->raceCompletion - rank / 10000.f;
         row.speedRecord = stats ? stats->speedRecord : 0.f;
     }
     // Largest key first. The rank term in the key keeps two racers with equal completion
     // in their current order, so positions do not flicker.
-    std::sort(racerRanks.begin(), racerRanks.end(),
+    std::sort(racerRanks.begin(), racerRanks.begin() + static_cast<std::ptrdiff_t>(live),
               [](const Ranker& a, const Ranker& b) { return Ranker::Compare(a, b) > 0; });
+    // Then the knocked-out racers, the latest out first, with their last values.
+    size_t row = live;
+    for (auto it = knockedOut_.rbegin(); it != knockedOut_.rend() && row < racerRanks.size(); ++it) {
+        engine::SceneObject* racer = it->get();
+        if (!racer) continue;
+        Ranker& r = racerRanks[row++];
+        r.racer = racer;
+        const ProgressTracker* tracker = racer->Get<ProgressTracker>();
+        const Statistics* stats = racer->Get<Statistics>();
+        r.raceCompletion = tracker ? tracker->raceCompletion : 0.f;
+        r.speedRecord = stats ? stats->speedRecord : 0.f;
+    }
 }
 
 void RankManager::SetCarRank() {

@@ -2,6 +2,9 @@
 // Keeps the racers in race order. Every frame it refreshes a table of rows from the
 // racers' progress trackers and sorts it, best first; twice a second it writes each
 // racer's position into its Statistics.rank (in a drift race, the medal its points earn).
+// Racers still in the race fill the head of the table; a knocked-out racer leaves the sort
+// and the rank loop, takes the place behind everyone still in, and its row follows theirs
+// (the latest knockout first), so every racer has exactly one row.
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -24,8 +27,9 @@ class RankManager : public engine::Component {
 public:
     static inline RankManager* instance = nullptr;
 
-    // The standings, best first after each sort. Starts with 100 empty rows, which bounds
-    // a race to 100 racers.
+    // The standings, best first after each sort: the first currentRacers rows are the
+    // racers still in, the rest the knocked-out ones. Starts with 100 empty rows, which
+    // bounds a race to 100 racers.
     std::vector<Ranker> racerRanks;
     // Trackers of the racers still in the race, in the order they were found.
     std::vector<engine::Ref<ProgressTracker>> racerStats;
@@ -41,6 +45,14 @@ public:
     // Re-reads the racers: after spawning and after every knockout.
     void RefreshRacerCount();
     void SetCarRank();
+    // The next finishing position (1 for the first racer across the line).
+    int TakeFinishPosition() { return ++finishers_; }
+
+private:
+    std::vector<engine::Ref<engine::SceneObject>> knockedOut_;  // in the order they went out
+    int finishers_ = 0;
+
+public:
 
     BOOST_DESCRIBE_CLASS(RankManager, (engine::Component), (), (), ())
 };

@@ -14,6 +14,7 @@
 #include "race/DriftPointController.h"
 #include "presentation/RaceUI.h"
 #include "presentation/SoundManager.h"
+#include "race/RaceEvents.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/SavedKeys.h"
@@ -25,6 +26,10 @@ namespace Vanta {
 using RM = RaceManager;
 
 namespace {
+
+// Metres below the racing line beyond which a racer is off the road: more than the line
+// dips between two nodes, less than the ground beneath the track lies below the road.
+constexpr float kBelowRoadDepth = 1.5f;
 
 void ShowInfo(const std::string& text, float seconds) {
     if (RaceUI::instance) RaceUI::instance->ShowRaceInfo(text, seconds, engine::Color::white);
@@ -210,7 +215,20 @@ void Statistics::NewLap() {
     RM& race = *RM::instance;
     prevLapTime = currentLapTime;
     prevLapCounter_ = lapTimeCounter_;
-    CheckForBestTime();
+    // The lap's own length in time: on a count-down clock the lap timer holds the time
+    // left, not the time the lap took.
+    const float lapSeconds = totalTimeCounter_ - lapStartTotal_;
+    lapStartTotal_ = totalTimeCounter_;
+    CheckForBestTime(lapSeconds);
+    {
+        RaceEvent e;
+        e.kind = RaceEvent::Kind::Lap;
+        e.racer = this;
+        e.lap = lap;
+        e.lapSeconds = lapSeconds;
+        e.lapTimer = lapTimeCounter_;
+        RaceEvents::Report(e);
+    }
     passednodes.assign(passednodes.size(), false);
     passedcheckpoints.assign(passedcheckpoints.size(), false);
     // A racer whose body has several colliders enters the line once per collider in the
@@ -236,43 +254,64 @@ void Statistics::FinishRace() {
     finishedRace = true;
     RM* race = RM::instance;
     if (!race) return;
-    if (IsPlayer()) {
-        // A drift chain still running at the line counts toward the medal it pays.
-        if (auto* drift = Get<DriftPointController>(); drift && drift->enabled()) rank = drift->BankFinalChain();
-        race->EndRace(rank);
+    if (RankManager* ranks = RankManager::instance) {
+        // Won by laps, the position is the order of crossing the line. A speed-trap race
+        // ranks by the speeds taken and a drift race by the medal, both as they stand now.
+        if (race->_raceType == RM::RaceType::SpeedTrap || race->_raceType == RM::RaceType::Drift) {
+            ranks->SetCarRank();
+        } else {
+            finishPosition = ranks->TakeFinishPosition();
+            rank = finishPosition;
+        }
     }
+    // A drift chain still running at the line counts toward the medal it pays.
+    if (IsPlayer())
+        if (auto* drift = Get<DriftPointController>(); drift && drift->enabled()) rank = drift->BankFinalChain();
+    {
+        RaceEvent e;
+        e.kind = RaceEvent::Kind::Finish;
+        e.racer = this;
+        e.rank = rank;
+        RaceEvents::Report(e);
+    }
+    if (IsPlayer()) race->EndRace(rank);
     if (race->continueAfterFinish) AIMode();
     else race->DisableRacerInput(&sceneObject());
 }
 
-void Statistics::CheckForBestTime() {
+void Statistics::CheckForBestTime(float lapSeconds) {
+    RM& race = *RM::instance;
+    // A count-down timer holds the time left, so the lap is judged by how long it took; and
+    // only laps timed upward reach the track's stored best, which a time left would corrupt.
+    const bool countUp = race.timerType == RM::TimerType::CountUp;
+    const float lapTime = countUp ? lapTimeCounter_ : lapSeconds;
     if (bestLapCounter_ == 0) {
-        bestLapCounter_ = lapTimeCounter_;
+        bestLapCounter_ = lapTime;
         bestLapTime = RM::FormatTime(bestLapCounter_);
         GhostVehicleLogic(true, false);
-    } else if (lapTimeCounter_ < bestLapCounter_) {
-        bestLapCounter_ = lapTimeCounter_;
+    } else if (lapTime < bestLapCounter_) {
+        bestLapCounter_ = lapTime;
         bestLapTime = RM::FormatTime(bestLapCounter_);
         GhostVehicleLogic(false, true);
-    } else if (lapTimeCounter_ > bestLapCounter_) {
+    } else if (lapTime > bestLapCounter_) {
         GhostVehicleLogic(false, false);
     }
 
-    if (!IsPlayer()) return;
-    RM& race = *RM::instance;
+    if (!IsPlayer() || !countUp || lapTime <= 0) return;
     const std::string scene = engine::Scenes::Active().name;
-    const std::string textKey = SavedKeys::BestTime(scene);
-    const std::string floatKey = SavedKeys::BestTimeFloat(scene);
-    if (!engine::Store::Has(floatKey)) {
-        engine::Store::SetString(textKey, RM::FormatTime(lapTimeCounter_));
-        engine::Store::SetFloat(floatKey, std::fabs(lapTimeCounter_));
-        if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
-    }
-    if (engine::Store::GetFloat(floatKey) > lapTimeCounter_) {
-        engine::Store::SetString(textKey, RM::FormatTime(lapTimeCounter_));
-        engine::Store::SetFloat(floatKey, lapTimeCounter_);
-        if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
-    }
+    // A stored best of zero or below (written by an older build from a count-down lap)
+    // is no best time: the next real lap replaces it.
+    if (StoredBestTime(scene) > 0 && engine::Store::GetFloat(SavedKeys::BestTimeFloat(scene)) <= lapTime) return;
+    engine::Store::SetString(SavedKeys::BestTime(scene), RM::FormatTime(lapTime));
+    engine::Store::SetFloat(SavedKeys::BestTimeFloat(scene), lapTime);
+    if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
+}
+
+float Statistics::StoredBestTime(const std::string& scene) {
+    const std::string key = SavedKeys::BestTimeFloat(scene);
+    if (!engine::Store::Has(key)) return 0;
+    const float best = engine::Store::GetFloat(key);
+    return best > 0 ? best : 0;
 }
 
 void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
@@ -292,9 +331,14 @@ void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
 void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd) {
     if (finishedRace || knockedOut) return;
     RM& race = *RM::instance;
+    RaceEvent e;
+    e.racer = this;
     if (type == Checkpoint::CheckpointType::TimeCheckpoint) {
         ++checkpoint;
         lapTimeCounter_ += timeAdd;
+        e.kind = RaceEvent::Kind::Checkpoint;
+        e.value = timeAdd;
+        RaceEvents::Report(e);
         if (IsPlayer()) {
             PlaySignal(false);
             if (race.showRaceInfoMessages) ShowInfo("+ " + RM::FormatTime(timeAdd), 1.f);
@@ -302,6 +346,9 @@ void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeA
     } else if (race._raceType == RM::RaceType::SpeedTrap) {
         const float speed = VehicleDisplaySpeed();
         speedRecord += speed;
+        e.kind = RaceEvent::Kind::SpeedTrap;
+        e.value = speed;
+        RaceEvents::Report(e);
         if (IsPlayer()) {
             PlaySignal(true);
             // The word stays " mph" whatever unit the vehicle shows.
@@ -339,6 +386,9 @@ bool Statistics::OffTrack() const {
     // Across the line, not along it: the progress point may trail the racer a little.
     const RoutePoint& p = tracker->progressPoint;
     const engine::Vector3 delta = transform().position() - p.position;
+    // Well below the line a racer is under the road or down on the ground outside the
+    // barriers, however near the line it is across: it cannot drive back up from there.
+    if (delta.y < -kBelowRoadDepth) return true;
     const engine::Vector3 across = delta - p.direction * engine::Dot(delta, p.direction);
     return engine::Magnitude(across) > offTrackRespawnDistance;
 }

@@ -23,8 +23,9 @@ public:
     RacerDetails racerDetails;
     // A racer farther than this from the racing line for 5 s is put back on the track, as
     // an overturned one is: one that was thrown over a barrier could never find its way
-    // back. The default sits just beyond the barriers of a 12 m road with 6 m verges;
-    // 0 switches it off.
+    // back. The default sits just beyond the barriers of a 12 m road with 6 m verges. A
+    // racer more than a metre and a half below the line (under the road, or on the ground
+    // outside the barriers) is off the track wherever it is. 0 switches both off.
     float offTrackRespawnDistance = 15;
 
     // --- run-time record (read by the display, the ranking and the drivers) ---
@@ -45,6 +46,10 @@ public:
     bool passedAllNodes = false;
     bool infiniteLaps = false;
     float speedRecord = 0;  // speed-trap race: sum of the speeds at the traps passed
+    // Order of crossing the finish line (1 = first across), 0 until the racer finishes a
+    // race won by laps. The standings rank finishers by it, so the rank a finisher is paid
+    // for is the order in which the racers crossed the line, not a standing half a second old.
+    int finishPosition = 0;
 
     // Timers, for the display and tests (seconds).
     float lapTimeCounter() const { return lapTimeCounter_; }
@@ -75,7 +80,11 @@ public:
 
     void NewLap();
     void FinishRace();
-    void CheckForBestTime();
+    // lapSeconds: how long the lap took (the lap timer says so only when it counts up).
+    void CheckForBestTime(float lapSeconds);
+    // The track's stored best lap in seconds; 0 when there is none (a stored value of zero
+    // or below counts as none).
+    static float StoredBestTime(const std::string& scene);
     void AIMode();
     void PlayerMode();
     void RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd);
@@ -92,6 +101,7 @@ private:
     float totalTimeCounter_ = 0;
     float prevLapCounter_ = 0;
     float bestLapCounter_ = 0;  // 0: no lap completed yet
+    float lapStartTotal_ = 0;   // the total timer when the current lap began
     float registerDistance = 10;  // m within which a node counts as passed
     float reviveTimer_ = 0;
     float wrongwayTimer_ = 0;

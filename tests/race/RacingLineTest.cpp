@@ -148,8 +148,10 @@ TEST_F(ProgressTest, RacerStillDrivingNeverReachesAFinishersCompletion) {
     EXPECT_LT(tracker->raceCompletion, 100.f) << "only a finished racer has 100, so finishers stay ahead";
 }
 
-TEST_F(ProgressTest, RespawnAtANodeStartsProgressAgainFromThatNodeAtMostALapBack) {
-    // A 1000 m square: node 1 stands at 250 m, node 3 at 750 m.
+TEST_F(ProgressTest, RespawnAtANodeStartsProgressAgainFromThatNodeInTheLapItIsOn) {
+    // A 1000 m square: node 1 stands at 250 m, node 3 at 750 m. The node a few metres ahead
+    // of a trailing progress point stays in the same lap, and one just behind the line is
+    // the end of the lap before.
     const auto& nodes = circuit->Waypoints();
     ASSERT_EQ(nodes.size(), 4u);
     struct Case {
@@ -157,7 +159,7 @@ TEST_F(ProgressTest, RespawnAtANodeStartsProgressAgainFromThatNodeAtMostALapBack
         size_t node;
         float after;
     };
-    for (Case c : {Case{1400, 1, 1250}, Case{1240, 1, 250}, Case{2600, 3, 1750}, Case{-20, 3, -250}}) {
+    for (Case c : {Case{1400, 1, 1250}, Case{1240, 1, 1250}, Case{2600, 3, 2750}, Case{2010, 3, 1750}, Case{-20, 3, -250}}) {
         SCOPED_TRACE(c.before);
         PlaceAt(c.before);
         racer->transform().SetPosition(nodes[c.node]->position());

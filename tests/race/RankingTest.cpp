@@ -1,6 +1,8 @@
 // The standings: order by completion with the current rank as tie-break, finished racers
 // first, speed-trap order by speed record, drift medals, and knocked-out racers leaving
 // the ranking.
+#include <set>
+
 #include "race/DriftPointController.h"
 #include "race/ProgressTracker.h"
 #include "tests/race/RaceFixture.h"
@@ -131,6 +133,64 @@ TEST_F(RankingTest, KnockoutTakesTheRacerOutOfTheRanking) {
     const int ignore = engine::Layers::Index("IgnoreCollision");
     EXPECT_EQ(all[3]->transform().Find("Body")->sceneObject().layer(), ignore);
     EXPECT_EQ(all[3]->sceneObject().layer(), engine::Layers::kDefault);
+}
+
+TEST_F(RankingTest, KnockedOutLeaderHasOneRowBehindEveryoneStillIn) {
+    // A checkpoints racer that times out while leading keeps a high frozen completion; it
+    // must neither be ranked among the racers still in nor push one of them out of the table.
+    RaceManager* race = StandingRace(RaceManager::RaceType::Checkpoints);
+    std::vector<Statistics*> all = RaceManager::AllRacers();
+    SetCompletion(all[0], 40);
+    SetCompletion(all[1], 30);
+    SetCompletion(all[2], 20);
+    SetCompletion(all[3], 10);
+    Seconds(0.6f);
+    RankManager& ranks = *RankManager::instance;
+    auto expectOneRowEach = [&] {
+        std::set<const engine::SceneObject*> rows;
+        std::set<int> ranksHeld;
+        for (const Vanta::Ranker& r : ranks.racerRanks) rows.insert(r.racer.get());
+        for (Statistics* s : all) ranksHeld.insert(s->rank);
+        EXPECT_EQ(rows.size(), all.size()) << "every racer has exactly one row";
+        EXPECT_EQ(ranksHeld, (std::set<int>{1, 2, 3, 4})) << "every rank is held once";
+    };
+
+    race->KnockoutRacer(all[0]);  // the leader times out
+    Seconds(0.6f);
+    expectOneRowEach();
+    EXPECT_EQ(all[0]->rank, 4);
+    EXPECT_EQ(all[1]->rank, 1);
+    EXPECT_EQ(race->GetLastPlace(), all[3]);
+
+    race->KnockoutRacer(all[2]);
+    Seconds(0.6f);
+    expectOneRowEach();
+    EXPECT_EQ(all[2]->rank, 3) << "the latest out goes ahead of those out before";
+    EXPECT_EQ(all[0]->rank, 4);
+    EXPECT_EQ(ranks.racerRanks[2].racer.get(), &all[2]->sceneObject());
+    EXPECT_EQ(ranks.racerRanks[3].racer.get(), &all[0]->sceneObject());
+}
+
+TEST_F(RankingTest, FinishersAreRankedInTheOrderTheyCrossTheLine) {
+    // The standings lag by up to half a second: a racer that passes another just before the
+    // line must still be paid for the position it crossed in.
+    StandingRace();
+    std::vector<Statistics*> all = RaceManager::AllRacers();
+    SetCompletion(all[0], 99);
+    SetCompletion(all[1], 98);
+    SetCompletion(all[2], 97);
+    SetCompletion(all[3], 96);
+    Seconds(0.6f);
+    ASSERT_EQ(all[0]->rank, 1);
+    all[2]->FinishRace();
+    EXPECT_EQ(all[2]->rank, 1) << "first across the line";
+    all[0]->FinishRace();
+    EXPECT_EQ(all[0]->rank, 2);
+    Seconds(1.1f);
+    EXPECT_EQ(all[2]->rank, 1);
+    EXPECT_EQ(all[0]->rank, 2);
+    EXPECT_EQ(all[1]->rank, 3);
+    EXPECT_EQ(all[3]->rank, 4);
 }
 
 TEST(Ranker, CompareOrdersByTheKey) {

@@ -159,6 +159,52 @@ TEST_F(StatisticsTest, StoredBestFromAnEarlierRaceIsOnlyReplacedByAFasterLap) {
     EXPECT_FALSE(WasShown("New best time!"));
 }
 
+// A count-down lap timer holds the time left: it must never become the track's best, and a
+// best spoilt that way (or zeroed) gives way to the next real lap.
+struct StoredBestCase {
+    RaceManager::RaceType type;
+    bool storedBefore;
+    float stored;
+    bool storedAfter;  // a best lap of this race is in the store afterwards
+};
+
+class StoredBestTest : public StatisticsTest, public ::testing::WithParamInterface<StoredBestCase> {};
+
+TEST_P(StoredBestTest, OnlyLapsTimedUpwardReachTheStoredBestAndABestOfZeroOrBelowIsNone) {
+    const StoredBestCase c = GetParam();
+    const std::string scene = engine::Scenes::Active().name;
+    if (c.storedBefore) {
+        engine::Store::SetFloat("BestTimeFloat" + scene, c.stored);
+        engine::Store::SetString("BestTime" + scene, RaceManager::FormatTime(c.stored));
+    }
+    StartedRace(
+        [&](RaceManager& r) {
+            r._raceType = c.type;
+            r.initialCheckpointTime = 500;
+            r.eliminationTime = 500;
+        },
+        c.type == RaceManager::RaceType::Elimination ? 2 : 1);
+    Statistics* player = Player();
+    RunUntil([&] { return player->lap == 2; }, LapLength() / Mover(player)->speed + 3);
+    ASSERT_EQ(player->lap, 2);
+    // Its own best lap is how long the lap took, whichever way the clock ran.
+    EXPECT_NEAR(player->bestLapCounter(), player->totalTimeCounter(), 0.5f);
+    if (c.storedAfter) {
+        EXPECT_FLOAT_EQ(engine::Store::GetFloat("BestTimeFloat" + scene), player->bestLapCounter());
+        EXPECT_EQ(engine::Store::GetString("BestTime" + scene), player->bestLapTime);
+    } else {
+        EXPECT_EQ(engine::Store::Has("BestTimeFloat" + scene), c.storedBefore);
+        EXPECT_FLOAT_EQ(Statistics::StoredBestTime(scene), 0.f) << "a time left is no best lap";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, StoredBestTest,
+                         ::testing::Values(StoredBestCase{RaceManager::RaceType::Circuit, true, -91.82f, true},
+                                           StoredBestCase{RaceManager::RaceType::Circuit, true, 0.f, true},
+                                           StoredBestCase{RaceManager::RaceType::Checkpoints, false, 0.f, false},
+                                           StoredBestCase{RaceManager::RaceType::Elimination, false, 0.f, false},
+                                           StoredBestCase{RaceManager::RaceType::Checkpoints, true, -91.82f, false}));
+
 TEST_F(StatisticsTest, TimeCheckpointAddsOncePerLap) {
     track = BuildTrack();
     engine::SceneObject* cp = AddCheckpoint(track, 100, true, 15);

@@ -1,0 +1,536 @@
+#include "app/RaceRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "app/RacePlot.h"
+#include "app/RaceReplay.h"
+#include "control/OpponentControl.h"
+#include "control/PlayerControl.h"
+#include "platform/core/Core.h"
+#include "platform/store/Store.h"
+#include "presentation/RaceUI.h"
+#include "race/DriftPointController.h"
+#include "race/ProgressTracker.h"
+#include "race/RaceEvents.h"
+#include "race/SavedKeys.h"
+#include "race/Statistics.h"
+
+namespace app {
+
+namespace {
+
+using Vanta::RaceEvent;
+using Vanta::RaceEvents;
+using Vanta::RaceManager;
+using Vanta::Statistics;
+using json = nlohmann::json;
+
+// Deeper below the racing line than this, a racer is under the road or outside the
+// barriers on the ground beneath the track.
+constexpr float kBelowRoad = 1.5f;
+// Moving less than this over kStillWindow seconds while racing, a racer is pinned.
+constexpr float kStillDistance = 1.f;
+constexpr float kStillWindow = 10.f;
+
+bool ApplyOverride(const FieldOverride& o, std::string& error) {
+    for (engine::SceneObject* g : engine::Scene::Objects()) {
+        if (!g) continue;
+        for (auto& c : g->components()) {
+            if (c->type() != o.type) continue;
+            engine::ReadContext ctx;
+            ctx.file = "--set";
+            ctx.objectPath = g->name;
+            ctx.component = o.type->name;
+            ctx.findObject = [](std::string_view path) { return engine::Scene::FindByName(path); };
+            try {
+                o.type->setField(*c, o.field, o.value, ctx);
+                for (auto& f : ctx.deferred) f();
+            } catch (const engine::ReadError& e) {
+                error = e.what();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Keeps what the race reports and measures what it does not, and writes the event stream.
+class Recorder {
+public:
+    explicit Recorder(std::ostream* events) : events_(events) {
+        raceId_ = RaceEvents::AddListener([this](const RaceEvent& e) { Heard(e); });
+        logId_ = engine::Log::AddListener([this](const engine::LogEntry& e) {
+            Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
+        });
+        shownId_ = Vanta::RaceUI::AddShownListener([this](Vanta::RaceUI::Shown what, const std::string& text) {
+            if (what == Vanta::RaceUI::Shown::Countdown) Emit({{"type", "countdown"}, {"text", text}});
+            else if (what == Vanta::RaceUI::Shown::RaceInfo) Emit({{"type", "info"}, {"text", text}});
+            else if (what == Vanta::RaceUI::Shown::DriftStatus) Emit({{"type", "drift"}, {"text", text}});
+        });
+    }
+    ~Recorder() {
+        RaceEvents::RemoveListener(raceId_);
+        engine::Log::RemoveListener(logId_);
+        Vanta::RaceUI::RemoveShownListener(shownId_);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Once a frame: the race state, and the measurements of every racer.
+    void Frame() {
+        RaceManager* rm = RaceManager::instance;
+        if (!rm) return;
+        if (!haveState_ || rm->_raceState != state_) {
+            state_ = rm->_raceState;
+            haveState_ = true;
+            Emit({{"type", "state"}, {"state", engine::EnumName(state_)}});
+        }
+        // The field is fixed once spawned; a fresh look twice a second catches late arrivals.
+        if (engine::Clock::frame() % 30 == 1 || racers_.empty()) {
+            racers_.clear();
+            for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) racers_.emplace_back(s);
+        }
+        const float dt = engine::Clock::frameDelta();
+        const double now = engine::Clock::nowPrecise();
+        for (const engine::Ref<Statistics>& ref : racers_) {
+            Statistics* s = ref.get();
+            if (!s) continue;
+            Track& t = Of(s);
+            const engine::Vector3 pos = s->transform().position();
+            const bool racing = rm->raceStarted && !s->finishedRace && !s->knockedOut;
+            // Below the road: measured against the line where the racer's progress is.
+            const auto* tracker = s->Get<Vanta::ProgressTracker>();
+            if (tracker && racing && pos.y < tracker->progressPoint.position.y - kBelowRoad) {
+                t.belowNow += dt;
+                t.longestBelow = std::max(t.longestBelow, t.belowNow);
+            } else {
+                t.belowNow = 0;
+            }
+            if (!racing) {
+                t.stillSince = now;
+                t.stillAt = pos;
+            } else if (engine::Distance(pos, t.stillAt) > kStillDistance) {
+                t.stillSince = now;
+                t.stillAt = pos;
+            } else {
+                t.longestStill = std::max(t.longestStill, static_cast<float>(now - t.stillSince));
+            }
+        }
+    }
+
+    // Every racer finished or out, and the race state settled on its end.
+    bool Settled() const {
+        RaceManager* rm = RaceManager::instance;
+        if (!rm || racers_.empty()) return false;
+        for (const engine::Ref<Statistics>& s : racers_)
+            if (s && !s->finishedRace && !s->knockedOut) return false;
+        return rm->_raceState == RaceManager::RaceState::Complete || rm->_raceState == RaceManager::RaceState::KnockedOut;
+    }
+    int playerLaps() const { return playerLaps_; }
+
+    void Fill(Statistics* s, RacerRecord& r) const {
+        auto it = tracks_.find(s);
+        if (it == tracks_.end()) return;
+        const Track& t = it->second;
+        r.respawns = t.respawns;
+        r.laps = t.laps;
+        r.crossed = t.crossed;
+        r.finishRank = t.finishRank;
+        r.longestBelowRoad = t.longestBelow;
+        r.longestStill = t.longestStill;
+    }
+    void FillReward(RaceResult& result) const {
+        result.rewardPaid = rewardSeen_;
+        result.rewardRank = rewardRank_;
+        result.rewardCurrency = rewardCurrency_;
+    }
+
+private:
+    struct Track {
+        int respawns = 0;
+        bool respawnedThisLap = false;
+        std::vector<LapRecord> laps;
+        int crossed = 0, finishRank = 0;
+        float belowNow = 0, longestBelow = 0, longestStill = 0;
+        double stillSince = 0;
+        engine::Vector3 stillAt{0};
+    };
+    Track& Of(const Statistics* s) { return tracks_[s]; }
+
+    void Heard(const RaceEvent& e) {
+        const std::string name = e.racer ? e.racer->racerDetails.racerName : "";
+        switch (e.kind) {
+            case RaceEvent::Kind::Lap: {
+                Track& t = Of(e.racer);
+                t.laps.push_back({e.lapSeconds, t.respawnedThisLap});
+                t.respawnedThisLap = false;
+                if (e.racer->IsPlayer()) ++playerLaps_;
+                Emit({{"type", "lap"}, {"racer", name}, {"lap", e.lap}, {"lapSeconds", e.lapSeconds}, {"lapTimer", e.lapTimer}});
+                break;
+            }
+            case RaceEvent::Kind::Checkpoint:
+                Emit({{"type", "checkpoint"}, {"racer", name}, {"kind", "TimeCheckpoint"}, {"timeAdded", e.value}});
+                break;
+            case RaceEvent::Kind::SpeedTrap:
+                Emit({{"type", "checkpoint"}, {"racer", name}, {"kind", "SpeedTrap"}, {"speed", e.value}});
+                break;
+            case RaceEvent::Kind::Respawn: {
+                if (!e.racer) break;
+                Track& t = Of(e.racer);
+                ++t.respawns;
+                t.respawnedThisLap = true;
+                Emit({{"type", "respawn"}, {"racer", name}, {"from", {e.from.x, e.from.y, e.from.z}}, {"to", {e.to.x, e.to.y, e.to.z}}});
+                break;
+            }
+            case RaceEvent::Kind::Knockout:
+                Emit({{"type", "knockout"}, {"racer", name}, {"rank", e.rank}});
+                break;
+            case RaceEvent::Kind::Finish: {
+                Track& t = Of(e.racer);
+                t.crossed = ++crossings_;
+                t.finishRank = e.rank;
+                Emit({{"type", "finish"}, {"racer", name}, {"rank", e.rank}, {"crossed", t.crossed}});
+                break;
+            }
+            case RaceEvent::Kind::Reward:
+                rewardSeen_ = true;
+                rewardRank_ = e.rank;
+                rewardCurrency_ = e.currency;
+                Emit({{"type", "reward"}, {"rank", e.rank}, {"currency", e.currency}, {"vehicleUnlock", e.vehicleUnlock}, {"trackUnlock", e.trackUnlock}});
+                break;
+        }
+    }
+
+    void Emit(json event) {
+        if (!events_) return;
+        json line = {{"t", engine::Clock::nowPrecise()}};
+        line.update(event);
+        *events_ << line.dump() << '\n';
+    }
+
+    std::ostream* events_;
+    int raceId_ = 0, logId_ = 0, shownId_ = 0;
+    bool haveState_ = false;
+    RaceManager::RaceState state_{};
+    std::vector<engine::Ref<Statistics>> racers_;
+    std::map<const Statistics*, Track> tracks_;
+    int playerLaps_ = 0, crossings_ = 0;
+    bool rewardSeen_ = false;
+    int rewardRank_ = 0, rewardCurrency_ = 0;
+};
+
+// FNV-1a over the raw bits of every racer's position and rotation, in creation order:
+// two runs that agree here ended in exactly the same place.
+std::string PoseHash() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) {
+        engine::Vector3 p = s->transform().position();
+        engine::Quaternion q = s->transform().rotation();
+        float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        mix(v, sizeof v);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+float Median(std::vector<float> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+const char* MedalName(int rank) {
+    switch (rank) {
+        case 1: return "gold";
+        case 2: return "silver";
+        case 3: return "bronze";
+        default: return "none";
+    }
+}
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+}  // namespace
+
+bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& error) {
+    auto dot = spec.find('.');
+    auto eq = spec.find('=');
+    if (dot == std::string::npos || eq == std::string::npos || eq < dot) {
+        error = "--set takes TYPE.FIELD=VALUE, got '" + spec + "'";
+        return false;
+    }
+    std::string typeName = spec.substr(0, dot);
+    out.field = spec.substr(dot + 1, eq - dot - 1);
+    out.text = spec;
+    std::string value = spec.substr(eq + 1);
+    out.type = engine::ComponentTypes::Find(typeName);
+    if (!out.type) {
+        error = "--set: no component type '" + typeName + "'";
+        return false;
+    }
+    if (std::find(out.type->fields.begin(), out.type->fields.end(), out.field) == out.type->fields.end()) {
+        error = "--set: " + typeName + " has no field '" + out.field + "'";
+        return false;
+    }
+    // Read as JSON when it can be (numbers, true/false, "quoted", [arrays]), else as plain
+    // text (enum names).
+    out.value = json::parse(value, nullptr, false);
+    if (out.value.is_discarded()) out.value = value;
+    // Tried on a fresh component, so a wrong value is refused before the race starts.
+    auto probe = out.type->create();
+    engine::ReadContext ctx;
+    ctx.file = "--set";
+    ctx.component = typeName;
+    try {
+        if (!out.value.is_string() || out.value.get<std::string>().find('/') == std::string::npos) {
+            out.type->setField(*probe, out.field, out.value, ctx);
+            for (auto& f : ctx.deferred) f();
+        }
+    } catch (const engine::ReadError& e) {
+        error = std::string("--set ") + spec + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
+    std::ofstream eventsFile;
+    if (o.eventsPath) {
+        eventsFile.open(*o.eventsPath, std::ios::trunc);
+        if (!eventsFile) {
+            error = "cannot write " + *o.eventsPath;
+            return 2;
+        }
+    }
+    const auto wallStart = std::chrono::steady_clock::now();
+    Session session(o.session);
+    Recorder recorder(o.eventsPath ? &eventsFile : nullptr);
+
+    // What the race menu stores when the player presses the race button.
+    namespace K = Vanta::SavedKeys;
+    const bool timeTrial = o.raceType == RaceManager::RaceType::TimeTrial;
+    engine::Store::SetString(K::PlayerVehicle, o.vehicleName);
+    engine::Store::SetString(K::RaceType, engine::EnumName(o.raceType));
+    engine::Store::SetString(K::AiDifficulty, o.difficultyName);
+    engine::Store::SetInt(K::Opponents, timeTrial ? 0 : o.opponents);
+    engine::Store::SetInt(K::Laps, o.laps);
+
+    if (!engine::Scenes::LoadNow(o.trackName)) {
+        error = "track '" + o.trackName + "' could not be loaded";
+        return 1;
+    }
+    for (const FieldOverride& fo : o.overrides) {
+        std::string why;
+        if (!ApplyOverride(fo, why)) {
+            error = "--set " + fo.text + ": " + why;
+            return 2;
+        }
+    }
+    RaceManager* rm = RaceManager::instance;
+    if (!rm) {
+        error = "'" + o.trackName + "' has no race manager";
+        return 1;
+    }
+
+    RacePlot plot;
+    engine::Ref<Statistics> playerStats;
+    const int maxFrames = static_cast<int>(o.maxSeconds * o.session.fps + 0.5);
+    int frame = 0;
+    for (; frame < maxFrames; ++frame) {
+        engine::Engine::Tick();
+        // The computer drives the player's vehicle from the start, and takes it back
+        // whenever the race hands it to the player (a time trial does at its start line).
+        if (!playerStats) {
+            if (engine::SceneObject* p = engine::Scene::FindByTag("Player")) playerStats = p->Get<Statistics>();
+        }
+        if (playerStats) {
+            auto* human = playerStats->Get<Vanta::PlayerControl>();
+            if (human && human->enabled()) {
+                playerStats->AIMode();
+                if (auto* ai = playerStats->Get<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
+            }
+        }
+        recorder.Frame();
+        if (o.plotPath && frame % 6 == 0) plot.Sample();
+        rm = RaceManager::instance;
+        if (!rm) break;
+        if (timeTrial ? recorder.playerLaps() >= o.laps : recorder.Settled()) break;
+    }
+
+    result.track = o.trackName;
+    result.raceType = engine::EnumName(o.raceType);
+    result.seed = static_cast<long long>(o.session.seed);
+    result.simulatedSeconds = engine::Clock::nowPrecise();
+    result.state = rm ? engine::EnumName(rm->_raceState) : "none";
+    result.poseHash = PoseHash();
+    result.hitTimeLimit = frame >= maxFrames;
+    auto racers = engine::Scene::FindAll<Statistics>(true);
+    std::stable_sort(racers.begin(), racers.end(), [](Statistics* a, Statistics* b) {
+        int ra = a->rank > 0 ? a->rank : 1 << 20, rb = b->rank > 0 ? b->rank : 1 << 20;
+        return ra < rb;
+    });
+    for (Statistics* s : racers) {
+        RacerRecord r;
+        r.name = s->racerDetails.racerName;
+        r.vehicle = s->racerDetails.vehicleName;
+        r.player = s->IsPlayer();
+        r.rank = s->rank;
+        r.lap = s->lap;
+        r.finished = s->finishedRace;
+        r.knockedOut = s->knockedOut;
+        r.bestLap = s->bestLapTime;
+        r.bestLapSeconds = s->bestLapCounter();
+        r.totalTime = s->totalRaceTime;
+        r.totalSeconds = s->totalTimeCounter();
+        if (const auto* d = s->Get<Vanta::DriftPointController>(); d && d->enabled()) {
+            r.drifts = true;
+            r.driftPoints = d->totalDriftPoints;
+            r.bestDrift = d->bestDrift;
+            r.longestDrift = d->longestDrift;
+        }
+        recorder.Fill(s, r);
+        result.lapsRaced = std::max(result.lapsRaced, static_cast<int>(r.laps.size()));
+        result.racers.push_back(std::move(r));
+    }
+    recorder.FillReward(result);
+    if (rm && result.rewardPaid && result.rewardRank >= 1 && result.rewardRank <= static_cast<int>(rm->raceRewards.size()))
+        result.expectedCurrency = rm->raceRewards[static_cast<size_t>(result.rewardRank - 1)].currency;
+    const std::string bestKey = K::BestTimeFloat(o.trackName);
+    result.bestTimeStored = engine::Store::Has(bestKey);
+    result.bestTime = result.bestTimeStored ? engine::Store::GetFloat(bestKey) : 0.f;
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (o.plotPath) plot.Write(*o.plotPath);
+    if (eventsFile.is_open()) eventsFile.flush();
+    FindFaults(result);
+    if (o.saveReplayPath) result.saveReplayCode = SaveRaceReplay(*o.saveReplayPath, false);
+    return 0;
+}
+
+void FindFaults(RaceResult& r) {
+    auto fault = [&](const char* kind, const std::string& text) {
+        r.faults.push_back(text);
+        r.faultKinds.push_back(kind);
+    };
+    if (r.hitTimeLimit) fault("timeLimit", "the race reached the time limit at " + Seconds(r.simulatedSeconds));
+    // Finishing by laps, the rank is the order of crossing the line. A speed-trap race ranks
+    // by the speeds taken and a drift race by the medal.
+    const bool byLaps = r.raceType != "SpeedTrap" && r.raceType != "Drift";
+    std::vector<float> all;
+    for (const RacerRecord& racer : r.racers)
+        for (const LapRecord& l : racer.laps) all.push_back(l.seconds);
+    const float median = Median(all);
+    for (const RacerRecord& racer : r.racers) {
+        if (byLaps && racer.crossed > 0 && racer.finishRank != racer.crossed)
+            fault("rankOrder", racer.name + " crossed the line " + std::to_string(racer.crossed) + ". but finished ranked " +
+                                   std::to_string(racer.finishRank));
+        for (size_t k = 0; k < racer.laps.size(); ++k) {
+            const LapRecord& l = racer.laps[k];
+            if (!l.respawned && median > 0 && l.seconds > 1.5f * median)
+                fault("slowLap", racer.name + "'s lap " + std::to_string(k + 1) + " took " + Seconds(l.seconds) +
+                                     ", over 1.5 times the median lap of " + Seconds(median));
+        }
+        if (racer.longestBelowRoad >= 1.f)
+            fault("belowRoad", racer.name + " was below the road for " + Seconds(racer.longestBelowRoad));
+        if (racer.longestStill >= kStillWindow)
+            fault("pinned", racer.name + " hardly moved for " + Seconds(racer.longestStill) + " while racing");
+    }
+    if (r.rewardPaid) {
+        const RacerRecord* player = nullptr;
+        for (const RacerRecord& racer : r.racers)
+            if (racer.player) player = &racer;
+        if (player && player->finishRank != r.rewardRank)
+            fault("reward", "the reward was paid for rank " + std::to_string(r.rewardRank) + ", the player finished " +
+                                std::to_string(player->finishRank));
+        if (r.rewardCurrency != r.expectedCurrency)
+            fault("reward", "the reward paid " + std::to_string(r.rewardCurrency) + " for rank " +
+                                std::to_string(r.rewardRank) + ", which pays " + std::to_string(r.expectedCurrency));
+    }
+    if (r.bestTimeStored && r.bestTime <= 0)
+        fault("bestTime", "the stored best time of " + r.track + " is " + std::to_string(r.bestTime));
+}
+
+json ResultJson(const RaceResult& r) {
+    json out = {{"track", r.track},
+                {"raceType", r.raceType},
+                {"laps", r.lapsRaced},
+                {"seed", r.seed},
+                {"simulatedSeconds", r.simulatedSeconds},
+                {"wallSeconds", r.wallSeconds},
+                {"state", r.state},
+                {"timeLimitReached", r.hitTimeLimit},
+                {"poseHash", r.poseHash},
+                {"racers", json::array()},
+                {"faults", r.faults},
+                {"faultKinds", r.faultKinds}};
+    out["rewardCurrency"] = r.rewardCurrency;
+    for (const RacerRecord& s : r.racers) {
+        json laps = json::array(), respawnLaps = json::array();
+        for (size_t k = 0; k < s.laps.size(); ++k) {
+            laps.push_back(s.laps[k].seconds);
+            if (s.laps[k].respawned) respawnLaps.push_back(k + 1);
+        }
+        out["racers"].push_back({{"name", s.name},
+                                 {"vehicle", s.vehicle},
+                                 {"player", s.player},
+                                 {"rank", s.rank},
+                                 {"lap", s.lap},
+                                 {"finished", s.finished},
+                                 {"knockedOut", s.knockedOut},
+                                 {"crossed", s.crossed},
+                                 {"bestLap", s.bestLap},
+                                 {"bestLapSeconds", s.bestLapSeconds},
+                                 {"totalTime", s.totalTime},
+                                 {"totalSeconds", s.totalSeconds},
+                                 {"lapSeconds", laps},
+                                 {"respawns", s.respawns},
+                                 {"respawnLaps", respawnLaps}});
+        if (s.drifts)
+            out["racers"].back()["drift"] = {{"points", s.driftPoints},
+                                             {"bestDrift", s.bestDrift},
+                                             {"longestDrift", s.longestDrift},
+                                             {"medal", MedalName(s.rank)}};
+    }
+    if (r.rewardPaid) out["reward"] = {{"rank", r.rewardRank}, {"currency", r.rewardCurrency}};
+    return out;
+}
+
+void PrintResultTable(const RaceResult& r) {
+    std::printf("%s, %s, %d laps, seed %lld: %s after %.1f simulated s (%.2f s wall)\n", r.track.c_str(),
+                r.raceType.c_str(), r.lapsRaced, r.seed, r.state.c_str(), r.simulatedSeconds, r.wallSeconds);
+    std::printf("%-4s %-22s %-16s %-4s %-20s %-20s %s\n", "rank", "racer", "vehicle", "lap", "best lap", "total", "");
+    auto both = [](const std::string& text, float seconds) {
+        if (text.empty()) return std::string("-");
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%s %8.2f s", text.c_str(), seconds);
+        return std::string(buffer);
+    };
+    for (const RacerRecord& s : r.racers) {
+        std::printf("%-4d %-22s %-16s %-4d %-20s %-20s %s%s\n", s.rank, s.name.c_str(), s.vehicle.c_str(), s.lap,
+                    both(s.bestLap, s.bestLapSeconds).c_str(), both(s.totalTime, s.totalSeconds).c_str(),
+                    s.player ? "(player) " : "", s.knockedOut ? "knocked out" : (s.finished ? "finished" : ""));
+    }
+    for (const RacerRecord& s : r.racers)
+        if (s.drifts)
+            std::printf("drift: %s points (best %s, longest %.2f s), medal %s, reward %d\n",
+                        engine::FormatN0(s.driftPoints).c_str(), engine::FormatN0(s.bestDrift).c_str(), s.longestDrift,
+                        MedalName(s.rank), r.rewardCurrency);
+    for (const std::string& f : r.faults) std::printf("fault: %s\n", f.c_str());
+}
+
+}  // namespace app

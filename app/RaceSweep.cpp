@@ -1,0 +1,202 @@
+#include "app/RaceSweep.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Session.h"
+
+extern char** environ;
+
+namespace app {
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+// Runs this program once with `args`; its standard output comes back in `out`.
+int RunChild(const std::vector<std::string>& args, const std::string& errPath, std::string& out) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n > 0) out.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The line a race gets in the summary.
+std::string RaceLine(const json& race) {
+    const long long seed = race.value("seed", 0LL);
+    char text[512];
+    if (!race.contains("racers")) {
+        std::snprintf(text, sizeof text, "seed %-4lld did not run", seed);
+        return text;
+    }
+    // The ranks in the order the racers crossed the line to finish: 1 2 3 ... when right.
+    std::vector<std::pair<int, int>> crossed;
+    std::vector<double> laps;
+    double slowest = 0;
+    int respawns = 0;
+    for (const json& r : race["racers"]) {
+        if (r.value("crossed", 0) > 0) crossed.push_back({r["crossed"].get<int>(), r["rank"].get<int>()});
+        respawns += r.value("respawns", 0);
+        for (const json& l : r.value("lapSeconds", json::array())) {
+            laps.push_back(l.get<double>());
+            slowest = std::max(slowest, l.get<double>());
+        }
+    }
+    std::sort(crossed.begin(), crossed.end());
+    std::string order;
+    for (auto& [c, rank] : crossed) order += (order.empty() ? "" : " ") + std::to_string(rank);
+    if (order.empty()) order = "-";
+    std::snprintf(text, sizeof text, "seed %-4lld %-10s %7.1f s  ranks by crossing: %-17s respawns %-3d slowest lap %6.1f s / median %6.1f s  faults %zu",
+                  seed, race.value("state", std::string("?")).c_str(), race.value("simulatedSeconds", 0.0),
+                  order.c_str(), respawns, slowest, Median(laps), race.value("faults", json::array()).size());
+    return text;
+}
+
+}  // namespace
+
+bool ParseSeedRange(const std::string& text, long long& first, long long& last) {
+    const auto dash = text.find('-', 1);
+    if (dash == std::string::npos) {
+        if (!ParseInt(text, first)) return false;
+        last = first;
+        return true;
+    }
+    return ParseInt(text.substr(0, dash), first) && ParseInt(text.substr(dash + 1), last) && first <= last;
+}
+
+int RunSweep(const SweepOptions& o) {
+    std::error_code ec;
+    char pattern[] = "/tmp/vanta-seeds-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) {
+        std::cerr << "vanta race: cannot make a folder for the races' stores\n";
+        return 1;
+    }
+    const fs::path dir = made;
+    const long long count = o.lastSeed - o.firstSeed + 1;
+    std::vector<json> races(static_cast<size_t>(count));
+    std::atomic<long long> next{0};
+    const int jobs = std::max(1, std::min<int>(o.jobs > 0 ? o.jobs : static_cast<int>(std::thread::hardware_concurrency()),
+                                               static_cast<int>(std::min<long long>(count, 256))));
+    auto worker = [&] {
+        for (long long k = next++; k < count; k = next++) {
+            const long long seed = o.firstSeed + k;
+            // Each race keeps a store of its own: its saved best time is its own doing.
+            const std::string store = (dir / (std::to_string(seed) + ".db")).string();
+            std::vector<std::string> args = {"vanta", "race", "--headless"};
+            args.insert(args.end(), o.raceArgs.begin(), o.raceArgs.end());
+            args.insert(args.end(), {"--seed", std::to_string(seed), "--store", store, "--json"});
+            std::string out;
+            const int code = RunChild(args, (dir / (std::to_string(seed) + ".log")).string(), out);
+            json race = json::parse(out, nullptr, false);
+            if (code != 0 || race.is_discarded() || !race.is_object()) {
+                race = {{"seed", seed},
+                        {"faults", {"the race did not run (exit code " + std::to_string(code) + ")"}},
+                        {"faultKinds", {"run"}}};
+            }
+            races[static_cast<size_t>(k)] = std::move(race);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int j = 0; j < jobs; ++j) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    fs::remove_all(dir, ec);
+
+    // The counts.
+    std::map<std::string, int> faultCounts, states;
+    int laps = 0, lapsWithRespawn = 0, faults = 0, finishedBySomeone = 0;
+    for (const json& race : races) {
+        states[race.value("state", std::string("none"))]++;
+        bool someoneFinished = false;
+        for (const json& r : race.value("racers", json::array())) {
+            laps += static_cast<int>(r.value("lapSeconds", json::array()).size());
+            lapsWithRespawn += static_cast<int>(r.value("respawnLaps", json::array()).size());
+            if (r.value("finished", false) && !r.value("knockedOut", false)) someoneFinished = true;
+        }
+        if (someoneFinished) ++finishedBySomeone;
+        const json kinds = race.value("faultKinds", json::array());
+        for (const json& k : kinds) faultCounts[k.get<std::string>()]++;
+        faults += static_cast<int>(race.value("faults", json::array()).size());
+    }
+    // A lap with a respawn may run long, but no more than one lap in twenty may have one.
+    const bool tooManyRespawns = laps > 0 && lapsWithRespawn * 20 > laps;
+    if (tooManyRespawns) {
+        faultCounts["respawnLaps"]++;
+        ++faults;
+    }
+    json summary = {{"races", count},
+                    {"faults", faults},
+                    {"faultCounts", faultCounts},
+                    {"states", states},
+                    {"laps", laps},
+                    {"lapsWithRespawn", lapsWithRespawn},
+                    {"racesFinishedBySomeone", finishedBySomeone}};
+
+    if (o.asJson) {
+        json out = {{"races", json::array()}, {"summary", summary}};
+        for (json& race : races) out["races"].push_back(std::move(race));
+        std::cout << out.dump(2) << "\n";
+    } else {
+        for (const json& race : races) {
+            std::cout << RaceLine(race) << "\n";
+            for (const json& f : race.value("faults", json::array())) std::cout << "    fault: " << f.get<std::string>() << "\n";
+        }
+        std::cout << count << " races: ";
+        for (auto& [state, n] : states) std::cout << n << " " << state << ", ";
+        std::cout << finishedBySomeone << " finished by someone; " << laps << " laps, " << lapsWithRespawn
+                  << " with a respawn" << (tooManyRespawns ? " (over one in twenty)" : "") << "\n";
+        std::cout << faults << " faults";
+        for (auto& [kind, n] : faultCounts) std::cout << ", " << kind << " " << n;
+        std::cout << "\n";
+    }
+    return faults == 0 ? 0 : 1;
+}
+
+}  // namespace app
