@@ -49,6 +49,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
+// How far behind the finish line (node 0) the front row stands at least: see the grid.
+constexpr double kFrontRowBehindLine = 16;
 
 [[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
 
@@ -988,6 +990,13 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         double first = Num(grid, "firstRow", 8), row = Num(grid, "rowSpacing", 8), lat = Num(grid, "lateral", 3),
                stagger = Num(grid, "stagger", 0), lift = Num(grid, "lift", 0.5);
         if (slots < 1 || (slots + 1) / 2 * row + first + stagger > tr.length - 20) Fail("the grid does not fit on the lap");
+        // A racer registers node 0 (on the line) when its look-ahead point comes within 10 m
+        // of it; that point starts 20 m ahead of a progress point that settles up to 5 m
+        // ahead of the racer. From a slot nearer the line than 15 m the point is already past
+        // node 0 at the start, and the racer's whole first lap never counts.
+        if (first < kFrontRowBehindLine)
+            Fail("grid.firstRow must be at least " + std::to_string(static_cast<int>(kFrontRowBehindLine)) +
+                 " m, or the front row's first lap never counts");
         Json sp = Obj("Spawnpoints");
         Json refs = Json::array(), slotObjs = Json::array();
         for (int k = 0; k < slots; ++k) {

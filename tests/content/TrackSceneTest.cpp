@@ -118,6 +118,11 @@ protected:
         }
     }
 
+    bool RunUntilStarted() {
+        for (int k = 0; k < 60 * 15 && !rm->raceStarted; ++k) Frames(1);
+        return rm->raceStarted;
+    }
+
     RaceManager* rm = nullptr;
 };
 
@@ -350,6 +355,25 @@ TEST_F(TrackScene, RacersSpawnOnTheGridAndSettleOnTheRoad) {
         EXPECT_EQ(MaterialOf(GroundBelow(s->transform().position(), &drop)), "Road") << s->sceneObject().name;
         EXPECT_LT(drop, 1.0f) << s->sceneObject().name << " is not resting on the road";
         EXPECT_GT(drop, -0.2f) << s->sceneObject().name << " sank into the road";
+    }
+}
+
+TEST_F(TrackScene, RacersOnEverySlotCountTheirFirstLapFromNodeZero) {
+    // A racer registers the path from node 0 on the line; from a slot too near the line its
+    // look-ahead point starts past node 0 and the whole first lap never counts.
+    Load("Track1");
+    std::vector<engine::Transform*> slots;
+    rm->spawnpointContainer->GetDescendants(slots);
+    rm->totalRacers = static_cast<int>(slots.size());
+    Frames(1);
+    ASSERT_EQ(RaceManager::AllRacers().size(), slots.size());
+    ASSERT_TRUE(RunUntilStarted());
+    // The opponents drive over the line from the grid; the player, with no driver here,
+    // stands on its slot: both must have node 0.
+    Seconds(4);
+    for (auto* s : RaceManager::AllRacers()) {
+        EXPECT_TRUE(s->passednodes[0]) << s->racerDetails.racerName << " never registered node 0";
+        EXPECT_EQ(s->lap, 1) << "crossing the line from the grid counts nothing";
     }
 }
 
