@@ -564,17 +564,25 @@ void RaceManager::CalculateRaceRewards(int pos) {
 
 void RaceManager::CreateGhostVehicle(Statistics* racer) {
     if (!racer) return;
+    if (GhostVehicle* ghost = CopyAsGhost(racer->sceneObject())) ghost->StartGhost();
+}
+
+GhostVehicle* RaceManager::CopyAsGhost(SceneObject& original) {
     if (activeGhostCar) engine::Destroy(activeGhostCar.get());
     // At the origin: the ghost's first playback step moves it into place.
-    SceneObject* copy = engine::Copy(racer->sceneObject(), Vector3(0, 0, 0), engine::QuaternionIdentity);
-    if (!copy) return;
+    SceneObject* copy = engine::Copy(original, Vector3(0, 0, 0), engine::QuaternionIdentity);
+    if (!copy) return nullptr;
     copy->name = "Ghost";
     copy->tag = "Untagged";  // so nothing takes it for the player
     activeGhostCar = copy;
     ChangeLayer(&copy->transform(), "IgnoreCollision");
+    // Our vehicles carry their body's collider on the root, which ChangeLayer leaves alone:
+    // the root goes too, or the ghost would be solid (and a slipstream to follow).
+    copy->SetLayer(engine::Layers::Index("IgnoreCollision"));
     ChangeMaterial(copy);
     DisableRacerInput(copy);
-    if (auto* ghost = copy->Get<GhostVehicle>()) ghost->StartGhost();
+    GhostVehicle* ghost = copy->Get<GhostVehicle>();
+    return ghost ? ghost : copy->Add<GhostVehicle>();
 }
 
 void RaceManager::ChangeMaterial(SceneObject* racer) {

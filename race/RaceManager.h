@@ -22,6 +22,7 @@ class Shader;
 namespace Vanta {
 
 class Statistics;
+class GhostVehicle;
 
 // The pay-out for one finishing position (index 0 of the race manager's list = first place).
 struct RaceRewards {
@@ -150,6 +151,9 @@ public:
 
     // --- the time-trial ghost ---
     void CreateGhostVehicle(Statistics* racer);
+    // The ghost-making steps on a copy of `original` (a racer, or a vehicle template for a
+    // lap kept with another vehicle); the caller gives it its frames and starts it.
+    GhostVehicle* CopyAsGhost(engine::SceneObject& original);
     void ChangeMaterial(engine::SceneObject* racer);
 
     // --- helpers ---

@@ -320,10 +320,7 @@ void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
     GhostVehicle* ghost = Get<GhostVehicle>();
     if (!ghost) return;
     // The cache keeps the best lap; a slower lap brings it back for the next ghost.
-    if (firstLap || beatLastLap) ghost->CacheValues();
-    else ghost->UseCachedValues();
-    race->CreateGhostVehicle(this);
-    ghost->ClearValues();
+    ghost->LapEnded(firstLap || beatLastLap, lapTimeCounter_);
 }
 
 // --- checkpoints and speed traps -------------------------------------------------------

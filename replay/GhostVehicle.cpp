@@ -1,10 +1,16 @@
 #include "replay/GhostVehicle.h"
 
+#include <filesystem>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/ParticleEmitter.h"
+#include "platform/store/Store.h"
 #include "race/ProgressTracker.h"
+#include "race/RaceManager.h"
+#include "race/SavedKeys.h"
 #include "race/Statistics.h"
+#include "replay/ReplayFile.h"
 #include "vehicles/Motorbike_Controller.h"
 #include "vehicles/Wheels.h"
 
@@ -14,6 +20,8 @@ void GhostVehicle::OnFirstFrame() {
     vehicle = VehicleController::Of(sceneObject());
     if (const auto* bike = Get<Motorbike_Controller>(); bike && bike->chassis) motorbikeChassis = &bike->chassis->transform();
     CurrentFrame_ = 0;
+    // Only the player's own vehicle races a kept lap; a ghost is a copy and plays.
+    if (!play && HasTag("Player")) LoadKeptLap();
 }
 
 void GhostVehicle::OnPhysicsStep() {
@@ -23,8 +31,17 @@ void GhostVehicle::OnPhysicsStep() {
 
 void GhostVehicle::RecordStep() {
     if (!vehicle) return;
-    vehicleState.push_back(RecordedFrame(transform(), *vehicle));
-    if (motorbikeChassis) motorbikeChassisState.emplace_back(motorbikeChassis->localRotation());
+    // Timing has just started: the kept lap sets off from the line with the player.
+    if (!keptShown_) {
+        keptShown_ = true;
+        if (keptLapSeconds_ > 0) {
+            UseCachedValues();
+            ShowCachedLap();
+            ClearValues();
+        }
+    }
+    AppendFrame(vehicleState, RecordedFrame(transform(), *vehicle));
+    if (motorbikeChassis) AppendFrame(motorbikeChassisState, motorbikeChassis->localRotation());
 }
 
 void GhostVehicle::PlaybackStep() {
@@ -42,14 +59,112 @@ void GhostVehicle::PlaybackStep() {
         motorbikeChassis->SetLocalRotation(motorbikeChassisState[static_cast<size_t>(CurrentFrame_)].chassisRot);
 }
 
-void GhostVehicle::CacheValues() { vehicleStateCache = vehicleState; }
+void GhostVehicle::CacheValues() {
+    vehicleStateCache = vehicleState;
+    motorbikeChassisStateCache = motorbikeChassisState;
+    cacheVehicle_ = OwnVehicle();
+}
 
 void GhostVehicle::UseCachedValues() {
     // Without a best lap the ghost shows the lap just driven.
-    if (!vehicleStateCache.empty()) vehicleState = vehicleStateCache;
+    if (vehicleStateCache.empty()) return;
+    vehicleState = vehicleStateCache;
+    motorbikeChassisState = motorbikeChassisStateCache;
 }
 
-void GhostVehicle::ClearValues() { vehicleState.clear(); }
+void GhostVehicle::ClearValues() {
+    vehicleState.clear();
+    motorbikeChassisState.clear();
+}
+
+// ---- the lap-end step and the kept lap --------------------------------------------------------
+
+void GhostVehicle::LapEnded(bool bestSoFar, float lapSeconds) {
+    const bool best = bestSoFar && (keptLapSeconds_ <= 0 || lapSeconds < keptLapSeconds_);
+    if (best) CacheValues();
+    else UseCachedValues();
+    ShowCachedLap();
+    ClearValues();
+    if (best) KeepLap(lapSeconds);
+}
+
+void GhostVehicle::ShowCachedLap() {
+    RaceManager* race = RaceManager::instance;
+    if (!race) return;
+    // A lap kept with another vehicle is shown on that vehicle.
+    if (cacheVehicle_.empty() || cacheVehicle_ == OwnVehicle()) {
+        race->CreateGhostVehicle(Get<Statistics>());
+        return;
+    }
+    engine::SceneObject* shape = engine::Content::LoadTemplate("PlayerVehicles/" + cacheVehicle_);
+    GhostVehicle* ghost = shape ? race->CopyAsGhost(*shape) : nullptr;
+    if (!ghost) return;
+    ghost->vehicleState = vehicleState;
+    ghost->motorbikeChassisState = motorbikeChassisState;
+    ghost->StartGhost();
+}
+
+std::string GhostVehicle::OwnVehicle() const {
+    const std::string chosen = engine::Store::GetString(SavedKeys::PlayerVehicle);
+    return chosen.empty() ? sceneObject().name : chosen;
+}
+
+bool GhostVehicle::LoadKeptLap() {
+    const std::string track = engine::Scenes::Active().name;
+    const std::string path = GhostFilePath(track);
+    if (track.empty() || !std::filesystem::exists(path)) return false;
+    Recording kept;
+    std::string problem = ReadRecordingFile(path, kept);
+    if (problem.empty() && kept.kind != Recording::Kind::Ghost) problem = path + ": it is a replay, not a ghost lap";
+    if (problem.empty() && kept.track != track) problem = path + ": it is a lap of '" + kept.track + "'";
+    if (problem.empty()) {
+        if (std::string why = CheckRecordingContent(kept); !why.empty()) problem = path + ": " + why;
+    }
+    if (problem.empty() && (kept.racers.size() != 1 || kept.lapSeconds <= 0))
+        problem = path + ": it holds no lap";
+    if (problem.empty() && std::fabs(kept.stepSeconds - engine::Clock::stepDelta()) > 1e-6f)
+        problem = path + ": it was recorded at another physics step";
+    if (!problem.empty()) {
+        engine::Log::Warning("The kept ghost lap is not raced: " + problem);
+        return false;
+    }
+    vehicleStateCache = std::move(kept.racers.front().frames);
+    motorbikeChassisStateCache = std::move(kept.racers.front().chassisFrames);
+    keptLapSeconds_ = kept.lapSeconds;
+    cacheVehicle_ = kept.playerVehicle;
+    return true;
+}
+
+void GhostVehicle::KeepLap(float lapSeconds) {
+    Recording lap;
+    lap.kind = Recording::Kind::Ghost;
+    lap.track = engine::Scenes::Active().name;
+    lap.playerVehicle = cacheVehicle_;
+    if (const RaceManager* race = RaceManager::instance) {
+        lap.raceType = engine::EnumName(race->_raceType);
+        lap.laps = race->totalLaps;
+    }
+    lap.stepSeconds = engine::Clock::stepDelta();
+    lap.lapSeconds = lapSeconds;
+    Recording::Racer racer;
+    if (const Statistics* s = Get<Statistics>()) {
+        racer.name = s->racerDetails.racerName;
+        racer.vehicle = s->racerDetails.vehicleName;
+    }
+    racer.object = sceneObject().name;
+    racer.player = true;
+    racer.motorbike = Get<Motorbike_Controller>() != nullptr;
+    racer.frames = vehicleStateCache;
+    if (motorbikeChassisStateCache.size() == vehicleStateCache.size()) racer.chassisFrames = motorbikeChassisStateCache;
+    lap.racers.push_back(std::move(racer));
+    if (lap.track.empty() || lap.frameCount() < 3) return;
+    const std::string problem = WriteRecordingFile(GhostFilePath(lap.track), lap);
+    if (!problem.empty()) {
+        engine::Log::Warning("The best lap is not kept: " + problem);
+        return;
+    }
+    keptLapSeconds_ = lapSeconds;
+}
 
 void GhostVehicle::StartGhost() {
     record = false;

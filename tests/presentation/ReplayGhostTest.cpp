@@ -1,6 +1,12 @@
 // Replay recording, the replay panel's controls, playback looping; the ghost's lap records
 // and its life as a ghost.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/audio/Audio.h"
 #include "platform/physics/RigidBody.h"
@@ -10,6 +16,7 @@
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "replay/GhostVehicle.h"
+#include "replay/ReplayFile.h"
 #include "replay/ReplayManager.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/Car_Controller.h"
@@ -250,6 +257,173 @@ TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
         }
     }
     EXPECT_FALSE(handle);
+}
+
+// The lap-end ghost step over a run of laps, and the best lap kept in the track's ghost
+// file for the next run. A track scene and two vehicle templates of its own make the
+// content; the ghost files go to a data folder of this test alone.
+class GhostLapTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        root = fs::path(VANTA_TEST_OUTPUT_DIR) / ("ghost-laps-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "content" / "scenes");
+        fs::create_directories(root / "content" / "resources" / "PlayerVehicles");
+        std::ofstream(root / "content" / "build.json") << R"({"scenes": ["Track"]})";
+        std::ofstream(root / "content" / "scenes" / "Track.json") << R"({"objects": []})";
+        for (const char* v : {"Tester", "Other"})
+            std::ofstream(root / "content" / "resources" / "PlayerVehicles" / (std::string(v) + ".json"))
+                << R"({"name": ")" << v << R"(", "tag": "Player", "components": [{"type": "RigidBody", "useGravity": false},
+                      {"type": "Car_Controller", "enabled": false}, {"type": "Statistics", "enabled": false}]})";
+        config.contentPath = (root / "content").string();
+        config.dataPath = (root / "data").string();
+        EngineFixture::SetUp();
+        ASSERT_TRUE(engine::Scenes::LoadNow("Track"));
+        engine::Store::SetString("PlayerVehicle", "Tester");
+        race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
+        race->_raceType = Vanta::RaceManager::RaceType::TimeTrial;
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    // The player's vehicle of a new run: it looks for the kept lap before its first frame.
+    Vanta::GhostVehicle* NewRun() {
+        if (player) engine::DestroyImmediate(player);
+        if (race->activeGhostCar) engine::DestroyImmediate(race->activeGhostCar.get());
+        player = engine::CreateSceneObject("Tester");
+        player->tag = "Player";
+        player->Add<engine::RigidBody>()->useGravity = false;
+        player->Add<Vanta::Car_Controller>()->SetEnabled(false);
+        player->Add<Vanta::Statistics>()->SetEnabled(false);
+        engine::CreateSceneObject("Engine", &player->transform())->Add<engine::AudioSource>();
+        auto* ghost = player->Add<Vanta::GhostVehicle>();
+        Frames(1);
+        return ghost;
+    }
+    void Drive(int steps) {
+        for (int i = 0; i < steps; ++i) Step();
+    }
+    // Frames of the ghost now racing, or -1 without one.
+    int GhostFrames() const {
+        if (!race->activeGhostCar) return -1;
+        auto* g = race->activeGhostCar->Get<Vanta::GhostVehicle>();
+        return g ? static_cast<int>(g->vehicleState.size()) : -1;
+    }
+    float KeptLap() const {
+        Vanta::Recording kept;
+        if (!Vanta::ReadRecordingFile(Vanta::GhostFilePath("Track"), kept).empty()) return -1;
+        return kept.lapSeconds;
+    }
+
+    std::filesystem::path root;
+    Vanta::RaceManager* race = nullptr;
+    engine::SceneObject* player = nullptr;
+};
+
+TEST_F(GhostLapTest, TheGhostShowsTheBestLapAndTheTrackKeepsItForTheNextRun) {
+    Vanta::GhostVehicle* lapper = NewRun();
+    EXPECT_EQ(lapper->keptLapSeconds(), 0.f);  // nothing kept yet
+    lapper->record = true;
+
+    // steps driven, whether the statistics call it the best so far, its time; then the
+    // lap the new ghost must show (by its frame count) and the lap the file keeps.
+    const struct {
+        const char* what;
+        int steps;
+        bool best;
+        float seconds;
+        int shows;
+        float kept;
+    } laps[] = {
+        {"first lap", 40, true, 30.f, 40, 30.f},
+        {"faster lap", 60, true, 25.f, 60, 25.f},
+        {"slower lap", 20, false, 40.f, 60, 25.f},
+    };
+    for (const auto& lap : laps) {
+        SCOPED_TRACE(lap.what);
+        Drive(lap.steps);
+        ASSERT_EQ(static_cast<int>(lapper->vehicleState.size()), lap.steps);
+        ASSERT_EQ(lapper->motorbikeChassisState.size(), 0u);
+        lapper->LapEnded(lap.best, lap.seconds);
+        EXPECT_EQ(GhostFrames(), lap.shows);
+        // A new ghost sets off with the player (the old one was renamed below).
+        ASSERT_TRUE(race->activeGhostCar);
+        EXPECT_EQ(race->activeGhostCar->name, "Ghost");
+        race->activeGhostCar->name = "Old ghost";
+        EXPECT_TRUE(lapper->vehicleState.empty());        // and recording starts again
+        EXPECT_FLOAT_EQ(KeptLap(), lap.kept);
+    }
+
+    // The ghost passes through everything, takes no rank and makes no sound.
+    engine::Ref<engine::SceneObject> ghost = race->activeGhostCar;
+    Frames(1);
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->tag, "Untagged");
+    EXPECT_EQ(ghost->layer(), engine::Layers::kIgnoreCollision);
+    EXPECT_EQ(ghost->transform().Find("Engine")->sceneObject().layer(), engine::Layers::kIgnoreCollision);
+    EXPECT_TRUE(ghost->transform().Find("Engine")->sceneObject().Get<engine::AudioSource>()->mute);
+    EXPECT_EQ(ghost->Get<Vanta::Statistics>(), nullptr);
+    EXPECT_EQ(Vanta::RaceManager::AllRacers().size(), 1u);
+
+    // The next run races the kept lap from the start line; a first lap slower than it
+    // brings it back, a faster one replaces it in the file.
+    lapper = NewRun();
+    EXPECT_FLOAT_EQ(lapper->keptLapSeconds(), 25.f);
+    EXPECT_EQ(GhostFrames(), -1);
+    lapper->record = true;
+    Step();
+    EXPECT_EQ(GhostFrames(), 60);
+    Drive(44);
+    lapper->LapEnded(true, 27.f);
+    EXPECT_EQ(GhostFrames(), 60);
+    EXPECT_FLOAT_EQ(KeptLap(), 25.f);
+    Drive(70);
+    lapper->LapEnded(true, 20.f);
+    EXPECT_EQ(GhostFrames(), 70);
+    EXPECT_FLOAT_EQ(KeptLap(), 20.f);
+}
+
+TEST_F(GhostLapTest, AKeptLapOfAnotherVehicleRacesOnThatVehicleAndABadFileIsLeftAlone) {
+    // A lap kept by a player who drove "Other": it comes back on that vehicle.
+    Vanta::Recording lap;
+    lap.kind = Vanta::Recording::Kind::Ghost;
+    lap.track = "Track";
+    lap.playerVehicle = "Other";
+    lap.lapSeconds = 12.5f;
+    Vanta::Recording::Racer r;
+    r.player = true;
+    for (int i = 0; i < 30; ++i)
+        r.frames.emplace_back(engine::Vector3(static_cast<float>(i), 0, 0), engine::QuaternionIdentity,
+                              engine::Vector3(0.f), engine::Vector3(0.f), 1.f, 0.f, 0.f, 0.f);
+    lap.racers.push_back(r);
+    ASSERT_EQ(Vanta::WriteRecordingFile(Vanta::GhostFilePath("Track"), lap), "");
+
+    Vanta::GhostVehicle* lapper = NewRun();
+    lapper->record = true;
+    Step();
+    ASSERT_EQ(GhostFrames(), 30);
+    EXPECT_EQ(race->activeGhostCar->Get<Vanta::Car_Controller>() != nullptr, true);
+    EXPECT_EQ(race->activeGhostCar->layer(), engine::Layers::kIgnoreCollision);
+
+    // A damaged file: one warning, no ghost, and the file stays for the player to see.
+    std::string bytes;
+    {
+        std::ifstream in(Vanta::GhostFilePath("Track"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[bytes.size() / 2] ^= 0x5a;
+    std::ofstream(Vanta::GhostFilePath("Track"), std::ios::binary) << bytes;
+    lapper = NewRun();
+    EXPECT_TRUE(log->Contains("The kept ghost lap is not raced: " + Vanta::GhostFilePath("Track") +
+                              ": the file is damaged (its checksum does not match)"));
+    lapper->record = true;
+    Step();
+    EXPECT_EQ(GhostFrames(), -1);
+    EXPECT_TRUE(std::filesystem::exists(Vanta::GhostFilePath("Track")));
 }
 
 }  // namespace
