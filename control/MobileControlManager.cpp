@@ -8,6 +8,7 @@
 #include "platform/store/Store.h"
 #include "platform/ui/UI.h"
 #include "presentation/RaceUI.h"
+#include "presentation/PlayerCamera.h"
 
 namespace Vanta {
 
@@ -70,6 +71,14 @@ void MobileControlManager::SetMobileUiButtons() {
                 engine::Ref<MobileControlManager> self(this);
                 clickable->onClick.AddListener([self] {
                     if (self && self->playerControl) self->playerControl->Respawn();
+                });
+                break;
+            }
+            case Action::SwitchCamera: {
+                engine::Ref<PlayerCamera> camera(engine::Scene::FindFirst<PlayerCamera>());
+                if (!camera) continue;
+                clickable->onClick.AddListener([camera] {
+                    if (camera) camera->SwitchCameras();
                 });
                 break;
             }

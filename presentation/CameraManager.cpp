@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/AudioSource.h"
+#include "presentation/PlayerCamera.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Selectable.h"
 #include "race/RaceManager.h"
@@ -67,8 +68,9 @@ void CameraManager::SwicthBetweenReplayCameras() {
         ActivatePlayerCamera();
         return;
     }
-    // Stepping through the player camera's own views belongs to its driver, which this build
-    // does not carry yet; the button then only returns from the cinematic view.
+    if (playerCamera && playerCamera->enabled()) {
+        if (auto* views = playerCamera->sceneObject().Get<PlayerCamera>()) views->SwitchCameras();
+    }
 }
 
 void CameraManager::SetAudioListerParent(engine::Transform* t) {

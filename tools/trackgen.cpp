@@ -1210,6 +1210,74 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
 }
 
 // ---------------------------------------------------------------------------------------
+// What a player sees and touches beyond the track: the camera drivers, the minimap camera
+// (the only one that draws the racers' pointers, on the "UI" layer), the waypoint arrow in
+// front of the player camera, the racers' labels and pointers, the on-screen controls and
+// the frame-rate label. Kept apart from the layout so that both evolve on their own.
+
+constexpr int kPointerLayer = 5;  // "UI"
+
+void AddPresentation(Json& scene) {
+    for (Json& o : scene.at("objects")) {
+        const std::string name = o.value("name", std::string());
+        if (name == "RaceManager") {
+            for (Json& c : o["components"]) {
+                if (c.value("type", std::string()) != "RaceManager") continue;
+                if (!c.contains("racerName")) c["racerName"] = {{"resource", "Labels/RacerName"}};
+                if (!c.contains("playerPointer")) c["playerPointer"] = {{"resource", "Labels/PlayerPointer"}};
+                if (!c.contains("opponentPointer")) c["opponentPointer"] = {{"resource", "Labels/OpponentPointer"}};
+            }
+        }
+        if (name != "Cameras") continue;
+        for (Json& c : o["components"])
+            if (c.value("type", std::string()) == "CameraManager") c["minimapCamera"] = "Cameras/MinimapCamera";
+        for (Json& cam : o["children"]) {
+            const std::string camName = cam.value("name", std::string());
+            auto has = [&](const char* type) {
+                for (const Json& c : cam["components"])
+                    if (c.value("type", std::string()) == type) return true;
+                return false;
+            };
+            for (Json& c : cam["components"])
+                if (c.value("type", std::string()) == "Camera") c["cullingMask"] = ~(1 << kPointerLayer);
+            if (camName == "PlayerCamera") {
+                if (!has("PlayerCamera")) cam["components"].push_back({{"type", "PlayerCamera"}});
+                Json arrow = {{"name", "WaypointArrow"},
+                              {"position", {0, 1.35, 4.5}},
+                              {"scale", {0.9, 0.9, 0.9}},
+                              {"components", Json::array({Json{{"type", "MeshDrawer"},
+                                                               {"mesh", "UI/Arrow"},
+                                                               {"sharedMaterials", {"WaypointArrow"}}}})}};
+                cam["children"] = Json::array({arrow});
+            }
+            if (camName == "CinematicCamera" && !has("CinematicCamera"))
+                cam["components"].push_back({{"type", "CinematicCamera"}, {"CameraPositionsParent", "CameraPositions"}});
+        }
+        Json minimap = {{"name", "MinimapCamera"},
+                        {"position", {0, 200, 0}},
+                        {"rotation", {90, 0, 0}},
+                        {"components",
+                         Json::array({Json{{"type", "Camera"},
+                                           {"enabled", false},
+                                           {"orthographic", true},
+                                           {"orthographicSize", 110},
+                                           {"nearClipPlane", 1},
+                                           {"farClipPlane", 400},
+                                           {"depth", 1},
+                                           {"clearFlags", "SolidColor"},
+                                           {"backgroundColor", {0.12, 0.25, 0.12, 1}},
+                                           {"targetTexture", "Minimap"}},
+                                      Json{{"type", "MinimapFollowTarget"},
+                                           {"height", 200},
+                                           {"followPosition", true},
+                                           {"followRotation", false}}})}};
+        o["children"].push_back(minimap);
+    }
+    scene["objects"].push_back({{"template", "UI/TouchControls"}});
+    scene["objects"].push_back({{"template", "UI/FramerateLabel"}});
+}
+
+// ---------------------------------------------------------------------------------------
 // Top-view plot
 
 class UiLayer {
@@ -1391,6 +1459,7 @@ int main(int argc, char** argv) {
             Figures f;
             Placed p;
             scenes[it.key()] = BuildScene(tr, *it, meshes, terrain ? &*terrain : nullptr, f, p);
+            AddPresentation(scenes[it.key()]);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;

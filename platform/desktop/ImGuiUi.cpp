@@ -176,6 +176,14 @@ void ImGuiUi::DrawWidget(Widget& w) {
                 dl->PathArcTo(c, radius, start, start + f * 2.f * kPi, 48);
                 dl->PathFillConvex(col);
             }
+        } else if (const float turn = w.transform().eulerAngles().z; std::abs(std::remainder(turn, 360.f)) > 0.01f) {
+            // A turned picture (the speedometer's needle) turns about its centre; screen y
+            // points down, so a positive turn (anticlockwise) goes the other way here.
+            const float a = -turn * kPi / 180.f, c = std::cos(a), sn = std::sin(a);
+            const ImVec2 m((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f);
+            const float hx = (r.z - r.x) * 0.5f, hy = (r.w - r.y) * 0.5f;
+            auto P = [&](float x, float y) { return ImVec2(m.x + x * c + y * sn, m.y - x * sn + y * c); };
+            dl->AddQuadFilled(P(-hx, -hy), P(hx, -hy), P(hx, hy), P(-hx, hy), col);
         } else {
             dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), col, round);
         }

@@ -1,0 +1,40 @@
+#include "presentation/FramerateCounter.h"
+
+#include <string>
+
+#include "platform/ui/Widget.h"
+
+namespace Vanta {
+
+void FramerateCounter::OnFirstFrame() {
+    fpsText = Get<engine::Text>();
+    timeleft = updateInterval;
+}
+
+void FramerateCounter::OnFrame() {
+    const float dt = engine::Clock::frameDelta();
+    timeleft -= dt;
+    // A paused frame (no time passing) says nothing about smoothness: it is left out.
+    if (dt > 0.f) {
+        accum += engine::Clock::scale() / dt;
+        ++frames;
+    }
+    if (timeleft > 0.f) return;
+    if (frames > 0) {
+        const float rate = accum / static_cast<float>(frames);
+        if (rate > 30.f) color = engine::Color::green;
+        else if (rate > 20.f && rate < 30.f) color = engine::Color::yellow;
+        else if (rate < 20.f) color = engine::Color::red;
+        if (fpsText) {
+            fpsText->text = std::to_string(static_cast<long>(rate)) + " FPS";
+            fpsText->color = color;
+        }
+    }
+    accum = 0.f;
+    frames = 0;
+    timeleft = updateInterval;
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::FramerateCounter)

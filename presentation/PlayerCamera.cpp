@@ -1,0 +1,191 @@
+#include "presentation/PlayerCamera.h"
+
+#include "control/InputManager.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawnPose.h"
+#include "platform/ui/Selectable.h"
+#include "presentation/CameraManager.h"
+#include "replay/ReplayManager.h"
+
+namespace Vanta {
+
+using engine::Clock;
+using engine::Input;
+using engine::Vector3;
+
+namespace {
+
+// Where the target is drawn this frame: the camera moves with the vehicle the player sees.
+Vector3 TargetPosition(const engine::Transform& t) { return engine::DrawnPose::Position(t); }
+engine::Quaternion TargetRotation(const engine::Transform& t) { return engine::DrawnPose::Rotation(t); }
+
+}  // namespace
+
+void PlayerCamera::OnFirstFrame() {
+    index = -1;
+    if (auto* cam = Get<engine::Camera>()) cam->depth = -1.f;
+}
+
+void PlayerCamera::OnFrame() {
+    if (!target) {
+        if (engine::SceneObject* p = engine::Scene::FindByTag("Player")) {
+            target = &p->transform();
+            rigid = p->Get<engine::RigidBody>();
+            GetFixedCameraPositions();
+            if (p->name == "Model_Truck 2") {
+                distance = 11.f;
+                height = 4.f;
+            }
+        }
+    }
+    GetCameraInput();
+}
+
+void PlayerCamera::GetFixedCameraPositions() {
+    if (!target) return;
+    std::vector<engine::Transform*> below{target.get()};
+    target->GetDescendants(below);
+    for (engine::Transform* t : below) {
+        if (t->sceneObject().activeInHierarchy() && t->sceneObject().Get<ChildCameraPosition>()) fixedCamPosition.emplace_back(t);
+    }
+}
+
+void PlayerCamera::GetCameraInput() {
+    const InputManager* im = InputManager::instance.get();
+    if (!im) return;
+    bool switchPressed = false, left = false, right = false, back = false;
+    std::string xAxis, yAxis;
+    switch (im->inputDevice) {
+        case InputManager::InputDevice::Keyboard: {
+            const auto& k = im->keyboardInput;
+            switchPressed = Input::KeyPressed(k.switchCamera);
+            left = Input::KeyHeld(k.cameraLookLEFT);
+            right = Input::KeyHeld(k.cameraLookRIGHT);
+            back = Input::KeyHeld(k.cameraLookBACK);
+            xAxis = k.orbitXaxis;
+            yAxis = k.orbitYaxis;
+            break;
+        }
+        case InputManager::InputDevice::XboxController: {
+            const auto& p = im->xboxControllerInput;
+            switchPressed = Input::Pressed(p.switchCamera);
+            left = Input::Held(p.cameraLookLEFT);
+            right = Input::Held(p.cameraLookRIGHT);
+            back = Input::Held(p.cameraLookBACK);
+            xAxis = p.orbitXaxis;
+            yAxis = p.orbitYaxis;
+            break;
+        }
+        default: return;
+    }
+    if (switchPressed) {
+        ++index;
+        CycleCameraPositions();
+    }
+    lookLeft = left;
+    lookRight = right;
+    lookBack = (left && right) || back || velocityDir.z <= -2.f;
+    orbitX = Input::Axis(xAxis);
+    orbitY = Input::Axis(yAxis);
+}
+
+void PlayerCamera::OnAfterFrame() {
+    if (!target) return;
+    switch (cameraMode) {
+        case CameraMode::Chase: ChaseCamera(); break;
+        case CameraMode::Fixed: FixedCamera(); break;
+        case CameraMode::FirstPerson: FirstPersonCamera(); break;
+    }
+}
+
+void PlayerCamera::ChaseCamera() {
+    const float dt = Clock::frameDelta();
+    const Vector3 tp = TargetPosition(*target);
+    const float targetYaw = engine::ToEuler(TargetRotation(*target)).y;
+    engine::Transform& me = transform();
+    wantedHeight = tp.y + height;
+    currentHeight = me.position().y;
+    currentRotationAngle = me.eulerAngles().y;
+    if (!lookLeft && !lookRight && !lookBack) wantedRotationAngle = targetYaw;
+    currentRotationAngle = engine::LerpAngle(currentRotationAngle, wantedRotationAngle, dt * rotationDamping);
+    currentHeight = engine::Lerp(currentHeight, wantedHeight, heightDamping * dt);
+    float wantedDistance = distance;
+    if (distanceBasedOnVelocity && rigid) wantedDistance += engine::Magnitude(rigid->velocity()) * distanceMultiplier;
+    currentDistance = engine::Lerp(currentDistance, wantedDistance, distanceZoomSpeed * dt);
+    currentRotation = engine::Euler(0.f, currentRotationAngle, 0.f);
+    if (rigid) velocityDir = target->InverseTransformDirection(rigid->velocity());
+    if (lookLeft) wantedRotationAngle = targetYaw - 90.f;
+    if (lookRight) wantedRotationAngle = targetYaw + 90.f;
+    if (lookBack) wantedRotationAngle = targetYaw + 180.f;
+    wantedPosition = {tp.x, currentHeight, tp.z};
+    me.SetPosition(wantedPosition - currentRotation * engine::Vec3::forward * currentDistance);
+    me.LookAt(tp + Vector3(0.f, lookAtHeight, 0.f));
+}
+
+void PlayerCamera::FixedCamera() {
+    if (index < 0 || index >= static_cast<int>(fixedCamPosition.size())) return;
+    const engine::Transform* m = fixedCamPosition[static_cast<size_t>(index)].get();
+    if (!m) return;
+    transform().SetPositionAndRotation(TargetPosition(*m), TargetRotation(*m));
+}
+
+void PlayerCamera::FirstPersonCamera() {
+    if (index < 0 || index >= static_cast<int>(fixedCamPosition.size())) return;
+    const engine::Transform* m = fixedCamPosition[static_cast<size_t>(index)].get();
+    if (!m) return;
+    const float dt = Clock::frameDelta();
+    if (allowOrbit) {
+        x += orbitX * xSpeed * dt;
+        y -= orbitY * ySpeed * dt;
+    }
+    if (orbitX != 0.f || orbitY != 0.f) {
+        autoSnapTimer = 0.f;
+    } else {
+        autoSnapTimer += dt;
+        if (autoSnapTimer >= 1.f && autoSnapRotation) {
+            x = engine::Lerp(x, 0.f, dt * 2.5f);
+            y = engine::Lerp(y, 0.f, dt * 2.5f);
+        }
+    }
+    y = ClampAngle(y, yMinLimit, yMaxLimit);
+    x = ClampAngle(x, xMinLimit, xMaxLimit);
+    transform().SetPositionAndRotation(TargetPosition(*m), TargetRotation(*m) * engine::Euler(y, x, 0.f));
+}
+
+float PlayerCamera::ClampAngle(float angle, float min, float max) {
+    if (angle < -360.f) angle += 360.f;
+    if (angle > 360.f) angle -= 360.f;
+    return engine::Clamp(angle, min, max);
+}
+
+void PlayerCamera::SwitchCameras() {
+    ++index;
+    CycleCameraPositions();
+}
+
+void PlayerCamera::CycleCameraPositions() {
+    if (index >= 0 && index < static_cast<int>(fixedCamPosition.size())) {
+        const engine::Transform* m = fixedCamPosition[static_cast<size_t>(index)].get();
+        const ChildCameraPosition* marker = m ? m->sceneObject().Get<ChildCameraPosition>() : nullptr;
+        cameraMode = marker && marker->mode == CameraMode::FirstPerson ? CameraMode::FirstPerson : CameraMode::Fixed;
+        return;
+    }
+    if (target) currentRotationAngle = target->eulerAngles().y;
+    cameraMode = CameraMode::Chase;
+    index = -1;
+    const ReplayManager* rm = ReplayManager::instance.get();
+    if (rm && rm->replayState == ReplayManager::ReplayState::Playing && CameraManager::instance)
+        CameraManager::instance->ActivateCinematicCamera();
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::PlayerCamera)
+ENGINE_REGISTER_COMPONENT(Vanta::ChildCameraPosition)
+
+namespace {
+[[maybe_unused]] const bool kPlayerCameraActions = engine::UiActions::Register(
+    "PlayerCamera", "SwitchCameras",
+    [](engine::Component& c, const std::string&) { static_cast<Vanta::PlayerCamera&>(c).SwitchCameras(); });
+}  // namespace
