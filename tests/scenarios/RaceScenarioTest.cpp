@@ -18,13 +18,14 @@ struct RunResult {
     std::string output;
 };
 
-// Runs `vanta race --headless --json ...` with a store of its own.
+// Runs `vanta race --headless --json ...` with a store of its own, in a folder of its own
+// (a time trial keeps its best lap beside the store and races it the next time).
 RunResult Race(const std::string& name, const std::string& options) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(VANTA_TEST_OUTPUT_DIR) / "scenarios";
+    fs::path dir = fs::path(VANTA_TEST_OUTPUT_DIR) / "scenarios" / name;
+    fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path store = dir / (name + ".db");
-    fs::remove(store);
     std::string command = std::string(VANTA_EXECUTABLE) + " race --headless --json --store '" + store.string() + "' " +
                           options + " 2>" + (dir / (name + ".log")).string();
     RunResult r;
