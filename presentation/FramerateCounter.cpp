@@ -1,5 +1,6 @@
 #include "presentation/FramerateCounter.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/ui/Widget.h"
@@ -21,7 +22,9 @@ void FramerateCounter::OnFrame() {
     }
     if (timeleft > 0.f) return;
     if (frames > 0) {
-        const float rate = accum / static_cast<float>(frames);
+        // Summed in floats, a steady 60 comes out a hair under 60: kept to a thousandth, it
+        // reads 60 rather than 59, and exactly 30 keeps its colour as it should.
+        const float rate = std::round(accum / static_cast<float>(frames) * 1000.f) / 1000.f;
         if (rate > 30.f) color = engine::Color::green;
         else if (rate > 20.f && rate < 30.f) color = engine::Color::yellow;
         else if (rate < 20.f) color = engine::Color::red;

@@ -1273,6 +1273,8 @@ void AddPresentation(Json& scene) {
                                            {"followRotation", false}}})}};
         o["children"].push_back(minimap);
     }
+    scene["objects"].push_back({{"name", "Skidmarks"},
+                                {"components", Json::array({Json{{"type", "Skidmark"}, {"skidmarksMaterial", "Skidmarks"}}})}});
     scene["objects"].push_back({{"template", "UI/TouchControls"}});
     scene["objects"].push_back({{"template", "UI/FramerateLabel"}});
 }

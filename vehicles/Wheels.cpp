@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/RigidBody.h"
+#include "vehicles/Skidmark.h"
 #include "platform/physics/Terrain.h"
 #include "platform/render/ParticleEmitter.h"
 
@@ -158,6 +159,15 @@ void Wheels::Emit() {
         return;
     }
     if (particleToEmit) particleToEmit->Emit(1);
+    if (!skidmarks_) skidmarks_ = engine::Scene::FindFirst<Skidmark>();
+    if (skidmarks_) {
+        if (useSkidmarks) {
+            const engine::Vector3 ahead = rigid_ ? rigid_->velocity() * engine::Clock::stepDelta() : engine::Vector3(0, 0, 0);
+            lastSkid = skidmarks_->AddSkidMark(wheelHit.point + ahead, wheelHit.normal, 0.5f, lastSkid);
+        } else {
+            lastSkid = -1;
+        }
+    }
     if (skidAudioSource)
         skidAudioSource->volume =
             std::min(1.f, std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f);

@@ -22,6 +22,8 @@ struct TerrainLayer;
 
 namespace Vanta {
 
+class Skidmark;
+
 class Wheels : public engine::Component {
 public:
     engine::Ref<engine::WheelCollider> wheelCollider;  // the wheel on this object (found when empty)
@@ -61,6 +63,7 @@ private:
     void DetectTerrain();
     void Emit();
     engine::Ref<engine::RigidBody> rigid_;
+    engine::Ref<Skidmark> skidmarks_;  // the scene's, looked for until found
     bool grounded_ = false;
     // The touched material's name without " (Instance)", worked out when the material changes.
     const engine::PhysicMaterial* strippedFor_ = nullptr;
