@@ -34,9 +34,10 @@ using json = nlohmann::json;
 // Deeper below the racing line than this, a racer is under the road or outside the
 // barriers on the ground beneath the track.
 constexpr float kBelowRoad = 1.5f;
-// Moving less than this over kStillWindow seconds while racing, a racer is pinned.
+// Moving less than this over kStillWindow seconds while racing, a racer is pinned: the
+// window is longer than a stuck driver takes to ask for a respawn (10 s) and get it.
 constexpr float kStillDistance = 1.f;
-constexpr float kStillWindow = 10.f;
+constexpr float kStillWindow = 15.f;
 
 bool ApplyOverride(const FieldOverride& o, std::string& error) {
     for (engine::SceneObject* g : engine::Scene::Objects()) {
@@ -185,7 +186,7 @@ private:
                 Track& t = Of(e.racer);
                 ++t.respawns;
                 t.respawnedThisLap = true;
-                Emit({{"type", "respawn"}, {"racer", name}, {"from", {e.from.x, e.from.y, e.from.z}}, {"to", {e.to.x, e.to.y, e.to.z}}});
+                Emit({{"type", "respawn"}, {"racer", name}, {"cause", e.cause}, {"from", {e.from.x, e.from.y, e.from.z}}, {"to", {e.to.x, e.to.y, e.to.z}}});
                 break;
             }
             case RaceEvent::Kind::Knockout:

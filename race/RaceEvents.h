@@ -23,6 +23,7 @@ struct RaceEvent {
     float value = 0;          // Checkpoint: time added; SpeedTrap: the speed taken
     engine::Vector3 from{0};  // Respawn: where the racer was taken from ...
     engine::Vector3 to{0};    // ... and where it was put
+    std::string cause;        // Respawn: "upsideDown", "wrongWay", "offTrack" or "driver"
     int currency = 0;         // Reward
     std::string vehicleUnlock, trackUnlock;  // Reward: what it unlocked (empty for none)
 };

@@ -396,7 +396,12 @@ engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<T
     }
     RaceEvent event;
     event.kind = RaceEvent::Kind::Respawn;
-    event.racer = racer->Get<Statistics>();
+    Statistics* stats = racer->Get<Statistics>();
+    event.racer = stats;
+    if (stats) {
+        event.cause = stats->respawnCause;
+        stats->respawnCause = "driver";
+    }
     event.from = racer->position();
     // Written to the transform, the pose moves the body there before the next step.
     racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());

@@ -197,9 +197,12 @@ void Statistics::CheckForRespawn() {
     // come back a hair above it; the thousandth of a degree keeps it the right way up.
     const float roll = transform().localEulerAngles().z;
     const bool upsideDown = roll > 80.001f && roll < 279.999f;
-    if (upsideDown || (race.forceWrongwayRespawn && goingWrongway) || OffTrack()) {
+    const bool wrongWay = race.forceWrongwayRespawn && goingWrongway;
+    const bool offTrack = !upsideDown && !wrongWay && OffTrack();
+    if (upsideDown || wrongWay || offTrack) {
         reviveTimer_ += engine::Clock::frameDelta();
         if (reviveTimer_ >= 5.f) {
+            respawnCause = upsideDown ? "upsideDown" : wrongWay ? "wrongWay" : "offTrack";
             race.RespawnRacer(&transform(), lastPassedNode, 3.f);
             reviveTimer_ = 0;
         }

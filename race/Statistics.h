@@ -50,6 +50,10 @@ public:
     // race won by laps. The standings rank finishers by it, so the rank a finisher is paid
     // for is the order in which the racers crossed the line, not a standing half a second old.
     int finishPosition = 0;
+    // Why the next respawn happens, for those who watch the race: set by the automatic
+    // respawn just before it asks for one; "driver" when a driver asks (stuck, or the
+    // player's button).
+    const char* respawnCause = "driver";
 
     // Timers, for the display and tests (seconds).
     float lapTimeCounter() const { return lapTimeCounter_; }
