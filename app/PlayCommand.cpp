@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/RaceCommand.h"
+#include "app/RaceReplay.h"
 #include "app/Session.h"
 #include "control/MobileControlManager.h"
 #include "control/OpponentControl.h"
@@ -30,7 +31,7 @@ constexpr const char* kUsage =
     "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
-    "                  [--seed N] [--store PATH] [--fps N] [--headless]\n";
+    "                  [--seed N] [--store PATH] [--fps N] [--headless] [--replay FILE]\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "vanta play: " << problem << "\n" << kUsage;
@@ -87,6 +88,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     auto maxSeconds = o.Value("--max-seconds");
     auto screenshot = o.Value("--screenshot");
     auto framesText = o.Value("--frames");
+    auto replayFile = o.Value("--replay");
     SessionOptions so;
     const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
@@ -106,6 +108,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                                   std::to_string(so.fps)};
     if (!so.storePath.empty()) race.insert(race.end(), {"--store", so.storePath});
     if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
+    if (replayFile) race.insert(race.end(), {"--replay", *replayFile});
     for (auto [flag, value] : {std::pair{"--track", track}, {"--vehicle", vehicle}, {"--type", type}, {"--laps", laps},
                                {"--opponents", opponents}})
         if (value) race.insert(race.end(), {flag, *value});
@@ -156,7 +159,20 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         return RunRaceCommand(race);
     }
 
-    if (!scene) {
+    // A kept replay plays on its own track with the replay panel; exiting it shows the results.
+    if (replayFile) {
+        Vanta::Recording rec;
+        std::string why = ReadReplay(*replayFile, rec);
+        if (why.empty()) {
+            why = StartReplay(rec);
+            if (!why.empty()) why = *replayFile + ": " + why;
+        }
+        if (!why.empty()) {
+            engine::desktop::Window::Close();
+            std::cerr << "vanta play: " << why << "\n";
+            return 2;
+        }
+    } else if (!scene) {
         namespace K = Vanta::SavedKeys;
         if (vehicle || !engine::Store::Has(K::PlayerVehicle)) engine::Store::SetString(K::PlayerVehicle, vehicle ? *vehicle : vehicles.front());
         engine::Store::SetString(K::RaceType, engine::EnumName(raceType));
@@ -164,7 +180,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         engine::Store::SetInt(K::Laps, static_cast<int>(lapCount));
     }
     const std::string name = scene ? *scene : trackName;
-    if (!engine::Scenes::LoadNow(name)) {
+    if (!replayFile && !engine::Scenes::LoadNow(name)) {
         engine::desktop::Window::Close();
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
         return 1;

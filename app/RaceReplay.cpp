@@ -53,27 +53,17 @@ int SaveRaceReplay(const std::string& path, bool quiet) {
     return 0;
 }
 
-int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOptions so) {
-    Vanta::Recording rec;
+std::string ReadReplay(const std::string& path, Vanta::Recording& rec) {
     std::string problem = Vanta::ReadRecordingFile(path, rec);
-    if (problem.empty() && rec.kind != Vanta::Recording::Kind::Replay)
-        problem = path + ": it is a ghost lap, not a replay";
-    if (!problem.empty()) {
-        std::cerr << "vanta race: " << problem << "\n";
-        return 2;
-    }
-    so.seed = rec.seed;
-    so.quietLog = so.quietLog || asJson;
-    Session session(so);
-    const auto refuse = [&](const std::string& why) {
-        std::cerr << "vanta race: " << path << ": " << why << "\n";
-        return 2;
-    };
-    if (std::string why = Vanta::CheckRecordingContent(rec); !why.empty()) return refuse(why);
-    if (std::abs(rec.stepSeconds - engine::Clock::stepDelta()) > 1e-6f)
-        return refuse("it was recorded at " + std::to_string(1.f / rec.stepSeconds) + " steps a second, this game runs " +
-                      std::to_string(1.f / engine::Clock::stepDelta()));
+    if (problem.empty() && rec.kind != Vanta::Recording::Kind::Replay) problem = path + ": it is a ghost lap, not a replay";
+    return problem;
+}
 
+std::string StartReplay(const Vanta::Recording& rec) {
+    if (std::string why = Vanta::CheckRecordingContent(rec); !why.empty()) return why;
+    if (std::abs(rec.stepSeconds - engine::Clock::stepDelta()) > 1e-6f)
+        return "it was recorded at " + std::to_string(1.f / rec.stepSeconds) + " steps a second, this game runs " +
+               std::to_string(1.f / engine::Clock::stepDelta());
     // What the race menu would have stored for that race.
     namespace K = Vanta::SavedKeys;
     engine::Store::SetString(K::PlayerVehicle, rec.playerVehicle);
@@ -81,13 +71,29 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
     if (!rec.difficulty.empty()) engine::Store::SetString(K::AiDifficulty, rec.difficulty);
     engine::Store::SetInt(K::Opponents, rec.opponents);
     engine::Store::SetInt(K::Laps, std::max(1, rec.laps));
-    if (!engine::Scenes::LoadNow(rec.track)) return refuse("its track '" + rec.track + "' could not be loaded");
-    if (std::string why = Vanta::ReplayManager::ArrangeField(rec); !why.empty()) return refuse(why);
+    if (!engine::Scenes::LoadNow(rec.track)) return "its track '" + rec.track + "' could not be loaded";
+    if (std::string why = Vanta::ReplayManager::ArrangeField(rec); !why.empty()) return why;
     engine::Engine::Tick();  // the racers are spawned before the first frame
     Vanta::ReplayManager* replay = Vanta::ReplayManager::instance;
-    if (!replay) return refuse("its track has no replay manager");
-    if (std::string why = replay->UseRecording(rec); !why.empty()) return refuse(why);
+    if (!replay) return "its track has no replay manager";
+    if (std::string why = replay->UseRecording(rec); !why.empty()) return why;
     replay->ViewReplay();
+    return {};
+}
+
+int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOptions so) {
+    Vanta::Recording rec;
+    if (std::string problem = ReadReplay(path, rec); !problem.empty()) {
+        std::cerr << "vanta race: " << problem << "\n";
+        return 2;
+    }
+    so.quietLog = so.quietLog || asJson;
+    Session session(so);
+    if (std::string why = StartReplay(rec); !why.empty()) {
+        std::cerr << "vanta race: " << path << ": " << why << "\n";
+        return 2;
+    }
+    Vanta::ReplayManager* replay = Vanta::ReplayManager::instance;
 
     // Once through: frames 1 to count - 2 are shown, then play starts again at frame 0.
     const int frames = replay->TotalFrames;

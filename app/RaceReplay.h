@@ -5,14 +5,21 @@
 #include <string>
 
 #include "app/Session.h"
+#include "replay/ReplayFile.h"
 
 namespace app {
+
+// Reads a replay file; returns the one message that refuses it, or an empty text.
+std::string ReadReplay(const std::string& path, Vanta::Recording& rec);
+// In a running session: loads the recording's track with its field, puts the recording on
+// the racers and starts playing it. Returns why it cannot, or an empty text.
+std::string StartReplay(const Vanta::Recording& rec);
 
 // Writes the race the replay manager recorded. Returns the exit code (0, or 1 with a message).
 int SaveRaceReplay(const std::string& path, bool quiet);
 
-// Plays FILE once through on its track; the session options' seed is ignored (the file
-// arranges the field itself). Returns the exit code: 2 for a file that is refused.
+// Plays FILE once through on its track, headless. Returns the exit code: 2 for a file that
+// is refused, 1 when --check finds the bodies too far from their recorded poses.
 int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOptions so);
 
 // What --check asks of the gaps between the bodies and their recorded poses at normal

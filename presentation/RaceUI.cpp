@@ -627,6 +627,10 @@ RaceUI& AsUI(engine::Component& c) { return static_cast<RaceUI&>(c); }
                                 [](engine::Component&, const std::string&) {
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->ExitReplay();
                                 }) &&
+    engine::UiActions::Register("RaceUI", "SaveReplay",
+                                [](engine::Component&, const std::string&) {
+                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->SaveReplay();
+                                }) &&
     engine::UiActions::Register("RaceUI", "SwicthBetweenReplayCameras", [](engine::Component&, const std::string&) {
         if (auto* cm = Vanta::CameraManager::instance.get()) cm->SwicthBetweenReplayCameras();
     });

@@ -1,5 +1,6 @@
 // The shipped HUD layout: it loads, every widget of the display is wired, and its buttons
 // reach the display and the replay.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/Widget.h"
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
+#include "replay/ReplayFile.h"
 #include "replay/ReplayManager.h"
 #include "tests/support/EngineFixture.h"
 
@@ -95,6 +97,21 @@ TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
     EXPECT_EQ(race->_raceState, RaceState::Complete);
     EXPECT_EQ(replay->PlaybackSpeed(), 1);
     for (const engine::LogEntry& e : log->entries()) EXPECT_NE(e.level, engine::LogLevel::Warning) << e.text;
+
+    // The results screen keeps the race in a file beside the store.
+    ASSERT_TRUE(ButtonAt(ui, "RaceCompletePanel/SaveReplayButton")->Click());
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "There is no replay to save."));
+    replay->racers.resize(1);
+    replay->racers[0].racer = &race->transform();
+    replay->racers[0].vehicleState.resize(10);
+    replay->TotalFrames = 10;
+    ASSERT_TRUE(ButtonAt(ui, "RaceCompletePanel/SaveReplayButton")->Click());
+    ASSERT_FALSE(replay->savedReplayPath.empty());
+    EXPECT_TRUE(log->Contains("Replay saved to " + replay->savedReplayPath));
+    Vanta::Recording saved;
+    EXPECT_EQ(Vanta::ReadRecordingFile(replay->savedReplayPath, saved), "");
+    EXPECT_EQ(saved.frameCount(), 10);
+    std::filesystem::remove(replay->savedReplayPath);
 }
 
 }  // namespace

@@ -198,6 +198,52 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
 }
 
+TEST_F(ReplayTest, FrozenToTheRecordingAtEverySpeedButOneAndStillWhilePaused) {
+    Vanta::Statistics* car = CarRacer("Car");
+    Frames(1);
+    replay->GetRacersAndStartRecording({car});
+    for (int i = 0; i < 120; ++i) Frames(1);
+    replay->StopRecording();
+    car->sceneObject().Get<Mover>()->SetEnabled(false);
+    replay->ViewReplay();
+    for (int i = 0; i < 5; ++i) Step();
+    auto* body = car->sceneObject().Get<engine::RigidBody>();
+    const auto& recorded = replay->racers[0].vehicleState;
+
+    for (const int speed : {2, 3, -2, 1}) {
+        SCOPED_TRACE(speed);
+        replay->CurrentFrame = replay->TotalFrames / 2;
+        replay->AdjustPlaybackSpeed(speed);
+        ASSERT_EQ(replay->PlaybackSpeed(), speed);
+        const int before = replay->CurrentFrame;
+        Step();
+        EXPECT_EQ(replay->CurrentFrame, before + speed);
+        EXPECT_EQ(body->isKinematic, speed != 1);
+        if (speed != 1) {  // jumps to the recorded pose itself
+            EXPECT_EQ(car->transform().position(), recorded[static_cast<size_t>(replay->CurrentFrame)].Position);
+        }
+        if (speed != 1) replay->AdjustPlaybackSpeed(speed);  // the same control again: back to 1
+        EXPECT_EQ(replay->PlaybackSpeed(), 1);
+    }
+
+    // Paused, nothing moves: no physics step runs, so neither the replay nor anything else.
+    engine::SceneObject* loose = engine::CreateSceneObject("Loose");
+    loose->Add<engine::RigidBody>()->useGravity = false;
+    loose->Get<engine::RigidBody>()->SetVelocity(engine::Vector3(0, 0, 5));
+    replay->PauseReplay();
+    const int frame = replay->CurrentFrame;
+    const engine::Vector3 loosePosition = loose->transform().position();
+    const engine::Vector3 carPosition = car->transform().position();
+    Seconds(0.5f);
+    EXPECT_EQ(replay->CurrentFrame, frame);
+    EXPECT_EQ(loose->transform().position(), loosePosition);
+    EXPECT_EQ(car->transform().position(), carPosition);
+    replay->PauseReplay();
+    Step();
+    EXPECT_EQ(replay->CurrentFrame, frame + 1);
+    EXPECT_NE(loose->transform().position(), loosePosition);
+}
+
 class GhostTest : public EngineFixture {};
 
 TEST_F(GhostTest, LapRecordsCacheRestoreAndClear) {
