@@ -16,6 +16,7 @@
 #include "race/Statistics.h"
 #include "replay/ReplayFile.h"
 #include "vehicles/Motorbike_Controller.h"
+#include "vehicles/Skidmark.h"
 
 namespace Vanta {
 
@@ -351,7 +352,8 @@ void ReplayManager::DisableInputs() {
 }
 
 void ReplayManager::ResetRaceValues() {
-    // The race leaves nothing on the track yet that a replay would have to clear first.
+    // The marks laid during the race would pile up under the replayed ones.
+    if (Skidmark* marks = engine::Scene::FindFirst<Skidmark>()) marks->ClearSkidmarks();
 }
 
 }  // namespace Vanta

@@ -21,6 +21,7 @@
 #include "tests/support/EngineFixture.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
+#include "vehicles/Skidmark.h"
 
 namespace vanta_test {
 namespace {
@@ -140,6 +141,17 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     ui->screenFade = engine::CreateSceneObject("Fade", &uiObject->transform())->Add<engine::Image>();
     ui->screenFade->color = {0, 0, 0, 0};
 
+    // Tyre marks on the track, to see the replay clear them.
+    auto* marks = engine::CreateSceneObject("Skidmarks")->Add<Vanta::Skidmark>();
+    auto markSome = [&] {
+        const int at = marks->AddSkidMark(engine::Vector3(0, 0, 0), engine::Vector3(0, 1, 0), 1.f, -1);
+        marks->AddSkidMark(engine::Vector3(0, 0, 2), engine::Vector3(0, 1, 0), 1.f, at);
+        return marks->pendingUpload();
+    };
+    // Marks waiting for the mesh or in it: cleared marks leave the mesh empty.
+    auto marked = [&] { return marks->pendingUpload() || (marks->mesh() && !marks->mesh()->triangles.empty()); };
+    ASSERT_TRUE(markSome());
+
     Vanta::Statistics* car = CarRacer("Car");
     Frames(1);
     replay->ViewReplay();  // nothing recorded yet: stays idle
@@ -153,7 +165,10 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     ASSERT_GT(frames, 10);
     car->sceneObject().Get<Mover>()->SetEnabled(false);
 
+    ASSERT_TRUE(marked());
     replay->ViewReplay();
+    EXPECT_FALSE(marked());  // the race's marks go when the replay starts
+    ASSERT_TRUE(markSome());
     EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
     EXPECT_EQ(race->_raceState, Vanta::RaceManager::RaceState::Replay);
     EXPECT_TRUE(car->finishedRace);  // its driver is switched off
@@ -173,6 +188,8 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
         if (replay->CurrentFrame < before) {
             restarted = true;
             EXPECT_GT(ui->screenFade->color.a, 0.5f);  // the restart fades in again
+            EXPECT_FALSE(marked());                     // and the marks go again
+            EXPECT_LE(replay->CurrentFrame, 2);
             break;
         }
         const int f = replay->CurrentFrame;
