@@ -1,6 +1,32 @@
 #include "platform/animation/Animator.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+
 namespace engine {
+
+namespace {
+// The live Animators in the order they were enabled, for the two phases of the frame.
+std::vector<Animator*>& Live() {
+    static std::vector<Animator*> live;
+    return live;
+}
+
+const bool kModule = Engine::RegisterModule(
+    "animation", 60,
+    [] {
+        Live().clear();
+        Engine::AddPhaseHook(EnginePhase::Animation, [] {
+            for (Animator* a : Live()) a->ApplyRestPose();
+        });
+        Engine::AddPhaseHook(EnginePhase::IkSolve, [] {
+            for (Animator* a : Live()) a->SolveIK();
+        });
+    },
+    [] { Live().clear(); });
+}  // namespace
 
 void Animator::OnCreate() {
     for (auto& r : boneRefs_) r.reset();
@@ -15,9 +41,22 @@ void Animator::OnCreate() {
             continue;
         }
         boneRefs_[i] = t;
+        rest_[i] = t->localRotation();
     }
     if (!defaultState.empty()) Play(defaultState);
 }
+
+void Animator::OnEnabled() {
+    auto& live = Live();
+    if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
+}
+
+void Animator::OnDisabled() {
+    auto& live = Live();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void Animator::OnDestroyed() { OnDisabled(); }
 
 Transform* Animator::GetBoneTransform(HumanBone bone) const {
     const int i = static_cast<int>(bone);
@@ -80,6 +119,88 @@ void Animator::SetLookAtWeight(float weight, float body, float head, float eyes,
     lookAtWeight_[2] = Weight(head);
     lookAtWeight_[3] = Weight(eyes);
     lookAtWeight_[4] = Weight(clamp);
+}
+
+// --- the pose and the solve ---------------------------------------------------------------
+
+void Animator::ApplyRestPose() {
+    for (int i = 0; i < static_cast<int>(HumanBone::LastBone); ++i)
+        if (Transform* t = boneRefs_[i].get()) t->SetLocalRotation(rest_[i]);
+}
+
+void Animator::SolveIK() {
+    for (IkGoal g : {IkGoal::LeftFoot, IkGoal::RightFoot, IkGoal::LeftHand, IkGoal::RightHand}) SolveLimb(g);
+    SolveLookAt();
+}
+
+namespace {
+struct Limb {
+    HumanBone upper, lower, end;
+};
+Limb LimbOf(IkGoal g) {
+    switch (g) {
+        case IkGoal::LeftFoot: return {HumanBone::LeftUpperLeg, HumanBone::LeftLowerLeg, HumanBone::LeftFoot};
+        case IkGoal::RightFoot: return {HumanBone::RightUpperLeg, HumanBone::RightLowerLeg, HumanBone::RightFoot};
+        case IkGoal::LeftHand: return {HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::LeftHand};
+        case IkGoal::RightHand: break;
+    }
+    return {HumanBone::RightUpperArm, HumanBone::RightLowerArm, HumanBone::RightHand};
+}
+
+// Turns `bone` (world) so that the direction from it to `from` points along `to`.
+void Aim(Transform& bone, const Vector3& from, const Vector3& to) {
+    const Vector3 a = from - bone.position(), b = to - bone.position();
+    if (SqrMagnitude(a) < 1e-12f || SqrMagnitude(b) < 1e-12f) return;
+    bone.SetRotation(FromToRotation(a, b) * bone.rotation());
+}
+}  // namespace
+
+void Animator::SolveLimb(IkGoal goal) {
+    const Goal& g = goals_[GoalIndex(goal)];
+    if (g.positionWeight <= 0 && g.rotationWeight <= 0) return;
+    const Limb limb = LimbOf(goal);
+    Transform* upper = GetBoneTransform(limb.upper);
+    Transform* lower = GetBoneTransform(limb.lower);
+    Transform* end = GetBoneTransform(limb.end);
+    if (!upper || !lower || !end) return;
+
+    if (g.positionWeight > 0) {
+        const Vector3 root = upper->position(), knee = lower->position(), tip = end->position();
+        const Vector3 target = Lerp(tip, g.position, g.positionWeight);
+        const float a = Distance(root, knee), b = Distance(knee, tip);
+        const Vector3 toTarget = target - root;
+        const float reach = Magnitude(toTarget);
+        if (a > 1e-5f && b > 1e-5f && reach > 1e-5f) {
+            const Vector3 dir = toTarget / reach;
+            // The bend plane: the one the limb bends in now, or (straight) any plane.
+            Vector3 bend = ProjectOnPlane(knee - root, dir);
+            if (SqrMagnitude(bend) < 1e-10f) bend = ProjectOnPlane(upper->rotation() * Vector3(0, 0, 1), dir);
+            if (SqrMagnitude(bend) < 1e-10f) bend = ProjectOnPlane(Vector3(0, 1, 0), dir);
+            bend = Normalized(bend);
+            // Law of cosines for the angle at the root; out of reach the limb lies straight.
+            const float d = std::clamp(reach, std::fabs(a - b) + 1e-4f, a + b);
+            const float cosRoot = std::clamp((a * a + d * d - b * b) / (2 * a * d), -1.f, 1.f);
+            const float sinRoot = std::sqrt(std::max(0.f, 1 - cosRoot * cosRoot));
+            const Vector3 wantKnee = root + (dir * cosRoot + bend * sinRoot) * a;
+            Aim(*upper, knee, wantKnee);
+            Aim(*lower, end->position(), target);
+        }
+    }
+    if (g.rotationWeight > 0) end->SetRotation(Slerp(end->rotation(), g.rotation, g.rotationWeight));
+}
+
+void Animator::SolveLookAt() {
+    const float w = lookAtWeight_[0] * lookAtWeight_[2];
+    Transform* head = GetBoneTransform(HumanBone::Head);
+    if (w <= 0 || !head) return;
+    const Vector3 forward = head->rotation() * Vector3(0, 0, 1);
+    const Vector3 toTarget = lookAt_ - head->position();
+    if (SqrMagnitude(toTarget) < 1e-10f) return;
+    Quaternion turn = FromToRotation(forward, toTarget);
+    const float limit = 180.f * (1.f - lookAtWeight_[4]);
+    const float angle = AngleBetween(forward, toTarget);
+    if (angle > limit) turn = Slerp(QuaternionIdentity, turn, angle > 0 ? limit / angle : 0.f);
+    head->SetRotation(Slerp(QuaternionIdentity, turn, w) * head->rotation());
 }
 
 }  // namespace engine

@@ -11,8 +11,17 @@
 // it; the time in the state runs on the game clock at `speed`. No clip data is evaluated
 // here: gameplay only asks which state plays and for how long.
 //
-// IK: the goals hold whatever was last set (gameplay sets them every OnIkPass). The
-// engine calls every component's OnIkPass(0) each frame after the animation phase.
+// Pose: there are no clips, so the pose a state shows is the rest pose, the bones' local
+// rotations as the figure was made. Every frame, before the OnIkPass calls, each Animator
+// puts its mapped bones back into that pose; after them it applies its goals:
+//   - a hand or foot goal bends its two-bone limb (upper arm and forearm, thigh and shin)
+//     so that the hand or foot reaches the goal's position, in the plane the limb already
+//     bends in; a goal out of reach straightens the limb and points it at the goal. The
+//     position weight blends from the posed end toward the goal; the rotation weight turns
+//     the hand or foot toward the goal's rotation.
+//   - the look-at turns the head so that its forward axis points at the look position, by
+//     weight × head weight, at most 180 × (1 − clamp weight) degrees away from the pose.
+// The goals hold whatever was last set (gameplay sets them every OnIkPass).
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +64,9 @@ public:
     std::string defaultState;   // played when the Animator wakes, if set
 
     void OnCreate() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
     Transform* GetBoneTransform(HumanBone bone) const;
     bool isHuman() const { return !bones.empty(); }
@@ -94,6 +106,10 @@ public:
     float lookAtWeight() const { return lookAtWeight_[0]; }
     float lookAtHeadWeight() const { return lookAtWeight_[2]; }
 
+    // The two phases of a frame (the engine runs them for every live Animator; tests may call them).
+    void ApplyRestPose();
+    void SolveIK();
+
     BOOST_DESCRIBE_CLASS(Animator, (Component), (speed, applyRootMotion, bones, states, defaultState), (), ())
 
 private:
@@ -104,7 +120,10 @@ private:
         float rotationWeight = 0;
     };
     const State* FindState(const std::string& name) const;
+    void SolveLimb(IkGoal goal);
+    void SolveLookAt();
     Ref<Transform> boneRefs_[static_cast<int>(HumanBone::LastBone)];
+    Quaternion rest_[static_cast<int>(HumanBone::LastBone)];
     Goal goals_[4];
     Vector3 lookAt_{0, 0, 0};
     float lookAtWeight_[5] = {0, 0, 1, 0, 0.5f};

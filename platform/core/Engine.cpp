@@ -295,6 +295,7 @@ void Core::ResumeRoutinesAndCalls() {
 void Core::Animate() {
     RunPhaseHooks(EnginePhase::Animation);
     CallOnLive(kListIkPass, [](Component& c) { c.OnIkPass(0); });
+    RunPhaseHooks(EnginePhase::IkSolve);
 }
 
 void Core::Draw() {

@@ -5,7 +5,7 @@
 //   → physics steps due (each: every OnPhysicsStep, then the physics world steps, then
 //     trigger and collision callbacks), after which the frame clock moves on
 //   → input refresh → pending OnFirstFrame calls → every OnFrame → delayed calls and timed
-//     routines resumed → animation and the inverse-kinematics pass → every OnAfterFrame
+//     routines resumed → animation, the inverse-kinematics pass and its solve → every OnAfterFrame
 //   → drawing (OnBeforeDraw, then the renderer and the audio) → end-of-frame routines
 //   → deferred destroys → the frame finishes (lists tidied, a requested scene change).
 // Within each list components run in creation order (a scene file's objects depth first,
@@ -26,7 +26,8 @@ public:
     virtual void Clear() {}
 };
 
-enum class EnginePhase { InputRefresh, Animation, Render, AudioUpdate, AfterTick };
+// Animation poses the figures before every OnIkPass; IkSolve applies the goals set there.
+enum class EnginePhase { InputRefresh, Animation, Render, AudioUpdate, AfterTick, IkSolve };
 
 struct EngineConfig {
     std::string contentPath;      // empty: $VANTA_CONTENT, else ./content next to the binary
