@@ -64,7 +64,7 @@ bool ApplyOverride(const FieldOverride& o, std::string& error) {
 // Keeps what the race reports and measures what it does not, and writes the event stream.
 class Recorder {
 public:
-    explicit Recorder(std::ostream* events) : events_(events) {
+    Recorder(std::ostream* events, RacePlot* plot) : events_(events), plot_(plot) {
         raceId_ = RaceEvents::AddListener([this](const RaceEvent& e) { Heard(e); });
         logId_ = engine::Log::AddListener([this](const engine::LogEntry& e) {
             Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
@@ -186,6 +186,7 @@ private:
                 Track& t = Of(e.racer);
                 ++t.respawns;
                 t.respawnedThisLap = true;
+                if (plot_) plot_->Respawned(e.racer, e.from, e.to);
                 Emit({{"type", "respawn"}, {"racer", name}, {"cause", e.cause}, {"from", {e.from.x, e.from.y, e.from.z}}, {"to", {e.to.x, e.to.y, e.to.z}}});
                 break;
             }
@@ -216,6 +217,7 @@ private:
     }
 
     std::ostream* events_;
+    RacePlot* plot_;
     int raceId_ = 0, logId_ = 0, shownId_ = 0;
     bool haveState_ = false;
     RaceManager::RaceState state_{};
@@ -321,7 +323,8 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     }
     const auto wallStart = std::chrono::steady_clock::now();
     Session session(o.session);
-    Recorder recorder(o.eventsPath ? &eventsFile : nullptr);
+    RacePlot plot;
+    Recorder recorder(o.eventsPath ? &eventsFile : nullptr, o.plotPath ? &plot : nullptr);
 
     // What the race menu stores when the player presses the race button.
     namespace K = Vanta::SavedKeys;
@@ -349,7 +352,6 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         return 1;
     }
 
-    RacePlot plot;
     engine::Ref<Statistics> playerStats;
     const int maxFrames = static_cast<int>(o.maxSeconds * o.session.fps + 0.5);
     int frame = 0;
