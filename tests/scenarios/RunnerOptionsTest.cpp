@@ -48,6 +48,11 @@ TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
         {"--headless --set RaceManager._raceType=Sprint", "expected one of Circuit"},
         {"--headless --laps", "--laps needs a value"},
         {"--headless --bogus", "unknown option '--bogus'"},
+        {"--headless --seeds two", "--seeds takes a seed or a range A-B"},
+        {"--headless --seeds 5-2", "--seeds takes a seed or a range A-B"},
+        {"--headless --jobs 2", "--jobs goes with --seeds"},
+        {"--headless --seeds 1-2 --jobs 0", "--jobs takes a number"},
+        {"--headless --seeds 1-2", "--store takes one race; --seeds runs many"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -55,6 +60,12 @@ TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
         EXPECT_NE(out.exitCode, 0);
         EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
     }
+}
+
+TEST(RaceRunner, HelpPrintsTheUsage) {
+    vanta_test::ProgramOutput out = vanta_test::RunVanta("race --help");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_NE(out.out.find("--seeds A-B"), std::string::npos) << out.out;
 }
 
 TEST(RaceRunner, FieldOverrideReachesTheLoadedTrack) {
