@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DriveTestCommand.h"
 #include "app/PlayCommand.h"
 #include "app/RaceCommand.h"
 #include "app/StoreCommand.h"
@@ -15,6 +16,8 @@ constexpr const char* kUsage =
     "                 the game, from the first scene\n"
     "  race --headless [--track SCENE] [--vehicle NAME] [--type RACETYPE] [--laps N] ...\n"
     "                 one race driven by the computer; see `vanta race --help`\n"
+    "  drive-test (--vehicle NAME | --all) [--json]\n"
+    "                 a vehicle alone on a flat test pad: launch, top speed, braking, grip, rest\n"
     "  store [--store PATH] dump|get KEY|set KEY TYPE VALUE|delete KEY|path\n"
     "                 the saved settings and progress\n";
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     if (command == "play") return app::RunPlayCommand(rest);
     if (command == "race") return app::RunRaceCommand(rest);
     if (command == "store") return app::RunStoreCommand(rest);
+    if (command == "drive-test") return app::RunDriveTestCommand(rest);
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << kUsage;
         return 0;

@@ -9,9 +9,12 @@ namespace engine::physics_detail {
 
 // Bullet sweeps only single convex shapes, and a body here is a compound: so the world
 // sweeps a sphere a little smaller than the body's thinnest half-size along each fast
-// body's step itself, and after the step holds the body back at the first solid thing
-// the sphere met. The next step's contact then stops it, so a fast car cannot skip
-// through a thin wall between two steps.
+// body's step itself. Only a surface the body runs into faster than the contacts of one
+// step can catch counts (its move into the surface exceeds half the sphere): the ground a
+// car rolls or slides along, or a wall it brushes, never does. After the step a body that
+// went past such a surface is put back at it, and the part of its velocity that goes into
+// the surface is taken away, so that it moves as fast as it says. The next step's contact
+// then stops or deflects it, and a fast car cannot skip through a thin wall.
 void FastBodySweep::Before(float dt) {
     sweeps_.clear();
     for (auto& bp : world_.members.bodies) {
@@ -22,8 +25,12 @@ void FastBodySweep::Before(float dt) {
         if (len <= b.ccdRadius * 0.5f) continue;
         const btVector3 from = b.body->getCenterOfMassPosition();
         float fraction = 1;
-        if (!world_.queries.SweepSphere(from, from + move, b.ccdRadius, &b, b.collidesWith, fraction)) continue;
-        sweeps_.push_back({&b, from, move / len, std::max(0.f, fraction * len - 0.01f)});
+        btVector3 normal(0, 0, 0);
+        const float minApproach = 0.5f * b.ccdRadius / len;
+        if (!world_.queries.SweepSphere(from, from + move, b.ccdRadius, &b, b.collidesWith, minApproach, fraction,
+                                        normal))
+            continue;
+        sweeps_.push_back({&b, from, move / len, std::max(0.f, fraction * len - 0.01f), normal});
     }
 }
 
@@ -36,6 +43,9 @@ void FastBodySweep::After() {
         t.setOrigin(t.getOrigin() - s.dir * (progress - s.allowed));
         body.setWorldTransform(t);
         body.setInterpolationWorldTransform(t);
+        const btVector3 v = body.getLinearVelocity();
+        const float into = v.dot(s.normal);
+        if (into < 0) body.setLinearVelocity(v - s.normal * into);
         world_.world->updateSingleAabb(&body);
     }
     sweeps_.clear();

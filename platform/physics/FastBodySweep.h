@@ -13,14 +13,16 @@ public:
     explicit FastBodySweep(World& world) : world_(world) {}
     // Before the solve: sweeps each fast body's coming step.
     void Before(float dt);
-    // After the solve: holds a body back at the first solid thing its sweep met.
+    // After the solve: holds a body that went past that surface back at it, without the
+    // velocity into it.
     void After();
 
 private:
     struct Sweep {
         BodyState* body;
         btVector3 from, dir;
-        float allowed;
+        float allowed;      // m along dir the body may travel this step
+        btVector3 normal;   // of the surface the sweep ran into
     };
     World& world_;
     std::vector<Sweep> sweeps_;

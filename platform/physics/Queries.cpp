@@ -74,8 +74,8 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 };
 
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const btVector3& from, const btVector3& to, const Filter& f)
-        : ClosestConvexResultCallback(from, to), filter(f) {}
+    SweepCallback(const btVector3& from, const btVector3& to, const Filter& f, float minApproach = -2.f)
+        : ClosestConvexResultCallback(from, to), filter(f), direction((to - from).normalized()), minApproach(minApproach) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.ObjectMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
@@ -85,10 +85,15 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         if (owner && owner->kind == Owner::kBody && r.m_localShapeInfo) child = r.m_localShapeInfo->m_triangleIndex;
         ShapeState* c = HitCollider(r.m_hitCollisionObject, child);
         if (!filter.ColliderMayHit(c)) return m_closestHitFraction;
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (-n.dot(direction) < minApproach) return m_closestHitFraction;
         collider = c;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
     Filter filter;
+    btVector3 direction;
+    float minApproach;  // hits met less head-on than this do not count
     ShapeState* collider = nullptr;
 };
 
@@ -137,14 +142,15 @@ bool Queries::CastSphere(const Vector3& origin, float radius, const Vector3& dir
 }
 
 bool Queries::SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
-                        uint32_t collidesWith, float& fraction) {
+                          uint32_t collidesWith, float minApproach, float& fraction, btVector3& normal) {
     btSphereShape sphere(radius);
     Filter f{&world_, Layers::kAllLayers, false, skip, -1, nullptr, collidesWith};
-    SweepCallback cb(from, to, f);
+    SweepCallback cb(from, to, f, minApproach);
     world_.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                           btTransform(btQuaternion::getIdentity(), to), cb);
+                                  btTransform(btQuaternion::getIdentity(), to), cb);
     if (!cb.hasHit() || !cb.collider) return false;
     fraction = cb.m_closestHitFraction;
+    normal = cb.m_hitNormalWorld;
     return true;
 }
 

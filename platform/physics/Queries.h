@@ -18,9 +18,11 @@ public:
                  bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only = nullptr);
     bool CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit, float maxDistance,
                     int layerMask);
-    // First solid collider (of layers in collidesWith, not of skip) a sphere meets on its way.
+    // First solid collider (of layers in collidesWith, not of skip) that a sphere on its way
+    // runs into: only surfaces it meets at least minApproach head-on (−normal · direction)
+    // count, so the ground it slides along does not. normal: the surface's, at the hit.
     bool SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
-                     uint32_t collidesWith, float& fraction);
+                     uint32_t collidesWith, float minApproach, float& fraction, btVector3& normal);
 
 private:
     World& world_;

@@ -361,6 +361,49 @@ TEST_F(Bodies, FastBodyDoesNotTunnelThroughThinWall) {
     EXPECT_LT(rb->position().x, 20.f);
 }
 
+// The sweep against tunnelling holds back only a body that would pass through something:
+// a car-sized box sliding on its underside (the sweep's sphere touching the ground) keeps
+// going, and in no step does a fast body's velocity claim more than it moved, also when a
+// wall stopped it.
+TEST_F(Bodies, FastBodyMovesAsFastAsItsVelocitySays) {
+    struct Case {
+        const char* name;
+        bool wall;
+        float minDistance, maxDistance;  // m covered in the second after the push
+    };
+    const Case cases[] = {
+        {"sliding on its underside", false, 10.f, 20.f},
+        {"into a thin wall 6 m ahead", true, 4.f, 6.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ground();
+        if (c.wall) Ground(Layers::kDefault, {6, 4, 0.4f}, {0, 4, 8});
+        RigidBody* rb = Box("Sled", {0, 0.25f, 0}, {1.8f, 0.5f, 4}, 1200);
+        rb->SetCenterOfMass({0, -0.15f, 0});  // low, as a car's: the swept sphere reaches below the box
+        Seconds(0.5f);
+        rb->SetVelocity({0, 0, 20});
+        const Vector3 start = rb->position();
+        Vector3 last = start;
+        float before = Magnitude(rb->velocity());
+        for (int i = 0; i < 50; ++i) {
+            Steps(1);
+            const float stepSpeed = Distance(rb->position(), last) / Clock::stepDelta();
+            const float now = Magnitude(rb->velocity());
+            // Never faster on paper than on the ground, nor moved faster than it went.
+            EXPECT_LE(now, stepSpeed + 2.f) << "step " << i;
+            EXPECT_LE(stepSpeed, before + 3.f) << "step " << i;  // contacts push out of a wall a little
+            last = rb->position();
+            before = now;
+        }
+        const float covered = rb->position().z - start.z;
+        EXPECT_GE(covered, c.minDistance);
+        EXPECT_LE(covered, c.maxDistance);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Bodies, SameInputsGiveSameBits) {
     auto run = [&]() {
         Ground();
