@@ -12,8 +12,9 @@ namespace engine::physics_detail {
 // body's step itself. Only a surface the body runs into faster than the contacts of one
 // step can catch counts (its move into the surface exceeds half the sphere): the ground a
 // car rolls or slides along, or a wall it brushes, never does. After the step a body that
-// went past such a surface is put back at it, and the part of its velocity that goes into
-// the surface is taken away, so that it moves as fast as it says. The next step's contact
+// went past such a surface is put back onto it, and the part of its velocity that goes into
+// the surface is taken away, so that it moves as fast as it says; along the surface it
+// moves on. The next step's contact
 // then stops or deflects it, and a fast car cannot skip through a thin wall.
 void FastBodySweep::Before(float dt) {
     sweeps_.clear();
@@ -38,9 +39,12 @@ void FastBodySweep::After() {
     for (const Sweep& s : sweeps_) {
         btRigidBody& body = *s.body->body;
         btTransform t = body.getWorldTransform();
-        const float progress = (t.getOrigin() - s.from).dot(s.dir);
-        if (progress <= s.allowed) continue;
-        t.setOrigin(t.getOrigin() - s.dir * (progress - s.allowed));
+        // How far the body went past the surface, measured along its normal: only that is
+        // taken back, so a body glancing off a barrier keeps sliding along it.
+        const btVector3 stop = s.from + s.dir * s.allowed;
+        const float depth = -(t.getOrigin() - stop).dot(s.normal);
+        if (depth <= 0) continue;
+        t.setOrigin(t.getOrigin() + s.normal * depth);
         body.setWorldTransform(t);
         body.setInterpolationWorldTransform(t);
         const btVector3 v = body.getLinearVelocity();
