@@ -17,6 +17,8 @@
 #include "platform/core/Core.h"
 #include "platform/desktop/Window.h"
 #include "platform/store/Store.h"
+#include "presentation/CameraManager.h"
+#include "presentation/PlayerCamera.h"
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
@@ -30,6 +32,7 @@ using Vanta::RaceManager;
 constexpr const char* kUsage =
     "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
+    "                  [--view chase|fixed|first-person|cinematic]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
     "                  [--seed N] [--store PATH] [--fps N] [--headless] [--replay FILE]\n";
 
@@ -63,6 +66,22 @@ bool UseOnScreenControls() {
     return true;
 }
 
+// --view: once the race runs, the player camera's view (or the trackside camera) asked for.
+bool ChooseView(const std::string& view) {
+    const RaceManager* rm = RaceManager::instance;
+    if (!rm || rm->_raceState != RaceManager::RaceState::Racing) return false;
+    if (view == "cinematic") {
+        if (Vanta::CameraManager::instance) Vanta::CameraManager::instance->ActivateCinematicCamera();
+        return true;
+    }
+    auto* camera = engine::Scene::FindFirst<Vanta::PlayerCamera>();
+    if (!camera) return true;
+    using Mode = Vanta::PlayerCamera::CameraMode;
+    const Mode wanted = view == "fixed" ? Mode::Fixed : view == "first-person" ? Mode::FirstPerson : Mode::Chase;
+    for (size_t i = 0; i <= camera->markers().size() && camera->cameraMode != wanted; ++i) camera->SwitchCameras();
+    return true;
+}
+
 struct FrameTimes {
     double tick = 0, draw = 0, present = 0;
     int frames = 0;
@@ -89,12 +108,15 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     auto screenshot = o.Value("--screenshot");
     auto framesText = o.Value("--frames");
     auto replayFile = o.Value("--replay");
+    auto view = o.Value("--view");
     SessionOptions so;
     const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
     if (!sessionError.empty()) return Usage(sessionError);
     if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
     if (scene && track) return Usage("--scene and --track each choose what to play; give one");
+    if (view && *view != "chase" && *view != "fixed" && *view != "first-person" && *view != "cinematic")
+        return Usage("--view takes chase, fixed, first-person or cinematic");
 
     double seconds = 0;  // 0: until the window closes
     if (maxSeconds && (!ParseFloat(*maxSeconds, seconds) || seconds < 0)) return Usage("--max-seconds takes seconds");
@@ -193,16 +215,19 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     const float fixedFrame = 1.f / so.fps;
     long long frame = 0;
     int code = 0;
-    bool touchSet = false;
+    bool touchSet = false, viewSet = false;
     while (!engine::App::quitRequested()) {
         const auto start = Clock::now();
         // Screenshots and measurements advance exact frames; a player's window follows the wall clock.
         float dt = std::chrono::duration<float>(start - last).count();
         last = start;
         if (screenshot || stats || frame == 0) dt = fixedFrame;
+        // A screenshot needs only its own frame drawn (and one before it, for the minimap).
+        if (screenshot) engine::desktop::Window::SetDrawing(frame + 2 >= frames);
         engine::Engine::Tick(std::clamp(dt, 0.f, 0.1f));
         if (autopilot) KeepComputerDriving(player);
         else if (touch && !touchSet) touchSet = UseOnScreenControls();
+        if (view && !viewSet) viewSet = ChooseView(*view);
         const auto ticked = Clock::now();
         ++frame;
         if (screenshot && frame >= frames) {

@@ -242,6 +242,7 @@ GlRenderer::~GlRenderer() {
 }
 
 void GlRenderer::Draw() {
+    if (!drawing_) return;
     const auto start = std::chrono::steady_clock::now();
     // Meshes and targets whose assets are gone free their copies on the card.
     for (auto it = meshes_.begin(); it != meshes_.end();) {

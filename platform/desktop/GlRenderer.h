@@ -20,6 +20,7 @@ public:
     ~GlRenderer() override;
 
     void Draw() override;
+    void SetDrawing(bool on) { drawing_ = on; }
     void RenderCamera(Camera& camera) override;
 
     // The texture a widget shows for `texture` (a render texture's picture); 0 when none.
@@ -72,6 +73,7 @@ private:
     Matrix4 viewProjection_{1.f};
     Vector2 viewportSize_{1, 1};
     double lastDrawMs_ = 0;
+    bool drawing_ = true;
     int lit_[20] = {};  // uniform locations of the lit program
     int sky_[6] = {};   // and of the sky's
 };

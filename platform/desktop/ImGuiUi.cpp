@@ -124,6 +124,7 @@ Widget* ImGuiUi::HitTest(const Vector2& p) const {
 }
 
 void ImGuiUi::Draw() {
+    if (!drawing_) return;
     const auto start = std::chrono::steady_clock::now();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();

@@ -24,6 +24,7 @@ public:
     ~ImGuiUi() override;
 
     void Draw() override;
+    void SetDrawing(bool on) { drawing_ = on; }
     void OnEvent(const SDL_Event& e);
 
     double lastDrawMilliseconds() const { return lastDrawMs_; }
@@ -48,6 +49,7 @@ private:
     Ref<InputField> editing_;
     char editBuffer_[256] = {};
     double lastDrawMs_ = 0;
+    bool drawing_ = true;
 };
 
 }  // namespace engine::desktop

@@ -151,6 +151,11 @@ void Window::Close() {
 
 bool Window::isOpen() { return S().window != nullptr; }
 
+void Window::SetDrawing(bool on) {
+    if (S().renderer) S().renderer->SetDrawing(on);
+    if (S().ui) S().ui->SetDrawing(on);
+}
+
 const WindowOptions& Window::options() { return S().options; }
 
 double Window::lastDrawMilliseconds() {

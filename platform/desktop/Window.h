@@ -29,6 +29,9 @@ public:
     static void Close();
     static bool isOpen();
 
+    // Off: ticks draw nothing (a screenshot run only draws the frames it keeps).
+    static void SetDrawing(bool on);
+
     // Shows the frame just drawn.
     static void Present();
     // The frame just drawn as a PNG (before Present).

@@ -215,6 +215,8 @@ void Camera::SetCurrent(Camera* camera) { Explicit() = camera; }
 
 // --- the backend ----------------------------------------------------------------------------
 
+std::vector<CameraDrawListener*>& CameraListeners();
+
 void RenderBackend::Draw() {
     // Reused between frames: drawing allocates nothing once the scene's cameras are known.
     static std::vector<Camera*> order;
@@ -223,7 +225,17 @@ void RenderBackend::Draw() {
         if (Usable(c)) order.push_back(c);
     std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     Camera* previous = Explicit();
+    // A listener may render other cameras on the way (a mirror's): copied, so that one
+    // that goes away meanwhile is not called.
+    static std::vector<CameraDrawListener*> listeners;
     for (Camera* c : order) {
+        Explicit() = c;
+        listeners = CameraListeners();
+        for (CameraDrawListener* l : listeners) {
+            const auto& now = CameraListeners();
+            if (std::find(now.begin(), now.end(), l) == now.end()) continue;
+            if (c->cullingMask & (1 << l->drawnLayer())) l->OnCameraDraw(*c);
+        }
         Explicit() = c;
         ++c->renderCount_;
         RenderCamera(*c);

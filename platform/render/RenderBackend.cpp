@@ -1,5 +1,8 @@
 #include "platform/render/RenderBackend.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/Engine.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -23,6 +26,21 @@ const bool kModule = Engine::RegisterModule(
     },
     nullptr);
 }  // namespace
+
+std::vector<CameraDrawListener*>& CameraListeners() {
+    static std::vector<CameraDrawListener*> listeners;
+    return listeners;
+}
+
+void RenderBackend::AddCameraListener(CameraDrawListener* listener) {
+    auto& l = CameraListeners();
+    if (std::find(l.begin(), l.end(), listener) == l.end()) l.push_back(listener);
+}
+
+void RenderBackend::RemoveCameraListener(CameraDrawListener* listener) {
+    auto& l = CameraListeners();
+    l.erase(std::remove(l.begin(), l.end(), listener), l.end());
+}
 
 RenderBackend& RenderBackend::current() { return *Installed(); }
 

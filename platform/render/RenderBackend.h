@@ -10,6 +10,15 @@ namespace engine {
 
 class Camera;
 
+// Hears every camera just before it draws (a mirror renders its reflection for that camera
+// then). Listeners whose object the camera does not draw (by culling mask) are skipped.
+class CameraDrawListener {
+public:
+    virtual ~CameraDrawListener() = default;
+    virtual void OnCameraDraw(Camera& camera) = 0;
+    virtual int drawnLayer() const = 0;
+};
+
 class RenderBackend {
 public:
     virtual ~RenderBackend() = default;
@@ -18,6 +27,9 @@ public:
     // One camera into its target (the screen or its render texture).
     virtual void RenderCamera(Camera& camera) { (void)camera; }
     int framesDrawn() const { return frames_; }
+
+    static void AddCameraListener(CameraDrawListener* listener);
+    static void RemoveCameraListener(CameraDrawListener* listener);
 
     // The installed backend (never null while the engine runs; headless by default).
     static RenderBackend& current();

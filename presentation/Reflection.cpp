@@ -1,0 +1,168 @@
+#include "presentation/Reflection.h"
+
+#include <string>
+
+namespace Vanta {
+
+using engine::Camera;
+using engine::Matrix4;
+using engine::Vector3;
+using engine::Vector4;
+
+bool Reflection::s_InsideRendering = false;
+
+namespace {
+constexpr int kWaterLayer = 4;
+}
+
+void Reflection::OnEnabled() { engine::RenderBackend::AddCameraListener(this); }
+
+void Reflection::OnDisabled() {
+    engine::RenderBackend::RemoveCameraListener(this);
+    Release();
+}
+
+void Reflection::OnDestroyed() {
+    engine::RenderBackend::RemoveCameraListener(this);
+    Release();
+}
+
+// The reflection cameras go at the end of the tick rather than at once: a mirror may be let
+// go of while the scene itself is being torn down, object by object.
+void Reflection::Release() {
+    if (m_ReflectionTexture) m_ReflectionTexture->Release();
+    m_ReflectionTexture.reset();
+    for (auto& [drawing, mirror] : m_ReflectionCameras)
+        if (mirror) engine::Destroy(&mirror->sceneObject());
+    m_ReflectionCameras.clear();
+}
+
+void Reflection::OnCameraDraw(Camera& current) {
+    if (!isActiveAndEnabled() || s_InsideRendering) return;
+    auto* drawer = Get<engine::MeshDrawer>();
+    if (!drawer || !drawer->enabled() || drawer->sharedMaterials.empty() || !drawer->sharedMaterial()) return;
+    s_InsideRendering = true;
+
+    Camera* mirror = CreateMirrorObjects(&current);
+    const Vector3 pos = transform().position();
+    const Vector3 normal = transform().up();
+    const int oldPixelLights = engine::DrawSettings::pixelLightCount();
+    if (m_DisablePixelLights) engine::DrawSettings::SetPixelLightCount(0);
+    UpdateCameraModes(&current, mirror);
+
+    const float d = -engine::Dot(normal, pos) - m_ClipPlaneOffset;
+    const Vector4 plane{normal.x, normal.y, normal.z, d};
+    const Matrix4 reflection = CalculateReflectionMatrix(plane);
+    const Vector3 oldPos = current.transform().position();
+    const Vector3 newPos = Vector3(reflection * Vector4(oldPos, 1.f));
+    mirror->SetWorldToCameraMatrix(current.worldToCameraMatrix() * reflection);
+    const Vector4 clip = CameraSpacePlane(*mirror, pos, normal, 1.f);
+    mirror->SetProjectionMatrix(current.CalculateObliqueMatrix(clip));
+    mirror->cullingMask = ~(1 << kWaterLayer) & m_ReflectLayers;
+    mirror->targetTexture = m_ReflectionTexture;
+
+    engine::DrawSettings::SetInvertCulling(true);
+    mirror->transform().SetPosition(newPos);
+    const Vector3 euler = current.transform().eulerAngles();
+    mirror->transform().SetEulerAngles({0.f, euler.y, euler.z});
+    mirror->Render();
+    mirror->transform().SetPosition(oldPos);
+    engine::DrawSettings::SetInvertCulling(false);
+
+    for (const auto& m : drawer->sharedMaterials)
+        if (m && m->HasProperty("_ReflectionTex")) m->SetTexture("_ReflectionTex", m_ReflectionTexture);
+    if (m_DisablePixelLights) engine::DrawSettings::SetPixelLightCount(oldPixelLights);
+    s_InsideRendering = false;
+}
+
+Camera* Reflection::ReflectionCameraFor(const Camera& camera) const {
+    for (const auto& [drawing, mirror] : m_ReflectionCameras)
+        if (drawing.get() == &camera) return mirror.get();
+    return nullptr;
+}
+
+Camera* Reflection::CreateMirrorObjects(Camera* current) {
+    switch (reflectionQuality) {
+        case ReflectionQuality::Low: m_TextureSize = 256; break;
+        case ReflectionQuality::Medium: m_TextureSize = 512; break;
+        case ReflectionQuality::High: m_TextureSize = 1024; break;
+    }
+    if (!m_ReflectionTexture || m_OldReflectionTextureSize != m_TextureSize) {
+        if (m_ReflectionTexture) m_ReflectionTexture->Release();
+        m_ReflectionTexture = std::make_shared<engine::RenderTexture>(m_TextureSize, m_TextureSize, 16);
+        m_ReflectionTexture->name = "__MirrorReflection" + std::to_string(GetInstanceID());
+        m_ReflectionTexture->isPowerOfTwo = true;
+        m_OldReflectionTextureSize = m_TextureSize;
+    }
+    // Reflection cameras of drawing cameras that are gone go with them.
+    std::erase_if(m_ReflectionCameras, [](const auto& entry) {
+        if (entry.first) return false;
+        if (entry.second) engine::Destroy(&entry.second->sceneObject());
+        return true;
+    });
+    if (Camera* known = ReflectionCameraFor(*current)) return known;
+    engine::SceneObject* g = engine::CreateSceneObject("Mirror Refl Camera id" + std::to_string(GetInstanceID()) + " for " +
+                                                       std::to_string(current->GetInstanceID()));
+    Camera* mirror = g->Add<Camera>();
+    g->Add<engine::Skybox>();
+    mirror->SetEnabled(false);
+    g->transform().SetPositionAndRotation(transform().position(), transform().rotation());
+    m_ReflectionCameras.emplace_back(current, mirror);
+    return mirror;
+}
+
+void Reflection::UpdateCameraModes(const Camera* src, Camera* dest) {
+    if (!dest || !src) return;
+    dest->clearFlags = src->clearFlags;
+    dest->backgroundColor = src->backgroundColor;
+    if (src->clearFlags == Camera::ClearFlags::Skybox) {
+        const auto* sky = src->Get<engine::Skybox>();
+        auto* mySky = dest->Get<engine::Skybox>();
+        if (mySky) {
+            if (!sky || !sky->material) {
+                mySky->SetEnabled(false);
+            } else {
+                mySky->SetEnabled(true);
+                mySky->material = sky->material;
+            }
+        }
+    }
+    dest->farClipPlane = src->farClipPlane;
+    dest->nearClipPlane = src->nearClipPlane;
+    dest->orthographic = src->orthographic;
+    dest->fieldOfView = src->fieldOfView;
+    dest->SetAspect(src->aspect());
+    dest->orthographicSize = src->orthographicSize;
+}
+
+Vector4 Reflection::CameraSpacePlane(const Camera& cam, const Vector3& pos, const Vector3& normal, float sideSign) const {
+    const Vector3 offsetPos = pos + normal * m_ClipPlaneOffset;
+    const Matrix4 m = cam.worldToCameraMatrix();
+    const Vector3 cpos = Vector3(m * Vector4(offsetPos, 1.f));
+    const Vector3 cnormal = engine::Normalized(Vector3(m * Vector4(normal, 0.f))) * sideSign;
+    return {cnormal.x, cnormal.y, cnormal.z, -engine::Dot(cpos, cnormal)};
+}
+
+Matrix4 Reflection::CalculateReflectionMatrix(const Vector4& p) {
+    // Rows as written; GLM keeps columns, so m[column][row].
+    Matrix4 m(1.f);
+    m[0][0] = 1.f - 2.f * p.x * p.x;
+    m[1][0] = -2.f * p.x * p.y;
+    m[2][0] = -2.f * p.x * p.z;
+    m[3][0] = -2.f * p.x * p.w;
+    m[0][1] = -2.f * p.y * p.x;
+    m[1][1] = 1.f - 2.f * p.y * p.y;
+    m[2][1] = -2.f * p.y * p.z;
+    m[3][1] = -2.f * p.y * p.w;
+    m[0][2] = -2.f * p.z * p.x;
+    m[1][2] = -2.f * p.z * p.y;
+    m[2][2] = 1.f - 2.f * p.z * p.z;
+    m[3][2] = -2.f * p.z * p.w;
+    m[0][3] = m[1][3] = m[2][3] = 0.f;
+    m[3][3] = 1.f;
+    return m;
+}
+
+}  // namespace Vanta
+
+ENGINE_REGISTER_COMPONENT(Vanta::Reflection)
