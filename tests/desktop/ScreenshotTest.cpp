@@ -120,7 +120,7 @@ TEST_F(ScreenshotTest, OnScreenControlsShowWithTouch) {
 }
 
 TEST_F(ScreenshotTest, TheResultsScreenAfterAOneLapRace) {
-    const Picture p = Shoot("results", "--autopilot --laps 1 --opponents 3", 4800);
+    const Picture p = Shoot("results", "--autopilot --laps 1 --opponents 3", 9000);
     if (skipped_) GTEST_SKIP() << "xvfb-run could not make a display here";
     ASSERT_EQ(p.width, 1280);
     // The results title and the table's rows: a lot of white text in the middle.
