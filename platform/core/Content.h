@@ -17,6 +17,15 @@ public:
     static std::optional<std::string> LoadText(std::string_view path);
     // The template, or nullptr (with a logged error) when missing or broken.
     static SceneObject* LoadTemplate(std::string_view path);
+    // The same without logging, for a file that places or references a template: its own
+    // error then carries the reason. `cycle` marks a template that is already being read
+    // further up (it would include itself); `error` then names the chain.
+    struct TemplateLoad {
+        SceneObject* object = nullptr;
+        std::string error;
+        bool cycle = false;
+    };
+    static TemplateLoad ReadTemplate(std::string_view path);
     static bool TemplateExists(std::string_view path);
     // Resource names (without extension) directly in a folder, sorted.
     static std::vector<std::string> List(std::string_view folder, std::string_view extension = ".json");

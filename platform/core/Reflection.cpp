@@ -26,9 +26,13 @@ std::unordered_map<const std::type_info*, AssetLoaders::Fn>& AssetLoaders::Map()
 SceneObject* LoadTemplateForReference(std::string_view resource, const ReadContext& ctx) {
     // A template that is missing or broken logs its own error; the reference stays empty
     // and only the feature that needs it goes without.
-    SceneObject* t = Content::LoadTemplate(resource);
-    if (!t) Log::Warning(ctx.Where() + ": template \"" + std::string(resource) + "\" is not available");
-    return t;
+    // A template that refers to itself (through any chain) is the referring file's own fault.
+    Content::TemplateLoad load = Content::ReadTemplate(resource);
+    if (load.cycle) ctx.Fail(load.error);
+    if (load.object) return load.object;
+    Content::LoadTemplate(resource);  // logs the reason, once
+    Log::Warning(ctx.Where() + ": template \"" + std::string(resource) + "\" is not available");
+    return nullptr;
 }
 
 namespace reflect_detail {
@@ -44,6 +48,12 @@ std::string TypeName(const Json& j) {
         case Json::value_t::object: return "an object";
         default: return "a value";
     }
+}
+
+std::string ShortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", value);
+    return text;
 }
 
 bool ParseHexColor(std::string_view text, float rgba[4]) {

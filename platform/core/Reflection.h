@@ -19,7 +19,9 @@
 //                                 {"resource": "PlayerVehicles/Bike"} for a template,
 //                                 or null
 //   std::shared_ptr<Asset>        a resource name, through the asset loader of that type
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -134,10 +136,54 @@ template <glm::length_t N, class V, glm::qualifier Q> struct IsGlmVec<glm::vec<N
 template <class T> constexpr bool kColorLike = requires(T c) { c.r; c.g; c.b; c.a; } && !IsGlmVec<T>::value;
 template <class> constexpr bool kAlwaysFalse = false;
 std::string TypeName(const Json& j);
+std::string ShortNumber(double value);  // "3.4e+38"
 bool ParseHexColor(std::string_view text, float rgba[4]);
 }  // namespace reflect_detail
 
 template <class T> void ReadValue(T& out, const Json& j, ReadContext& ctx);
+
+// A whole number that fits T: a value beyond T's range is refused, never wrapped.
+template <class T>
+T ReadWhole(const Json& j, ReadContext& ctx) {
+    using Limits = std::numeric_limits<T>;
+    auto beyond = [&]() {
+        ctx.Fail(j.dump() + " is beyond the range of the field (" + std::to_string(Limits::min()) + " to " +
+                 std::to_string(Limits::max()) + ")");
+    };
+    if (j.is_number_unsigned()) {
+        const unsigned long long v = j.get<unsigned long long>();
+        if (v > static_cast<unsigned long long>(Limits::max())) beyond();
+        return static_cast<T>(v);
+    }
+    if (j.is_number_integer()) {
+        const long long v = j.get<long long>();
+        if (v < 0 ? (!Limits::is_signed || v < static_cast<long long>(Limits::min()))
+                  : static_cast<unsigned long long>(v) > static_cast<unsigned long long>(Limits::max()))
+            beyond();
+        return static_cast<T>(v);
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (d != std::floor(d)) ctx.Fail("expected a whole number, got " + reflect_detail::TypeName(j));
+        // Compared in doubles against powers of two, which are exact: T's range is
+        // [-2^digits, 2^digits) when signed, [0, 2^digits) when not.
+        const double top = std::ldexp(1.0, Limits::digits);
+        if (d >= top || d < (Limits::is_signed ? -top : 0.0)) beyond();
+        return static_cast<T>(d);
+    }
+    ctx.Fail("expected a whole number, got " + reflect_detail::TypeName(j));
+}
+
+// A number that T can hold: 1e39 into a float is refused rather than read as infinity.
+template <class T>
+T ReadReal(const Json& j, ReadContext& ctx, const char* expected) {
+    if (!j.is_number()) ctx.Fail(std::string(expected) + ", got " + reflect_detail::TypeName(j));
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+        ctx.Fail(j.dump() + " is beyond the range of the field (a " + (sizeof(T) == sizeof(float) ? "float" : "double") +
+                 " holds up to " + reflect_detail::ShortNumber(static_cast<double>(std::numeric_limits<T>::max())) + ")");
+    return static_cast<T>(d);
+}
 
 template <class T>
 void ReadDescribedFields(T& out, const Json& object, ReadContext& ctx, bool componentKeys) {
@@ -171,16 +217,9 @@ void ReadValue(T& out, const Json& j, ReadContext& ctx) {
         if (!j.is_boolean()) ctx.Fail("expected true or false, got " + TypeName(j));
         out = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-        if (j.is_number_integer()) {
-            out = static_cast<T>(j.get<long long>());
-        } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-            out = static_cast<T>(j.get<double>());
-        } else {
-            ctx.Fail("expected a whole number, got " + TypeName(j));
-        }
+        out = ReadWhole<T>(j, ctx);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (!j.is_number()) ctx.Fail("expected a number, got " + TypeName(j));
-        out = static_cast<T>(j.get<double>());
+        out = ReadReal<T>(j, ctx, "expected a number");
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) ctx.Fail("expected a string, got " + TypeName(j));
         out = j.get<std::string>();
@@ -194,23 +233,23 @@ void ReadValue(T& out, const Json& j, ReadContext& ctx) {
         constexpr int n = IsGlmVec<T>::size;
         if (!j.is_array() || j.size() != n) ctx.Fail("expected an array of " + std::to_string(n) + " numbers");
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) ctx.Fail("expected an array of " + std::to_string(n) + " numbers");
-            out[i] = j[i].get<float>();
+            using Element = typename T::value_type;
+            if constexpr (std::is_integral_v<Element>) out[i] = ReadWhole<Element>(j[i], ctx);
+            else out[i] = ReadReal<Element>(j[i], ctx, ("expected an array of " + std::to_string(n) + " numbers").c_str());
         }
     } else if constexpr (std::is_same_v<T, Quaternion>) {
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.Fail("expected [x, y, z] Euler degrees or [x, y, z, w]");
-        for (auto& v : j)
-            if (!v.is_number()) ctx.Fail("expected numbers in the rotation");
-        if (j.size() == 3) out = Euler(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
-        else out = Quaternion(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+        float v[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < j.size(); ++i) v[i] = ReadReal<float>(j[i], ctx, "expected numbers in the rotation");
+        if (j.size() == 3) out = Euler(v[0], v[1], v[2]);
+        else out = Quaternion(v[3], v[0], v[1], v[2]);
     } else if constexpr (kColorLike<T>) {
         float c[4] = {1, 1, 1, 1};
         if (j.is_string()) {
             if (!ParseHexColor(j.get<std::string>(), c)) ctx.Fail("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
         } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
             for (size_t i = 0; i < j.size(); ++i) {
-                if (!j[i].is_number()) ctx.Fail("expected colour numbers in 0..1");
-                c[i] = j[i].get<float>();
+                c[i] = ReadReal<float>(j[i], ctx, "expected colour numbers in 0..1");
             }
         } else {
             ctx.Fail("expected a colour [r, g, b(, a)] or \"#RRGGBB\"");

@@ -1,6 +1,7 @@
 #include "platform/core/SceneLoader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,147 @@ namespace {
 const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",   "position",
                                    "rotation", "scale", "components", "children", "template"};
 
+// Objects inside objects are read by recursion, so the file's nesting is capped well below
+// what the stack allows and far above what content needs (the deepest shipped file has 12).
+constexpr size_t kMaxNesting = 256;
+
+// Bytes that are not UTF-8 (a broken file echoed in a message) written as \xFF, so the
+// message itself stays valid text for every log and JSON writer.
+std::string Printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = n > 0 && i + n <= text.size() && !(n == 2 && c < 0xC2) && !(n == 4 && c > 0xF4);
+        for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (ok && n == 3) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);  // overlong, surrogates
+        }
+        if (ok && n == 4) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (ok) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Builds the document as the JSON library's own parser does, and keeps track of where it
+// is, so that a number beyond range or nesting past the cap is refused with its place.
+class DocumentReader {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    DocumentReader(Json& root, std::string_view file, std::string_view text) : dom_(root, false), file_(file), text_(text) {}
+
+    bool null() { return Scalar(dom_.null()); }
+    bool boolean(bool v) { return Scalar(dom_.boolean(v)); }
+    bool number_integer(number_integer_t v) { return Scalar(dom_.number_integer(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Scalar(dom_.number_unsigned(v)); }
+    bool number_float(number_float_t v, const string_t& s) { return Scalar(dom_.number_float(v, s)); }
+    bool string(string_t& v) { return Scalar(dom_.string(v)); }
+    bool binary(binary_t& v) { return Scalar(dom_.binary(v)); }
+    bool start_object(std::size_t n) { return Open(false) && dom_.start_object(n); }
+    bool key(string_t& k) {
+        frames_.back().key = k;
+        return dom_.key(k);
+    }
+    bool end_object() { return Close() && dom_.end_object(); }
+    bool start_array(std::size_t n) { return Open(true) && dom_.start_array(n); }
+    bool end_array() { return Close() && dom_.end_array(); }
+
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+        if (e.id == 406) {
+            // The parser refuses a number that no double holds (1e400).
+            error_ = file_ + ": " + Place(position - std::min(position, token.size())) + ": the number " + Printable(token) +
+                     " is beyond the range of any number";
+        } else {
+            error_ = file_ + ": not valid JSON: " + Printable(e.what());
+            if (!frames_.empty()) error_ += " (at " + Path() + ")";
+        }
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    struct Frame {
+        bool array = false;
+        size_t next = 0;  // index of the array element being read
+        std::string key;  // the object key being read
+    };
+
+    bool Scalar(bool ok) {
+        Advance();
+        return ok;
+    }
+    void Advance() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().next;
+    }
+    bool Open(bool array) {
+        if (frames_.size() >= kMaxNesting) {
+            error_ = file_ + ": at " + Path() + ": nested more than " + std::to_string(kMaxNesting) + " levels deep";
+            return false;
+        }
+        frames_.push_back({array, 0, {}});
+        return true;
+    }
+    bool Close() {
+        frames_.pop_back();
+        Advance();
+        return true;
+    }
+    std::string Path() const {
+        // A path hundreds of levels long reads as its start, the gap and its end.
+        const size_t head = 6, tail = 4;
+        std::string path;
+        for (size_t i = 0; i < frames_.size(); ++i) {
+            if (frames_.size() > head + tail + 2 && i == head) {
+                path += "...(" + std::to_string(frames_.size() - head - tail) + " levels)...";
+                i = frames_.size() - tail - 1;
+                continue;
+            }
+            const Frame& f = frames_[i];
+            if (f.array) path += "[" + std::to_string(f.next) + "]";
+            else path += (path.empty() ? "" : ".") + Printable(f.key);
+        }
+        return path.empty() ? "the top" : path;
+    }
+    std::string Place(size_t position) const {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < position && i < text_.size(); ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        return "line " + std::to_string(line) + ", column " + std::to_string(column) + ", " + Path();
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::string file_;
+    std::string_view text_;
+    std::vector<Frame> frames_;
+    std::string error_;
+};
+
 }  // namespace
 
 SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
@@ -24,11 +166,17 @@ SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const st
     SceneObject* placed = nullptr;
     if (j.contains("template")) {
         // A template placed in the file: its whole hierarchy, then this entry's changes.
+        const Json* given = j.contains("name") && j["name"].is_string() ? &j["name"] : nullptr;
+        const std::string label = given ? given->get<std::string>() : "SceneObject";
+        ctx.objectPath = parentPath.empty() ? label : parentPath + "/" + label;
+        ctx.component.clear();
+        ctx.field = "template";
         if (!j["template"].is_string()) ctx.Fail("\"template\" names a resource");
         const std::string res = j["template"].get<std::string>();
-        SceneObject* t = Content::LoadTemplate(res);
-        if (!t) ctx.Fail("template \"" + res + "\" is not available");
-        placed = CopyForScene(*t);
+        Content::TemplateLoad t = Content::ReadTemplate(res);
+        if (!t.object) ctx.Fail("template \"" + res + "\" cannot be placed: " + t.error);
+        ctx.field.clear();
+        placed = CopyForScene(*t.object);
         name = placed->name;
     }
     if (j.contains("name")) {
@@ -64,7 +212,7 @@ SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const st
         const Json& l = j["layer"];
         int layer = -1;
         if (l.is_string()) layer = Layers::Index(l.get<std::string>());
-        else if (l.is_number_integer()) layer = l.get<int>();
+        else if (l.is_number_integer() && l.get<long long>() >= 0 && l.get<long long>() < 32) layer = l.get<int>();
         if (layer < 0 || layer >= 32) ctx.Fail("unknown layer " + l.dump());
         g->SetLayer(layer);
     }
@@ -146,10 +294,9 @@ SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const st
 SceneLoader::Result SceneLoader::Read(std::string_view file, std::string_view text, bool single) {
     Result result;
     Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        result.error = std::string(file) + ": not valid JSON: " + e.what();
+    DocumentReader reader(doc, file, text);
+    if (!Json::sax_parse(text.begin(), text.end(), &reader) || !reader.error().empty()) {
+        result.error = reader.error().empty() ? std::string(file) + ": not valid JSON" : reader.error();
         return result;
     }
     ReadContext ctx;
@@ -188,11 +335,22 @@ SceneLoader::Result SceneLoader::Read(std::string_view file, std::string_view te
         Discard(roots);
         roots.clear();
         result.error = e.what();
+    } catch (const Json::exception& e) {
+        // A check the reader missed: still one error, never an escape.
+        Discard(roots);
+        roots.clear();
+        result.error = ctx.Where() + ": " + Printable(e.what());
     }
     return result;
 }
 
 SceneLoader::Result SceneLoader::ReadFile(const std::string& path, std::string_view displayName, bool single) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Result r;
+        r.error = std::string(displayName) + ": is a folder, not a file";
+        return r;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;

@@ -35,11 +35,17 @@ SceneState& St() {
 
 std::string ScenePath(std::string_view name) { return App::contentPath() + "/scenes/" + std::string(name) + ".json"; }
 
+// A name too long for the file system or a folder we may not read is simply no scene.
+bool SceneFileExists(std::string_view name) {
+    std::error_code ec;
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos &&
+           fs::exists(ScenePath(name), ec);
+}
+
 // Reads a scene file into objects that are not yet live; logs and returns false on error.
 bool Prepare(std::string_view name, Pending& out) {
     const std::string path = ScenePath(name);
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
-        !fs::exists(path)) {
+    if (!SceneFileExists(name)) {
         Log::Error("Scene '" + std::string(name) +
                         "' couldn't be loaded because it is not a scene of this build (no content/scenes/" +
                         std::string(name) + ".json).");
@@ -115,7 +121,7 @@ std::vector<std::string> Scenes::AllNames() {
 }
 
 bool Scenes::Exists(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos && fs::exists(ScenePath(name));
+    return SceneFileExists(name);
 }
 
 SceneInfo Scenes::Active() { return St().active; }

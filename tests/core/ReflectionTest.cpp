@@ -261,3 +261,78 @@ TEST_F(SceneLoadTest, SceneObjectPlacesATemplateAndChangesItsFields) {
     EXPECT_EQ(p->node.get(), hud->transform().Find("Label")) << "the template's own references point into the placed copy";
     EXPECT_EQ(Scene::FindByName("Reader")->Get<Part>()->other.get(), &hud->transform().Find("Label")->sceneObject());
 }
+
+// Every file the fuzzer and the reviewers broke the reader with: each is refused with one
+// error that names the file and where in it, nothing of it is created, and the reader goes
+// on to load a good file afterwards.
+TEST_F(SceneLoadTest, BrokenFilesAreRefusedWithOneErrorNamingFileAndField) {
+    std::filesystem::create_directories(dir / "resources" / "Loop");
+    Write("resources/Loop/Top.json", R"({"template": "Loop/Top", "name": "Top"})");
+    Write("resources/Loop/Child.json", R"({"name": "Child", "children": [ {"name": "Inner", "template": "Loop/Child"} ]})");
+    Write("resources/Loop/A.json", R"({"name": "A", "children": [ {"template": "Loop/B"} ]})");
+    Write("resources/Loop/B.json", R"({"name": "B", "children": [ {"template": "Loop/A"} ]})");
+    Write("resources/Loop/Ref.json", R"({"name": "Ref", "components": [ {"type": "Part", "other": {"resource": "Loop/Ref"}} ]})");
+    std::string deep;
+    for (int i = 0; i < 30000; ++i) deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 30000; ++i) deep += "]}";
+
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> expected;  // parts of the one error
+    };
+    const Case cases[] = {
+        {"a template that places itself", R"({"objects": [ {"template": "Loop/Top"} ]})",
+         {"scenes/Case.json: object \"SceneObject\", field template:", "templates include each other: Loop/Top → Loop/Top"}},
+        {"a child placing its own file", R"({"objects": [ {"template": "Loop/Child"} ]})",
+         {"resources/Loop/Child.json: object \"Child/Inner\", field template",
+          "templates include each other: Loop/Child → Loop/Child"}},
+        {"two templates placing each other", R"({"objects": [ {"template": "Loop/A"} ]})",
+         {"templates include each other: Loop/A → Loop/B → Loop/A"}},
+        {"a reference to its own template", R"({"objects": [ {"template": "Loop/Ref"} ]})",
+         {"resources/Loop/Ref.json: object \"Ref\", Part.other: templates include each other: Loop/Ref → Loop/Ref"}},
+        {"a number beyond double range", "{\"objects\": [ {\"name\": \"A\",\n \"components\": [ {\"type\": \"Part\", \"speed\": 1e400} ]} ]}",
+         {"scenes/Case.json: line 2, column 44, objects[0].components[0].speed: the number 1e400 is beyond the range"}},
+        {"text that is not UTF-8", "{\"objects\": [ {\"name\": \"Bad\xff\xfe\"} ]}",
+         {"scenes/Case.json: not valid JSON", "\\xFF", "(at objects[0].name)"}},
+        {"nesting without end", "{\"objects\": [" + deep + "]}",
+         {"scenes/Case.json: at objects[0].children[0].children[0]", "nested more than 256 levels deep"}},
+        {"a whole number beyond its field", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "laps": 5e9} ]} ]})",
+         {"scenes/Case.json: object \"A\", Part.laps: 5000000000.0 is beyond the range of the field (-2147483648 to 2147483647)"}},
+        {"a whole number beyond 64 bits", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "laps": 18446744073709551615} ]} ]})",
+         {"Part.laps: 18446744073709551615 is beyond the range of the field"}},
+        {"a float beyond float range", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "speed": 1e39} ]} ]})",
+         {"scenes/Case.json: object \"A\", Part.speed: 1e+39 is beyond the range of the field (a float holds up to 3.4e+38)"}},
+        {"a position at infinity", R"({"objects": [ {"name": "Player", "position": [0, 1e39, 0]} ]})",
+         {"scenes/Case.json: object \"Player\", field position: 1e+39 is beyond the range of the field"}},
+        {"a colour beyond float range", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "tint": [1, -1e300, 0]} ]} ]})",
+         {"Part.tint: -1e+300 is beyond the range of the field"}},
+        {"a layer number beyond int range", R"({"objects": [ {"name": "A", "layer": 4294967297} ]})",
+         {"scenes/Case.json: object \"A\", field layer: unknown layer 4294967297"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Content::ClearCache();
+        log->Clear();
+        Write("scenes/Case.json", c.scene);
+        const size_t before = ObjectRegistry::LiveCount();
+        EXPECT_FALSE(Scenes::LoadNow("Case"));
+        EXPECT_EQ(ObjectRegistry::LiveCount(), before) << "nothing of a refused file is left behind";
+        std::vector<std::string> errors;
+        for (auto& e : log->entries())
+            if (e.level == LogLevel::Error) errors.push_back(e.text);
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + "\n" + errors.back());
+        for (const std::string& part : c.expected) EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+    }
+    EXPECT_TRUE(Scenes::LoadNow("First")) << "the reader is sound after every refusal";
+}
+
+TEST_F(SceneLoadTest, AFolderOrANameTooLongIsNoScene) {
+    std::filesystem::create_directories(dir / "scenes" / "Folder.json");
+    EXPECT_FALSE(Scenes::Exists(std::string(300, 'x')));
+    EXPECT_FALSE(Scenes::LoadNow(std::string(300, 'x')));
+    EXPECT_FALSE(Content::TemplateExists(std::string(300, 'x')));
+    EXPECT_EQ(Content::LoadTemplate(std::string(300, 'x')), nullptr);
+    EXPECT_FALSE(Scenes::LoadNow("Folder"));
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "scenes/Folder.json: is a folder, not a file"));
+}
