@@ -119,7 +119,11 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         return Usage("--view takes chase, fixed, first-person or cinematic");
 
     double seconds = 0;  // 0: until the window closes
-    if (maxSeconds && (!ParseFloat(*maxSeconds, seconds) || seconds < 0)) return Usage("--max-seconds takes seconds");
+    if (maxSeconds && *maxSeconds != "0") {
+        const std::string problem = ParseMaxSeconds(*maxSeconds, seconds);
+        if (!problem.empty()) return Usage(problem + " (0: until the window closes)");
+    }
+    if (scene && scene->empty()) return Usage("--scene needs a scene name");
     long long frames = 0;
     if (framesText && (!ParseInt(*framesText, frames) || frames < 1)) return Usage("--frames takes a number of frames above 0");
     if (screenshot && !framesText) frames = 1;
@@ -146,8 +150,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                 std::cerr << "vanta play: scene '" << *scene << "' could not be loaded\n";
                 return 1;
             }
-            const int n = static_cast<int>((seconds > 0 ? seconds : 60) * so.fps + 0.5);
-            for (int i = 0; i < n && !engine::App::quitRequested(); ++i) engine::Engine::Tick();
+            session.ReportStoreProblems();
+            const long long n = static_cast<long long>((seconds > 0 ? seconds : 60) * so.fps + 0.5);
+            for (long long i = 0; i < n && !engine::App::quitRequested(); ++i) engine::Engine::Tick();
+            session.ReportStoreProblems();
             std::cout << "played '" << engine::Scenes::Active().name << "' for " << engine::Clock::realNow() << " s ("
                       << engine::Clock::frame() << " frames)\n";
             return 0;
@@ -157,6 +163,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
 
     so.headless = false;
     Session session(so);
+    session.ReportStoreProblems();
     // Check the race options the way the race command does, before the window opens.
     std::string trackName = track ? *track : "Track1";
     if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
@@ -258,6 +265,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                     100.0 * (total - drawing) / total);
     }
     engine::desktop::Window::Close();
+    session.ReportStoreProblems();
     return code;
 }
 

@@ -3,11 +3,15 @@
 // prints; the race itself runs in RaceRunner, the seeds in RaceSweep.
 #include "app/RaceCommand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonText.h"
 #include "app/RaceReplay.h"
 #include "app/RaceRunner.h"
 #include "app/RaceSweep.h"
@@ -62,7 +66,7 @@ int List(bool asJson) {
     const auto tracks = TrackNames();
     const auto vehicles = engine::Content::List("PlayerVehicles");
     if (asJson) {
-        std::cout << json{{"tracks", tracks}, {"vehicles", vehicles}}.dump() << "\n";
+        std::cout << JsonText(json{{"tracks", tracks}, {"vehicles", vehicles}}) << "\n";
         return 0;
     }
     std::cout << "tracks:\n";
@@ -70,6 +74,18 @@ int List(bool asJson) {
     std::cout << "vehicles:\n";
     for (auto& v : vehicles) std::cout << "  " << v << "\n";
     return 0;
+}
+
+// True when `path` can be made or overwritten, checked before the race so that a plot
+// asked for is not lost at its end.
+bool CanWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (fs::exists(path, ec)) return access(path.c_str(), W_OK) == 0;
+    return fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
 }
 
 // Reads the race options; an empty text when they are all right.
@@ -110,8 +126,14 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
         if (!engine::EnumFromName(race.difficultyName, d) || d == Vanta::OpponentControl::AiDifficulty::Custom)
             return "--difficulty takes Easy, Meduim or Hard";
     }
-    if (maxSeconds && (!ParseFloat(*maxSeconds, race.maxSeconds) || race.maxSeconds <= 0))
-        return "--max-seconds takes seconds above 0";
+    if (maxSeconds) {
+        const std::string problem = ParseMaxSeconds(*maxSeconds, race.maxSeconds);
+        if (!problem.empty()) return problem;
+    }
+    if (race.plotPath && !CanWrite(*race.plotPath)) return "cannot write the plot " + *race.plotPath;
+    race.typeAsked = type.has_value();
+    race.lapsAsked = laps.has_value();
+    race.opponentsAsked = opponents.has_value();
     for (const std::string& text : sets) {
         FieldOverride fo;
         std::string error;
@@ -192,9 +214,13 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         std::cerr << "vanta race: " << error << "\n";
         return code;
     }
-    if (asJson) std::cout << ResultJson(result).dump(2) << "\n";
+    if (asJson) std::cout << JsonText(ResultJson(result), 2) << "\n";
     else PrintResultTable(result);
     if (result.hitTimeLimit) std::cerr << "vanta race: stopped at the time limit of " << race.maxSeconds << " s\n";
+    if (result.plotFailed) {
+        std::cerr << "vanta race: could not write the plot " << *race.plotPath << "\n";
+        return 1;
+    }
     return result.saveReplayCode;
 }
 

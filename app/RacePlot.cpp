@@ -68,9 +68,14 @@ public:
         uint8_t* p = &img_[(static_cast<size_t>(y) * size_ + x) * 4];
         p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
     }
+    // A point far outside the picture lands just beyond its edge: clamped, every pixel fits
+    // an int and a line to it stays a few thousand pixels long.
     void ToPixel(const Vector3& p, float& x, float& y) const {
-        x = static_cast<float>(margin_) + (p.x - minX_) * scale_;
-        y = static_cast<float>(size_ - margin_) - (p.z - minZ_) * scale_;  // north up
+        auto clamp = [this](double v) {
+            return static_cast<float>(std::isfinite(v) ? std::clamp(v, -double(size_), 2.0 * size_) : -double(size_));
+        };
+        x = clamp(margin_ + (double(p.x) - minX_) * scale_);
+        y = clamp(size_ - margin_ - (double(p.z) - minZ_) * scale_);  // north up
     }
     // A line `width` pixels wide; with `dash` above 0, drawn `dash` pixels on, `dash` off.
     void Line(const Vector3& a, const Vector3& b, const uint8_t c[3], int width, int dash = 0) {
@@ -187,6 +192,7 @@ bool RacePlot::Write(const std::string& path) const {
     const int size = 1024, margin = 32;
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
     auto grow = [&](const Vector3& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.z)) return;
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
     };
@@ -197,8 +203,9 @@ bool RacePlot::Write(const std::string& path) const {
         for (auto& run : t.runs)
             for (auto& p : run) grow(p);
     if (minX > maxX) minX = maxX = minZ = maxZ = 0;
-    const float span = std::max({maxX - minX, maxZ - minZ, 1.f});
-    Canvas canvas(size, minX, minZ, static_cast<float>(size - 2 * margin) / span, margin);
+    // In doubles: the span of coordinates near the float limit overflows a float.
+    const double span = std::max({double(maxX) - minX, double(maxZ) - minZ, 1.0});
+    Canvas canvas(size, minX, minZ, static_cast<float>((size - 2 * margin) / span), margin);
 
     const uint8_t kinds[5][3] = {{120, 120, 125}, {150, 200, 140}, {225, 205, 150}, {200, 40, 40}, {255, 255, 255}};
     for (int pass : {1, 2, 0, 3, 4})  // verges under the road, barriers and the line on top

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonText.h"
 #include "platform/core/Core.h"
 #include "platform/store/Store.h"
 #include "race/RaceManager.h"
@@ -124,7 +125,7 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
                               {"meanGapTolerance", kReplayMeanGapTolerance},
                               {"closeShareTolerance", kReplayCloseShare},
                               {"withinTolerance", within}};
-        std::cout << out.dump(2) << "\n";
+        std::cout << JsonText(out, 2) << "\n";
     } else {
         std::printf("%s: %s, %zu racers, %d frames (%.1f s) played\n", path.c_str(), rec.track.c_str(), rec.racers.size(),
                     frames, seconds);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/JsonText.h"
 #include "app/RacePlot.h"
 #include "app/RaceReplay.h"
 #include "control/OpponentControl.h"
@@ -213,7 +214,7 @@ private:
         if (!events_) return;
         json line = {{"t", engine::Clock::nowPrecise()}};
         line.update(event);
-        *events_ << line.dump() << '\n';
+        *events_ << JsonText(line) << '\n';
     }
 
     std::ostream* events_;
@@ -312,6 +313,13 @@ bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& err
     return true;
 }
 
+// A race option the track would not take: a line on stderr and a warning in the log (and
+// so in the event stream); the result tells what ran.
+void WarnNotTaken(const std::string& what) {
+    std::cerr << "vanta race: " << what << "\n";
+    engine::Log::Warning(what);
+}
+
 int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     std::ofstream eventsFile;
     if (o.eventsPath) {
@@ -325,14 +333,22 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     Session session(o.session);
     RacePlot plot;
     Recorder recorder(o.eventsPath ? &eventsFile : nullptr, o.plotPath ? &plot : nullptr);
+    session.ReportStoreProblems();
+    // The errors of loading the track and spawning its racers, for a race that cannot start.
+    std::vector<std::string> loadErrors;
+    struct Listening {
+        int id;
+        ~Listening() { engine::Log::RemoveListener(id); }
+    } errorListener{engine::Log::AddListener([&loadErrors](const engine::LogEntry& e) {
+        if (e.level == engine::LogLevel::Error && loadErrors.size() < 20) loadErrors.push_back(e.text);
+    })};
 
     // What the race menu stores when the player presses the race button.
     namespace K = Vanta::SavedKeys;
-    const bool timeTrial = o.raceType == RaceManager::RaceType::TimeTrial;
     engine::Store::SetString(K::PlayerVehicle, o.vehicleName);
     engine::Store::SetString(K::RaceType, engine::EnumName(o.raceType));
     engine::Store::SetString(K::AiDifficulty, o.difficultyName);
-    engine::Store::SetInt(K::Opponents, timeTrial ? 0 : o.opponents);
+    engine::Store::SetInt(K::Opponents, o.raceType == RaceManager::RaceType::TimeTrial ? 0 : o.opponents);
     engine::Store::SetInt(K::Laps, o.laps);
 
     if (!engine::Scenes::LoadNow(o.trackName)) {
@@ -351,12 +367,36 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         error = "'" + o.trackName + "' has no race manager";
         return 1;
     }
+    // A track that keeps its own race settings races those; the race that runs is what the
+    // result reports, and what it did not take is said.
+    if (o.typeAsked && rm->_raceType != o.raceType)
+        WarnNotTaken(o.trackName + " races " + engine::EnumName(rm->_raceType) + ", not the --type " +
+                     engine::EnumName(o.raceType) + " asked for");
+    if (o.lapsAsked && rm->totalLaps != o.laps)
+        WarnNotTaken(o.trackName + " races " + std::to_string(rm->totalLaps) + " laps, not the --laps " +
+                     std::to_string(o.laps) + " asked for");
+    const bool timeTrial = rm->_raceType == RaceManager::RaceType::TimeTrial;
+    const int lapsToRace = rm->totalLaps;
 
     engine::Ref<Statistics> playerStats;
     const int maxFrames = static_cast<int>(o.maxSeconds * o.session.fps + 0.5);
     int frame = 0;
     for (; frame < maxFrames; ++frame) {
         engine::Engine::Tick();
+        if (frame == 0) {
+            // The racers are spawned on the first frame; a race short of them cannot run.
+            const int spawned = static_cast<int>(engine::Scene::FindAll<Statistics>(true).size());
+            if (spawned == 0 || (spawned < rm->totalRacers && !loadErrors.empty())) {
+                error = "the race could not spawn its racers (" + std::to_string(spawned) + " of " +
+                        std::to_string(rm->totalRacers) + ")";
+                if (loadErrors.empty()) error += " and logged no error";
+                for (const std::string& e : loadErrors) error += "\n  " + e;
+                return 1;
+            }
+            if (o.opponentsAsked && !timeTrial && rm->totalRacers != o.opponents + 1)
+                WarnNotTaken(o.trackName + " races " + std::to_string(rm->totalRacers - 1) + " opponents, not the --opponents " +
+                             std::to_string(o.opponents) + " asked for");
+        }
         // The computer drives the player's vehicle from the start, and takes it back
         // whenever the race hands it to the player (a time trial does at its start line).
         if (!playerStats) {
@@ -373,11 +413,11 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         if (o.plotPath && frame % 6 == 0) plot.Sample();
         rm = RaceManager::instance;
         if (!rm) break;
-        if (timeTrial ? recorder.playerLaps() >= o.laps : recorder.Settled()) break;
+        if (timeTrial ? recorder.playerLaps() >= lapsToRace : recorder.Settled()) break;
     }
 
     result.track = o.trackName;
-    result.raceType = engine::EnumName(o.raceType);
+    result.raceType = engine::EnumName(rm ? rm->_raceType : o.raceType);
     result.seed = static_cast<long long>(o.session.seed);
     result.simulatedSeconds = engine::Clock::nowPrecise();
     result.state = rm ? engine::EnumName(rm->_raceState) : "none";
@@ -418,7 +458,8 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     result.bestTimeStored = engine::Store::Has(bestKey);
     result.bestTime = result.bestTimeStored ? engine::Store::GetFloat(bestKey) : 0.f;
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (o.plotPath) plot.Write(*o.plotPath);
+    session.ReportStoreProblems();
+    if (o.plotPath) result.plotFailed = !plot.Write(*o.plotPath);
     if (eventsFile.is_open()) eventsFile.flush();
     FindFaults(result);
     if (o.saveReplayPath) result.saveReplayCode = SaveRaceReplay(*o.saveReplayPath, false);

@@ -40,6 +40,8 @@ struct RaceOptions {
     double maxSeconds = 1200;
     std::vector<FieldOverride> overrides;
     std::optional<std::string> eventsPath, plotPath, saveReplayPath;
+    // Given on the command line (not the defaults): a track that races otherwise says so.
+    bool typeAsked = false, lapsAsked = false, opponentsAsked = false;
 };
 
 struct LapRecord {
@@ -78,6 +80,7 @@ struct RaceResult {
     std::vector<std::string> faults;
     std::vector<std::string> faultKinds;  // one per fault: what the summary counts it under
     int saveReplayCode = 0;               // what saving the replay came to (0: saved or not asked)
+    bool plotFailed = false;              // a plot was asked for and could not be written
 };
 
 // Runs the race; returns the process exit code (0 when it ran). `error` says why not.

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonText.h"
 #include "app/Session.h"
 
 extern char** environ;
@@ -182,7 +183,7 @@ int RunSweep(const SweepOptions& o) {
     if (o.asJson) {
         json out = {{"races", json::array()}, {"summary", summary}};
         for (json& race : races) out["races"].push_back(std::move(race));
-        std::cout << out.dump(2) << "\n";
+        std::cout << JsonText(out, 2) << "\n";
     } else {
         for (const json& race : races) {
             std::cout << RaceLine(race) << "\n";

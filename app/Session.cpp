@@ -1,8 +1,10 @@
 #include "app/Session.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/core/App.h"
 #include "platform/core/Log.h"
@@ -11,7 +13,7 @@
 
 namespace app {
 
-Session::Session(const SessionOptions& options) {
+Session::Session(const SessionOptions& options) : quietLog_(options.quietLog) {
     engine::Log::SetConsole(!options.quietLog);
     std::string path = options.storePath.empty() ? engine::DefaultStorePath() : options.storePath;
     store_ = std::make_unique<engine::SqliteStore>(path);
@@ -29,6 +31,17 @@ Session::~Session() {
     engine::Engine::Shutdown();
     if (store_) store_->Save();
     engine::Store::Use(nullptr);
+}
+
+engine::KeyValueStore& Session::store() { return *store_; }
+
+void Session::ReportStoreProblems() {
+    const std::string& problem = store_->problem();
+    if (problem.empty() || problem == reported_) return;
+    reported_ = problem;
+    // With the log's console echo on, the warning itself reaches stderr.
+    if (quietLog_) std::cerr << "vanta: " << problem << "\n";
+    engine::Log::Warning(problem);
 }
 
 bool Options::Flag(const std::string& name) {
@@ -79,10 +92,35 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so) {
     }
     if (fps) {
         double f = 0;
-        if (!ParseFloat(*fps, f) || f <= 0 || f > 1000) return "--fps takes a frame rate above 0";
+        // The lowest rate is a quotient of floats: a hair of rounding may not refuse it.
+        if (!ParseFloat(*fps, f) || !(f >= MinFps() * (1 - 1e-6) && f <= kMaxFps)) {
+            char limits[96];
+            std::snprintf(limits, sizeof limits, "--fps takes a frame rate from %g to %g", MinFps(), kMaxFps);
+            return limits;
+        }
         so.fps = static_cast<float>(f);
     }
-    if (store) so.storePath = *store;
+    if (store) {
+        if (store->empty()) return "--store needs a file name";
+        so.storePath = *store;
+    }
+    return {};
+}
+
+double MinFps() {
+    const engine::EngineConfig defaults;
+    return 1.0 / (static_cast<double>(defaults.stepDelta) * defaults.maxStepsPerFrame);
+}
+
+std::string ParseMaxSeconds(const std::string& text, double& seconds) {
+    double s = 0;
+    // Written so that nan and inf fail the test too.
+    if (!ParseFloat(text, s) || !(s > 0 && s <= kMaxSeconds)) {
+        char message[96];
+        std::snprintf(message, sizeof message, "--max-seconds takes seconds above 0, at most %.0f", kMaxSeconds);
+        return message;
+    }
+    seconds = s;
     return {};
 }
 

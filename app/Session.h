@@ -9,6 +9,10 @@
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
+namespace engine {
+class SqliteStore;
+}
+
 namespace app {
 
 struct SessionOptions {
@@ -26,10 +30,16 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    engine::KeyValueStore& store() { return *store_; }
+    engine::KeyValueStore& store();
+    // Says, on stderr and in the log (a race's event stream carries it as a warning), that
+    // the store cannot keep what this run writes; each new problem once. Call it once the
+    // listeners are in place and again at the end of the run.
+    void ReportStoreProblems();
 
 private:
-    std::unique_ptr<engine::KeyValueStore> store_;
+    std::unique_ptr<engine::SqliteStore> store_;
+    bool quietLog_ = false;
+    std::string reported_;
 };
 
 // Small option parsing shared by the commands: "--name value" pairs and flags.
@@ -54,5 +64,15 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so);
 
 bool ParseInt(const std::string& text, long long& out);
 bool ParseFloat(const std::string& text, double& out);
+
+// The frame rates a run can keep: below the lowest, one frame would need more physics
+// steps than a frame may take, and the physics would fall behind the clock.
+double MinFps();
+constexpr double kMaxFps = 1000;
+// The longest run --max-seconds asks for (eleven and a half simulated days).
+constexpr double kMaxSeconds = 1e6;
+// Reads "--max-seconds S" (above 0, at most kMaxSeconds) into `seconds`; returns what is
+// wrong with it, or an empty text.
+std::string ParseMaxSeconds(const std::string& text, double& seconds);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonText.h"
 #include "platform/store/SqliteStore.h"
 
 namespace app {
@@ -24,6 +25,11 @@ constexpr const char* kUsage =
 int Usage(const std::string& problem) {
     std::cerr << "vanta store: " << problem << "\n" << kUsage;
     return 2;
+}
+
+int Failed(const std::string& problem) {
+    std::cerr << "vanta store: " << problem << "\n";
+    return 1;
 }
 
 // The shortest text that reads back as the same float ("0.1", not "0.100000001").
@@ -60,8 +66,7 @@ int Dump(const engine::KeyValueStore& store) {
     for (const auto& entry : store.Keys()) {
         dump[entry.key] = {{"type", engine::StoreTypeName(entry.type())}, {"value", ValueJson(entry.value)}};
     }
-    // Bytes that are not UTF-8 (a hand-edited file) print as U+FFFD rather than failing the dump.
-    std::cout << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << JsonText(dump, 2) << "\n";
     return 0;
 }
 
@@ -95,6 +100,7 @@ int RunStoreCommand(const std::vector<std::string>& args) {
     while (i < args.size() && args[i].rfind("--", 0) == 0) {
         if (args[i] == "--store" && i + 1 < args.size()) {
             path = args[i + 1];
+            if (path.empty()) return Usage("--store needs a file name");
             i += 2;
         } else if (args[i] == "--help") {
             std::cout << kUsage;
@@ -119,6 +125,11 @@ int RunStoreCommand(const std::vector<std::string>& args) {
 
     if (path.empty()) path = engine::DefaultStorePath();
     engine::SqliteStore store(path);
+    // A store that could not be opened would read as empty and take writes into memory
+    // only: say so and fail rather than report an answer about a file we never saw.
+    if (!store.persistent()) return Failed("cannot open " + path);
+    const bool writes = command == "set" || command == "delete";
+    if (writes && !store.writable()) return Failed("cannot write " + path + ": " + store.problem());
 
     if (command == "dump") return Dump(store);
     if (command == "get") {
@@ -130,12 +141,15 @@ int RunStoreCommand(const std::vector<std::string>& args) {
         std::cout << ValueText(*value) << "\n";
         return 0;
     }
+    int status = 0;
     if (command == "delete") {
         store.Delete(rest[0]);
         store.Save();
-        return 0;
+    } else {
+        status = Set(store, rest[0], rest[1], rest[2]);
     }
-    return Set(store, rest[0], rest[1], rest[2]);
+    if (status == 0 && !store.writable()) return Failed("the change did not reach " + path + ": " + store.problem());
+    return status;
 }
 
 }  // namespace app

@@ -306,7 +306,7 @@ engine::Routine OpponentControl::UseNitro(float time) {
     // A car holds back with something ahead; a bike fires whatever is ahead.
     const bool car = dynamic_cast<const Car_Controller*>(vehicle.get()) != nullptr;
     vehicle->usingNitro = car ? !somethingFront : true;
-    co_await engine::WaitSeconds(time);
+    co_await engine::WaitSeconds{time};
     if (vehicle) vehicle->usingNitro = false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "platform/core/Log.h"
@@ -125,28 +126,56 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)), h_(std::mak
     auto parent = std::filesystem::path(path_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
-    OpenResult result = TryOpen(path_);
+    constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    OpenResult result = TryOpen(path_, kReadWrite);
     if (result == OpenResult::NotAStore) {
         Close();
         MoveAside();
-        result = movedAside_.empty() ? OpenResult::Failed : TryOpen(path_);
+        result = movedAside_.empty() ? OpenResult::Failed : TryOpen(path_, kReadWrite);
+    }
+    if (result == OpenResult::Failed && std::filesystem::exists(path_, ec)) {
+        // A good store on a read-only mount or a full disk: read it as it is. Without the
+        // right to make its side files, only an immutable open reads it at all.
+        Close();
+        result = TryOpen(path_, SQLITE_OPEN_READONLY);
+        if (result != OpenResult::Ok) {
+            Close();
+            std::string uri = "file:";
+            for (char c : path_) {
+                if (c == '%') uri += "%25";
+                else if (c == '?') uri += "%3F";
+                else if (c == '#') uri += "%23";
+                else uri += c;
+            }
+            result = TryOpen(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        }
+        if (result != OpenResult::Ok) result = OpenResult::Failed;  // never moved aside from here
     }
     if (result == OpenResult::Ok) {
         persistent_ = true;
+        writable_ = sqlite3_db_readonly(h_->db, "main") == 0;
+        if (!writable_)
+            problem_ = "The store file '" + path_ +
+                       "' can be read but not written; changes are kept in memory for this run only.";
     } else {
         Close();
-        Log::Error("Could not open the store file '" + path_ +
-                        "'; settings and progress are kept in memory for this run only.");
-        TryOpen(":memory:");
+        problem_ = "Could not open the store file '" + path_ +
+                   "'; settings and progress are kept in memory for this run only.";
+        Log::Error(problem_);
+        TryOpen(":memory:", kReadWrite);
+        writable_ = true;  // the memory store takes every write
     }
+    if (!writable_) Log::Warning(problem_);
     if (!Prepare()) Report("preparing the store's statements");
 }
 
 SqliteStore::~SqliteStore() { Close(); }
 
-SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
-    bool existed = file != ":memory:" && std::filesystem::exists(file);
-    int rc = sqlite3_open_v2(file.c_str(), &h_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file, int flags) {
+    std::error_code ec;
+    const bool readOnly = (flags & SQLITE_OPEN_READONLY) != 0;
+    bool existed = file != ":memory:" && std::filesystem::exists(file, ec);
+    int rc = sqlite3_open_v2(file.c_str(), &h_->db, flags, nullptr);
     if (rc != SQLITE_OK) return existed && !IsEnvironmentError(rc) ? OpenResult::NotAStore : OpenResult::Failed;
     sqlite3_busy_timeout(h_->db, 2000);
 
@@ -156,6 +185,7 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
 
     if (tables == 0) {
         // A new (or empty) file: make it ours.
+        if (readOnly) return OpenResult::Failed;
         std::string init = "BEGIN IMMEDIATE; PRAGMA application_id = " + std::to_string(kApplicationId) +
                            "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; " +
                            kCreateSchema + "; COMMIT;";
@@ -190,8 +220,10 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file) {
 
     // Write-ahead log with normal syncing: a commit is in the log before the call returns, so a
     // killed process loses nothing, and a Set costs no full fsync.
-    Exec("PRAGMA journal_mode = WAL");
-    Exec("PRAGMA synchronous = NORMAL");
+    if (!readOnly) {
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = NORMAL");
+    }
     return OpenResult::Ok;
 }
 
@@ -221,9 +253,9 @@ void SqliteStore::MoveAside() {
     namespace fs = std::filesystem;
     std::string base = path_ + ".corrupt-" + Timestamp();
     std::string aside = base;
-    for (int n = 1; fs::exists(aside); ++n) aside = base + "." + std::to_string(n);
-
     std::error_code ec;
+    for (int n = 1; fs::exists(aside, ec); ++n) aside = base + "." + std::to_string(n);
+
     fs::rename(path_, aside, ec);
     if (ec) {
         Log::Error("The store file '" + path_ + "' is not a readable store and could not be moved to '" +
@@ -232,7 +264,7 @@ void SqliteStore::MoveAside() {
     }
     // The side files belong to the bad file, not to the fresh one.
     for (const char* suffix : {"-wal", "-journal"}) {
-        if (fs::exists(path_ + suffix)) fs::rename(path_ + suffix, aside + suffix, ec);
+        if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, aside + suffix, ec);
     }
     fs::remove(path_ + "-shm", ec);
     movedAside_ = aside;
@@ -252,8 +284,17 @@ void SqliteStore::Report(const char* what) const {
                     (h_->db ? sqlite3_errmsg(h_->db) : "no database"));
 }
 
+void SqliteStore::Unsaved(const std::string& what) {
+    if (!writeFailed_ && writable_) {
+        writeFailed_ = true;
+        problem_ = "Store '" + path_ + "': " + what + " failed (" + (h_->db ? sqlite3_errmsg(h_->db) : "no database") +
+                   "); changes are kept in memory for this run only.";
+    }
+}
+
 std::optional<StoreValue> SqliteStore::Find(const std::string& key) const {
-    if (!h_->find) return std::nullopt;
+    if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+    if (!h_->find || unsavedDeleteAll_) return std::nullopt;
     Reset reset{h_->find};
     BindText(h_->find, 1, key);
     int rc = sqlite3_step(h_->find);
@@ -263,27 +304,51 @@ std::optional<StoreValue> SqliteStore::Find(const std::string& key) const {
 }
 
 void SqliteStore::Set(const std::string& key, StoreValue value) {
-    if (!h_->upsert) return;
-    Reset reset{h_->upsert};
-    BindText(h_->upsert, 1, key);
-    sqlite3_bind_text(h_->upsert, 2, StoreTypeName(TypeOf(value)), -1, SQLITE_STATIC);
-    if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(h_->upsert, 3, *i);
-    if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(h_->upsert, 4, *f);
-    if (auto* s = std::get_if<std::string>(&value)) BindText(h_->upsert, 5, *s);
-    if (sqlite3_step(h_->upsert) != SQLITE_DONE) Report("writing a key");
+    if (writable_ && h_->upsert) {
+        Reset reset{h_->upsert};
+        BindText(h_->upsert, 1, key);
+        sqlite3_bind_text(h_->upsert, 2, StoreTypeName(TypeOf(value)), -1, SQLITE_STATIC);
+        if (auto* i = std::get_if<int>(&value)) sqlite3_bind_int(h_->upsert, 3, *i);
+        if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(h_->upsert, 4, *f);
+        if (auto* s = std::get_if<std::string>(&value)) BindText(h_->upsert, 5, *s);
+        if (sqlite3_step(h_->upsert) == SQLITE_DONE) {
+            // Kept over the file too while an earlier delete-all is still pending there.
+            if (unsavedDeleteAll_) unsaved_[key] = std::move(value);
+            else unsaved_.erase(key);
+            return;
+        }
+        Report("writing a key");
+        Unsaved("writing a key");
+    }
+    unsaved_[key] = std::move(value);
 }
 
 void SqliteStore::Delete(const std::string& key) {
-    if (!h_->remove) return;
-    Reset reset{h_->remove};
-    BindText(h_->remove, 1, key);
-    if (sqlite3_step(h_->remove) != SQLITE_DONE) Report("deleting a key");
+    if (writable_ && h_->remove) {
+        Reset reset{h_->remove};
+        BindText(h_->remove, 1, key);
+        if (sqlite3_step(h_->remove) == SQLITE_DONE) {
+            unsaved_.erase(key);
+            return;
+        }
+        Report("deleting a key");
+        Unsaved("deleting a key");
+    }
+    unsaved_[key] = std::nullopt;
 }
 
 void SqliteStore::DeleteAll() {
-    if (!h_->deleteAll) return;
-    Reset reset{h_->deleteAll};
-    if (sqlite3_step(h_->deleteAll) != SQLITE_DONE) Report("deleting all keys");
+    unsaved_.clear();
+    if (writable_ && h_->deleteAll) {
+        Reset reset{h_->deleteAll};
+        if (sqlite3_step(h_->deleteAll) == SQLITE_DONE) {
+            unsavedDeleteAll_ = false;
+            return;
+        }
+        Report("deleting all keys");
+        Unsaved("deleting all keys");
+    }
+    unsavedDeleteAll_ = true;
 }
 
 void SqliteStore::Save() {
@@ -292,14 +357,22 @@ void SqliteStore::Save() {
 }
 
 std::vector<StoreEntry> SqliteStore::Keys() const {
-    std::vector<StoreEntry> entries;
-    if (!h_->all) return entries;
-    Reset reset{h_->all};
-    int rc;
-    while ((rc = sqlite3_step(h_->all)) == SQLITE_ROW) {
-        if (auto value = ColumnValue(h_->all, 1)) entries.push_back({ColumnText(h_->all, 0), std::move(*value)});
+    std::map<std::string, StoreValue> merged;
+    if (h_->all && !unsavedDeleteAll_) {
+        Reset reset{h_->all};
+        int rc;
+        while ((rc = sqlite3_step(h_->all)) == SQLITE_ROW) {
+            if (auto value = ColumnValue(h_->all, 1)) merged.emplace(ColumnText(h_->all, 0), std::move(*value));
+        }
+        if (rc != SQLITE_DONE) Report("listing the keys");
     }
-    if (rc != SQLITE_DONE) Report("listing the keys");
+    for (const auto& [key, value] : unsaved_) {
+        if (value) merged[key] = *value;
+        else merged.erase(key);
+    }
+    std::vector<StoreEntry> entries;
+    entries.reserve(merged.size());
+    for (auto& [key, value] : merged) entries.push_back({key, std::move(value)});
     return entries;
 }
 

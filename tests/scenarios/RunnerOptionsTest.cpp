@@ -1,4 +1,6 @@
 // The race runner's own contract: what it lists, and the clear refusal of bad options.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,4 +80,178 @@ TEST(RaceRunner, FieldOverrideReachesTheLoadedTrack) {
     auto j = nlohmann::json::parse(out.out.substr(start, end - start + 1), nullptr, false);
     ASSERT_TRUE(j.is_object()) << out.out;
     EXPECT_EQ(j["racers"][0]["name"], "Tester");
+}
+
+namespace {
+
+// The JSON object in what a run printed (stderr lines may come around it).
+nlohmann::json ResultOf(const std::string& out) {
+    auto start = out.find("{\n"), end = out.rfind("\n}");
+    if (start == std::string::npos || end == std::string::npos) return nullptr;
+    return nlohmann::json::parse(out.substr(start, end - start + 2), nullptr, false);
+}
+
+}  // namespace
+
+TEST(RaceRunner, OptionsThatCannotRunAsAskedAreRefusedWithTheRealLimits) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::string longName(251, 't');
+    const Case cases[] = {
+        {"race --headless --max-seconds 1e10", "--max-seconds takes seconds above 0, at most 1000000"},
+        {"race --headless --max-seconds 36e6", "--max-seconds takes seconds above 0, at most 1000000"},
+        {"race --headless --max-seconds inf", "--max-seconds takes seconds above 0"},
+        {"race --headless --max-seconds nan", "--max-seconds takes seconds above 0"},
+        {"race --headless --max-seconds 0", "--max-seconds takes seconds above 0"},
+        {"race --headless --fps nan", "--fps takes a frame rate from 6.25 to 1000"},
+        {"race --headless --fps 1e-30", "--fps takes a frame rate from 6.25 to 1000"},
+        {"race --headless --fps 5", "--fps takes a frame rate from 6.25 to 1000"},
+        {"race --headless --fps 1001", "--fps takes a frame rate from 6.25 to 1000"},
+        {"race --headless --track " + longName, "unknown track '" + longName + "'"},
+        {"race --headless --store ''", "--store needs a file name"},
+        {"race --headless --plot /nonexistent-folder/plot.png", "cannot write the plot /nonexistent-folder/plot.png"},
+        {"play --headless --scene ''", "--scene needs a scene name"},
+        {"play --headless --max-seconds nan", "--max-seconds takes seconds above 0"},
+        {"play --headless --fps 0", "--fps takes a frame rate from 6.25 to 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        vanta_test::ProgramOutput out = vanta_test::RunVanta(c.args, "2>&1");
+        EXPECT_EQ(out.exitCode, 2) << out.out;
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
+    }
+}
+
+TEST(RaceRunner, OddButPossibleOptionsRunSoundly) {
+    const std::string folder = VANTA_TEST_OUTPUT_DIR "/runner-odd";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string args;
+        std::string said;  // part of what it printed
+    };
+    const std::string store = "--store " + folder + "/odd.db ";
+    const Case cases[] = {
+        {store + "--fps 6.25", "\"state\""},
+        {store + "--fps 1000", "\"state\""},
+        // A file name longer than the file system takes: the run goes on with a store in memory.
+        {"--store " + folder + "/" + std::string(256, 's'), "kept in memory for this run only"},
+        // Bytes that are not UTF-8 in a racer's name reach the JSON as U+FFFD.
+        {store + "--set RaceManager.playerName=$(printf 'Ann\\377')", "Ann\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string events = folder + "/events.jsonl";
+        vanta_test::ProgramOutput out =
+            vanta_test::RunVanta("race --headless --json --max-seconds 1 --events " + events + " " + c.args, "2>&1");
+        EXPECT_EQ(out.exitCode, 0) << out.out;
+        EXPECT_NE(out.out.find(c.said), std::string::npos) << out.out;
+        EXPECT_TRUE(ResultOf(out.out).is_object()) << out.out;
+        std::ifstream in(events);
+        int lines = 0;
+        for (std::string line; std::getline(in, line); ++lines)
+            EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+        EXPECT_GT(lines, 0);
+    }
+}
+
+TEST(RaceRunner, ResultsReportTheRaceThatRan) {
+    // An override the race takes is the race that runs: one lap, not the three asked for.
+    vanta_test::ProgramOutput set =
+        RunRace("--headless --json --type TimeTrial --laps 3 --max-seconds 600 --set RaceManager.totalLaps=1");
+    ASSERT_EQ(set.exitCode, 0) << set.out;
+    EXPECT_EQ(ResultOf(set.out)["laps"], 1) << set.out;
+    EXPECT_EQ(ResultOf(set.out)["timeLimitReached"], false) << set.out;
+
+    // The bench track races its own settings: the result says what ran, stderr says why.
+    vanta_test::ProgramOutput bench =
+        RunRace("--headless --json --track Track1Bench --type TimeTrial --laps 1 --opponents 0 --max-seconds 0.5");
+    ASSERT_EQ(bench.exitCode, 0) << bench.out;
+    const nlohmann::json result = ResultOf(bench.out);
+    EXPECT_NE(result["raceType"], "TimeTrial") << bench.out;
+    EXPECT_NE(bench.out.find("Track1Bench races " + result["raceType"].get<std::string>() + ", not the --type TimeTrial asked for"),
+              std::string::npos)
+        << bench.out;
+    EXPECT_NE(bench.out.find("opponents, not the --opponents 0 asked for"), std::string::npos) << bench.out;
+}
+
+// Races on content that a player or a modder broke, in a content folder of the test's own
+// that shares the shipped files and replaces a few.
+class BrokenContentRace : public testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(VANTA_TEST_OUTPUT_DIR) / "broken-content" / info->name();
+        fs::remove_all(root);
+        const fs::path shipped = fs::path(VANTA_SOURCE_DIR) / "content";
+        fs::create_directories(root / "content" / "resources");
+        fs::create_directories(root / "content" / "scenes");
+        for (auto& e : fs::directory_iterator(shipped))
+            if (e.path().filename() != "resources" && e.path().filename() != "scenes")
+                fs::create_symlink(e.path(), root / "content" / e.path().filename());
+        for (auto& e : fs::directory_iterator(shipped / "resources"))
+            if (e.path().filename() != "PlayerVehicles")
+                fs::create_symlink(e.path(), root / "content" / "resources" / e.path().filename());
+        fs::copy(shipped / "resources" / "PlayerVehicles", root / "content" / "resources" / "PlayerVehicles");
+        for (auto& e : fs::directory_iterator(shipped / "scenes"))
+            fs::create_symlink(e.path(), root / "content" / "scenes" / e.path().filename());
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::filesystem::remove(root / "content" / name);
+        std::ofstream(root / "content" / name, std::ios::binary) << text;
+    }
+    vanta_test::ProgramOutput Race(const std::string& args) {
+        return vanta_test::RunProgram("VANTA_CONTENT='" + (root / "content").string() + "' " VANTA_EXECUTABLE
+                                      " race --headless --json --store '" + (root / "store.db").string() + "' " + args +
+                                      " 2>&1");
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(BrokenContentRace, ABrokenVehicleTemplateEndsTheRaceAtOnceWithItsError) {
+    Write("resources/PlayerVehicles/BikeA.json", R"({"name": "BikeA", "components": [ {"type": "NoSuchPart"} ]})");
+    vanta_test::ProgramOutput out = Race("--vehicle BikeA --max-seconds 600");
+    EXPECT_EQ(out.exitCode, 1) << out.out;
+    EXPECT_NE(out.out.find("the race could not spawn its racers"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("resources/PlayerVehicles/BikeA.json: object \"BikeA\", field components[0]: unknown component \"NoSuchPart\""),
+              std::string::npos)
+        << out.out;
+    EXPECT_EQ(out.out.find("stopped at the time limit"), std::string::npos) << out.out;
+}
+
+TEST_F(BrokenContentRace, BytesThatAreNotUtf8InATrackKeepTheEventStreamValid) {
+    Write("scenes/Garbled.json", "{\"objects\": [ {\"name\": \"RaceManager\xff\", \"components\": [ {\"type\": \"RaceManager\"} ]} ]}");
+    const std::string events = (root / "events.jsonl").string();
+    vanta_test::ProgramOutput out = Race("--track Garbled --events '" + events + "'");
+    EXPECT_EQ(out.exitCode, 1) << out.out;
+    EXPECT_NE(out.out.find("track 'Garbled' could not be loaded"), std::string::npos) << out.out;
+    std::ifstream in(events);
+    bool sawError = false;
+    for (std::string line; std::getline(in, line);) {
+        auto e = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(e.is_discarded()) << line;
+        sawError = sawError || e.value("text", "").find("scenes/Garbled.json: not valid JSON") != std::string::npos;
+    }
+    EXPECT_TRUE(sawError);
+}
+
+TEST_F(BrokenContentRace, APlotOfFarAwayCoordinatesIsDrawnAndAnUnwritableOneFails) {
+    std::ifstream in(std::string(VANTA_SOURCE_DIR) + "/content/scenes/Track1.json");
+    nlohmann::json track = nlohmann::json::parse(in);
+    for (auto& o : track["objects"])
+        if (o.value("name", "") == "Path") o["children"][10]["position"] = {3e38, 0, -3e38};
+    Write("scenes/FarNode.json", track.dump());
+    const std::string plot = (root / "plot.png").string();
+    vanta_test::ProgramOutput out = Race("--track FarNode --max-seconds 2 --plot '" + plot + "'");
+    EXPECT_EQ(out.exitCode, 0) << out.out;
+    EXPECT_GT(std::filesystem::file_size(plot), 0u);
+
+    // A plot that cannot be written once the race is over fails the run, not silently.
+    std::filesystem::remove(plot);
+    std::filesystem::create_directories(plot);  // a folder where the picture should go
+    out = Race("--max-seconds 1 --plot '" + plot + "'");
+    EXPECT_EQ(out.exitCode, 2) << out.out;
+    EXPECT_NE(out.out.find("cannot write the plot"), std::string::npos) << out.out;
 }

@@ -352,4 +352,171 @@ TEST_F(SqliteStoreTest, CommandLineSetsGetsAndDumps) {
     EXPECT_EQ(Vanta("store nothing").exitCode, 2);
 }
 
+
+// ---- stores that cannot be written ----------------------------------------------------------
+
+// Each way a store can refuse writes. `prepare` makes the store file (holding Currency = 250
+// where a store could be made at all) and then takes away the right to write it; it returns
+// why the row cannot run on this machine, or an empty text. `undo` gives the right back.
+struct Unwritable {
+    const char* name;
+    const char* file;  // the store file, within the test's folder
+    bool readable;     // the old values can still be read
+    std::function<std::string(const fs::path& folder, const std::string& file)> prepare;
+    std::function<void(const fs::path& folder, const std::string& file)> undo;
+    friend void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+};
+
+int Shell(const std::string& command) { return vanta_test::RunProgram(command + " >/dev/null 2>&1").exitCode; }
+
+std::string MakeStore(const std::string& file) {
+    return vanta_test::RunVanta("store --store '" + file + "' set Currency int 250").exitCode == 0 ? ""
+                                                                                                  : "could not make the store";
+}
+
+std::string MountTmpfs(const fs::path& mount, const std::string& size) {
+    fs::create_directories(mount);
+    if (Shell("mount -t tmpfs -o size=" + size + " tmpfs '" + mount.string() + "'") != 0)
+        return "this test may not mount a tmpfs (it needs root in a namespace that allows mounts)";
+    return {};
+}
+
+const Unwritable kUnwritable[] = {
+    {"AFolder", "store.db", false,
+     [](const fs::path&, const std::string& file) {
+         fs::create_directories(file);
+         return std::string();
+     },
+     [](const fs::path&, const std::string&) {}},
+    {"AReadOnlyFile", "store.db", true,
+     [](const fs::path&, const std::string& file) {
+         std::string problem = MakeStore(file);
+         if (!problem.empty()) return problem;
+         // Root writes through file modes; the immutable flag holds even for root.
+         if (geteuid() == 0)
+             return Shell("chattr +i '" + file + "'") == 0 ? std::string() : "chattr +i is not allowed here";
+         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return std::string();
+     },
+     [](const fs::path&, const std::string& file) {
+         if (geteuid() == 0) Shell("chattr -i '" + file + "'");
+         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+     }},
+    {"AReadOnlyFolder", "mount/store.db", true,
+     [](const fs::path& folder, const std::string&) {
+         const fs::path mount = folder / "mount";
+         std::string problem = MountTmpfs(mount, "1m");
+         if (!problem.empty()) return problem;
+         problem = MakeStore((mount / "store.db").string());
+         if (problem.empty() && Shell("mount -o remount,ro '" + mount.string() + "'") != 0)
+             problem = "could not remount the tmpfs read-only";
+         return problem;
+     },
+     [](const fs::path& folder, const std::string&) { Shell("umount '" + (folder / "mount").string() + "'"); }},
+    {"AFullDisk", "mount/store.db", true,
+     [](const fs::path& folder, const std::string&) {
+         const fs::path mount = folder / "mount";
+         std::string problem = MountTmpfs(mount, "256k");
+         if (!problem.empty()) return problem;
+         problem = MakeStore((mount / "store.db").string());
+         Shell("dd if=/dev/zero of='" + (mount / "filler").string() + "' bs=4k");  // ends when the disk is full
+         return problem;
+     },
+     [](const fs::path& folder, const std::string&) { Shell("umount '" + (folder / "mount").string() + "'"); }},
+};
+
+class UnwritableStoreTest : public testing::TestWithParam<Unwritable> {
+protected:
+    void SetUp() override {
+        folder = TestFolder();
+        file = (folder / GetParam().file).string();
+        const std::string problem = GetParam().prepare(folder, file);
+        prepared = true;
+        if (!problem.empty()) GTEST_SKIP() << "skipped: " << problem;
+    }
+    void TearDown() override {
+        if (prepared) GetParam().undo(folder, file);
+    }
+    vanta_test::ProgramOutput Store(const std::string& args) {
+        return vanta_test::RunVanta("store --store '" + file + "' " + args, "2>&1");
+    }
+    fs::path folder;
+    std::string file;
+    bool prepared = false;
+};
+
+TEST_P(UnwritableStoreTest, SetFailsLoudlyAndTheOldValuesAreStillRead) {
+    // Big enough that it cannot fit the full disk's last free pages.
+    const std::string big(100000, 'x');
+    for (const std::string& change : {std::string("set Currency int 999"), "set Name string " + big, std::string("delete Currency")}) {
+        SCOPED_TRACE(change.substr(0, 30));
+        vanta_test::ProgramOutput run = Store(change);
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_NE(run.out.find("vanta store: "), std::string::npos) << run.out;
+    }
+    vanta_test::ProgramOutput get = Store("get Currency");
+    vanta_test::ProgramOutput dump = Store("dump");
+    if (GetParam().readable) {
+        EXPECT_EQ(get.exitCode, 0) << get.out;
+        EXPECT_NE(get.out.find("250\n"), std::string::npos) << get.out;
+        EXPECT_EQ(dump.exitCode, 0) << dump.out;
+        EXPECT_NE(dump.out.find("\"Currency\": {\n    \"type\": \"int\",\n    \"value\": 250"), std::string::npos) << dump.out;
+        EXPECT_EQ(dump.out.find("\"Name\""), std::string::npos) << "a refused write is not reported as stored";
+    } else {
+        EXPECT_EQ(get.exitCode, 1) << get.out;
+        EXPECT_NE(get.out.find("vanta store: cannot open"), std::string::npos) << get.out;
+        EXPECT_EQ(dump.exitCode, 1) << dump.out;
+        EXPECT_EQ(dump.out.find("{}"), std::string::npos) << "not an empty store: no store at all";
+    }
+}
+
+TEST_P(UnwritableStoreTest, ARaceWarnsOnStderrAndInItsEventsAndStillRuns) {
+    const std::string events = (folder / "events.jsonl").string();
+    vanta_test::ProgramOutput run = vanta_test::RunVanta(
+        "race --headless --json --max-seconds 1 --store '" + file + "' --events '" + events + "'", "2>&1 >/dev/null");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("kept in memory for this run only"), std::string::npos) << run.out;
+    std::ifstream in(events);
+    bool warned = false;
+    for (std::string line; std::getline(in, line);) {
+        auto e = nlohmann::json::parse(line, nullptr, false);
+        warned = warned || (e.value("type", "") == "log" && e.value("level", "") == "warning" &&
+                            e.value("text", "").find("kept in memory") != std::string::npos);
+    }
+    EXPECT_TRUE(warned) << "a warning event says the store keeps nothing";
+    if (GetParam().readable) {
+        EXPECT_NE(Store("get Currency").out.find("250"), std::string::npos) << "the race wrote nothing over the old values";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnwritableStoreTest, testing::ValuesIn(kUnwritable),
+                         [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteStoreTest, WritesTheFileRefusesAreKeptForTheRunOnly) {
+    { SqliteStore(file).SetInt("Currency", 250); }
+    if (Shell("chattr +i '" + file + "'") != 0) GTEST_SKIP() << "skipped: chattr +i is not allowed here";
+    {
+        LogCapture log;
+        SqliteStore store(file);
+        EXPECT_TRUE(store.persistent());
+        EXPECT_FALSE(store.writable());
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "The store file '" + file +
+                                                        "' can be read but not written; changes are kept in memory for this run only."));
+        store.SetInt("Currency", 5);
+        store.SetString("Name", "Ann");
+        store.Delete("Missing");
+        EXPECT_EQ(store.GetInt("Currency"), 5) << "the run sees its own changes";
+        ASSERT_EQ(store.Keys().size(), 2u);
+        store.DeleteAll();
+        EXPECT_TRUE(store.Keys().empty());
+        EXPECT_FALSE(store.Has("Currency"));
+        store.SetInt("Laps", 2);
+        EXPECT_EQ(store.Keys().size(), 1u);
+    }
+    Shell("chattr -i '" + file + "'");
+    SqliteStore again(file);
+    EXPECT_EQ(again.GetInt("Currency"), 250);
+    EXPECT_FALSE(again.Has("Name"));
+}
+
 }  // namespace
