@@ -428,6 +428,16 @@ const Unwritable kUnwritable[] = {
 class UnwritableStoreTest : public testing::TestWithParam<Unwritable> {
 protected:
     void SetUp() override {
+        // What a run killed halfway may have left: a mount, an immutable file.
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        const fs::path old = fs::path(VANTA_TEST_OUTPUT_DIR) / "store" / name;
+        std::error_code ec;
+        if (fs::exists(old / "mount", ec)) Shell("umount '" + (old / "mount").string() + "'");
+        if (fs::exists(old / "store.db", ec)) Shell("chattr -i '" + (old / "store.db").string() + "'");
+
         folder = TestFolder();
         file = (folder / GetParam().file).string();
         const std::string problem = GetParam().prepare(folder, file);
@@ -494,6 +504,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, UnwritableStoreTest, testing::ValuesIn(kUnwrita
 
 TEST_F(SqliteStoreTest, WritesTheFileRefusesAreKeptForTheRunOnly) {
     { SqliteStore(file).SetInt("Currency", 250); }
+    struct Release {
+        std::string file;
+        ~Release() { Shell("chattr -i '" + file + "'"); }
+    } release{file};
     if (Shell("chattr +i '" + file + "'") != 0) GTEST_SKIP() << "skipped: chattr +i is not allowed here";
     {
         LogCapture log;
