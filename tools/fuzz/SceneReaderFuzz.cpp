@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// The templates and assets the inputs reached stay cached for the whole run, as they do in
+// the game, and are still held when the process exits. libFuzzer checks every input for
+// leaks while it runs; the sanitizer's own check at exit would only report those caches.
+extern "C" const char* __lsan_default_options() { return "leak_check_at_exit=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (bool single : {false, true}) {
