@@ -310,11 +310,14 @@ TEST_F(StatisticsTest, RacerOnItsRoofIsPutBackAfterFiveSeconds) {
 }
 
 TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
+    // Far to the side, or down under the road (or on the ground outside the barriers, below
+    // it) however near the line: both are off the track.
     struct Case {
         float across;  // metres to the side of the racing line
+        float below;   // metres below it
         bool respawned;
     };
-    for (const Case c : {Case{25, true}, Case{10, false}}) {
+    for (const Case c : {Case{25, 0, true}, Case{10, 0, false}, Case{0, 3, true}, Case{10, 2, true}, Case{0, 1, false}}) {
         for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
         StartedRace();
         Statistics* player = Player();
@@ -323,12 +326,12 @@ TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
         player->Get<engine::RigidBody>()->SetVelocity({0, 0, 0});
         engine::Transform* back = player->lastPassedNode;
         const engine::Vector3 side = player->transform().right();
-        player->transform().SetPosition(player->transform().position() + side * c.across);
+        player->transform().SetPosition(player->transform().position() + side * c.across - engine::Vec3::up * c.below);
         Seconds(4.9f);
         EXPECT_GT(engine::Distance(player->transform().position(), back->position()), 2.f) << c.across;
         Seconds(0.3f);
         const bool atNode = engine::Distance(player->transform().position(), back->position()) < 0.5f;
-        EXPECT_EQ(atNode, c.respawned) << c.across << " m off the line";
+        EXPECT_EQ(atNode, c.respawned) << c.across << " m off the line, " << c.below << " m below it";
     }
 }
 
