@@ -21,6 +21,7 @@
 #include "race/RaceEvents.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
+#include "race/WaypointCircuit.h"
 
 namespace app {
 
@@ -39,6 +40,14 @@ constexpr float kBelowRoad = 1.5f;
 // window is longer than a stuck driver takes to ask for a respawn (10 s) and get it.
 constexpr float kStillDistance = 1.f;
 constexpr float kStillWindow = 15.f;
+
+// Where a racer is on the lap, in metres from the line.
+float LapMetres(const Vanta::ProgressTracker& tracker) {
+    const Vanta::WaypointCircuit* line = tracker.circuit();
+    const float length = line ? line->Length() : 0.f;
+    if (length <= 0) return 0;
+    return tracker.progressDistance - std::floor(tracker.progressDistance / length) * length;
+}
 
 bool ApplyOverride(const FieldOverride& o, std::string& error) {
     for (engine::SceneObject* g : engine::Scene::Objects()) {
@@ -108,20 +117,25 @@ public:
             const bool racing = rm->raceStarted && !s->finishedRace && !s->knockedOut;
             // Below the road: measured against the line where the racer's progress is.
             const auto* tracker = s->Get<Vanta::ProgressTracker>();
+            const float along = tracker ? LapMetres(*tracker) : 0.f;
             if (tracker && racing && pos.y < tracker->progressPoint.position.y - kBelowRoad) {
                 t.belowNow += dt;
-                t.longestBelow = std::max(t.longestBelow, t.belowNow);
+                if (t.belowNow > t.longestBelow) {
+                    t.longestBelow = t.belowNow;
+                    t.belowAt = along;
+                }
             } else {
                 t.belowNow = 0;
             }
             if (!racing) {
                 t.stillSince = now;
-                t.stillAt = pos;
-            } else if (engine::Distance(pos, t.stillAt) > kStillDistance) {
+                t.stillFrom = pos;
+            } else if (engine::Distance(pos, t.stillFrom) > kStillDistance) {
                 t.stillSince = now;
-                t.stillAt = pos;
-            } else {
-                t.longestStill = std::max(t.longestStill, static_cast<float>(now - t.stillSince));
+                t.stillFrom = pos;
+            } else if (static_cast<float>(now - t.stillSince) > t.longestStill) {
+                t.longestStill = static_cast<float>(now - t.stillSince);
+                t.stillAt = along;
             }
         }
     }
@@ -146,6 +160,8 @@ public:
         r.finishRank = t.finishRank;
         r.longestBelowRoad = t.longestBelow;
         r.longestStill = t.longestStill;
+        r.belowRoadAt = t.belowAt;
+        r.stillAt = t.stillAt;
     }
     void FillReward(RaceResult& result) const {
         result.rewardPaid = rewardSeen_;
@@ -161,7 +177,8 @@ private:
         int crossed = 0, finishRank = 0;
         float belowNow = 0, longestBelow = 0, longestStill = 0;
         double stillSince = 0;
-        engine::Vector3 stillAt{0};
+        engine::Vector3 stillFrom{0};
+        float belowAt = 0, stillAt = 0;  // metres into the lap where the longest spells were
     };
     Track& Of(const Statistics* s) { return tracks_[s]; }
 
@@ -262,6 +279,12 @@ const char* MedalName(int rank) {
         case 3: return "bronze";
         default: return "none";
     }
+}
+
+std::string Metres(double m) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f m", m);
+    return text;
 }
 
 std::string Seconds(double s) {
@@ -490,9 +513,11 @@ void FindFaults(RaceResult& r) {
                                      ", over 1.5 times the median lap of " + Seconds(median));
         }
         if (racer.longestBelowRoad >= 1.f)
-            fault("belowRoad", racer.name + " was below the road for " + Seconds(racer.longestBelowRoad));
+            fault("belowRoad", racer.name + " was below the road for " + Seconds(racer.longestBelowRoad) + ", " +
+                                   Metres(racer.belowRoadAt) + " into the lap");
         if (racer.longestStill >= kStillWindow)
-            fault("pinned", racer.name + " hardly moved for " + Seconds(racer.longestStill) + " while racing");
+            fault("pinned", racer.name + " hardly moved for " + Seconds(racer.longestStill) + " while racing, " +
+                                Metres(racer.stillAt) + " into the lap");
     }
     if (r.rewardPaid) {
         const RacerRecord* player = nullptr;

@@ -62,6 +62,7 @@ struct RacerRecord {
     int finishRank = 0;  // the rank it finished with
     float longestBelowRoad = 0;  // s, the longest spell more than a road's depth below the line
     float longestStill = 0;      // s, the longest spell hardly moving while racing
+    float belowRoadAt = 0, stillAt = 0;  // m into the lap where those spells were
     bool drifts = false;         // a drift racer: its score below
     float driftPoints = 0, bestDrift = 0, longestDrift = 0;
 };
