@@ -147,9 +147,7 @@ bool OpponentControl::CastSensor(const Vector3& origin, const Vector3& direction
                                  engine::SceneObject*& hitObject) const {
     engine::RayHit hit;
     hitObject = nullptr;
-    // What racers pass through (a ghost, a knocked-out racer's parts) is nothing to avoid.
-    static const int solid = ~(1 << engine::Layers::kIgnoreCollision);
-    if (!engine::Physics::CastRay(origin, direction, hit, length, solid)) return false;
+    if (!engine::Physics::CastRay(origin, direction, hit, length)) return false;
     hitObject = hit.sceneObject.get();
     return hitObject != nullptr;
 }
