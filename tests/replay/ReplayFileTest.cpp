@@ -200,7 +200,7 @@ TEST(ReplayFile, NoBytesMakeTheReaderMisbehave) {
     const std::vector<uint8_t> good = Vanta::EncodeRecording(Drive(2.f));
     std::mt19937 random(2024);
     int accepted = 0;
-    for (int run = 0; run < 3000; ++run) {
+    for (int run = 0; run < 10000; ++run) {
         std::vector<uint8_t> b = good;
         const int changes = 1 + static_cast<int>(random() % 4);
         for (int k = 0; k < changes; ++k) {
