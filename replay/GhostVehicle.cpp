@@ -139,6 +139,7 @@ void GhostVehicle::KeepLap(float lapSeconds) {
     Recording lap;
     lap.kind = Recording::Kind::Ghost;
     lap.track = engine::Scenes::Active().name;
+    lap.trackFingerprint = TrackFingerprint(lap.track);
     lap.playerVehicle = cacheVehicle_;
     if (const RaceManager* race = RaceManager::instance) {
         lap.raceType = engine::EnumName(race->_raceType);

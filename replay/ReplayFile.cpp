@@ -384,6 +384,7 @@ std::vector<uint8_t> EncodeRecording(const Recording& rec) {
     w.U16(static_cast<uint16_t>(std::clamp(rec.laps, 0, 65535)));
     w.U16(static_cast<uint16_t>(std::clamp(rec.opponents, 0, 65535)));
     w.U64(rec.seed);
+    w.U64(rec.trackFingerprint);
     w.F32(rec.stepSeconds);
     w.F32(rec.lapSeconds);
     w.U32(frames);
@@ -424,6 +425,7 @@ std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out) {
     rec.laps = r.U16();
     rec.opponents = r.U16();
     rec.seed = r.U64();
+    rec.trackFingerprint = r.U64();
     rec.stepSeconds = r.F32();
     rec.lapSeconds = r.F32();
     const uint32_t frames = r.U32();
@@ -548,7 +550,21 @@ std::string CheckRecordingContent(const Recording& rec) {
     if (!engine::Scenes::Exists(rec.track)) return "it is for the track '" + rec.track + "', which this game does not have";
     if (!engine::Content::TemplateExists("PlayerVehicles/" + rec.playerVehicle))
         return "it is for the vehicle '" + rec.playerVehicle + "', which this game does not have";
+    if (rec.trackFingerprint != 0 && rec.trackFingerprint != TrackFingerprint(rec.track))
+        return "it was recorded on an earlier layout of the track '" + rec.track + "'";
     return {};
+}
+
+uint64_t TrackFingerprint(const std::string& track) {
+    std::ifstream in(std::filesystem::path(engine::App::contentPath()) / "scenes" / (track + ".json"), std::ios::binary);
+    if (!in) return 0;
+    // FNV-1a over the file's bytes.
+    uint64_t h = 1469598103934665603ull;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    }
+    return h == 0 ? 1 : h;
 }
 
 std::string GhostFilePath(const std::string& track) {

@@ -4,7 +4,8 @@
 //
 // The file is ours, small and versioned:
 //   header   magic "VREC", format version, kind (replay or ghost), the race it came from
-//            (track, player vehicle, race type, difficulty, laps, opponents, seed), the
+//            (track and a fingerprint of its layout, player vehicle, race type,
+//            difficulty, laps, opponents, seed), the
 //            physics step, the lap time of a ghost, the frame count, and per racer its
 //            name, vehicle, template and what it is (player, motorbike, chassis frames);
 //   payload  per racer, every frame quantised (positions to 1/128 m, rotations to the
@@ -48,6 +49,9 @@ struct Recording {
     int laps = 0;
     int opponents = 0;
     uint64_t seed = 0;
+    // A hash of the track's scene file when it was recorded (0: not known). A track laid out
+    // anew since would have the racers float above or sink into the road: such a file is refused.
+    uint64_t trackFingerprint = 0;
     float stepSeconds = 0.02f;  // the physics step the frames were taken at
     float lapSeconds = 0;       // a ghost: the lap's time
     std::vector<Racer> racers;
@@ -63,8 +67,11 @@ std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out);
 // Files: the text returned is empty on success, else one message naming the file.
 std::string WriteRecordingFile(const std::string& path, const Recording& recording);
 std::string ReadRecordingFile(const std::string& path, Recording& out);
-// Whether this build can play it: the track and the player's vehicle must exist.
+// Whether this build can play it: the track (as it was laid out then) and the player's
+// vehicle must exist.
 std::string CheckRecordingContent(const Recording& recording);
+// The fingerprint of a track's scene file as this build has it (0 when there is none).
+uint64_t TrackFingerprint(const std::string& track);
 
 // Where the best time-trial lap of a track is kept: beside the store in use.
 std::string GhostFilePath(const std::string& track);

@@ -176,6 +176,7 @@ Recording ReplayManager::TakeRecording() const {
     rec.track = engine::Scenes::Active().name;
     rec.playerVehicle = engine::Store::GetString(SavedKeys::PlayerVehicle);
     rec.seed = engine::Engine::config().seed;
+    rec.trackFingerprint = TrackFingerprint(rec.track);
     rec.stepSeconds = engine::Clock::stepDelta();
     if (const RaceManager* rm = RaceManager::instance) {
         rec.raceType = engine::EnumName(rm->_raceType);

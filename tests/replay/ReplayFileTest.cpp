@@ -33,6 +33,7 @@ Recording Drive(float seconds, Recording::Kind kind = Recording::Kind::Replay) {
     rec.laps = 3;
     rec.opponents = 1;
     rec.seed = 0x1234567890abcdefull;
+    rec.trackFingerprint = 0xfedcba0987654321ull;
     rec.lapSeconds = kind == Recording::Kind::Ghost ? 61.25f : 0.f;
     std::mt19937 noise(7);
     std::uniform_real_distribution<float> jitter(-0.004f, 0.004f);
@@ -81,6 +82,7 @@ TEST(ReplayFile, RoundTripKeepsEveryValueWithinItsStep) {
         EXPECT_EQ(out.laps, in.laps);
         EXPECT_EQ(out.opponents, in.opponents);
         EXPECT_EQ(out.seed, in.seed);
+        EXPECT_EQ(out.trackFingerprint, in.trackFingerprint);
         EXPECT_FLOAT_EQ(out.stepSeconds, in.stepSeconds);
         EXPECT_FLOAT_EQ(out.lapSeconds, in.lapSeconds);
         ASSERT_EQ(out.racers.size(), in.racers.size());
@@ -280,12 +282,19 @@ TEST_F(ReplayFileOnDisk, WritesByRenameAndNeverLeavesAHalfFile) {
 
 TEST_F(ReplayFileOnDisk, OnlyTracksAndVehiclesOfThisGamePlay) {
     Recording rec = Drive(1.f);
+    rec.trackFingerprint = 0;  // not known: not checked
     EXPECT_EQ(Vanta::CheckRecordingContent(rec), "");
     rec.track = "Moonbase";
     EXPECT_EQ(Vanta::CheckRecordingContent(rec), "it is for the track 'Moonbase', which this game does not have");
     rec.track = "Track1";
     rec.playerVehicle = "Hovercraft";
     EXPECT_EQ(Vanta::CheckRecordingContent(rec), "it is for the vehicle 'Hovercraft', which this game does not have");
+    rec.playerVehicle = "BikeA";
+    rec.trackFingerprint = Vanta::TrackFingerprint("Track1");
+    EXPECT_NE(rec.trackFingerprint, 0u);
+    EXPECT_EQ(Vanta::CheckRecordingContent(rec), "");
+    rec.trackFingerprint ^= 1;  // laid out anew since
+    EXPECT_EQ(Vanta::CheckRecordingContent(rec), "it was recorded on an earlier layout of the track 'Track1'");
     EXPECT_EQ(Vanta::GhostFilePath("Track1"), (dir / "ghosts" / "Track1.ghost").string());
 }
 
