@@ -213,6 +213,16 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     replay->ExitReplay();
     EXPECT_EQ(race->_raceState, Vanta::RaceManager::RaceState::Complete);
     EXPECT_EQ(replay->replayState, ReplayManager::ReplayState::Playing);
+    for (int i = 0; i < 10; ++i) Step();
+    const int behind = replay->CurrentFrame;
+    EXPECT_GT(behind, 2);  // it ran on behind the results
+
+    // Replay chosen again continues where it is, marks and all.
+    ASSERT_TRUE(markSome());
+    replay->ViewReplay();
+    EXPECT_EQ(race->_raceState, Vanta::RaceManager::RaceState::Replay);
+    EXPECT_EQ(replay->CurrentFrame, behind);
+    EXPECT_TRUE(marked());
 }
 
 TEST_F(ReplayTest, FrozenToTheRecordingAtEverySpeedButOneAndStillWhilePaused) {

@@ -154,6 +154,11 @@ TEST(ReplayRunner, SavesARaceAndPlaysItBackWithinTheTolerance) {
         EXPECT_EQ(result["frames"].get<int>(), rec.frameCount());
         EXPECT_GE(result["comparedFrames"].get<int>(), rec.frameCount() - 4);
         EXPECT_LE(result["meanPositionGap"].get<double>(), kMeanGap);
+
+        // The game's own command plays it too (once through, without a window).
+        Outcome play = Vanta(dir, "play --headless --replay '" + file + "'");
+        EXPECT_EQ(play.exitCode, 0) << play.err;
+        EXPECT_NE(play.out.find(std::to_string(rec.frameCount()) + " frames"), std::string::npos) << play.out;
     }
 }
 
