@@ -52,7 +52,10 @@ std::vector<std::string> TrackNames() {
     for (const std::string& name : engine::Scenes::AllNames()) {
         const std::string path = engine::App::contentPath() + "/scenes/" + name + ".json";
         engine::SceneLoader::Result read = engine::SceneLoader::ReadFile(path, name, false);
-        if (!read.ok()) continue;
+        if (!read.ok()) {
+            std::cerr << "vanta race: " << read.error << "\n";
+            continue;
+        }
         bool track = false;
         for (engine::SceneObject* root : read.roots)
             if (root && (root->Get<RaceManager>() || root->FindInChildren<RaceManager>(true))) track = true;
@@ -63,6 +66,12 @@ std::vector<std::string> TrackNames() {
 }
 
 int List(bool asJson) {
+    // The engine is set up for the reading (the loaders of meshes, terrains, materials), with
+    // a store of its own in memory: a list changes nothing on disk.
+    SessionOptions so;
+    so.storePath = ":memory:";
+    so.quietLog = true;
+    Session session(so);
     const auto tracks = TrackNames();
     const auto vehicles = engine::Content::List("PlayerVehicles");
     if (asJson) {

@@ -27,6 +27,7 @@ TEST(RaceRunner, ListsTracksAndVehiclesAsJson) {
         return false;
     };
     EXPECT_TRUE(has(j["tracks"], "Track1"));
+    EXPECT_TRUE(has(j["tracks"], "DriftTrack")) << "a scene read with all the engine's loaders (its terrain)";
     EXPECT_TRUE(has(j["vehicles"], "BikeA"));
     EXPECT_TRUE(has(j["vehicles"], "CarA"));
     EXPECT_FALSE(has(j["tracks"], "Consent")) << "only scenes with a race manager are tracks";
