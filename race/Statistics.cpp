@@ -323,7 +323,8 @@ void Statistics::GhostVehicleLogic(bool firstLap, bool beatLastLap) {
     GhostVehicle* ghost = Get<GhostVehicle>();
     if (!ghost) return;
     // The cache keeps the best lap; a slower lap brings it back for the next ghost.
-    ghost->LapEnded(firstLap || beatLastLap, lapTimeCounter_);
+    // A first or faster lap is the best one now, and the time its file keeps.
+    ghost->LapEnded(firstLap || beatLastLap, bestLapCounter_);
 }
 
 // --- checkpoints and speed traps -------------------------------------------------------

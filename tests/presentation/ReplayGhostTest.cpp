@@ -22,6 +22,7 @@
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
 #include "vehicles/Skidmark.h"
+#include "vehicles/Wheels.h"
 
 namespace vanta_test {
 namespace {
@@ -304,6 +305,7 @@ TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
     g->Add<Vanta::Statistics>()->SetEnabled(false);
     g->Add<Vanta::ProgressTracker>()->SetEnabled(false);
     auto* engineSound = engine::CreateSceneObject("Engine", &g->transform())->Add<engine::AudioSource>();
+    auto* wheel = engine::CreateSceneObject("Wheel", &g->transform())->Add<Vanta::Wheels>();
     auto* ghost = g->Add<Vanta::GhostVehicle>();
     for (int i = 0; i < 10; ++i)
         ghost->vehicleState.emplace_back(engine::Vector3(static_cast<float>(i), 0, 0), engine::QuaternionIdentity,
@@ -319,6 +321,7 @@ TEST_F(GhostTest, AGhostIsNoRacerAndGoesWhenItsLapEnds) {
     EXPECT_EQ(engine::Scene::FindByName("Brakelights"), nullptr);
     EXPECT_FALSE(bike->brakelightGroup);
     EXPECT_TRUE(engineSound->mute);
+    EXPECT_FALSE(wheel->enabled());  // no tyre marks, smoke or surface sounds
 
     // Frames 1 .. 8 play (never 0 or the last), then the ghost removes itself.
     const engine::Ref<engine::SceneObject> handle(g);
@@ -458,6 +461,30 @@ TEST_F(GhostLapTest, TheGhostShowsTheBestLapAndTheTrackKeepsItForTheNextRun) {
     lapper->LapEnded(true, 20.f);
     EXPECT_EQ(GhostFrames(), 70);
     EXPECT_FLOAT_EQ(KeptLap(), 20.f);
+}
+
+TEST_F(GhostLapTest, TheStatisticsLeaveTheGhostAloneOnAnExactlyEqualLap) {
+    Vanta::GhostVehicle* lapper = NewRun();
+    auto* stats = player->Get<Vanta::Statistics>();
+    // A count-down clock judges a lap by the time handed over, so the test sets it exactly.
+    race->timerType = Vanta::RaceManager::TimerType::CountDown;
+    lapper->record = true;
+    Drive(30);
+    stats->CheckForBestTime(30.f);
+    ASSERT_EQ(GhostFrames(), 30);
+    race->activeGhostCar->name = "First ghost";
+
+    Drive(20);
+    stats->CheckForBestTime(30.f);  // exactly as fast: nothing happens
+    EXPECT_EQ(race->activeGhostCar->name, "First ghost");
+    EXPECT_EQ(lapper->vehicleState.size(), 20u);  // the recording runs on into the next lap
+
+    Drive(10);
+    stats->CheckForBestTime(31.f);  // slower: the best lap comes back as a new ghost
+    EXPECT_EQ(race->activeGhostCar->name, "Ghost");
+    EXPECT_EQ(GhostFrames(), 30);
+    EXPECT_TRUE(lapper->vehicleState.empty());
+    EXPECT_FLOAT_EQ(KeptLap(), 30.f);
 }
 
 TEST_F(GhostLapTest, AKeptLapOfAnotherVehicleRacesOnThatVehicleAndABadFileIsLeftAlone) {
