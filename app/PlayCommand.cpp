@@ -179,6 +179,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
 
     engine::desktop::WindowOptions wo;
     wo.fullscreen = fullscreen;
+    if (const char* size = std::getenv("VANTA_WINDOW_SIZE")) std::sscanf(size, "%dx%d", &wo.width, &wo.height);
     wo.touch = touch;
     wo.sound = !noSound && !screenshot;
     wo.vsync = !screenshot && !stats;
@@ -260,9 +261,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (stats && times.frames > 0) {
         const double n = times.frames;
         const double total = (times.tick + times.present) / n, drawing = (times.draw + times.present) / n;
-        std::printf("frames %d at %dx%d: %.2f ms a frame, drawing %.2f ms, outside drawing %.2f ms (%.0f%%)\n",
-                    times.frames, engine::Display::width(), engine::Display::height(), total, drawing, total - drawing,
-                    100.0 * (total - drawing) / total);
+        std::printf("frames %d at %dx%d: %.2f ms a frame, drawing %.2f ms (%.2f ms handing the scene and widgets to "
+                    "OpenGL, %.2f ms until the picture is shown), outside drawing %.2f ms (%.0f%%)\n",
+                    times.frames, engine::Display::width(), engine::Display::height(), total, drawing, times.draw / n,
+                    times.present / n, total - drawing, 100.0 * (total - drawing) / total);
     }
     engine::desktop::Window::Close();
     session.ReportStoreProblems();

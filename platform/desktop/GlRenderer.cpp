@@ -369,23 +369,9 @@ void GlRenderer::RenderCamera(Camera& camera) {
         break;
     }
 
+    const bool sky = camera.clearFlags == Camera::ClearFlags::Skybox;
     switch (camera.clearFlags) {
-        case Camera::ClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glUseProgram(skyProgram_);
-            glUniformMatrix4fv(sky_[kSkyInverse], 1, GL_FALSE, &glm::inverse(viewProjection_)[0][0]);
-            glUniform3fv(sky_[kSkyCamera], 1, &cameraPosition_[0]);
-            glUniform3fv(sky_[kSkyLight], 1, &lightDir[0]);
-            {
-                Color tint{0.5f, 0.5f, 0.5f, 1.f};
-                if (auto sky = DrawSettings::skybox(); sky && sky->HasProperty("_Tint")) tint = sky->GetColor("_Tint");
-                glUniform3f(sky_[kSkyTint], tint.r, tint.g, tint.b);
-            }
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glBindVertexArray(skyVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            break;
+        case Camera::ClearFlags::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
         case Camera::ClearFlags::SolidColor:
             glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b, camera.backgroundColor.a);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -434,6 +420,11 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     DrawItems(opaque_, false);
+    // The sky goes behind what is drawn, after it: only the pixels still empty are shaded.
+    if (sky) {
+        DrawSky(lightDir);
+        glUseProgram(litProgram_);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -446,6 +437,22 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
+}
+
+void GlRenderer::DrawSky(const Vector3& lightDir) {
+    glUseProgram(skyProgram_);
+    const Matrix4 inverse = glm::inverse(viewProjection_);
+    glUniformMatrix4fv(sky_[kSkyInverse], 1, GL_FALSE, &inverse[0][0]);
+    glUniform3fv(sky_[kSkyCamera], 1, &cameraPosition_[0]);
+    glUniform3fv(sky_[kSkyLight], 1, &lightDir[0]);
+    Color tint{0.5f, 0.5f, 0.5f, 1.f};
+    if (auto skybox = DrawSettings::skybox(); skybox && skybox->HasProperty("_Tint")) tint = skybox->GetColor("_Tint");
+    glUniform3f(sky_[kSkyTint], tint.r, tint.g, tint.b);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::SetMaterial(const Material& m) {

@@ -52,7 +52,7 @@ private:
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
     Target* TargetFor(RenderTexture& texture);
-    void DrawSky(const Camera& camera, const Matrix4& viewProjection);
+    void DrawSky(const Vector3& lightDir);
     void DrawItems(std::vector<Item>& items, bool transparent);
     void DrawParticles(const Camera& camera, const Matrix4& view);
     void DrawLines(const Camera& camera, const Matrix4& view);
