@@ -1209,6 +1209,80 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     return Json{{"objects", objects}};
 }
 
+// Scenery beyond the barriers: trees along the lap, a grandstand by the start straight and a
+// pond that mirrors the sky and whatever passes, each placed only where it is clear of every
+// part of the track. Drawn only: nothing here collides.
+bool ClearOfTrack(const Track& tr, dvec3 p, double margin) {
+    for (auto& o : tr.smp)
+        if (glm::length(dvec2(p.x, p.z) - o.p) < tr.sec.width / 2 + std::max(o.vergeL, o.vergeR) + tr.sec.barrierThickness + margin)
+            return false;
+    return true;
+}
+
+Json Boxy(const std::string& name, dvec3 at, dvec3 size, const char* material, double yaw = 0) {
+    Json o = Obj(name);
+    o["position"] = Vec(at);
+    o["rotation"] = Vec(dvec3(0, yaw, 0));
+    o["scale"] = Vec(size);
+    o["components"] = Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Box"}, {"sharedMaterials", {material}}}});
+    return o;
+}
+
+void AddScenery(Json& scene, const Track& tr, double finish) {
+    Json trees = Obj("Trees");
+    Json kids = Json::array();
+    int n = 0;
+    for (double s = 10; s < tr.length; s += 28) {
+        auto q = tr.At(s);
+        for (int side : {-1, 1}) {
+            const double lat = side * (tr.Extent(q, side) + 9 + 6 * ((n * 7) % 5) / 4.0);
+            const dvec3 p = tr.Point(s, lat, 0);
+            if (!ClearOfTrack(tr, p, 5)) continue;
+            const double h = 3 + (n % 3);
+            Json tree = Obj("Tree" + std::to_string(++n));
+            tree["position"] = Vec(p);
+            tree["children"] = Json::array({Boxy("Trunk", {0, h / 2, 0}, {0.6, h, 0.6}, "TreeTrunk"),
+                                            Boxy("Crown", {0, h + 1.6, 0}, {3.6, 3.4, 3.6}, (n % 2) ? "TreeLeaves" : "TreeLeavesDark", 45.0 * (n % 2)),
+                                            Boxy("Top", {0, h + 3.8, 0}, {2.0, 1.6, 2.0}, "TreeLeaves", 20)});
+            kids.push_back(tree);
+        }
+    }
+    trees["children"] = kids;
+    scene["objects"].push_back(trees);
+
+    // The grandstand faces the start straight from outside its left barrier.
+    {
+        auto q = tr.At(finish);
+        const dvec3 p = tr.Point(finish, -(tr.Extent(q, -1) + 7), 0);
+        if (ClearOfTrack(tr, p, 3)) {
+            const double yaw = q.heading / kDeg + 90;
+            Json stand = Obj("Grandstand");
+            stand["position"] = Vec(p);
+            stand["rotation"] = Vec(dvec3(0, yaw, 0));
+            stand["children"] = Json::array({Boxy("Seats", {0, 2, 0}, {6, 4, 36}, "Grandstand"),
+                                             Boxy("Back", {-3.2, 4.5, 0}, {0.6, 9, 36}, "GrandstandBack"),
+                                             Boxy("Roof", {-0.5, 9.2, 0}, {8, 0.4, 38}, "GrandstandRoof")});
+            scene["objects"].push_back(stand);
+        }
+    }
+
+    // A pond: the first place along the lap with room enough beside the track.
+    for (double s = 40; s < tr.length; s += 20) {
+        auto q = tr.At(s);
+        const int side = q.curvature > 0 ? -1 : 1;  // outside the bend
+        const dvec3 p = tr.Point(s, side * (tr.Extent(q, side) + 22), 0.08);
+        if (!ClearOfTrack(tr, p, 18)) continue;
+        Json pond = Obj("Pond");
+        pond["layer"] = "Water";
+        pond["position"] = Vec(p);
+        pond["components"] = Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Quad"}, {"sharedMaterials", {"Mirror"}}},
+                                          Json{{"type", "Reflection"}}});
+        pond["scale"] = Vec(dvec3(26, 1, 26));
+        scene["objects"].push_back(pond);
+        break;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // What a player sees and touches beyond the track: the camera drivers, the minimap camera
 // (the only one that draws the racers' pointers, on the "UI" layer), the waypoint arrow in
@@ -1462,6 +1536,7 @@ int main(int argc, char** argv) {
             Placed p;
             scenes[it.key()] = BuildScene(tr, *it, meshes, terrain ? &*terrain : nullptr, f, p);
             AddPresentation(scenes[it.key()]);
+            AddScenery(scenes[it.key()], tr, f.finish);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;
