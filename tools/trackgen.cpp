@@ -1228,9 +1228,55 @@ Json Boxy(const std::string& name, dvec3 at, dvec3 size, const char* material, d
     return o;
 }
 
-void AddScenery(Json& scene, const Track& tr, double finish) {
-    Json trees = Obj("Trees");
-    Json kids = Json::array();
+// Red and white kerbs along both edges of every bend, lying on the road's edge: drawn
+// only, as two meshes (one per colour).
+void BuildKerbs(const Track& tr, MeshOut& red, MeshOut& white) {
+    const double step = 2.0, wide = 0.9, lift = 0.03;
+    int k = 0;
+    for (double s = 0; s + step <= tr.length; s += step, ++k) {
+        auto q = tr.At(s + step / 2);
+        if (std::abs(q.curvature) < 1.0 / 160) continue;
+        MeshOut& m = (k % 2) ? red : white;
+        for (int side : {-1, 1}) {
+            const double in = side * (tr.sec.width / 2 - 0.2), out = side * (tr.sec.width / 2 + wide - 0.2);
+            const dvec3 a = tr.Point(s, in, lift), b = tr.Point(s, out, lift);
+            const dvec3 c = tr.Point(s + step, in, lift), d = tr.Point(s + step, out, lift);
+            const dvec3 up{0, 1, 0};
+            m.Quad(a, b, c, d, up, up, up, up, {0, 0}, {1, 0}, {0, 1}, {1, 1}, up);
+        }
+    }
+}
+
+// A box into a mesh: six faces, turned by `yaw` degrees about the vertical.
+void AddBox(MeshOut& m, dvec3 c, dvec3 size, double yaw) {
+    const double cy = std::cos(yaw * kDeg), sy = std::sin(yaw * kDeg);
+    auto P = [&](double x, double y, double z) {
+        x *= size.x / 2;
+        y *= size.y / 2;
+        z *= size.z / 2;
+        return c + dvec3(x * cy + z * sy, y, -x * sy + z * cy);
+    };
+    auto N = [&](double x, double y, double z) { return dvec3(x * cy + z * sy, y, -x * sy + z * cy); };
+    const glm::dvec2 u0{0, 0}, u1{1, 0}, u2{0, 1}, u3{1, 1};
+    struct Face {
+        dvec3 n, a, b, c, d;
+    };
+    const Face faces[] = {{{0, 1, 0}, {-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1}},
+                          {{0, -1, 0}, {-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}},
+                          {{1, 0, 0}, {1, -1, -1}, {1, -1, 1}, {1, 1, -1}, {1, 1, 1}},
+                          {{-1, 0, 0}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, 1}, {-1, 1, -1}},
+                          {{0, 0, 1}, {1, -1, 1}, {-1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+                          {{0, 0, -1}, {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}}};
+    for (const Face& f : faces) {
+        const dvec3 n = N(f.n.x, f.n.y, f.n.z);
+        m.Quad(P(f.a.x, f.a.y, f.a.z), P(f.b.x, f.b.y, f.b.z), P(f.c.x, f.c.y, f.c.z), P(f.d.x, f.d.y, f.d.z), n, n, n, n,
+               u0, u1, u2, u3, n);
+    }
+}
+
+// The trees along the lap as three meshes (trunks, light and dark crowns): three draws
+// for the whole wood.
+void BuildTrees(const Track& tr, MeshOut& trunks, MeshOut& leaves, MeshOut& darkLeaves) {
     int n = 0;
     for (double s = 10; s < tr.length; s += 28) {
         auto q = tr.At(s);
@@ -1238,15 +1284,35 @@ void AddScenery(Json& scene, const Track& tr, double finish) {
             const double lat = side * (tr.Extent(q, side) + 9 + 6 * ((n * 7) % 5) / 4.0);
             const dvec3 p = tr.Point(s, lat, 0);
             if (!ClearOfTrack(tr, p, 5)) continue;
+            ++n;
             const double h = 3 + (n % 3);
-            Json tree = Obj("Tree" + std::to_string(++n));
-            tree["position"] = Vec(p);
-            tree["children"] = Json::array({Boxy("Trunk", {0, h / 2, 0}, {0.6, h, 0.6}, "TreeTrunk"),
-                                            Boxy("Crown", {0, h + 1.6, 0}, {3.6, 3.4, 3.6}, (n % 2) ? "TreeLeaves" : "TreeLeavesDark", 45.0 * (n % 2)),
-                                            Boxy("Top", {0, h + 3.8, 0}, {2.0, 1.6, 2.0}, "TreeLeaves", 20)});
-            kids.push_back(tree);
+            AddBox(trunks, p + dvec3(0, h / 2, 0), {0.6, h, 0.6}, 0);
+            AddBox((n % 2) ? leaves : darkLeaves, p + dvec3(0, h + 1.6, 0), {3.6, 3.4, 3.6}, 45.0 * (n % 2));
+            AddBox(leaves, p + dvec3(0, h + 3.8, 0), {2.0, 1.6, 2.0}, 20);
         }
     }
+}
+
+void AddScenery(Json& scene, const Track& tr, double finish) {
+    Json kerbs = Obj("Kerbs");
+    const std::string prefix = "Tracks/" + tr.name;
+    kerbs["children"] = Json::array(
+        {Json{{"name", "Red"},
+              {"components", Json::array({Json{{"type", "MeshDrawer"}, {"mesh", prefix + "KerbRed"}, {"sharedMaterials", {"KerbRed"}}}})}},
+         Json{{"name", "White"},
+              {"components", Json::array({Json{{"type", "MeshDrawer"}, {"mesh", prefix + "KerbWhite"}, {"sharedMaterials", {"KerbWhite"}}}})}}});
+    scene["objects"].push_back(kerbs);
+
+    const std::string treesPrefix = "Tracks/" + tr.name;
+    Json trees = Obj("Trees");
+    Json kids = Json::array();
+    const std::pair<const char*, const char*> parts[] = {
+        {"Trunks", "TreeTrunk"}, {"Crowns", "TreeLeaves"}, {"DarkCrowns", "TreeLeavesDark"}};
+    for (auto [mesh, material] : parts)
+        kids.push_back({{"name", mesh},
+                        {"components", Json::array({Json{{"type", "MeshDrawer"},
+                                                         {"mesh", treesPrefix + "Tree" + mesh},
+                                                         {"sharedMaterials", {material}}}})}});
     trees["children"] = kids;
     scene["objects"].push_back(trees);
 
@@ -1338,6 +1404,7 @@ void AddPresentation(Json& scene) {
                                            {"nearClipPlane", 1},
                                            {"farClipPlane", 400},
                                            {"depth", 1},
+                                           {"cullingMask", ~(1 << 4)},  // no water: a mirror seen from above shows nothing new
                                            {"clearFlags", "SolidColor"},
                                            {"backgroundColor", {0.12, 0.25, 0.12, 1}},
                                            {"targetTexture", "Minimap"}},
@@ -1581,6 +1648,15 @@ int main(int argc, char** argv) {
         WriteJson(root / (prefix + "Barrier.mesh.json"), meshes.barrier.ToJson(), false);
         WriteJson(root / (prefix + "Ground.mesh.json"), meshes.ground.ToJson(), false);
         WriteJson(root / (prefix + "StartLine.mesh.json"), meshes.line.ToJson(), false);
+        MeshOut kerbRed, kerbWhite;
+        BuildKerbs(tr, kerbRed, kerbWhite);
+        WriteJson(root / (prefix + "KerbRed.mesh.json"), kerbRed.ToJson(), false);
+        WriteJson(root / (prefix + "KerbWhite.mesh.json"), kerbWhite.ToJson(), false);
+        MeshOut trunks, leaves, darkLeaves;
+        BuildTrees(tr, trunks, leaves, darkLeaves);
+        WriteJson(root / (prefix + "TreeTrunks.mesh.json"), trunks.ToJson(), false);
+        WriteJson(root / (prefix + "TreeCrowns.mesh.json"), leaves.ToJson(), false);
+        WriteJson(root / (prefix + "TreeDarkCrowns.mesh.json"), darkLeaves.ToJson(), false);
         if (terrain) WriteJson(root / (prefix + "Terrain.terrain.json"), TerrainJson(*terrain), false);
         for (auto& [n, j] : scenes) WriteJson(root / "scenes" / (n + ".json"), j, true);
         std::printf("wrote %s and %zu scene(s) below %s\n", (prefix + "*.mesh.json").c_str(), scenes.size(),

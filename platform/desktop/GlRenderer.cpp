@@ -295,7 +295,25 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     VertexLayout();
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(mesh->triangles.size());
+    const Bounds b = mesh->bounds();
+    g.boundsCentre = b.center;
+    g.boundsExtents = b.extents;
     return &g;
+}
+
+// A box outside any plane of the view is not drawn: racers behind the camera, the far side
+// of the lap, most of the scene in a mirror.
+bool GlRenderer::Visible(const GpuMesh& mesh, const Matrix4& model) const {
+    const Vector3 c = Vector3(model * Vector4(mesh.boundsCentre, 1.f));
+    const glm::mat3 m(model);
+    const Vector3 e = mesh.boundsExtents;
+    for (const Vector4& p : frustum_) {
+        const Vector3 n(p);
+        // The box's reach toward the plane's normal, through the model's axes.
+        const float r = e.x * std::abs(glm::dot(n, m[0])) + e.y * std::abs(glm::dot(n, m[1])) + e.z * std::abs(glm::dot(n, m[2]));
+        if (glm::dot(n, c) + p.w < -r) return false;
+    }
+    return true;
 }
 
 GlRenderer::Target* GlRenderer::TargetFor(RenderTexture& texture) {
@@ -357,6 +375,14 @@ void GlRenderer::RenderCamera(Camera& camera) {
 
     const Matrix4 view = camera.worldToCameraMatrix();
     viewProjection_ = camera.projectionMatrix() * view;
+    {
+        const Matrix4 t = glm::transpose(viewProjection_);
+        const Vector4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (int i = 0; i < 6; ++i) {
+            const float len = glm::length(Vector3(planes[i]));
+            frustum_[i] = len > 0.f ? planes[i] / len : planes[i];
+        }
+    }
     cameraPosition_ = Vector3(glm::inverse(view)[3]);
 
     // The light the scene is lit by: its first directional light.
@@ -408,6 +434,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
         static const Material kPlain;
         if (!m) m = &kPlain;
         const Matrix4 model = DrawnPose::Correction(d.sceneObject()) * d.transform().localToWorldMatrix();
+        if (!Visible(*g, model)) return;
         const float distance = glm::length(Vector3(model[3]) - cameraPosition_);
         (Transparent(*m) ? transparent_ : opaque_).push_back({g, model, m, distance});
     };

@@ -37,6 +37,7 @@ private:
         int indexCount = 0;
         uint32_t revision = 0;
         std::weak_ptr<Mesh> source;
+        Vector3 boundsCentre{0, 0, 0}, boundsExtents{0, 0, 0};  // the mesh's own box
     };
     struct Target {
         unsigned fbo = 0, color = 0, depth = 0;
@@ -70,6 +71,8 @@ private:
     std::vector<float> scratch_;
     std::vector<float> ages_;
     Vector3 cameraPosition_{0, 0, 0};
+    Vector4 frustum_[6];  // planes of the camera drawing now, inside positive
+    bool Visible(const GpuMesh& mesh, const Matrix4& model) const;
     Matrix4 viewProjection_{1.f};
     Vector2 viewportSize_{1, 1};
     double lastDrawMs_ = 0;

@@ -105,7 +105,8 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     s.ui = ui.get();
     RenderBackend::Set(std::move(renderer));
     Ui::SetBackend(std::move(ui));
-    s.input = std::make_unique<SdlInput>(options.touch);
+    // The mouse is always one finger as well: the menu camera turns with a drag either way.
+    s.input = std::make_unique<SdlInput>(true);
     s.input->SetEventListener([](const SDL_Event& e) {
         if (S().ui) S().ui->OnEvent(e);
         // The drawable follows the window (high-density screens have more pixels than points).

@@ -15,7 +15,7 @@ struct WindowOptions {
     bool fullscreen = false;
     bool hidden = false;       // screenshots under a virtual display need no visible window
     bool vsync = true;
-    bool touch = false;        // the mouse stands in for one finger on the on-screen controls
+    bool touch = false;        // the player drives with the on-screen controls
     bool sound = true;
     std::string title = "vanta";
 };
