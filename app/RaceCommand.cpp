@@ -62,6 +62,8 @@ std::vector<std::string> TrackNames() {
         engine::SceneLoader::Discard(read.roots);
         if (track) tracks.push_back(name);
     }
+    // The templates the scenes placed were cached on the way; no engine runs here to free them.
+    engine::Content::ClearCache();
     return tracks;
 }
 
