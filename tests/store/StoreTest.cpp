@@ -533,4 +533,32 @@ TEST_F(SqliteStoreTest, WritesTheFileRefusesAreKeptForTheRunOnly) {
     EXPECT_FALSE(again.Has("Name"));
 }
 
+
+// A store in a folder the player may not look into: the look-up itself fails, which must be
+// a store that cannot be opened, never an escaped error. Root may look anywhere, so as root
+// the program runs as the unprivileged "nobody".
+TEST_F(SqliteStoreTest, AStoreInAFolderTheUserMayNotReadIsRefusedNotACrash) {
+    const fs::path locked = folder / "locked";
+    fs::create_directories(locked / "inside");
+    std::string as;
+    if (geteuid() == 0) {
+        if (Shell("command -v setpriv") != 0) GTEST_SKIP() << "skipped: needs setpriv to run as another user";
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (Shell(as + VANTA_EXECUTABLE " help") != 0) GTEST_SKIP() << "skipped: nobody may not run the program from here";
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(locked, fs::perms::owner_all);
+    } else {
+        fs::permissions(locked, fs::perms::none);
+    }
+    const std::string store = " --store '" + (locked / "inside" / "store.db").string() + "' ";
+    vanta_test::ProgramOutput get = vanta_test::RunProgram(as + VANTA_EXECUTABLE " store" + store + "get Currency 2>&1");
+    EXPECT_EQ(get.exitCode, 1) << get.out;
+    EXPECT_NE(get.out.find("vanta store: cannot open"), std::string::npos) << get.out;
+    vanta_test::ProgramOutput race = vanta_test::RunProgram(as + "env VANTA_CONTENT='" VANTA_SOURCE_DIR "/content' " VANTA_EXECUTABLE
+                                                            " race --headless --json --max-seconds 1" + store + "2>&1");
+    EXPECT_EQ(race.exitCode, 0) << race.out;
+    EXPECT_NE(race.out.find("kept in memory for this run only"), std::string::npos) << race.out;
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
 }  // namespace
