@@ -242,7 +242,12 @@ void Parked(const std::string& vehicle, DriveFigures& out) {
 }
 
 nlohmann::ordered_json ToJson(const DriveFigures& f) {
-    auto r = [](double v, double unit) { return std::round(v / unit) * unit; };
+    // Rounded to what a tuner reads (dividing by the scale keeps the decimals short).
+    auto r = [](double v, double unit) {
+        const double scale = std::round(1 / unit);
+        const double rounded = std::round(v * scale) / scale;
+        return rounded == 0 ? 0.0 : rounded;
+    };
     return {{"vehicle", f.vehicle},
             {"zeroTo100Seconds", r(f.zeroTo100Seconds, 0.01)},
             {"topSpeedKph", r(f.topSpeedKph, 0.1)},
