@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -99,6 +100,22 @@ bool CanWrite(const std::string& path) {
     return fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
 }
 
+// Whether a player vehicle is a car: its template (or the template it places) carries a
+// Car_Controller. Read from the files, so it needs no engine.
+bool IsCar(const std::string& vehicle) {
+    std::string path = "PlayerVehicles/" + vehicle;
+    for (int depth = 0; depth < 4; ++depth) {
+        std::ifstream in(engine::Content::FilePath(path, ".json"));
+        const json j = json::parse(in, nullptr, false);
+        if (!j.is_object()) return false;
+        for (const json& c : j.value("components", json::array()))
+            if (c.is_object() && c.value("type", "") == "Car_Controller") return true;
+        if (!j.contains("template") || !j["template"].is_string()) return false;
+        path = j["template"].get<std::string>();
+    }
+    return false;
+}
+
 // Reads the race options; an empty text when they are all right.
 std::string ParseRaceOptions(Options& o, RaceOptions& race) {
     auto track = o.Value("--track");
@@ -121,10 +138,17 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
     if (!engine::Scenes::Exists(race.trackName)) return "unknown track '" + race.trackName + "'";
     const auto vehicles = engine::Content::List("PlayerVehicles");
     if (vehicles.empty()) return "there are no vehicles in content/resources/PlayerVehicles";
+    if (type && !engine::EnumFromName(*type, race.raceType)) return "unknown race type '" + *type + "'";
     race.vehicleName = vehicle ? *vehicle : vehicles.front();
+    // Drifting scores only in a car: a drift race without a named vehicle takes the first car.
+    if (!vehicle && race.raceType == RaceManager::RaceType::Drift)
+        for (const std::string& v : vehicles)
+            if (IsCar(v)) {
+                race.vehicleName = v;
+                break;
+            }
     if (std::find(vehicles.begin(), vehicles.end(), race.vehicleName) == vehicles.end())
         return "unknown vehicle '" + race.vehicleName + "'";
-    if (type && !engine::EnumFromName(*type, race.raceType)) return "unknown race type '" + *type + "'";
     long long lapCount = race.laps, opponentCount = race.opponents;
     if (laps && (!ParseInt(*laps, lapCount) || lapCount < 1 || lapCount > 1000)) return "--laps takes a number from 1 to 1000";
     if (opponents && (!ParseInt(*opponents, opponentCount) || opponentCount < 0 || opponentCount > 99))
