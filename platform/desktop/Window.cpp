@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -49,7 +50,14 @@ bool Window::DisplayAvailable(std::string* why) {
         if (why) *why = SDL_GetError();
         return false;
     }
+    // Without a display server SDL falls back to drawing off screen, where nobody would see
+    // the game; only asked for by name (SDL_VIDEODRIVER) does that count as a display.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        if (why) *why = "no display server answers";
+        return false;
+    }
     return true;
 }
 
