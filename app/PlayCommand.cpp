@@ -32,7 +32,7 @@ using Vanta::RaceManager;
 constexpr const char* kUsage =
     "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
-    "                  [--view chase|fixed|first-person|cinematic]\n"
+    "                  [--view chase|fixed|first-person|cinematic] [--starting-grid]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
     "                  [--seed N] [--store PATH] [--fps N] [--headless] [--replay FILE]\n";
 
@@ -98,6 +98,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     const bool fullscreen = o.Flag("--fullscreen");
     const bool noSound = o.Flag("--no-sound");
     const bool stats = o.Flag("--stats");
+    const bool startingGrid = o.Flag("--starting-grid");
     auto scene = o.Value("--scene");
     auto track = o.Value("--track");
     auto vehicle = o.Value("--vehicle");
@@ -215,6 +216,8 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
         return 1;
     }
+    // The grid screen before the countdown, as a track may have it: the race waits for START.
+    if (startingGrid && RaceManager::instance) RaceManager::instance->showStartingGrid = true;
 
     engine::Ref<Vanta::Statistics> player;
     FrameTimes times;

@@ -1318,8 +1318,10 @@ void AddScenery(Json& scene, const Track& tr, double finish) {
 
     // The grandstand faces the start straight from outside its left barrier.
     {
-        auto q = tr.At(finish);
-        const dvec3 p = tr.Point(finish, -(tr.Extent(q, -1) + 7), 0);
+        // Beside the grid rather than at the line, so that the grid camera looks past it.
+        const double at = finish - 45 < 0 ? finish - 45 + tr.length : finish - 45;
+        auto q = tr.At(at);
+        const dvec3 p = tr.Point(at, -(tr.Extent(q, -1) + 7), 0);
         if (ClearOfTrack(tr, p, 3)) {
             const double yaw = q.heading / kDeg + 90;
             Json stand = Obj("Grandstand");

@@ -103,6 +103,15 @@ TEST_F(ScreenshotTest, GridCountdownAndRaceWithTheHud) {
     }
 }
 
+TEST_F(ScreenshotTest, StartingGridListsTheFieldUnderItsTitle) {
+    const Picture p = Shoot("starting-grid", "--starting-grid", 240);
+    if (skipped_) GTEST_SKIP() << "xvfb-run could not make a display here";
+    ASSERT_EQ(p.width, 1280);
+    EXPECT_GT(p.BrightShare(0.3, 0.06, 0.7, 0.18), 0.02) << "the title";
+    EXPECT_GT(p.BrightShare(0.2, 0.25, 0.8, 0.6), 0.01) << "the rows of racers";
+    EXPECT_GT(p.BrightShare(0.35, 0.8, 0.65, 0.95), 0.005) << "the start button's label";
+}
+
 TEST_F(ScreenshotTest, EveryViewOfThePlayerCameraAndTheTracksideCamera) {
     for (const char* view : {"chase", "first-person", "fixed", "cinematic"}) {
         const Picture p = Shoot(std::string("view-") + view, std::string("--autopilot --vehicle CarA --view ") + view, 900);
