@@ -1,6 +1,7 @@
 #include "platform/core/Scenes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +94,11 @@ void Scenes::LoadBuildSettings() {
     if (j.contains("settings") && j["settings"].is_object()) s.settings = j["settings"];
     if (j.contains("layers") && j["layers"].is_object())
         for (auto it = j["layers"].begin(); it != j["layers"].end(); ++it)
-            if (it.value().is_string()) Layers::SetName(std::atoi(it.key().c_str()), it.value().get<std::string>());
+            if (it.value().is_string()) {
+                // A layer number too large for an int is no layer (atoi would be undefined there).
+                const long layer = std::strtol(it.key().c_str(), nullptr, 10);
+                if (layer >= 0 && layer < 32) Layers::SetName(static_cast<int>(layer), it.value().get<std::string>());
+            }
 }
 
 int Scenes::BuildCount() { return static_cast<int>(St().buildScenes.size()); }
