@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 
 #include <unistd.h>
 
@@ -404,8 +405,27 @@ std::vector<uint8_t> EncodeRecording(const Recording& rec) {
 
 // --- reading ---------------------------------------------------------------------------------
 
+namespace {
+std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out);
+}
+
 std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out) {
     out = Recording{};
+    // Frames unpack to some thirty times their coded size: a file claiming more than this
+    // machine can hold is refused like any other bad file.
+    try {
+        const std::string problem = DecodeChecked(bytes, out);
+        if (!problem.empty()) out = Recording{};
+        return problem;
+    } catch (const std::bad_alloc&) {
+        out = Recording{};
+        return "the file holds more frames than there is memory for";
+    }
+}
+
+namespace {
+
+std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
     if (bytes.empty()) return "the file is empty";
     if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) return "not a replay or ghost file";
     ByteReader r(bytes);
@@ -501,6 +521,8 @@ std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out) {
     out = std::move(rec);
     return {};
 }
+
+}  // namespace
 
 // --- files -----------------------------------------------------------------------------------
 
