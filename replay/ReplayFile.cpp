@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <new>
-
-#include <unistd.h>
 
 #include "platform/core/App.h"
 #include "platform/core/Content.h"
@@ -527,28 +524,11 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
 // --- files -----------------------------------------------------------------------------------
 
 std::string WriteRecordingFile(const std::string& path, const Recording& recording) {
-    namespace fs = std::filesystem;
     const std::vector<uint8_t> bytes = EncodeRecording(recording);
+    // As given (relative to the working folder), not the data folder's own relative names.
     std::error_code ec;
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    // Beside the target, so the rename stays on one file system and is atomic.
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-    bool ok = false;
-    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(::fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
-        return path + ": could not be written";
-    }
+    const std::filesystem::path where = std::filesystem::absolute(path, ec);
+    if (ec || !engine::File::WriteWhole(where.string(), bytes.data(), bytes.size())) return path + ": could not be written";
     return {};
 }
 

@@ -1,6 +1,8 @@
 #include "platform/core/App.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -113,6 +115,27 @@ bool File::Exists(std::string_view path) {
 bool File::Delete(std::string_view path) {
     std::error_code ec;
     return fs::remove(InDataFolder(path), ec);
+}
+
+bool File::WriteWhole(std::string_view path, const void* data, size_t size) {
+    const fs::path target(InDataFolder(path));
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    // Beside the target, so the rename stays on one file system and is atomic.
+    const fs::path temp = target.string() + ".tmp-" + std::to_string(::getpid());
+    bool ok = false;
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+        ok = std::fflush(f) == 0 && ok;
+        ok = ::fsync(::fileno(f)) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (ok) {
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
 }
 
 int Display::width() { return A().width; }

@@ -1,6 +1,7 @@
 #pragma once
 // App services: quitting, external links, quality levels, screenshots, the
 // persistent data folder, the content folder, number culture.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ public:
     static bool Exists(std::string_view path);
     static bool Delete(std::string_view path);
     static std::string InDataFolder(std::string_view name);
+    // Writes the whole file under a temporary name beside it, flushes it to the disk and
+    // renames it over `path`, so a kill or a full disk leaves either the old file or the
+    // new one, never part of one. Creates missing folders. False when it did not land.
+    static bool WriteWhole(std::string_view path, const void* data, size_t size);
 };
 
 class Display {
