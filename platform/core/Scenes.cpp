@@ -26,6 +26,7 @@ struct SceneState {
     std::vector<std::string> buildScenes;
     nlohmann::json settings = nlohmann::json::object();
     SceneInfo active;
+    SceneInfo previous;
     Pending pending;
     std::vector<std::pair<std::shared_ptr<SceneLoad>, Pending>> async;
 };
@@ -66,6 +67,7 @@ bool Prepare(std::string_view name, Pending& out) {
 void Activate(Pending& p) {
     internal::Core::DestroyAllObjects(true);
     SceneState& s = St();
+    if (s.active.isLoaded) s.previous = s.active;
     s.active.name = p.name;
     s.active.buildIndex = Scenes::PositionOf(p.name);
     s.active.isLoaded = true;
@@ -130,6 +132,7 @@ bool Scenes::Exists(std::string_view name) {
 }
 
 SceneInfo Scenes::Active() { return St().active; }
+SceneInfo Scenes::Previous() { return St().previous; }
 
 bool Scenes::Load(std::string_view name) {
     Pending p;
@@ -222,6 +225,7 @@ void Scenes::Reset() {
     s.async.clear();
     s.pending = {};
     s.active = {};
+    s.previous = {};
 }
 
 std::string Scenes::BuildSetting(std::string_view key, std::string_view fallback) {

@@ -50,8 +50,9 @@ public:
     static std::vector<std::string> AllNames();
     static bool Exists(std::string_view name);
 
-    // The scene running now.
+    // The scene running now, and the one that ran before it (empty name at the first).
     static SceneInfo Active();
+    static SceneInfo Previous();
 
     // Queue a load for the end of this tick. The file is read now: a file that is
     // missing or broken is refused with one logged error and the current scene runs on.

@@ -1,0 +1,271 @@
+// The race menu as a player works it: buying with too little and with exactly enough,
+// browsing round the turntable, paint and rims, upgrades, race settings, the race start and
+// the level progression that opens tracks.
+#include "platform/store/Store.h"
+#include "shell/MenuManager.h"
+#include "tests/shell/ShellScene.h"
+
+namespace vanta_test {
+namespace {
+
+using engine::Store;
+using Vanta::MenuManager;
+
+class RaceMenuTest : public ShellScene {
+protected:
+    void OpenMenu(int currency) {
+        Store::SetInt("Currency", currency);
+        Store::SetString("PlayerName1", "Rider");
+        Open("Menu");
+        menu = Find("Menu_Manager")->Get<MenuManager>();
+        Click("Canvas/MainPanel/RaceButton");
+        ASSERT_EQ(menu->state, MenuManager::State::VehicleSelect);
+    }
+    MenuManager* menu = nullptr;
+};
+
+TEST_F(RaceMenuTest, ThePlayerLandsOnTheMainMenuAndBackStepsOutToIt) {
+    Open("Menu");
+    menu = Find("Menu_Manager")->Get<MenuManager>();
+    EXPECT_EQ(menu->state, MenuManager::State::Main);
+    EXPECT_TRUE(Shown("Canvas/MainPanel"));
+    Click("Canvas/MainPanel/RaceButton");
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "VEHICLE SELECT");
+    EXPECT_FALSE(Shown("Canvas/MainPanel"));
+    Click("Canvas/SettingsButton");
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "SETTINGS");
+    Click("Canvas/SettingsPanel/CloseButton");
+    EXPECT_EQ(menu->state, MenuManager::State::VehicleSelect);
+    Click("Canvas/VehicleSelectPanel/BackButton");
+    EXPECT_EQ(menu->state, MenuManager::State::Main);
+    Click("Canvas/MainPanel/QuitButton");
+    EXPECT_TRUE(engine::App::quitRequested());
+    engine::App::ClearQuit();
+}
+
+TEST_F(RaceMenuTest, TooLittleCurrencyOnlyExplainsAndExactlyEnoughBuys) {
+    OpenMenu(0);
+    Click("Canvas/NextArrow");  // the second vehicle, 1,500
+    EXPECT_EQ(TextOf("Canvas/ItemPrice"), " 1,500");
+    EXPECT_TRUE(Shown("Canvas/VehicleSelectPanel/BuyVehicleButton"));
+    EXPECT_FALSE(Shown("Canvas/VehicleSelectPanel/SelectVehicleButton"));
+    Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
+    EXPECT_TRUE(Shown("Canvas/PromptPanel"));
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptTitle"), "NOT ENOUGH CURRENCY");
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptText"), "You do not have enough currency to buy this vehicle");
+    EXPECT_FALSE(Shown("Canvas/PromptPanel/CancelButton"));
+    Click("Canvas/PromptPanel/AcceptButton");
+    EXPECT_FALSE(Shown("Canvas/PromptPanel"));
+    EXPECT_EQ(Store::GetInt("Currency"), 0);
+    EXPECT_FALSE(Store::Has("Vanta Torque"));
+
+    OpenMenu(1500);
+    Click("Canvas/NextArrow");
+    Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptTitle"), "CONFIRM ACTION");
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptText"), "Do you really want to purchase this vehicle?");
+    // Cancelling first changes nothing.
+    Click("Canvas/PromptPanel/CancelButton");
+    EXPECT_EQ(Store::GetInt("Currency"), 1500);
+    Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
+    Click("Canvas/PromptPanel/AcceptButton");
+    EXPECT_EQ(Store::GetInt("Currency"), 0);
+    EXPECT_EQ(Store::GetInt("Vanta Torque"), 1);
+    EXPECT_EQ(TextOf("Canvas/PlayerCurrency"), " $0");
+    EXPECT_TRUE(Shown("Canvas/VehicleSelectPanel/SelectVehicleButton"));
+    EXPECT_EQ(TextOf("Canvas/ItemPrice"), "");
+}
+
+TEST_F(RaceMenuTest, BrowsingWrapsRoundAndTheTurntableKeepsItsAngle) {
+    OpenMenu(0);
+    const int count = static_cast<int>(menu->menuVehicles.size());
+    ASSERT_GE(count, 2);
+    Seconds(2);  // the turntable turns the shown model
+    const engine::Quaternion angle = menu->menuVehicles[0].vehicle->rotation();
+    Click("Canvas/PrevArrow");
+    EXPECT_EQ(menu->shownVehicle(), count - 1);
+    EXPECT_TRUE(menu->menuVehicles[static_cast<size_t>(count - 1)].vehicle->sceneObject().activeSelf());
+    EXPECT_FALSE(menu->menuVehicles[0].vehicle->sceneObject().activeSelf());
+    const engine::Quaternion carried = menu->menuVehicles[static_cast<size_t>(count - 1)].vehicle->rotation();
+    EXPECT_NEAR(std::abs(glm::dot(angle, carried)), 1.0, 2e-4);  // at most a frame's turn apart
+    Click("Canvas/NextArrow");
+    EXPECT_EQ(menu->shownVehicle(), 0);
+    EXPECT_EQ(TextOf("Canvas/VehicleSelectPanel/VehicleName"), menu->menuVehicles[0].name);
+}
+
+TEST_F(RaceMenuTest, PaintIsBoughtPerVehicleAndUpgradesStopAtTheTop) {
+    OpenMenu(1000);
+    Click("Canvas/VehicleSelectPanel/CustomizeButton");
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "CUSTOMIZE");
+    EXPECT_EQ(TextOf("Canvas/CustomizePanel/ColorsPanel/PaintBlue/Price"), "250");
+    Click("Canvas/CustomizePanel/ColorsPanel/PaintBlue");
+    Click("Canvas/CustomizePanel/ColorsPanel/RimsGold");
+    EXPECT_EQ(menu->cartTotal(), 650);
+    EXPECT_EQ(TextOf("Canvas/ItemPrice"), " 650");
+    EXPECT_TRUE(Shown("Canvas/CustomizePanel/BuyButton"));
+    EXPECT_FALSE(Shown("Canvas/CustomizePanel/ApplyButton"));
+    Click("Canvas/CustomizePanel/BuyButton");
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptText"), "Do you really want to make this purchase?");
+    Click("Canvas/PromptPanel/AcceptButton");
+    EXPECT_EQ(Store::GetInt("Currency"), 350);
+    EXPECT_EQ(Store::GetInt("BodyColor1Vanta Sprint"), 1);
+    EXPECT_EQ(Store::GetInt("CurrentBodyColor" "Vanta Sprint"), 1);
+    EXPECT_EQ(Store::GetInt("VehicleRim1Vanta Sprint"), 1);
+    EXPECT_EQ(Store::GetInt("CurrentRim" "Vanta Sprint"), 1);
+    EXPECT_EQ(menu->state, MenuManager::State::VehicleSelect);
+    EXPECT_EQ(menu->menuVehicles[0].vehicleBody->color, menu->bodyColors[1].visualUpgrade[0].texture);
+
+    // Owned paint shows as owned and applies for free.
+    Click("Canvas/VehicleSelectPanel/CustomizeButton");
+    EXPECT_EQ(TextOf("Canvas/CustomizePanel/ColorsPanel/PaintBlue/Price"), "Owned");
+    Click("Canvas/CustomizePanel/ColorsPanel/PaintRed");
+    EXPECT_TRUE(Shown("Canvas/CustomizePanel/ApplyButton"));
+    Click("Canvas/CustomizePanel/ApplyButton");
+    EXPECT_EQ(Store::GetInt("CurrentBodyColor" "Vanta Sprint"), 0);
+    EXPECT_EQ(Store::GetInt("Currency"), 350);
+
+    // Too little for an upgrade: the dialog; at the top of a bar: nothing charged.
+    Click("Canvas/VehicleStats/UpgradeSpeed");
+    EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptText"), "You do not have enough currency to upgrade this vehicle");
+    Click("Canvas/PromptPanel/AcceptButton");
+    Store::SetFloat("Vanta Sprintspeed", 1.0f);
+    Vanta::PlayerData::AddCurrency(650);
+    Frames(1);
+    Click("Canvas/VehicleStats/UpgradeSpeed");
+    EXPECT_EQ(Store::GetInt("Currency"), 1000);
+    Click("Canvas/VehicleStats/UpgradeBraking");
+    EXPECT_EQ(Store::GetInt("Currency"), 500);
+    EXPECT_NEAR(Store::GetFloat("Vanta Sprintbraking"), menu->menuVehicles[0].braking, 1e-6);
+    EXPECT_NEAR(Store::GetFloat("Vanta Sprintbraking"), 0.7f, 1e-5);
+}
+
+TEST_F(RaceMenuTest, TheTrackCardStartsARaceWithItsSettings) {
+    OpenMenu(0);
+    Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "TRACK SELECT");
+    EXPECT_EQ(Store::GetInt("SelectedVehicle"), 0);
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/BestTime"), "--:--:--");
+    // The pickers start from the first race type and difficulty, whatever the card shows.
+    Click("Canvas/TrackSelectPanel/RaceTypePlus");
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/RaceType"), "LapKnockout");
+    Click("Canvas/TrackSelectPanel/RaceTypeMinus");
+    Click("Canvas/TrackSelectPanel/RaceTypeMinus");
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/RaceType"), "Circuit");
+    Click("Canvas/TrackSelectPanel/AiDifficultyPlus");
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiDifficulty"), "Easy");
+    Click("Canvas/TrackSelectPanel/AiDifficultyPlus");
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiDifficulty"), "Meduim");
+    for (int i = 0; i < 12; ++i) Widget<engine::Button>("Canvas/TrackSelectPanel/LapCountPlus")->Click();
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/LapCount"), "10");
+    for (int i = 0; i < 9; ++i) Widget<engine::Button>("Canvas/TrackSelectPanel/AiCountPlus")->Click();
+    EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiCount"), "5");
+    Click("Canvas/TrackSelectPanel/RaceStartButton");
+    EXPECT_EQ(Store::GetString("PlayerVehicle"), "BikeA");
+    EXPECT_EQ(Store::GetString("RaceType"), "Circuit");
+    EXPECT_EQ(Store::GetString("AiDifficulty"), "Meduim");
+    EXPECT_EQ(Store::GetInt("Laps"), 10);
+    EXPECT_EQ(Store::GetInt("Opponents"), 5);
+    EXPECT_EQ(Store::GetInt("RaceReward"), menu->menuTracks[0].raceRewardText);
+    EXPECT_TRUE(Store::Has("levelno"));
+    EXPECT_TRUE(Shown("Canvas/LoadingPanel"));
+    Frames(4);
+    EXPECT_EQ(Active(), menu ? "Track1" : "");
+    auto* race = Vanta::RaceManager::instance;
+    ASSERT_NE(race, nullptr);
+    EXPECT_EQ(race->_raceType, Vanta::RaceManager::RaceType::Circuit);
+    EXPECT_EQ(race->totalLaps, 10);
+    for (auto* o : engine::Scene::FindAllByTag("Opponent")) {
+        if (auto* ai = o->Get<Vanta::OpponentControl>()) EXPECT_EQ(ai->difficulty, Vanta::OpponentControl::AiDifficulty::Meduim);
+    }
+}
+
+TEST_F(RaceMenuTest, TheLevelProgressionOpensTracksAndIsCappedAt19) {
+    Store::SetInt("OpenLevel", 25);
+    OpenMenu(0);
+    EXPECT_EQ(Store::GetInt("OpenLevel"), 19);
+    for (const auto& t : menu->menuTracks) EXPECT_TRUE(t.unlocked) << t.name;
+
+    // A track bought on its own is locked again at the next start unless the progression reaches it.
+    Store::SetInt("OpenLevel", 0);
+    OpenMenu(100000);
+    for (size_t k = 1; k < menu->menuTracks.size(); ++k) EXPECT_FALSE(menu->menuTracks[k].unlocked);
+    Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+    Click("Canvas/TrackSelectPanel/AllTracksButton");
+    Click("Canvas/AllTracksUnlock/BuyAllButton");
+    EXPECT_EQ(Store::GetInt("Currency"), 85000);
+    for (const auto& t : menu->menuTracks) EXPECT_TRUE(t.unlocked);
+    OpenMenu(0);
+    for (size_t k = 1; k < menu->menuTracks.size(); ++k) EXPECT_FALSE(menu->menuTracks[k].unlocked);
+    Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+    Click("Canvas/TrackSelectPanel/AllTracksButton");
+    Click("Canvas/AllTracksUnlock/BuyAllButton");
+    EXPECT_TRUE(Shown("Canvas/AllTracksUnlock/NotEnough"));
+}
+
+TEST_F(RaceMenuTest, AfterARewardedRaceTheMenuOpensOnTheTrackPage) {
+    Vanta::RaceManager::OnNextClick = true;
+    Store::SetString("PlayerName1", "Rider");
+    engine::Scenes::LoadNow("Track1");
+    engine::Scenes::Load("Menu");
+    Frames(2);
+    ASSERT_EQ(Active(), "Menu");
+    menu = Find("Menu_Manager")->Get<MenuManager>();
+    EXPECT_EQ(menu->state, MenuManager::State::TrackSelect);
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "TRACK SELECT");
+    Click("Canvas/TrackSelectPanel/ChangeVehicleButton");
+    EXPECT_FALSE(Vanta::RaceManager::OnNextClick);
+    EXPECT_EQ(menu->state, MenuManager::State::VehicleSelect);
+}
+
+TEST_F(RaceMenuTest, SettingsAreStoredAsTheyChange) {
+    OpenMenu(0);
+    Click("Canvas/SettingsButton");
+    Widget<engine::Slider>("Canvas/SettingsPanel/MasterVolume")->Drag(0.25f);
+    EXPECT_FLOAT_EQ(Store::GetFloat("MasterVolume"), 0.25f);
+    const int level = (engine::Quality::Level() + 1) % 3;
+    Widget<engine::Dropdown>("Canvas/SettingsPanel/GraphicLevel")->Select(level);
+    EXPECT_EQ(Store::GetInt("GraphicLevel"), level);
+    EXPECT_EQ(engine::Quality::Level(), level);
+    Type("Canvas/SettingsPanel/PlayerName", "Menu Name");
+    EXPECT_EQ(Store::GetString("PlayerName"), "Menu Name");
+    Widget<engine::Toggle>("Canvas/SettingsPanel/TiltSteer")->Tap();
+    EXPECT_EQ(Store::GetString("MobileControlType"), "Tilt");
+    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->isOn);
+    Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->Tap();
+    EXPECT_EQ(Store::GetString("MobileControlType"), "Touch");
+    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TiltSteer")->isOn);
+    Widget<engine::Toggle>("Canvas/SettingsPanel/AutoAcceleration")->Tap();
+    EXPECT_EQ(Store::GetString("AutoAcceleration"), "True");
+
+    // The next start shows what was stored.
+    OpenMenu(0);
+    Click("Canvas/SettingsButton");
+    EXPECT_FLOAT_EQ(Widget<engine::Slider>("Canvas/SettingsPanel/MasterVolume")->value, 0.25f);
+    EXPECT_EQ(Widget<engine::InputField>("Canvas/SettingsPanel/PlayerName")->text.get(), "Menu Name");
+    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/AutoAcceleration")->isOn);
+    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->isOn);
+}
+
+TEST_F(RaceMenuTest, FreeCoinsPayTheRaceMenuAndTheMenuStartShowsAnInterstitial) {
+    engine::AdNetwork::settings().loadLatency = 0.5f;
+    OpenMenu(0);
+    Seconds(1);
+    auto* ads = Find("Admob")->Get<AdmobAdsCalling>();
+    const int asked = ads->interstitialRequests();
+    // A second menu start shows the loaded interstitial and asks for the next one.
+    Open("Menu");
+    EXPECT_TRUE(engine::AdNetwork::showing());
+    EXPECT_EQ(ads->interstitialRequests(), asked + 1);
+    Seconds(4);
+    menu = Find("Menu_Manager")->Get<MenuManager>();
+    Click("Canvas/MainPanel/RaceButton");
+    const int before = Vanta::PlayerData::currency;
+    Click("Canvas/MoreCoinsButton");
+    EXPECT_EQ(AdmobAdsCalling::RewardedAdIndex, 1);
+    Seconds(3.2f);
+    EXPECT_EQ(Vanta::PlayerData::currency, before + 100);
+    EXPECT_EQ(TextOf("Canvas/PlayerCurrency"), " $" + engine::FormatN0(before + 100));
+}
+
+}  // namespace
+}  // namespace vanta_test
