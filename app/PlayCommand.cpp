@@ -1,5 +1,5 @@
-// vanta play: the game in a window. Until the menus exist it goes straight into a race on the
-// first track (or the track, vehicle and race type asked for); --scene loads a scene by name.
+// vanta play: the game in a window, from the first scene of the build (the consent scene, then
+// the menus); --track, --vehicle, --type... go straight into that race, --scene loads a scene by name.
 // Without a display (or with --headless) the same race runs headless instead.
 #include "app/PlayCommand.h"
 
@@ -166,6 +166,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     Session session(so);
     session.ReportStoreProblems();
     // Check the race options the way the race command does, before the window opens.
+    const bool raceAsked = track || vehicle || type || laps || opponents;
     std::string trackName = track ? *track : "Track1";
     if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
     RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;
@@ -203,14 +204,15 @@ int RunPlayCommand(const std::vector<std::string>& args) {
             std::cerr << "vanta play: " << why << "\n";
             return 2;
         }
-    } else if (!scene) {
+    } else if (!scene && raceAsked) {
         namespace K = Vanta::SavedKeys;
         if (vehicle || !engine::Store::Has(K::PlayerVehicle)) engine::Store::SetString(K::PlayerVehicle, vehicle ? *vehicle : vehicles.front());
         engine::Store::SetString(K::RaceType, engine::EnumName(raceType));
         engine::Store::SetInt(K::Opponents, static_cast<int>(raceType == RaceManager::RaceType::TimeTrial ? 0 : opponentCount));
         engine::Store::SetInt(K::Laps, static_cast<int>(lapCount));
     }
-    const std::string name = scene ? *scene : trackName;
+    // Without a scene or a race asked for, the game starts where a player's does: build position 0.
+    const std::string name = scene ? *scene : raceAsked ? trackName : engine::Scenes::NameAt(0);
     if (!replayFile && !engine::Scenes::LoadNow(name)) {
         engine::desktop::Window::Close();
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";

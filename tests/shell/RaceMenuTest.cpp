@@ -45,8 +45,8 @@ TEST_F(RaceMenuTest, ThePlayerLandsOnTheMainMenuAndBackStepsOutToIt) {
 
 TEST_F(RaceMenuTest, TooLittleCurrencyOnlyExplainsAndExactlyEnoughBuys) {
     OpenMenu(0);
-    Click("Canvas/NextArrow");  // the second vehicle, 1,500
-    EXPECT_EQ(TextOf("Canvas/ItemPrice"), " 1,500");
+    Click("Canvas/NextArrow");  // the second vehicle, 1,000
+    EXPECT_EQ(TextOf("Canvas/ItemPrice"), " 1,000");
     EXPECT_TRUE(Shown("Canvas/VehicleSelectPanel/BuyVehicleButton"));
     EXPECT_FALSE(Shown("Canvas/VehicleSelectPanel/SelectVehicleButton"));
     Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
@@ -59,14 +59,14 @@ TEST_F(RaceMenuTest, TooLittleCurrencyOnlyExplainsAndExactlyEnoughBuys) {
     EXPECT_EQ(Store::GetInt("Currency"), 0);
     EXPECT_FALSE(Store::Has("Vanta Torque"));
 
-    OpenMenu(1500);
+    OpenMenu(1000);
     Click("Canvas/NextArrow");
     Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
     EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptTitle"), "CONFIRM ACTION");
     EXPECT_EQ(TextOf("Canvas/PromptPanel/PromptText"), "Do you really want to purchase this vehicle?");
     // Cancelling first changes nothing.
     Click("Canvas/PromptPanel/CancelButton");
-    EXPECT_EQ(Store::GetInt("Currency"), 1500);
+    EXPECT_EQ(Store::GetInt("Currency"), 1000);
     Click("Canvas/VehicleSelectPanel/BuyVehicleButton");
     Click("Canvas/PromptPanel/AcceptButton");
     EXPECT_EQ(Store::GetInt("Currency"), 0);
