@@ -166,7 +166,8 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     Session session(so);
     session.ReportStoreProblems();
     // Check the race options the way the race command does, before the window opens.
-    const bool raceAsked = track || vehicle || type || laps || opponents;
+    // Any option of a race (or of driving one) goes straight into that race; none starts the game.
+    const bool raceAsked = track || vehicle || type || laps || opponents || autopilot || touch || startingGrid || view;
     std::string trackName = track ? *track : "Track1";
     if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
     RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;

@@ -92,7 +92,7 @@ TEST_F(ScreenshotTest, GridCountdownAndRaceWithTheHud) {
         const char* options;
         int frames;
     };
-    const Case cases[] = {{"countdown", "", 200}, {"race", "--autopilot", 1500}, {"race-car", "--autopilot --vehicle CarA", 1500}};
+    const Case cases[] = {{"countdown", "--track Track1", 200}, {"race", "--autopilot", 1500}, {"race-car", "--autopilot --vehicle CarA", 1500}};
     for (const Case& c : cases) {
         const Picture p = Shoot(c.name, c.options, c.frames);
         if (skipped_) GTEST_SKIP() << "xvfb-run could not make a display here";
