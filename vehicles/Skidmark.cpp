@@ -31,7 +31,7 @@ void Skidmark::FreshArrays() {
 
 int Skidmark::AddSkidMark(const engine::Vector3& pos, const engine::Vector3& normal, float intensity, int lastIndex) {
     if (intensity > 1.f) intensity = 1.f;
-    else if (intensity < 0.f) return -1;
+    else if (!(intensity >= 0.f)) return -1;  // negative, or not a number at all
     if (lastIndex >= MAX_MARKS) lastIndex = -1;  // not a section of ours: start a new chain
     if (lastIndex >= 0) {
         const engine::Vector3 d = pos - skidmarks[static_cast<size_t>(lastIndex)].Pos;

@@ -59,7 +59,10 @@ protected:
         fs::remove(png);
         const fs::path store = dir_ / (name + ".db");
         fs::remove(store);
-        const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VANTA_EXECUTABLE) +
+        // Under the sanitizers, what the graphics libraries keep to the end is not ours to report.
+        const std::string leaks = std::string("LSAN_OPTIONS=suppressions=") + VANTA_SOURCE_DIR +
+                                  "/tests/desktop/system-leaks.supp:print_suppressions=0 ";
+        const std::string cmd = leaks + "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VANTA_EXECUTABLE) +
                                 " play --no-sound --seed 7 --store " + store.string() + " " + options +
                                 " --screenshot " + png.string() + " --frames " + std::to_string(frames) + " 2>&1";
         const ProgramOutput run = RunProgram(cmd);
