@@ -150,6 +150,7 @@ void MenuManager::UpdateUI() {
     switch (state) {
         case State::Main:
             SetText(itemPrice, "");
+            SetText(menuState, "");  // the main page has its own title
             if (locked) locked->SetEnabled(false);
             break;
         case State::VehicleSelect: {

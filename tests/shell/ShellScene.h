@@ -45,12 +45,12 @@ protected:
         return t ? t->text : "<no label " + path + ">";
     }
     // A player's click: the button must be there, shown and clickable. Runs a frame after,
-    // so that a scene the click loads is running when this returns.
+    // so that a scene the click loads is running (and past its first frame) when this returns.
     void Click(const std::string& path) {
         auto* b = Widget<engine::Button>(path);
         ASSERT_NE(b, nullptr) << "no button " << path;
         ASSERT_TRUE(b->Click()) << "button " << path << " does not take clicks";
-        Frames(1);
+        Frames(2);
     }
     void Type(const std::string& path, const std::string& text) {
         auto* f = Widget<engine::InputField>(path);
