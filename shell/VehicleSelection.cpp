@@ -101,8 +101,18 @@ void VehicleSelection::onBuy() {
     const int cost = price[static_cast<size_t>(k)];
     const int cash = Store::GetInt(keys::Cash);
     if (cash < cost) {
-        if (EnoughCoin)
+        if (EnoughCoin) {
+            // The note is up while its animation plays, and gone again after it.
+            EnoughCoin->sceneObject().SetActive(true);
             if (auto* a = EnoughCoin->sceneObject().Get<engine::Animator>()) a->Play("TextAnimation");
+            engine::Ref<engine::Text> note = EnoughCoin;
+            CancelCalls("hideNote");
+            CallAfter(
+                [note] {
+                    if (note) note->sceneObject().SetActive(false);
+                },
+                1.5f, "hideNote");
+        }
         return;
     }
     Store::SetInt(keys::Cash, cash - cost);

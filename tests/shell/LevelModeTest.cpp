@@ -72,10 +72,14 @@ TEST_F(LevelModeTest, TheShopSellsForCashAndStartsTheLevelPastNinePercent) {
     EXPECT_FALSE(Shown("ShopCanvas/PlayButton"));
     EXPECT_EQ(TextOf("ShopCanvas/PriceTag/Price"), std::to_string(shop->price[0]));
 
-    // Too little cash: only the note's animation.
+    // Too little cash: only the note and its animation.
+    EXPECT_FALSE(Shown("ShopCanvas/EnoughCoin"));
     Click("ShopCanvas/BuyButton");
+    ASSERT_TRUE(Shown("ShopCanvas/EnoughCoin"));
     EXPECT_TRUE(Find("ShopCanvas/EnoughCoin")->Get<engine::Animator>()->IsInState("TextAnimation"));
     EXPECT_EQ(Store::GetInt("Unlock1"), 0);
+    Seconds(1.6f);
+    EXPECT_FALSE(Shown("ShopCanvas/EnoughCoin"));
 
     // Exactly enough buys.
     Store::SetInt("Cash", shop->price[0]);
