@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "platform/core/App.h"
 #include "platform/core/EngineInternal.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Content.h"
 #include "platform/core/Scenes.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Timings.h"
 
 namespace engine {
 
@@ -239,6 +241,7 @@ void Core::DestroyAllObjects(bool keepPersistent) {
 
 void Core::RunPhaseHooks(EnginePhase phase) {
     State& s = S();
+    Timings::Scope timed("phase hooks");
     for (size_t i = 0; i < s.hooks.size(); ++i)
         if (s.hooks[i].phase == phase) s.hooks[i].fn();
 }
@@ -252,7 +255,13 @@ void Core::CallOnLive(ListId id, Moment moment) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (c && c->started_ && c->enabled_ && c->sceneObject_->activeInHierarchy_) moment(*c);
+        if (!c || !c->started_ || !c->enabled_ || !c->sceneObject_->activeInHierarchy_) continue;
+        if (Timings::enabled()) {
+            Timings::Scope timed(typeid(*c).name());
+            moment(*c);
+        } else {
+            moment(*c);
+        }
     }
 }
 
@@ -276,7 +285,10 @@ void Core::RunDuePhysicsSteps() {
             s.stepTime += step;
             s.inPhysicsStep = true;
             CallOnLive(kListPhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
-            if (s.physics) s.physics->Step(s.stepDelta);
+            if (s.physics) {
+                Timings::Scope timed("physics step");
+                s.physics->Step(s.stepDelta);
+            }
             s.inPhysicsStep = false;
             ++s.lastTickSteps;
         }

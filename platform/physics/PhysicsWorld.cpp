@@ -8,6 +8,8 @@
 //   collision reports gathered, sorted and delivered.
 #include "platform/physics/PhysicsWorld.h"
 
+#include "platform/core/Timings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -469,7 +471,10 @@ void World::PostStep() {
 void World::Step(float dt) {
     if (dt <= 0) return;
     PreStep(dt);
-    wheelPass.Run(dt);
+    {
+        Timings::Scope timed("wheels");
+        wheelPass.Run(dt);
+    }
     fastBodies.Before(dt);
     world->stepSimulation(dt, 0, dt);
     fastBodies.After();
