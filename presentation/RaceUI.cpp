@@ -293,15 +293,18 @@ std::string RaceUI::GetPrevLapTime() const {
     return "Last --:--:--";
 }
 
-std::string RaceUI::GetBestLapTime() const {
+const std::string& RaceUI::GetBestLapTime() const {
     // The stored best covers every race ever run on this track, not only this one.
     const std::string scene = engine::Scenes::Active().name;
+    if (bestLapWrites_ == engine::Store::writes() && bestLapScene_ == scene) return bestLapLine_;
+    bestLapWrites_ = engine::Store::writes();
+    bestLapScene_ = scene;
     const std::string key = "BestTime" + scene;
     // A stored best of zero or below is no best time (an older build stored time left on
     // a count-down clock there).
     const bool spoilt = engine::Store::Has("BestTimeFloat" + scene) && Statistics::StoredBestTime(scene) <= 0;
-    if (engine::Store::Has(key) && !spoilt) return "Best " + engine::Store::GetString(key);
-    return "Best --:--:--";
+    bestLapLine_ = engine::Store::Has(key) && !spoilt ? "Best " + engine::Store::GetString(key) : "Best --:--:--";
+    return bestLapLine_;
 }
 
 void RaceUI::VehicleGUI() {

@@ -223,7 +223,7 @@ public:
 
     // The lap-time lines: "Last 01:02:03" / "Best 00:58:10", or dashes when unknown.
     std::string GetPrevLapTime() const;
-    std::string GetBestLapTime() const;
+    const std::string& GetBestLapTime() const;
 
     // --- observers ---
     enum class Shown { Countdown, RaceInfo, DriftStatus, Finished, FailTitle, FailReason, Reward };
@@ -262,6 +262,10 @@ private:
 
     engine::Ref<Statistics> player;
     engine::Ref<DriftPointController> driftpointcontroller;
+    // The best-time line read from the store, kept until the store is written or the scene
+    // changes: the store is a file, the line is asked for every frame.
+    mutable std::string bestLapLine_, bestLapScene_;
+    mutable uint64_t bestLapWrites_ = ~uint64_t{0};
 };
 
 }  // namespace Vanta

@@ -13,7 +13,10 @@ KeyValueStore*& CurrentSlot() {
 }
 }  // namespace
 
-void Store::Use(KeyValueStore* store) { CurrentSlot() = store; }
+void Store::Use(KeyValueStore* store) {
+    ++writes_;
+    CurrentSlot() = store;
+}
 
 KeyValueStore& Store::Current() {
     KeyValueStore* current = CurrentSlot();

@@ -2,6 +2,7 @@
 // The game's one door to saved settings and progress: Store::GetInt("Currency"), ... Every call
 // forwards to the current store. Until the program opens the store file that is an in-memory
 // store, so tests and tools that never call Use() start from a clean slate.
+#include <cstdint>
 #include <string>
 
 #include "platform/store/KeyValueStore.h"
@@ -22,12 +23,21 @@ public:
     static std::string GetString(const std::string& key, const std::string& defaultValue = "") {
         return Current().GetString(key, defaultValue);
     }
-    static void SetInt(const std::string& key, int value) { Current().SetInt(key, value); }
-    static void SetFloat(const std::string& key, float value) { Current().SetFloat(key, value); }
-    static void SetString(const std::string& key, const std::string& value) { Current().SetString(key, value); }
-    static void Delete(const std::string& key) { Current().Delete(key); }
-    static void DeleteAll() { Current().DeleteAll(); }
+    static void SetInt(const std::string& key, int value) { ++writes_; Current().SetInt(key, value); }
+    static void SetFloat(const std::string& key, float value) { ++writes_; Current().SetFloat(key, value); }
+    static void SetString(const std::string& key, const std::string& value) {
+        ++writes_;
+        Current().SetString(key, value);
+    }
+    static void Delete(const std::string& key) { ++writes_; Current().Delete(key); }
+    static void DeleteAll() { ++writes_; Current().DeleteAll(); }
+    // Counts the writes made through here and the stores put in use: what reads it once a
+    // frame keeps its copy until the count moves.
+    static uint64_t writes() { return writes_; }
     static void Save() { Current().Save(); }
+
+private:
+    static inline uint64_t writes_ = 0;
 };
 
 }  // namespace engine

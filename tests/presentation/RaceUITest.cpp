@@ -83,6 +83,14 @@ TEST_F(RaceUITest, LapTimeLinesShowTheLastLapAndTheStoredBestOfTheTrack) {
     Frames(1);
     EXPECT_EQ(ui->racingUI.previousLapTime->text, "Last 01:02:03");
     EXPECT_EQ(ui->racingUI.bestLapTime->text, "Best 00:58:10");
+
+    // The line is kept between frames, yet a best beaten mid-race or wiped shows at once.
+    engine::Store::SetString("BestTimeTrack", "00:55:00");
+    Frames(1);
+    EXPECT_EQ(ui->racingUI.bestLapTime->text, "Best 00:55:00");
+    engine::Store::Delete("BestTimeTrack");
+    Frames(1);
+    EXPECT_EQ(ui->racingUI.bestLapTime->text, "Best --:--:--");
 }
 
 TEST_F(RaceUITest, DriftLabelsShowPointsAndOnlyARealMultiplier) {
