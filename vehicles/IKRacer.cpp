@@ -20,6 +20,8 @@ void IKRacer::OnCreate() {
 // ---- every frame --------------------------------------------------------------------------
 
 void IKRacer::OnFrame() {
+    // The rider's seat, gaze and fingers are only seen; unposed figures skip them.
+    if (!engine::Animator::posing()) return;
     transform().SetLocalPosition(seatPosition);
     // The bike's input wins where a vehicle has both; a replay writes the same input.
     if (car_controller) steer = car_controller->steerInput;
@@ -35,7 +37,7 @@ void IKRacer::OnFrame() {
 // ---- the inverse-kinematics pass ----------------------------------------------------------
 
 void IKRacer::OnIkPass(int /*layerIndex*/) {
-    if (!animator) return;
+    if (!animator || !engine::Animator::posing()) return;
     engine::Animator& a = *animator;
     if (!enableIK) {
         // Every goal lets go, so the figure falls back to its own pose.
@@ -71,7 +73,7 @@ void IKRacer::SetGoal(IkGoal goal, const engine::Transform& target) {
 // ---- after every frame --------------------------------------------------------------------
 
 void IKRacer::OnAfterFrame() {
-    if (!animator || !leftHandRef || !rightHandRef) return;
+    if (!animator || !leftHandRef || !rightHandRef || !engine::Animator::posing()) return;
     CopyFingers(engine::HumanBone::LeftHand, *leftHandRef, bones_, refs_);
     CopyFingers(engine::HumanBone::RightHand, *rightHandRef, bones_, refs_);
 }

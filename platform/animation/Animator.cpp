@@ -14,19 +14,30 @@ std::vector<Animator*>& Live() {
     return live;
 }
 
+bool& Posing() {
+    static bool on = true;
+    return on;
+}
+
 const bool kModule = Engine::RegisterModule(
     "animation", 60,
     [] {
         Live().clear();
+        Posing() = true;
         Engine::AddPhaseHook(EnginePhase::Animation, [] {
+            if (!Posing()) return;
             for (Animator* a : Live()) a->ApplyRestPose();
         });
         Engine::AddPhaseHook(EnginePhase::IkSolve, [] {
+            if (!Posing()) return;
             for (Animator* a : Live()) a->SolveIK();
         });
     },
     [] { Live().clear(); });
 }  // namespace
+
+void Animator::SetPosing(bool on) { Posing() = on; }
+bool Animator::posing() { return Posing(); }
 
 void Animator::OnCreate() {
     for (auto& r : boneRefs_) r.reset();
