@@ -13,7 +13,6 @@
 #include "app/RaceReplay.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
-#include "platform/animation/Animator.h"
 #include "platform/core/Core.h"
 #include "platform/store/Store.h"
 #include "presentation/RaceUI.h"
@@ -355,8 +354,8 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     }
     const auto wallStart = std::chrono::steady_clock::now();
     Session session(o.session);
-    // Nothing draws a headless race: its riders are not posed.
-    if (o.session.headless) engine::Animator::SetPosing(false);
+    // Nothing shows a headless race.
+    if (o.session.headless) engine::Display::SetShown(false);
     RacePlot plot;
     Recorder recorder(o.eventsPath ? &eventsFile : nullptr, o.plotPath ? &plot : nullptr);
     session.ReportStoreProblems();

@@ -104,6 +104,7 @@ void Car_Controller::OnFrame() {
 }
 
 void Car_Controller::AlignWheels() {
+    if (!engine::Display::shown()) return;  // the wheel meshes are only seen
     for (size_t i = 0; i < 4; ++i) {
         Vector3 pos;
         engine::Quaternion rot;

@@ -21,7 +21,7 @@ void IKRacer::OnCreate() {
 
 void IKRacer::OnFrame() {
     // The rider's seat, gaze and fingers are only seen; unposed figures skip them.
-    if (!engine::Animator::posing()) return;
+    if (!engine::Display::shown()) return;
     transform().SetLocalPosition(seatPosition);
     // The bike's input wins where a vehicle has both; a replay writes the same input.
     if (car_controller) steer = car_controller->steerInput;
@@ -37,7 +37,7 @@ void IKRacer::OnFrame() {
 // ---- the inverse-kinematics pass ----------------------------------------------------------
 
 void IKRacer::OnIkPass(int /*layerIndex*/) {
-    if (!animator || !engine::Animator::posing()) return;
+    if (!animator || !engine::Display::shown()) return;
     engine::Animator& a = *animator;
     if (!enableIK) {
         // Every goal lets go, so the figure falls back to its own pose.
@@ -73,7 +73,7 @@ void IKRacer::SetGoal(IkGoal goal, const engine::Transform& target) {
 // ---- after every frame --------------------------------------------------------------------
 
 void IKRacer::OnAfterFrame() {
-    if (!animator || !leftHandRef || !rightHandRef || !engine::Animator::posing()) return;
+    if (!animator || !leftHandRef || !rightHandRef || !engine::Display::shown()) return;
     CopyFingers(engine::HumanBone::LeftHand, *leftHandRef, bones_, refs_);
     CopyFingers(engine::HumanBone::RightHand, *rightHandRef, bones_, refs_);
 }

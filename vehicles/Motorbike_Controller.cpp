@@ -70,6 +70,7 @@ void Motorbike_Controller::OnFrame() {
 }
 
 void Motorbike_Controller::AlignWheels(float dt) {
+    if (!engine::Display::shown()) return;  // the wheel meshes and handlebars are only seen
     for (size_t i = 0; i < wheeltransformList.size(); ++i) {
         // rpm / 60 × 360 degrees per second.
         wheeltransformList[i]->Rotate(Vector3(wheelcolliderList[i]->rpm() * 6.f * dt, 0.f, 0.f));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/App.h"
 #include "platform/core/Engine.h"
 
 namespace engine {
@@ -14,30 +15,22 @@ std::vector<Animator*>& Live() {
     return live;
 }
 
-bool& Posing() {
-    static bool on = true;
-    return on;
-}
-
 const bool kModule = Engine::RegisterModule(
     "animation", 60,
     [] {
         Live().clear();
-        Posing() = true;
         Engine::AddPhaseHook(EnginePhase::Animation, [] {
-            if (!Posing()) return;
+            // Figures nobody sees are not posed.
+            if (!Display::shown()) return;
             for (Animator* a : Live()) a->ApplyRestPose();
         });
         Engine::AddPhaseHook(EnginePhase::IkSolve, [] {
-            if (!Posing()) return;
+            if (!Display::shown()) return;
             for (Animator* a : Live()) a->SolveIK();
         });
     },
     [] { Live().clear(); });
 }  // namespace
-
-void Animator::SetPosing(bool on) { Posing() = on; }
-bool Animator::posing() { return Posing(); }
 
 void Animator::OnCreate() {
     for (auto& r : boneRefs_) r.reset();

@@ -45,11 +45,6 @@ BOOST_DESCRIBE_ENUM(IkGoal, LeftFoot, RightFoot, LeftHand, RightHand)
 
 class Animator : public Component {
 public:
-    // Whether figures are posed at all (the rest pose and the limb goals each frame). A run
-    // where nothing draws turns it off after the engine starts; every start turns it back on.
-    static void SetPosing(bool on);
-    static bool posing();
-
     struct BoneBinding {
         HumanBone bone = HumanBone::Hips;
         std::string path;

@@ -26,6 +26,7 @@ struct AppState {
     int quality = 2;
     std::function<bool(const std::string&)> capturer;
     int width = 1280, height = 720;
+    bool shown = true;
 };
 AppState& A() {
     static AppState a;
@@ -139,6 +140,8 @@ bool File::WriteWhole(std::string_view path, const void* data, size_t size) {
 }
 
 int Display::width() { return A().width; }
+void Display::SetShown(bool shown) { A().shown = shown; }
+bool Display::shown() { return A().shown; }
 int Display::height() { return A().height; }
 void Display::SetSize(int width, int height) {
     A().width = width > 0 ? width : 1;

@@ -62,6 +62,11 @@ public:
     static int width();
     static int height();
     static void SetSize(int width, int height);
+    // Whether anything shows the scene. A run where nothing does (a headless race) turns it
+    // off after the engine starts, and what is only seen (posed riders, wheel meshes) is
+    // skipped; every engine start turns it back on.
+    static void SetShown(bool shown);
+    static bool shown();
 };
 
 }  // namespace engine

@@ -386,6 +386,7 @@ void Engine::Init(const EngineConfig& config) {
     s.frameDelta = s.realFrameDelta = 0;
     s.physicsAccumulator = 0;
     s.frame = 0;
+    Display::SetShown(true);
     if (!config.contentPath.empty()) App::SetContentPath(config.contentPath);
     if (!config.dataPath.empty()) App::SetDataPath(config.dataPath);
     App::SetHeadless(config.headless);
