@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
     "                  [--view chase|fixed|first-person|cinematic] [--starting-grid]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
-    "                  [--seed N] [--store PATH] [--fps N] [--headless] [--replay FILE]\n";
+    "                  [--seed N] [--store PATH] [--content DIR] [--fps N] [--headless] [--replay FILE]\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "vanta play: " << problem << "\n" << kUsage;
@@ -134,6 +134,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     std::vector<std::string> race{"--headless", "--seed", std::to_string(static_cast<long long>(so.seed)), "--fps",
                                   std::to_string(so.fps)};
     if (!so.storePath.empty()) race.insert(race.end(), {"--store", so.storePath});
+    if (!so.contentPath.empty()) race.insert(race.end(), {"--content", so.contentPath});
     if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
     if (replayFile) race.insert(race.end(), {"--replay", *replayFile});
     for (auto [flag, value] : {std::pair{"--track", track}, {"--vehicle", vehicle}, {"--type", type}, {"--laps", laps},

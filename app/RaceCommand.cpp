@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "usage: vanta race --headless [--track SCENE] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--difficulty Easy|Meduim|Hard] [--seed N] [--store PATH]\n"
     "                  [--max-seconds S] [--fps N] [--json] [--events FILE] [--plot FILE.png]\n"
-    "                  [--set TYPE.FIELD=VALUE]... [--save-replay FILE]\n"
+    "                  [--set TYPE.FIELD=VALUE]... [--save-replay FILE] [--content DIR]\n"
     "       vanta race --headless --replay FILE [--check] [--json]\n"
     "       vanta race --headless --seeds A-B [--jobs N] [the options above but --seed, --store,\n"
     "                  --events, --plot] [--json]   one race per seed, judged together\n"

@@ -22,6 +22,7 @@ Session::Session(const SessionOptions& options) : quietLog_(options.quietLog) {
     config.seed = options.seed;
     config.headless = options.headless;
     config.frameTime = options.fps > 0 ? 1.f / options.fps : 1.f / 60.f;
+    config.contentPath = options.contentPath;
     // Screenshots and other saved files sit beside the store.
     config.dataPath = std::filesystem::path(path).parent_path().string();
     engine::Engine::Init(config);
@@ -85,6 +86,7 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so) {
     auto seed = o.Value("--seed");
     auto fps = o.Value("--fps");
     auto store = o.Value("--store");
+    auto content = o.Value("--content");
     if (seed) {
         long long s = 0;
         if (!ParseInt(*seed, s)) return "--seed takes a whole number";
@@ -103,6 +105,13 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so) {
     if (store) {
         if (store->empty()) return "--store needs a file name";
         so.storePath = *store;
+    }
+    if (content) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(*content) / "build.json", ec))
+            return "--content takes a content folder (one with a build.json); '" + *content + "' is none";
+        so.contentPath = std::filesystem::absolute(*content, ec).string();
+        engine::App::SetContentPath(so.contentPath);
     }
     return {};
 }

@@ -16,7 +16,8 @@ class SqliteStore;
 namespace app {
 
 struct SessionOptions {
-    std::string storePath;  // empty: the default store file
+    std::string storePath;    // empty: the default store file
+    std::string contentPath;  // empty: $VANTA_CONTENT, else the sources' content folder
     uint64_t seed = 1;
     float fps = 60;
     bool headless = true;
@@ -58,8 +59,9 @@ private:
     std::vector<std::string> args_;
 };
 
-// Takes the options every front end shares (--seed N, --fps N, --store PATH) into `so`;
-// returns what is wrong with them, or an empty text.
+// Takes the options every front end shares (--seed N, --fps N, --store PATH, --content DIR)
+// into `so`; returns what is wrong with them, or an empty text. A content folder applies at
+// once, so that a command reading content before its session starts reads the same folder.
 std::string TakeSessionOptions(Options& o, SessionOptions& so);
 
 bool ParseInt(const std::string& text, long long& out);

@@ -35,14 +35,9 @@ AppState& A() {
 
 std::string FindContent() {
     if (const char* env = std::getenv("VANTA_CONTENT"); env && *env) return env;
-    // Walk up from the executable: build/release/vanta → <repo>/content.
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    for (fs::path p = ec ? fs::current_path() : exe.parent_path(); !p.empty(); p = p.parent_path()) {
-        if (fs::exists(p / "content" / "build.json")) return (p / "content").string();
-        if (p == p.root_path()) break;
-    }
-    return (fs::current_path() / "content").string();
+    // The content of the sources this build was configured from, wherever the build folder
+    // and the working folder are.
+    return VANTA_CONTENT_DIR;
 }
 
 std::string DefaultDataFolder() {

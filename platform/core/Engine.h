@@ -30,7 +30,7 @@ public:
 enum class EnginePhase { InputRefresh, Animation, Render, AudioUpdate, AfterTick, IkSolve };
 
 struct EngineConfig {
-    std::string contentPath;      // empty: $VANTA_CONTENT, else ./content next to the binary
+    std::string contentPath;      // empty: $VANTA_CONTENT, else the sources' content folder
     std::string dataPath;         // persistent data folder; empty: the store's folder
     uint64_t seed = 1;
     bool headless = true;

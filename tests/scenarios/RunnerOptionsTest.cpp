@@ -1,4 +1,6 @@
-// The race runner's own contract: what it lists, and the clear refusal of bad options.
+// The race runner's own contract: what it lists, where it reads content, and the clear
+// refusal of bad options.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +35,42 @@ TEST(RaceRunner, ListsTracksAndVehiclesAsJson) {
     EXPECT_FALSE(has(j["tracks"], "Consent")) << "only scenes with a race manager are tracks";
 }
 
+TEST(RaceRunner, ReadsTheContentOfItsSourcesUnlessToldOtherwise) {
+    // A second content folder with one track of its own.
+    namespace fs = std::filesystem;
+    const std::string other = VANTA_TEST_OUTPUT_DIR "/other-content";
+    fs::create_directories(other + "/scenes");
+    std::ofstream(other + "/build.json") << R"({"scenes": ["Oval"]})";
+    std::ofstream(other + "/scenes/Oval.json")
+        << R"({"objects": [{"name": "RaceManager", "components": [{"type": "RaceManager"}]}]})";
+    const std::string source = VANTA_SOURCE_DIR "/content";
+    struct Case {
+        std::string env;     // $VANTA_CONTENT; empty: unset
+        std::string option;  // --content
+        const char* track;   // a track that shows
+        const char* absent;  // a track that does not
+    };
+    const Case cases[] = {
+        {"", "", "Track1", "Oval"},  // the sources' folder, from any working folder
+        {other, "", "Oval", "Track1"},
+        {"", other, "Oval", "Track1"},
+        {other, source, "Track1", "Oval"},  // the option wins over the environment
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("VANTA_CONTENT=" + c.env + " --content " + c.option);
+        const std::string env = c.env.empty() ? "env -u VANTA_CONTENT " : "env VANTA_CONTENT=" + c.env + " ";
+        const std::string option = c.option.empty() ? "" : " --content " + c.option;
+        vanta_test::ProgramOutput out =
+            vanta_test::RunProgram("cd / && " + env + VANTA_EXECUTABLE " race --list --json" + option + " 2>&1");
+        ASSERT_EQ(out.exitCode, 0) << out.out;
+        const auto j = nlohmann::json::parse(out.out, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << out.out;
+        const auto& tracks = j["tracks"];
+        EXPECT_NE(std::find(tracks.begin(), tracks.end(), c.track), tracks.end()) << out.out;
+        EXPECT_EQ(std::find(tracks.begin(), tracks.end(), c.absent), tracks.end()) << out.out;
+    }
+}
+
 TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
     struct Case {
         const char* args;
@@ -56,6 +94,8 @@ TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
         {"--headless --jobs 2", "--jobs goes with --seeds"},
         {"--headless --seeds 1-2 --jobs 0", "--jobs takes a number"},
         {"--headless --seeds 1-2", "--store takes one race; --seeds runs many"},
+        {"--list --content /nonexistent", "--content takes a content folder"},
+        {"--list --content " VANTA_SOURCE_DIR, "--content takes a content folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
