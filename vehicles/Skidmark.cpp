@@ -84,7 +84,8 @@ void Skidmark::UpdateSkidmarksMesh() {
 }
 
 void Skidmark::OnAfterFrame() {
-    if (!updated || !marksMesh) return;
+    // The marks' mesh is only seen: where nothing shows, it is not uploaded.
+    if (!updated || !marksMesh || !engine::Display::shown()) return;
     updated = false;
     // Copies into the mesh's own arrays: same sizes every time, so no allocation after the first.
     marksMesh->vertices.assign(vertices.begin(), vertices.end());
