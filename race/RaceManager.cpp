@@ -3,6 +3,7 @@
 #include "race/ProgressTracker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,10 +65,15 @@ void StopReplayRecording() {
 }
 
 // At least two digits, with the sign in front of them: -1 shows as "-01".
+// Every racer's clocks are written every frame, so no format parsing here.
 void AppendTwoDigits(std::string& out, long long value) {
+    if (value < 0) out += '-';
+    const unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                                   : static_cast<unsigned long long>(value);
+    if (magnitude < 10) out += '0';
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, value < 0 ? "-%02lld" : "%02lld", value < 0 ? -value : value);
-    out += buffer;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
+    out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(FormatTime, MinutesSecondsAndHundredths) {
         {0.f, "00:00:00"},     {83.456f, "01:23:45"}, {59.999f, "00:59:99"}, {60.f, "01:00:00"},
         {15.f, "00:15:00"},    {3600.f, "60:00:00"},  {6000.5f, "100:00:50"},
         {-0.5f, "-01:00:-50"},  // a count-down timer just past zero
+        {-0.05f, "-01:00:-05"}, {-75.f, "-02:-15:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(RaceManager::FormatTime(c.seconds), c.text) << c.seconds;
 }
