@@ -44,9 +44,7 @@ struct Pad {
         return std::atan2(f.x, f.z) * 57.2957795f;
     }
     void Drive(float motor, float brake, float steer) {
-        controller->motorInput = motor;
-        controller->brakeInput = brake;
-        controller->steerInput = steer;
+        controller->SetInputs(motor, brake, steer, 0.f);
     }
     void Step(int steps = 1) { engine::Engine::RunFrames(steps); }
 };
@@ -73,7 +71,7 @@ public:
         for (auto* w : tmpl->FindAllInChildren<engine::WheelCollider>(true))
             mount = std::max(mount, w->suspensionDistance + w->radius - w->center.y - w->transform().localPosition().y);
         pad_.vehicle = engine::Copy(*tmpl, Vector3(0, mount + 0.02f, 0), engine::QuaternionIdentity);
-        pad_.controller = pad_.vehicle->Get<Vanta::VehicleController>();
+        pad_.controller = Vanta::VehicleController::Of(*pad_.vehicle);
         pad_.wheels = pad_.vehicle->FindAllInChildren<engine::WheelCollider>();
         if (!pad_.controller) return;
         pad_.controller->controllable = controllable;
