@@ -13,12 +13,6 @@ size_t& LiveCounter() {
 }
 }  // namespace
 
-std::vector<ObjectRegistry::Slot>& ObjectRegistry::slots() {
-    // Slot 0 stays empty so that a zero handle never resolves.
-    static std::vector<Slot> table(1);
-    return table;
-}
-
 Handle ObjectRegistry::Register(Object* object) {
     auto& table = slots();
     auto& free = FreeSlots();

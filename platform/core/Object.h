@@ -46,8 +46,9 @@ private:
 class ObjectRegistry {
 public:
     static Object* Resolve(Handle h) {
-        if (h.index == 0 || h.index >= slots().size()) return nullptr;
-        const Slot& s = slots()[h.index];
+        const std::vector<Slot>& table = slots();
+        if (h.index == 0 || h.index >= table.size()) return nullptr;
+        const Slot& s = table[h.index];
         return s.generation == h.generation ? s.object : nullptr;
     }
     static Handle Register(Object* object);
@@ -59,7 +60,12 @@ private:
         Object* object = nullptr;
         uint32_t generation = 1;
     };
-    static std::vector<Slot>& slots();
+    // Inline: every reference followed goes through here, many times per racer per frame.
+    static std::vector<Slot>& slots() {
+        // Slot 0 stays empty so that a zero handle never resolves.
+        static std::vector<Slot> table(1);
+        return table;
+    }
 };
 
 template <class T>
