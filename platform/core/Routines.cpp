@@ -1,9 +1,11 @@
 // The scheduler behind timed routines and delayed calls.
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/core/EngineInternal.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Timings.h"
 
 namespace engine {
 
@@ -128,11 +130,13 @@ void Core::RunCalls() {
             any = true;
             continue;
         }
-        if (!ObjectRegistry::Resolve(s.calls[i].owner)) {
+        Object* owner = ObjectRegistry::Resolve(s.calls[i].owner);
+        if (!owner) {
             s.calls[i].cancelled = true;
             any = true;
             continue;
         }
+        Timings::Scope timed(Timings::enabled() ? typeid(*owner).name() : nullptr);
         int fired = 0;
         while (!s.calls[i].cancelled && s.calls[i].nextTime <= s.now && fired < 64) {
             ++fired;
