@@ -102,6 +102,8 @@ void BM_RacePartsPerRacerStep(benchmark::State& state) {
         }
     }
     std::filesystem::remove(store);
+    // The wheel pass runs inside the physics step: physics is the rest of the step.
+    parts["physics"] -= parts["wheels"];
     const double perRacerStep = 1e6 / (steps * racers);
     double timed = 0;
     for (const auto& [part, seconds] : parts) {
