@@ -1351,6 +1351,66 @@ void AddScenery(Json& scene, const Track& tr, double finish) {
     }
 }
 
+// Open water beside the track (a description's "water"): each basin is a flat mirror on the
+// "Water" layer, laid along the lap at a place, on one side, a gap beyond the barrier and a
+// little below the road, so that the quay's lights, the racers and the sky show in it. The
+// generator refuses a basin that would reach over any part of the track.
+void AddWater(Json& scene, const Track& tr) {
+    for (const Json& w : tr.desc.value("water", Json::array())) {
+        const std::string name = w.value("name", std::string("Water"));
+        const double s = tr.Place(w.at("at"));
+        const std::string sideName = w.value("side", std::string("left"));
+        if (sideName != "left" && sideName != "right") Fail("water \"" + name + "\": side is left or right");
+        const int side = sideName == "right" ? 1 : -1;
+        const Json& size = w.at("size");
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number())
+            Fail("water \"" + name + "\": size is [across, along] in metres");
+        const double across = size[0].get<double>(), along = size[1].get<double>();
+        if (across < 4 || along < 4) Fail("water \"" + name + "\": a basin is at least 4 m each way");
+        const double gap = Num(w, "gap", 2), level = Num(w, "level", -0.8);
+        auto q = tr.At(s);
+        const double centre = side * (tr.Extent(q, side) + gap + across / 2);
+        const dvec3 c = tr.Point(s, centre, level);
+        const dvec2 fwd = Dir(q.heading), right = Right(q.heading);
+        // Every point of the basin, a couple of metres apart, must be clear of the track.
+        for (double a = -across / 2; a <= across / 2 + 1e-9; a += std::max(1.0, across / std::ceil(across / 2)))
+            for (double b = -along / 2; b <= along / 2 + 1e-9; b += std::max(1.0, along / std::ceil(along / 2))) {
+                const dvec2 p = dvec2(c.x, c.z) + right * a + fwd * b;
+                if (!ClearOfTrack(tr, dvec3(p.x, c.y, p.y), 0.5))
+                    Fail("water \"" + name + "\" reaches over the track; move it, narrow it or widen its gap");
+            }
+        Json basin = Obj(name);
+        basin["layer"] = "Water";
+        basin["position"] = Vec(c);
+        basin["rotation"] = Vec(dvec3(0, q.heading / kDeg, 0));
+        basin["scale"] = Vec(dvec3(across, 1, along));
+        basin["components"] =
+            Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Quad"}, {"sharedMaterials", {w.value("material", std::string("Mirror"))}}},
+                         Json{{"type", "Reflection"}, {"reflectionQuality", w.value("reflectionQuality", std::string("Medium"))}}});
+        scene["objects"].push_back(basin);
+    }
+}
+
+// The sky the cameras clear to (a description's "sky"): a solid colour instead of the
+// daylight sky, for a night or dusk look. The mirrors copy it from the camera they serve.
+void AddSky(Json& scene, const Track& tr) {
+    if (!tr.desc.contains("sky")) return;
+    const Json& sky = tr.desc.at("sky");
+    const Json colour = sky.at("backgroundColor");
+    if (!colour.is_array() || colour.size() != 4) Fail("sky: backgroundColor is [r, g, b, a]");
+    for (Json& o : scene.at("objects")) {
+        if (o.value("name", std::string()) != "Cameras") continue;
+        for (Json& cam : o["children"]) {
+            if (cam.value("name", std::string()) == "MinimapCamera") continue;  // the map keeps its own ground colour
+            for (Json& c : cam["components"])
+                if (c.value("type", std::string()) == "Camera") {
+                    c["clearFlags"] = "SolidColor";
+                    c["backgroundColor"] = colour;
+                }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // What a player sees and touches beyond the track: the camera drivers, the minimap camera
 // (the only one that draws the racers' pointers, on the "UI" layer), the waypoint arrow in
@@ -1606,6 +1666,8 @@ int main(int argc, char** argv) {
             scenes[it.key()] = BuildScene(tr, *it, meshes, terrain ? &*terrain : nullptr, f, p);
             AddPresentation(scenes[it.key()]);
             AddScenery(scenes[it.key()], tr, f.finish);
+            AddWater(scenes[it.key()], tr);
+            AddSky(scenes[it.key()], tr);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;

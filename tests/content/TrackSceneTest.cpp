@@ -19,6 +19,7 @@
 #include "platform/render/Light.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
+#include "presentation/Reflection.h"
 #include "presentation/SoundManager.h"
 #include "race/DataLoader.h"
 #include "race/RaceManager.h"
@@ -27,6 +28,7 @@
 #include "race/TrackMarkers.h"
 #include "race/WaypointCircuit.h"
 #include "replay/ReplayManager.h"
+#include "shell/MenuManager.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/SurfaceManager.h"
 
@@ -375,6 +377,84 @@ TEST_F(TrackScene, RacersOnEverySlotCountTheirFirstLapFromNodeZero) {
         EXPECT_TRUE(s->passednodes[0]) << s->racerDetails.racerName << " never registered node 0";
         EXPECT_EQ(s->lap, 1) << "crossing the line from the grid counts nothing";
     }
+}
+
+// --- every track of the race menu -------------------------------------------------------------
+
+// The race menu offers each track by scene name: each must be in the build's scene list, load
+// as a race scene without an error, and put its grid and its racing line on the road.
+TEST_F(TrackScene, EveryTrackOfTheRaceMenuIsBuiltAndRacesOnItsRoad) {
+    ASSERT_TRUE(engine::Scenes::LoadNow("Menu"));
+    auto* menu = engine::Scene::FindFirst<Vanta::MenuManager>();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> offered;
+    for (const auto& t : menu->menuTracks) offered.push_back(t.sceneName);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Track1", "DriftTrack", "Harbour", "Hillside"}));
+    for (size_t k = 0; k < menu->menuTracks.size(); ++k)
+        EXPECT_EQ(menu->menuTracks[k].levelNo, static_cast<int>(k)) << "track " << k << " opens with level progression " << k;
+    for (const std::string& scene : offered) {
+        SCOPED_TRACE(scene);
+        EXPECT_GE(engine::Scenes::PositionOf(scene), 4) << "in the build's scene list, after the shell's scenes";
+        log->Clear();
+        Load(scene.c_str());
+        if (!rm) continue;
+        CheckGrid(8, 60);
+        auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+        ASSERT_NE(circuit, nullptr);
+        const auto& nodes = circuit->Waypoints();
+        ASSERT_GE(nodes.size(), 20u);
+        for (size_t k = 0; k < nodes.size(); ++k)
+            EXPECT_EQ(MaterialOf(GroundBelow(nodes[k]->position() + Vector3(0, 0.5f, 0))), "Road") << "node " << k;
+    }
+}
+
+// The harbour is raced at night beside open water: a large still basin, a mirror on the water
+// layer a little below the quay and clear of the road, under a dark sky and a dim moon.
+TEST_F(TrackScene, HarbourLiesBesideStillWaterThatMirrorsTheNightSky) {
+    Load("Harbour");
+    auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+    ASSERT_NE(circuit, nullptr);
+    float lowestNode = 1e9f;
+    for (const auto& n : circuit->Waypoints()) lowestNode = std::min(lowestNode, n->position().y);
+
+    float largest = 0;
+    for (auto* mirror : engine::Scene::FindAll<Vanta::Reflection>()) {
+        engine::SceneObject& water = mirror->sceneObject();
+        SCOPED_TRACE(water.name);
+        EXPECT_EQ(water.layer(), engine::Layers::Index("Water"));
+        auto* drawer = water.Get<engine::MeshDrawer>();
+        ASSERT_TRUE(drawer && drawer->sharedMaterial());
+        EXPECT_TRUE(drawer->sharedMaterial()->HasProperty("_ReflectionTex"));
+        EXPECT_GT(engine::Dot(water.transform().up(), Vector3(0, 1, 0)), 0.999f) << "still water lies flat";
+        const Vector3 scale = water.transform().localScale();
+        if (scale.x * scale.z < 1000) continue;  // the trackside pond every track has
+        largest = std::max(largest, scale.x * scale.z);
+        EXPECT_LT(water.transform().position().y, lowestNode - 0.3f) << "below the quay";
+        // Its middle and its corners lie clear of the road and its verges.
+        for (const Vector3 local : {Vector3(0, 0, 0), Vector3(-0.5f, 0, -0.5f), Vector3(0.5f, 0, -0.5f), Vector3(-0.5f, 0, 0.5f),
+                                    Vector3(0.5f, 0, 0.5f)}) {
+            const Vector3 p = water.transform().TransformPoint(local);
+            float nearest = 1e9f;
+            for (const auto& n : circuit->Waypoints()) {
+                const Vector3 d = n->position() - p;
+                nearest = std::min(nearest, std::sqrt(d.x * d.x + d.z * d.z));
+            }
+            EXPECT_GT(nearest, kRoadWidth / 2 + 6) << "a corner of the water reaches the road";
+        }
+    }
+    EXPECT_GE(largest, 5000.f) << "a harbour basin, not a pond";
+
+    engine::Camera* main = engine::Camera::main();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->clearFlags, engine::Camera::ClearFlags::SolidColor);
+    const engine::Color sky = main->backgroundColor;
+    EXPECT_LT(0.2126f * sky.r + 0.7152f * sky.g + 0.0722f * sky.b, 0.08f) << "a night sky";
+    engine::Light* moon = nullptr;
+    for (auto* l : engine::Scene::FindAll<engine::Light>())
+        if (l->lightType == engine::Light::Type::Directional) moon = l;
+    ASSERT_NE(moon, nullptr);
+    EXPECT_LT(moon->intensity, 0.8f);
+    EXPECT_GT(moon->color.b, moon->color.r) << "cold moonlight";
 }
 
 // --- the names file ----------------------------------------------------------------------

@@ -28,8 +28,9 @@ TEST(RaceRunner, ListsTracksAndVehiclesAsJson) {
             if (v == name) return true;
         return false;
     };
-    EXPECT_TRUE(has(j["tracks"], "Track1"));
-    EXPECT_TRUE(has(j["tracks"], "DriftTrack")) << "a scene read with all the engine's loaders (its terrain)";
+    for (const char* track : {"Track1", "Harbour"}) EXPECT_TRUE(has(j["tracks"], track)) << track;
+    for (const char* track : {"DriftTrack", "Hillside"})
+        EXPECT_TRUE(has(j["tracks"], track)) << track << ": a scene read with all the engine's loaders (its terrain)";
     EXPECT_TRUE(has(j["vehicles"], "BikeA"));
     EXPECT_TRUE(has(j["vehicles"], "CarA"));
     EXPECT_FALSE(has(j["tracks"], "Consent")) << "only scenes with a race manager are tracks";

@@ -1,6 +1,8 @@
-// The drift course as generated: a terrain under the whole track whose painted layers are the
-// run-off, the gravel traps (a penalty surface) and the grass behind the barriers, with the
-// road lying just above it; a car's wheels read those layers.
+// The tracks laid on a terrain, as generated (the drift course and the hill): a terrain under
+// the whole track whose painted layers are the run-off, the gravel traps (a penalty surface)
+// and the grass behind the barriers, with the road lying just above it all the way up and
+// down the course; a car's wheels read those layers.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "platform/physics/Shape.h"
 #include "platform/physics/Terrain.h"
 #include "race/RaceManager.h"
+#include "race/WaypointCircuit.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/SurfaceManager.h"
@@ -19,11 +22,16 @@ namespace {
 
 using engine::Vector3;
 
-class DriftTrackTest : public vanta_test::EngineFixture {
+struct TerrainTrack {
+    const char* scene;
+    float climb;  // metres between the lowest and the highest point of the racing line, at least
+};
+
+class TerrainTrackTest : public vanta_test::EngineFixture, public testing::WithParamInterface<TerrainTrack> {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ASSERT_TRUE(engine::Scenes::LoadNow("DriftTrack"));
+        ASSERT_TRUE(engine::Scenes::LoadNow(GetParam().scene));
         for (const auto& e : log->entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
         terrain = engine::Scene::FindFirst<engine::Terrain>();
         ASSERT_TRUE(terrain && terrain->terrainData);
@@ -69,7 +77,7 @@ protected:
     engine::Terrain* terrain = nullptr;
 };
 
-TEST_F(DriftTrackTest, TheTerrainCarriesRunOffGravelAndGrassAndTheSurfaceTableKnowsThem) {
+TEST_P(TerrainTrackTest, TheTerrainCarriesRunOffGravelAndGrassAndTheSurfaceTableKnowsThem) {
     const engine::TerrainData& d = *terrain->terrainData;
     ASSERT_GE(d.alphamapLayers(), 2);
     auto* sm = engine::Scene::FindFirst<Vanta::SurfaceManager>();
@@ -103,7 +111,7 @@ TEST_F(DriftTrackTest, TheTerrainCarriesRunOffGravelAndGrassAndTheSurfaceTableKn
     EXPECT_TRUE(roadEntry);
 }
 
-TEST_F(DriftTrackTest, ACarOnTheGravelStandsOnAPenaltySurfaceAndOnTheRunOffItDoesNot) {
+TEST_P(TerrainTrackTest, ACarOnTheGravelStandsOnAPenaltySurfaceAndOnTheRunOffItDoesNot) {
     Vector3 gravel, dirt;
     ASSERT_TRUE(FindPatch("TerrainGravel", gravel));
     ASSERT_TRUE(FindPatch("TerrainDirt", dirt));
@@ -116,5 +124,30 @@ TEST_F(DriftTrackTest, ACarOnTheGravelStandsOnAPenaltySurfaceAndOnTheRunOffItDoe
     EXPECT_FALSE(onDirt->onPenaltySurface);
     EXPECT_EQ(onDirt->RR_WheelCollider->Get<Vanta::Wheels>()->currentTexture, "TerrainDirt");
 }
+
+// The road lies on the terrain at the top of the course as at the bottom: the height field
+// follows every climb, so nothing steps off the road's edge onto ground far below or above.
+TEST_P(TerrainTrackTest, TheTerrainFollowsTheRoadUpAndDownTheCourse) {
+    auto* rm = Vanta::RaceManager::instance;
+    ASSERT_TRUE(rm && rm->pathContainer);
+    auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+    ASSERT_NE(circuit, nullptr);
+    const auto& nodes = circuit->Waypoints();
+    ASSERT_FALSE(nodes.empty());
+    float lowest = 1e9f, highest = -1e9f;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const Vector3 p = nodes[k]->position();
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+        const float gap = p.y - terrain->SampleHeight(p);
+        EXPECT_GT(gap, -0.05f) << "node " << k << " is under the terrain";
+        EXPECT_LT(gap, 0.5f) << "node " << k << " is high above the terrain";
+    }
+    EXPECT_GE(highest - lowest, GetParam().climb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, TerrainTrackTest,
+                         testing::Values(TerrainTrack{"DriftTrack", 2.f}, TerrainTrack{"Hillside", 10.f}),
+                         [](const testing::TestParamInfo<TerrainTrack>& info) { return std::string(info.param.scene); });
 
 }  // namespace
