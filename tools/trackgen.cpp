@@ -1391,6 +1391,39 @@ void AddWater(Json& scene, const Track& tr) {
     }
 }
 
+// Lamp posts along the lap (a description's "lamps"): a post and a glowing head every so
+// many metres along the named segments, just beyond the barrier on one side, leaning over
+// the road. Drawn only, and only where they stand clear of every part of the track.
+void AddLamps(Json& scene, const Track& tr) {
+    if (!tr.desc.contains("lamps")) return;
+    const Json& l = tr.desc.at("lamps");
+    const double every = Num(l, "every", 30), gap = Num(l, "gap", 1), height = Num(l, "height", 7);
+    if (every < 5 || height < 2) Fail("lamps: every >= 5 m, height >= 2 m");
+    const int side = l.value("side", std::string("left")) == "right" ? 1 : -1;
+    Json group = Obj("Lamps");
+    Json kids = Json::array();
+    int count = 0;
+    for (const Json& name : l.at("segments")) {
+        const Segment& g = tr.SegmentNamed(name.get<std::string>());
+        for (double s = g.start + every / 2; s < g.start + g.length; s += every) {
+            auto q = tr.At(s);
+            const dvec3 foot = tr.Point(s, side * (tr.Extent(q, side) + gap), 0);
+            if (!ClearOfTrack(tr, foot, gap / 2)) continue;
+            const double yaw = q.heading / kDeg;
+            const dvec2 in = Right(q.heading) * static_cast<double>(-side) * 0.7;  // the head leans over the road
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "Lamp%02d", ++count);
+            Json lamp = Obj(buf);
+            lamp["children"] = Json::array(
+                {Boxy("Post", foot + dvec3(0, height / 2, 0), {0.25, height, 0.25}, "LampPost", yaw),
+                 Boxy("Head", foot + dvec3(in.x, height, in.y), {1.6, 0.3, 0.7}, "LampGlow", yaw)});
+            kids.push_back(lamp);
+        }
+    }
+    group["children"] = kids;
+    scene["objects"].push_back(group);
+}
+
 // The sky the cameras clear to (a description's "sky"): a solid colour instead of the
 // daylight sky, for a night or dusk look. The mirrors copy it from the camera they serve.
 void AddSky(Json& scene, const Track& tr) {
@@ -1668,6 +1701,7 @@ int main(int argc, char** argv) {
             AddScenery(scenes[it.key()], tr, f.finish);
             AddWater(scenes[it.key()], tr);
             AddSky(scenes[it.key()], tr);
+            AddLamps(scenes[it.key()], tr);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;
