@@ -295,17 +295,17 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& error) {
-    auto dot = spec.find('.');
-    auto eq = spec.find('=');
+bool ParseOverride(const std::string& text, FieldOverride& out, std::string& error) {
+    auto dot = text.find('.');
+    auto eq = text.find('=');
     if (dot == std::string::npos || eq == std::string::npos || eq < dot) {
-        error = "--set takes TYPE.FIELD=VALUE, got '" + spec + "'";
+        error = "--set takes TYPE.FIELD=VALUE, got '" + text + "'";
         return false;
     }
-    std::string typeName = spec.substr(0, dot);
-    out.field = spec.substr(dot + 1, eq - dot - 1);
-    out.text = spec;
-    std::string value = spec.substr(eq + 1);
+    std::string typeName = text.substr(0, dot);
+    out.field = text.substr(dot + 1, eq - dot - 1);
+    out.text = text;
+    std::string value = text.substr(eq + 1);
     out.type = engine::ComponentTypes::Find(typeName);
     if (!out.type) {
         error = "--set: no component type '" + typeName + "'";
@@ -330,7 +330,7 @@ bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& err
             for (auto& f : ctx.deferred) f();
         }
     } catch (const engine::ReadError& e) {
-        error = std::string("--set ") + spec + ": " + e.what();
+        error = std::string("--set ") + text + ": " + e.what();
         return false;
     }
     return true;

@@ -27,7 +27,7 @@ struct FieldOverride {
     nlohmann::json value;
     std::string text;
 };
-bool ParseOverride(const std::string& spec, FieldOverride& out, std::string& error);
+bool ParseOverride(const std::string& text, FieldOverride& out, std::string& error);
 
 struct RaceOptions {
     SessionOptions session;
