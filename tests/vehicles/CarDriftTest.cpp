@@ -9,26 +9,12 @@
 namespace vanta_test {
 namespace {
 
-class CarDriftTest : public EngineFixture {
-protected:
-    void SetUp() override {
-        config.frameTime = 0.02f;  // one physics step per frame
-        EngineFixture::SetUp();
-    }
-    void TearDown() override {
-        Vanta::RaceManager::instance = nullptr;
-        EngineFixture::TearDown();
-    }
-};
+using CarDriftTest = CarFixture;
 
 TEST_F(CarDriftTest, DriftingFollowsTheRearLeftWheelsSidewaysSlip) {
     MakeGround();
     // A drift race (loose, rear-driven) without running one.
-    auto* holder = engine::CreateSceneObject("RaceManager");
-    holder->SetActive(false);
-    auto* rm = holder->Add<Vanta::RaceManager>();
-    rm->_raceType = Vanta::RaceManager::RaceType::Drift;
-    Vanta::RaceManager::instance = rm;
+    RaceOfType(Vanta::RaceManager::RaceType::Drift);
 
     ProbeCar* car = MakeCar(Vector3(0, 0, -150));
     auto* points = car->sceneObject().Add<Vanta::DriftPointController>();

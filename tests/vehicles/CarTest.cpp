@@ -11,29 +11,13 @@ namespace {
 using Vanta::Car_Controller;
 using Propulsion = Car_Controller::Propulsion;
 
-class CarTest : public EngineFixture {
+class CarTest : public CarFixture {
 protected:
-    void SetUp() override {
-        config.frameTime = 0.02f;  // one physics step per frame
-        EngineFixture::SetUp();
-    }
-    void TearDown() override {
-        Vanta::RaceManager::instance = nullptr;
-        EngineFixture::TearDown();
-    }
     ProbeCar* Car(float x = 0.f, Propulsion p = Propulsion::RWD) {
         ProbeCar* c = MakeCar(Vector3(x, 0.f, 0));
         c->_propulsion = p;
         c->controllable = true;
         return c;
-    }
-    // A race manager that only answers "which race is this", without running a race.
-    void RaceOfType(Vanta::RaceManager::RaceType type) {
-        auto* holder = engine::CreateSceneObject("RaceManager");
-        holder->SetActive(false);
-        auto* rm = holder->Add<Vanta::RaceManager>();
-        rm->_raceType = type;
-        Vanta::RaceManager::instance = rm;
     }
     static std::array<float, 4> BrakeTorques(const ProbeCar& c) {
         return {c.FL_WheelCollider->brakeTorque, c.FR_WheelCollider->brakeTorque, c.RL_WheelCollider->brakeTorque,

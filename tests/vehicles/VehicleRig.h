@@ -7,6 +7,7 @@
 #include "platform/physics/Shape.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
+#include "race/RaceManager.h"
 #include "tests/support/EngineFixture.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
@@ -134,5 +135,26 @@ inline void PhysicsSteps(int steps) {
 inline float ForwardSpeed(const Vanta::VehicleController& v) {
     return engine::Dot(v.Body()->velocity(), v.transform().forward());
 }
+
+// Cars tested one physics step per frame. A race manager a test makes answers "which race
+// is this" without running a race, and is forgotten after the test.
+class CarFixture : public EngineFixture {
+protected:
+    void SetUp() override {
+        config.frameTime = 0.02f;
+        EngineFixture::SetUp();
+    }
+    void TearDown() override {
+        Vanta::RaceManager::instance = nullptr;
+        EngineFixture::TearDown();
+    }
+    void RaceOfType(Vanta::RaceManager::RaceType type) {
+        auto* holder = engine::CreateSceneObject("RaceManager");
+        holder->SetActive(false);
+        auto* rm = holder->Add<Vanta::RaceManager>();
+        rm->_raceType = type;
+        Vanta::RaceManager::instance = rm;
+    }
+};
 
 }  // namespace vanta_test
