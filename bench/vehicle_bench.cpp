@@ -24,6 +24,8 @@ void Boot() {
     c.contentPath = VANTA_SOURCE_DIR "/content";
     c.frameTime = 0.02f;
     Engine::Init(c);
+    // Measured as a headless race runs: nothing shows, so riders and wheel meshes are not posed.
+    Display::SetShown(false);
     // A straight road of 400 m tiles (one huge box would make the wheel rays imprecise).
     for (int i = 0; i < 5; ++i) {
         auto* ground = CreateSceneObject("Ground");
