@@ -207,6 +207,7 @@ void Membership::Attach(ShapeState& c, BodyState* body) {
 }
 
 void Membership::Detach(ShapeState& c) {
+    if (!c.body) ++world_.staticEpoch;
     if (c.inWorld && c.object) world_.world->removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
@@ -228,6 +229,7 @@ void Membership::Detach(ShapeState& c) {
 }
 
 void Membership::PlaceAlone(ShapeState& c) {
+    if (!c.body) ++world_.staticEpoch;
     const Transform& t = c.raw->transform();
     c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
     if (c.inWorld) world_.world->updateSingleAabb(c.object.get());

@@ -65,6 +65,15 @@ void Physics::ResetSettings() {
     }
 }
 
+Physics::WheelRayCounts Physics::wheelRayCounts() {
+    auto* w = W();
+    return w ? w->wheelRays : WheelRayCounts{};
+}
+
+void Physics::CrossCheckWheelRays(bool on) {
+    if (auto* w = W()) w->crossCheckWheelRays = on;
+}
+
 bool Physics::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool hitTriggers) {
     auto* w = W();

@@ -97,6 +97,16 @@ public:
     static bool CastSphere(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                            float maxDistance = kInfinity, int layerMask = Layers::kAllLayers);
 
+    // Wheel rays since the world began: how many were cast, how often a body gathered the
+    // track triangles around them again, and, while the cross-check is on (every wheel ray
+    // then also goes through the world query: slow, for tests and measurements), how many
+    // were checked and how many found another hit.
+    struct WheelRayCounts {
+        uint64_t rays = 0, refreshes = 0, checked = 0, differing = 0;
+    };
+    static WheelRayCounts wheelRayCounts();
+    static void CrossCheckWheelRays(bool on);
+
     // Restores gravity and the layer matrix to their defaults and reads build.json again.
     static void ResetSettings();
 };

@@ -197,6 +197,7 @@ void World::ResetSettings() {
 }
 
 void World::Clear() {
+    ++staticEpoch;
     members.Clear();
     events.Clear();
 }
@@ -470,6 +471,7 @@ void World::PostStep() {
 
 void World::Step(float dt) {
     if (dt <= 0) return;
+    ++steps;
     PreStep(dt);
     {
         Timings::Scope timed("wheels");

@@ -32,6 +32,13 @@ struct World final : PhysicsHook {
     Vector3 gravity{0, -9.81f, 0};
     void ResetSettings();
 
+    // Moves on whenever a static collider joins, leaves, moves or changes shape: what was
+    // gathered from the static world before is stale.
+    uint64_t staticEpoch = 0;
+    uint64_t steps = 0;  // physics steps taken
+    Physics::WheelRayCounts wheelRays;
+    bool crossCheckWheelRays = false;
+
     // Bodies: the compound, mass and settings rebuilt from the component, poses both ways.
     void RebuildBody(BodyState& b);
     void ApplySettings(BodyState& b);

@@ -8,7 +8,29 @@
 
 namespace engine::physics_detail {
 
-namespace {
+bool QueryFilter::ObjectMayHit(const btCollisionObject* o) const {
+    auto* owner = static_cast<Owner*>(o->getUserPointer());
+    if (!owner) return false;
+    if (owner->kind == Owner::kBody) {
+        if (owner->body == skipBody) return false;
+        if (only && only->body != owner->body) return false;
+        return (owner->body->layerUnion & static_cast<uint32_t>(layerMask)) != 0 || owner->body->layerUnion == 0;
+    }
+    const ShapeState* c = owner->collider;
+    if (only && c != only) return false;
+    if (skipBody && c->body == skipBody) return false;
+    return ColliderMayHit(c);
+}
+
+bool QueryFilter::ColliderMayHit(const ShapeState* c) const {
+    if (!c) return false;
+    if (only && c != only) return false;
+    if (c->key.trigger && !hitTriggers) return false;
+    if ((static_cast<uint32_t>(layerMask) & (1u << (c->layer & 31))) == 0) return false;
+    if (casterLayer >= 0 && (world->collisionMask[casterLayer & 31] & (1u << (c->layer & 31))) == 0) return false;
+    if ((collidesWith & (1u << (c->layer & 31))) == 0) return false;
+    return true;
+}
 
 // Resolves which collider a hit object (and compound child) stands for.
 ShapeState* HitCollider(const btCollisionObject* o, int childIndex) {
@@ -21,60 +43,21 @@ ShapeState* HitCollider(const btCollisionObject* o, int childIndex) {
     return (so && so->kind == Owner::kCollider) ? so->collider : nullptr;
 }
 
-struct Filter {
-    const World* world;
-    int layerMask;
-    bool hitTriggers;
-    const BodyState* skipBody;
-    int casterLayer;
-    const ShapeState* only;
-    uint32_t collidesWith = 0xFFFFFFFFu;
+void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3& normal, float distance) {
+    hit.point = FromBt(point);
+    hit.normal = Normalized(FromBt(normal));
+    hit.distance = distance;
+    hit.collider = c->raw;
+    hit.sceneObject = &c->raw->sceneObject();
+    hit.transform = &c->raw->transform();
+    hit.layer = c->layer;
+    hit.body = c->body ? c->body->raw : nullptr;
+}
 
-    bool ObjectMayHit(const btCollisionObject* o) const {
-        auto* owner = static_cast<Owner*>(o->getUserPointer());
-        if (!owner) return false;
-        if (owner->kind == Owner::kBody) {
-            if (owner->body == skipBody) return false;
-            if (only && only->body != owner->body) return false;
-            return (owner->body->layerUnion & static_cast<uint32_t>(layerMask)) != 0 || owner->body->layerUnion == 0;
-        }
-        const ShapeState* c = owner->collider;
-        if (only && c != only) return false;
-        if (skipBody && c->body == skipBody) return false;
-        return ColliderMayHit(c);
-    }
-    bool ColliderMayHit(const ShapeState* c) const {
-        if (!c) return false;
-        if (only && c != only) return false;
-        if (c->key.trigger && !hitTriggers) return false;
-        if ((static_cast<uint32_t>(layerMask) & (1u << (c->layer & 31))) == 0) return false;
-        if (casterLayer >= 0 && (world->collisionMask[casterLayer & 31] & (1u << (c->layer & 31))) == 0) return false;
-        if ((collidesWith & (1u << (c->layer & 31))) == 0) return false;
-        return true;
-    }
-};
-
-struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, const Filter& f)
-        : ClosestRayResultCallback(from, to), filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.ObjectMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        auto* owner = static_cast<Owner*>(r.m_collisionObject->getUserPointer());
-        int child = -1;
-        if (owner && owner->kind == Owner::kBody && r.m_localShapeInfo) child = r.m_localShapeInfo->m_triangleIndex;
-        ShapeState* c = HitCollider(r.m_collisionObject, child);
-        if (!filter.ColliderMayHit(c)) return m_closestHitFraction;
-        collider = c;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-    Filter filter;
-    ShapeState* collider = nullptr;
-};
+namespace {
 
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
-    SweepCallback(const btVector3& from, const btVector3& to, const Filter& f, float minApproach = -2.f)
+    SweepCallback(const btVector3& from, const btVector3& to, const QueryFilter& f, float minApproach = -2.f)
         : ClosestConvexResultCallback(from, to), filter(f), direction((to - from).normalized()), minApproach(minApproach) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.ObjectMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -91,22 +74,11 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         collider = c;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-    Filter filter;
+    QueryFilter filter;
     btVector3 direction;
     float minApproach;  // hits met less head-on than this do not count
     ShapeState* collider = nullptr;
 };
-
-void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3& normal, float distance) {
-    hit.point = FromBt(point);
-    hit.normal = Normalized(FromBt(normal));
-    hit.distance = distance;
-    hit.collider = c->raw;
-    hit.sceneObject = &c->raw->sceneObject();
-    hit.transform = &c->raw->transform();
-    hit.layer = c->layer;
-    hit.body = c->body ? c->body->raw : nullptr;
-}
 
 }  // namespace
 
@@ -118,7 +90,7 @@ bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& h
     // An endless ray is cut at a distance no track reaches.
     const float reach = std::isfinite(maxDistance) ? maxDistance : 1e5f;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
-    RayCallback cb(from, to, Filter{&world_, layerMask, hitTriggers, skipBody, layerOfCaster, only});
+    RayCallback cb(from, to, QueryFilter{&world_, layerMask, hitTriggers, skipBody, layerOfCaster, only});
     world_.world->rayTest(from, to, cb);
     if (!cb.hasHit() || !cb.collider) return false;
     FillHit(hit, cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * reach);
@@ -134,7 +106,7 @@ bool Queries::CastSphere(const Vector3& origin, float radius, const Vector3& dir
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * reach));
-    SweepCallback cb(from.getOrigin(), to.getOrigin(), Filter{&world_, layerMask, false, nullptr, -1, nullptr});
+    SweepCallback cb(from.getOrigin(), to.getOrigin(), QueryFilter{&world_, layerMask, false, nullptr, -1, nullptr});
     world_.world->convexSweepTest(&sphere, from, to, cb);
     if (!cb.hasHit() || !cb.collider) return false;
     FillHit(hit, cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * reach);
@@ -144,7 +116,7 @@ bool Queries::CastSphere(const Vector3& origin, float radius, const Vector3& dir
 bool Queries::SweepSphere(const btVector3& from, const btVector3& to, float radius, const BodyState* skip,
                           uint32_t collidesWith, float minApproach, float& fraction, btVector3& normal) {
     btSphereShape sphere(radius);
-    Filter f{&world_, Layers::kAllLayers, false, skip, -1, nullptr, collidesWith};
+    QueryFilter f{&world_, Layers::kAllLayers, false, skip, -1, nullptr, collidesWith};
     SweepCallback cb(from, to, f, minApproach);
     world_.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                   btTransform(btQuaternion::getIdentity(), to), cb);

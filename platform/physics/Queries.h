@@ -8,6 +8,46 @@ namespace engine::physics_detail {
 
 struct World;
 
+// Which colliders a query may meet: by layer, by the caster's own body and, for triggers,
+// by whether the caller wants them.
+struct QueryFilter {
+    const World* world;
+    int layerMask;
+    bool hitTriggers;
+    const BodyState* skipBody;
+    int casterLayer;
+    const ShapeState* only;
+    uint32_t collidesWith = 0xFFFFFFFFu;
+
+    bool ObjectMayHit(const btCollisionObject* o) const;
+    bool ColliderMayHit(const ShapeState* c) const;
+};
+
+// Which collider a hit object (and compound child) stands for.
+ShapeState* HitCollider(const btCollisionObject* o, int childIndex);
+
+// The closest hit of a ray among the colliders the filter lets through.
+struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, const QueryFilter& f)
+        : ClosestRayResultCallback(from, to), filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.ObjectMayHit(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        auto* owner = static_cast<Owner*>(r.m_collisionObject->getUserPointer());
+        int child = -1;
+        if (owner && owner->kind == Owner::kBody && r.m_localShapeInfo) child = r.m_localShapeInfo->m_triangleIndex;
+        ShapeState* c = HitCollider(r.m_collisionObject, child);
+        if (!filter.ColliderMayHit(c)) return m_closestHitFraction;
+        collider = c;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    QueryFilter filter;
+    ShapeState* collider = nullptr;
+};
+
+void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3& normal, float distance);
+
 class Queries {
 public:
     explicit Queries(World& world) : world_(world) {}

@@ -109,7 +109,7 @@ void WheelPass::Run(float dt) {
             k.up = t.up();
             k.forward = t.forward();
             const Vector3 mount = t.TransformPoint(w.center);
-            k.grounded = world_.queries.CastRay(mount, -k.up, k.hit, k.d + k.r, Layers::kAllLayers, false, &b, w.sceneObject().layer());
+            k.grounded = b.nearby.CastRay(world_, b, mount, -k.up, k.d + k.r, w.sceneObject().layer(), k.hit);
             // A wall is not ground: a leaning bike whose wheel ray meets the barrier's face
             // would otherwise stand on it and climb over.
             if (k.grounded && Dot(k.hit.normal, k.up) < kMaxGroundSlopeCos) k.grounded = false;

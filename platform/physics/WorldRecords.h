@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Core.h"
+#include "platform/physics/NearbyTriangles.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shape.h"
@@ -132,6 +133,8 @@ struct BodyState {
     Vector3 preVelocity{0, 0, 0};
     // Values set before the body joined the world.
     Vector3 pendingVelocity{0, 0, 0}, pendingAngular{0, 0, 0};
+    // The track triangles around its wheel rays.
+    NearbyTriangles nearby;
 };
 
 // Which collider a Bullet shape stands for (nullptr for compounds and generated parts).

@@ -259,5 +259,60 @@ TEST_F(Wheels, RayIgnoresOwnBodyAndHonoursTheLayerMatrix) {
     for (WheelCollider* w : car.wheels) EXPECT_FALSE(w->isGrounded());  // Default ground is not theirs
 }
 
+// A rolling, turning course: a bumpy mesh turned and lifted off the origin, a ramp mesh
+// beside it, a static kerb box and a loose plank to drive over.
+TEST_F(Wheels, WheelRaysFromNearbyTrianglesFindWhatTheWorldQueryFinds) {
+    auto bumpy = std::make_shared<Mesh>();
+    const int n = 61;
+    const float step = 2.f;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            bumpy->vertices.emplace_back((x - n / 2) * step, 0.25f * std::sin(x * 0.9f) * std::cos(z * 0.7f), (z - n / 2) * step);
+    for (int z = 0; z + 1 < n; ++z)
+        for (int x = 0; x + 1 < n; ++x) {
+            const uint32_t a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+            bumpy->triangles.insert(bumpy->triangles.end(), {a, c, b, b, c, d});
+        }
+    auto* course = CreateSceneObject("Course");
+    course->SetLayer(Layers::kGround);
+    course->transform().SetPosition({3, 0.5f, -2});
+    course->transform().SetRotation(AngleAxis(17.f, Vector3(0, 1, 0)));
+    course->Add<MeshShape>()->mesh = bumpy;
+
+    auto ramp = std::make_shared<Mesh>();
+    ramp->vertices = {{-4, 0, 0}, {4, 0, 0}, {-4, 0.6f, 8}, {4, 0.6f, 8}};
+    ramp->triangles = {0, 2, 1, 1, 2, 3};
+    auto* rampObject = CreateSceneObject("Ramp");
+    rampObject->transform().SetPosition({0, 0.55f, 6});
+    rampObject->Add<MeshShape>()->mesh = ramp;
+
+    auto* kerb = CreateSceneObject("Kerb");
+    kerb->transform().SetPosition({8, 0.6f, 4});
+    kerb->Add<BoxShape>()->size = {1, 0.2f, 6};
+    Box("Plank", {-6, 1, 10}, {3, 0.08f, 1}, 20);
+
+    Physics::CrossCheckWheelRays(true);
+    Rig car = Car({0, 1.5f, 0});
+    Rig bike = Bike({-3, 1.5f, -6});
+    Seconds(1);
+    for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = 900;
+    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 12;
+    bike.wheels[1]->motorTorque = 300;
+    for (int i = 0; i < 400; ++i) {
+        // The static world changes under the racers: the course rises and a box appears.
+        if (i == 200) course->transform().SetPosition({3, 0.8f, -2});
+        if (i == 250) Ground(Layers::kGround, {4, 1, 4}, car.body->position() + Vector3(0, -0.2f, 6));
+        Steps(1);
+    }
+    const Physics::WheelRayCounts counts = Physics::wheelRayCounts();
+    EXPECT_GT(Magnitude(car.body->velocity()), 5.f);  // it did drive the course
+    EXPECT_EQ(counts.checked, counts.rays);
+    EXPECT_GT(counts.rays, 400u * 6);
+    EXPECT_EQ(counts.differing, 0u);
+    // Gathered again as the racers move on, not for every ray.
+    EXPECT_GT(counts.refreshes, 10u);
+    EXPECT_LT(counts.refreshes, counts.rays / 8);
+}
+
 }  // namespace
 }  // namespace vanta_test
