@@ -436,6 +436,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         }
         recorder.Frame();
         if (o.plotPath && frame % 6 == 0) plot.Sample();
+        if (o.afterFrame) o.afterFrame();
         rm = RaceManager::instance;
         if (!rm) break;
         if (timeTrial ? recorder.playerLaps() >= lapsToRace : recorder.Settled()) break;

@@ -5,6 +5,7 @@
 // the race reported (laps, respawns, knockouts, finishes, the reward) together with what
 // it measured itself (racers below the road, racers that stopped moving). The record
 // then judges itself: the faults a player would not trust.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct RaceOptions {
     std::optional<std::string> eventsPath, plotPath, saveReplayPath;
     // Given on the command line (not the defaults): a track that races otherwise says so.
     bool typeAsked = false, lapsAsked = false, opponentsAsked = false;
+    // Called after every frame of the race, for a benchmark that looks at the race as it runs.
+    std::function<void()> afterFrame;
 };
 
 struct LapRecord {
