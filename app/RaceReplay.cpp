@@ -1,6 +1,7 @@
 #include "app/RaceReplay.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -39,14 +40,16 @@ int SaveRaceReplay(const std::string& path, bool quiet) {
         std::cerr << "vanta race: --save-replay: nothing was recorded (a time trial keeps no replay)\n";
         return 1;
     }
-    const Vanta::Recording rec = replay->TakeRecording();
+    // The race ends here: the frames go to the file rather than being held twice.
+    const Vanta::Recording rec = replay->HandOverRecording();
     const std::string problem = Vanta::WriteRecordingFile(path, rec);
     if (!problem.empty()) {
         std::cerr << "vanta race: " << problem << "\n";
         return 1;
     }
     if (!quiet) {
-        const size_t bytes = Vanta::EncodeRecording(rec).size();
+        std::error_code ec;
+        const size_t bytes = static_cast<size_t>(std::filesystem::file_size(path, ec));
         const double racerSeconds = static_cast<double>(rec.frameCount()) * rec.stepSeconds * rec.racers.size();
         std::fprintf(stderr, "vanta race: replay saved to %s: %d frames of %zu racers, %zu bytes, %.0f B per racer-second\n",
                      path.c_str(), rec.frameCount(), rec.racers.size(), bytes, racerSeconds > 0 ? bytes / racerSeconds : 0.0);

@@ -400,6 +400,10 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     if (o.lapsAsked && rm->totalLaps != o.laps)
         WarnNotTaken(o.trackName + " races " + std::to_string(rm->totalLaps) + " laps, not the --laps " +
                      std::to_string(o.laps) + " asked for");
+    // The replay keeps a record of every racer at every step, the largest part of a long
+    // race's memory; a headless race records only the one it is asked to save (or that
+    // its track plays by itself at the end).
+    if (o.session.headless && !o.saveReplayPath && !rm->autoStartReplay) rm->enableReplay = false;
     const bool timeTrial = rm->_raceType == RaceManager::RaceType::TimeTrial;
     const int lapsToRace = rm->totalLaps;
 

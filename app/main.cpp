@@ -1,4 +1,6 @@
 // vanta: the game's one executable. Each subcommand lives in its own file of app/.
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (a replay's record as it grows, a long race's tables) come straight from
+    // the system and go back to it when freed. Left to itself the C library raises that
+    // limit after the first such block is freed, and the grown record's old copies then
+    // stay in the heap for the rest of the race.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsage;

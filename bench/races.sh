@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Whole races timed by the runner: a 3-lap race on the 100-slot track with 6, 20 and 100
 # racers, reported as simulated seconds per wall second, wall milliseconds per racer per
-# simulated second, and peak memory. Usage: bench/races.sh [path/to/vanta]
+# simulated second, and peak memory; with REPLAY=1 each race also keeps its replay (saved to
+# a file at the end), as a race in the window does. Usage: [REPLAY=1] bench/races.sh [path/to/vanta]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vanta="${1:-build/release/vanta}"
 store="$(mktemp -d)"
 trap 'rm -rf "$store"' EXIT
 printf "%-7s %-9s %9s %9s %12s %18s %10s\n" racers state simulated wall "sim/wall" "ms/racer/sim-s" "peak MB"
+replay=()
+[ "${REPLAY:-0}" = 1 ] && replay=(--save-replay "$store/race.vrec")
 for n in 6 20 100; do
     out="$store/$n.json"
     /usr/bin/time -o "$store/$n.peak" -f "%M" "$vanta" race --headless --track Track1Bench --seed 1 \
-        --store "$store/$n.db" --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 --json > "$out" 2>/dev/null
+        --store "$store/$n.db" --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 "${replay[@]}" --json > "$out" 2>/dev/null
     peak=$(tail -1 "$store/$n.peak")
     python3 - "$out" "$peak" <<'PY'
 import json, sys

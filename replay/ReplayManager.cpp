@@ -170,7 +170,8 @@ void ReplayManager::SetMotorbikeChassisRotation(engine::Transform* chassis, cons
 
 // ---- keeping replays --------------------------------------------------------------------------
 
-Recording ReplayManager::TakeRecording() const {
+// The recording's header and its racers, without their frames.
+Recording ReplayManager::DescribedRecording() const {
     Recording rec;
     rec.kind = Recording::Kind::Replay;
     rec.track = engine::Scenes::Active().name;
@@ -184,7 +185,6 @@ Recording ReplayManager::TakeRecording() const {
         rec.laps = rm->totalLaps;
         rec.opponents = std::max(0, rm->totalRacers - 1);
     }
-    const int frames = TotalFrames > 0 ? TotalFrames : GetTotalFrames();
     for (const Racer& slot : racers) {
         Recording::Racer r;
         if (slot.racer) {
@@ -197,13 +197,43 @@ Recording ReplayManager::TakeRecording() const {
             }
         }
         r.motorbike = slot.racer && slot.racer->sceneObject().Get<Motorbike_Controller>();
+        rec.racers.push_back(std::move(r));
+    }
+    return rec;
+}
+
+Recording ReplayManager::TakeRecording() const {
+    Recording rec = DescribedRecording();
+    const int frames = TotalFrames > 0 ? TotalFrames : GetTotalFrames();
+    for (size_t i = 0; i < racers.size(); ++i) {
+        const Racer& slot = racers[i];
+        Recording::Racer& r = rec.racers[i];
         // Frames past the stop (a racer bound late) are left out: every racer holds the same count.
         r.frames.assign(slot.vehicleState.begin(),
                         slot.vehicleState.begin() + std::min<std::ptrdiff_t>(frames, std::ssize(slot.vehicleState)));
         if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames)
             r.chassisFrames.assign(slot.motorbikeChassisState.begin(), slot.motorbikeChassisState.begin() + frames);
-        rec.racers.push_back(std::move(r));
     }
+    return rec;
+}
+
+Recording ReplayManager::HandOverRecording() {
+    Recording rec = DescribedRecording();
+    const int frames = TotalFrames > 0 ? TotalFrames : GetTotalFrames();
+    for (size_t i = 0; i < racers.size(); ++i) {
+        Racer& slot = racers[i];
+        Recording::Racer& r = rec.racers[i];
+        if (std::ssize(slot.vehicleState) > frames) slot.vehicleState.resize(static_cast<size_t>(frames));
+        r.frames = std::move(slot.vehicleState);
+        if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames) {
+            slot.motorbikeChassisState.resize(static_cast<size_t>(frames));
+            r.chassisFrames = std::move(slot.motorbikeChassisState);
+        }
+        slot.vehicleState.clear();
+        slot.motorbikeChassisState.clear();
+    }
+    TotalFrames = 0;
+    CurrentFrame = 0;
     return rec;
 }
 

@@ -128,6 +128,10 @@ public:
     // file's race on the racers of the loaded track, ready for ViewReplay, and returns
     // why it cannot when they are not the racers it was recorded with.
     Recording TakeRecording() const;
+    // The same, with the frames moved out rather than copied: the replay holds nothing
+    // afterwards. For a run that keeps its race in a file and ends (a headless race), so
+    // the race is not held twice while it is written.
+    Recording HandOverRecording();
     // Before the race manager's first frame: it will spawn exactly the recorded field,
     // whatever the seed does. Returns why not when a recorded vehicle is missing.
     static std::string ArrangeField(const Recording& recording);
@@ -157,6 +161,7 @@ public:
                          (replayState, racers, CurrentFrame, TotalFrames, ReplayPercent), (), ())
 
 private:
+    Recording DescribedRecording() const;
     void RecordStep();
     void PlaybackStep();
 
