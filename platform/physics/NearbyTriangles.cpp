@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
@@ -26,6 +27,30 @@ bool Overlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, c
     return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
            aHi.z() >= bLo.z();
 }
+
+// The broadphase's own test of a ray against an object's box, which decides what the world
+// query looks at: that box may lag behind a body that was pushed during the last step.
+struct BroadphaseRay {
+    BroadphaseRay(const btVector3& from, const btVector3& to) : from(from) {
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            signs[i] = inverse[i] < 0;
+        }
+        lambdaMax = dir.dot(to - from);
+    }
+    bool Crosses(const btBroadphaseProxy* proxy) const {
+        const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+        if (!leaf) return true;
+        const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+        btScalar tmin = 1;
+        return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
+    }
+    btVector3 from, inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+};
 
 // A static triangle mesh: its triangles are cached, never walked per ray.
 bool IsCachedMesh(const btCollisionObject* o) {
@@ -89,11 +114,11 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
 
     RayCallback cb(from, to, QueryFilter{&world, Layers::kAllLayers, false, &self, casterLayer, nullptr});
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    const BroadphaseRay broadphaseRay(from, to);
     for (const btCollisionObject* o : others_) {
         if (cb.m_closestHitFraction == 0) break;
         if (!cb.filter.ObjectMayHit(o)) continue;
-        const btBroadphaseProxy* p = o->getBroadphaseHandle();
-        if (p && !Overlap(rayLo, rayHi, p->m_aabbMin, p->m_aabbMax)) continue;
+        if (!broadphaseRay.Crosses(o->getBroadphaseHandle())) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
                                         o->getWorldTransform(), cb);
     }
