@@ -80,6 +80,7 @@ public:
             Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
         });
         shownId_ = Vanta::RaceUI::AddShownListener([this](Vanta::RaceUI::Shown what, const std::string& text) {
+            if (!events_) return;
             if (what == Vanta::RaceUI::Shown::Countdown) Emit({{"type", "countdown"}, {"text", text}});
             else if (what == Vanta::RaceUI::Shown::RaceInfo) Emit({{"type", "info"}, {"text", text}});
             else if (what == Vanta::RaceUI::Shown::DriftStatus) Emit({{"type", "drift"}, {"text", text}});
@@ -104,8 +105,11 @@ public:
         }
         // The field is fixed once spawned; a fresh look twice a second catches late arrivals.
         if (engine::Clock::frame() % 30 == 1 || racers_.empty()) {
+            // Into the same list each time: the look allocates nothing once the field is known.
             racers_.clear();
-            for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) racers_.emplace_back(s);
+            for (engine::SceneObject* g : engine::Scene::Objects())
+                if (g && !g->destroyPending())
+                    if (Statistics* s = g->Get<Statistics>()) racers_.emplace_back(s);
         }
         const float dt = engine::Clock::frameDelta();
         const double now = engine::Clock::nowPrecise();
@@ -183,7 +187,8 @@ private:
     Track& Of(const Statistics* s) { return tracks_[s]; }
 
     void Heard(const RaceEvent& e) {
-        const std::string name = e.racer ? e.racer->racerDetails.racerName : "";
+        static const std::string kNobody;
+        const std::string& name = e.racer ? e.racer->racerDetails.racerName : kNobody;
         switch (e.kind) {
             case RaceEvent::Kind::Lap: {
                 Track& t = Of(e.racer);

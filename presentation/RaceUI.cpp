@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 
 #include "platform/render/TextMesh.h"
 #include "presentation/CameraManager.h"
@@ -36,9 +38,43 @@ std::string Shortest(float value) {
     return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
 }
 
-void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
-    if (label) label->text = text;
+// A whole number as text, held for the line it goes into.
+class Digits {
+public:
+    explicit Digits(long long value) { size_ = static_cast<size_t>(std::to_chars(buf_, buf_ + sizeof buf_, value).ptr - buf_); }
+    operator std::string_view() const { return {buf_, size_}; }
+
+private:
+    char buf_[24];
+    size_t size_ = 0;
+};
+
+// Puts a line together in a text's own string, and only when it reads otherwise: the HUD
+// writes its lines every frame, and once a line has been as long before this allocates
+// nothing.
+void Assign(std::string& text, std::initializer_list<std::string_view> pieces) {
+    size_t length = 0;
+    for (std::string_view p : pieces) length += p.size();
+    if (length == text.size()) {
+        size_t at = 0;
+        bool same = true;
+        for (std::string_view p : pieces) {
+            if (text.compare(at, p.size(), p) != 0) {
+                same = false;
+                break;
+            }
+            at += p.size();
+        }
+        if (same) return;
+    }
+    text.clear();
+    for (std::string_view p : pieces) text.append(p);
 }
+
+void SetText(const engine::Ref<engine::Text>& label, std::initializer_list<std::string_view> pieces) {
+    if (label) Assign(label->text, pieces);
+}
+void SetText(const engine::Ref<engine::Text>& label, std::string_view text) { SetText(label, {text}); }
 void SetColor(const engine::Ref<engine::Text>& label, const engine::Color& c) {
     if (label) label->color = c;
 }
@@ -218,33 +254,33 @@ void RaceUI::UpdateUI() {
 }
 
 namespace {
-std::string PosLine(const Statistics& p) {
+void PosLine(const engine::Ref<engine::Text>& label, const Statistics& p) {
     const int n = RankManager::instance ? RankManager::instance->currentRacers : 0;
-    return "Pos " + std::to_string(p.rank) + "/" + std::to_string(n);
+    SetText(label, {"Pos ", Digits(p.rank), "/", Digits(n)});
 }
-std::string LapOfLine(const Statistics& p, const RaceManager& rm) {
-    return "Lap " + std::to_string(p.lap) + "/" + std::to_string(rm.totalLaps);
+void LapOfLine(const engine::Ref<engine::Text>& label, const Statistics& p, const RaceManager& rm) {
+    SetText(label, {"Lap ", Digits(p.lap), "/", Digits(rm.totalLaps)});
 }
 }  // namespace
 
 void RaceUI::DefaultUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
-    SetText(racingUI.rank, PosLine(p));
-    SetText(racingUI.lap, LapOfLine(p, rm));
-    SetText(racingUI.currentLapTime, "Current " + p.currentLapTime);
-    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
-    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    PosLine(racingUI.rank, p);
+    LapOfLine(racingUI.lap, p, rm);
+    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
 
 void RaceUI::TimeTrialUI() {
     const Statistics& p = *player;
-    SetText(racingUI.rank, PosLine(p));
-    SetText(racingUI.lap, "Lap " + std::to_string(p.lap));
-    SetText(racingUI.currentLapTime, "Current " + p.currentLapTime);
-    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
-    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    PosLine(racingUI.rank, p);
+    SetText(racingUI.lap, {"Lap ", Digits(p.lap)});
+    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
 
@@ -252,9 +288,9 @@ void RaceUI::CheckpointRaceUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
     const int total = static_cast<int>(p.checkpoints.size()) * rm.totalLaps;
-    SetText(racingUI.rank, PosLine(p));
-    SetText(racingUI.lap, "CP " + std::to_string(p.checkpoint) + "/" + std::to_string(total));
-    SetText(racingUI.currentLapTime, "Time : " + p.currentLapTime);
+    PosLine(racingUI.rank, p);
+    SetText(racingUI.lap, {"CP ", Digits(p.checkpoint), "/", Digits(total)});
+    SetText(racingUI.currentLapTime, {"Time : ", p.currentLapTime});
     SetText(racingUI.totalTime, "");
     SetText(racingUI.previousLapTime, "");
     SetText(racingUI.bestLapTime, GetBestLapTime());
@@ -263,11 +299,11 @@ void RaceUI::CheckpointRaceUI() {
 void RaceUI::EliminationRaceUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
-    SetText(racingUI.rank, PosLine(p));
-    SetText(racingUI.lap, LapOfLine(p, rm));
-    SetText(racingUI.currentLapTime, "Time : " + rm.FormatTime(rm.eliminationCounter));
-    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
-    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    PosLine(racingUI.rank, p);
+    LapOfLine(racingUI.lap, p, rm);
+    SetText(racingUI.currentLapTime, {"Time : ", rm.FormatTime(rm.eliminationCounter)});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
 
@@ -275,22 +311,28 @@ void RaceUI::DriftRaceUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
     SetText(racingUI.rank, "");
-    SetText(racingUI.lap, LapOfLine(p, rm));
-    SetText(racingUI.currentLapTime, "Time " + p.currentLapTime);
-    SetText(racingUI.totalTime, "Total " + p.totalRaceTime);
-    SetText(racingUI.previousLapTime, GetPrevLapTime());
+    LapOfLine(racingUI.lap, p, rm);
+    SetText(racingUI.currentLapTime, {"Time ", p.currentLapTime});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
     if (DriftPointController* d = driftpointcontroller) {
-        SetText(driftUI.totalDriftPoints, engine::FormatN0(d->totalDriftPoints) + " Pts");
-        SetText(driftUI.currentDriftPoints,
-                d->currentDriftPoints > 0 ? "+ " + engine::FormatN0(d->currentDriftPoints) + " Pts" : "");
-        SetText(driftUI.driftMultiplier, d->driftMultiplier >= 2 ? "x " + std::to_string(d->driftMultiplier) : "");
+        SetText(driftUI.totalDriftPoints, {engine::FormatN0(d->totalDriftPoints), " Pts"});
+        if (d->currentDriftPoints > 0) SetText(driftUI.currentDriftPoints, {"+ ", engine::FormatN0(d->currentDriftPoints), " Pts"});
+        else SetText(driftUI.currentDriftPoints, "");
+        if (d->driftMultiplier >= 2) SetText(driftUI.driftMultiplier, {"x ", Digits(d->driftMultiplier)});
+        else SetText(driftUI.driftMultiplier, "");
     }
 }
 
 std::string RaceUI::GetPrevLapTime() const {
     if (player && !player->prevLapTime.empty()) return "Last " + player->prevLapTime;
     return "Last --:--:--";
+}
+
+void RaceUI::PrevLapLine() {
+    if (player && !player->prevLapTime.empty()) SetText(racingUI.previousLapTime, {"Last ", player->prevLapTime});
+    else SetText(racingUI.previousLapTime, "Last --:--:--");
 }
 
 const std::string& RaceUI::GetBestLapTime() const {
@@ -311,12 +353,9 @@ void RaceUI::VehicleGUI() {
     engine::SceneObject& vehicle = player->sceneObject();
     const VehicleController* c = VehicleController::Of(vehicle);
     const float speed = c ? c->currentSpeed : 0.f;
-    std::string speedText, gearText;
     if (c) {
-        speedText = Shortest(c->currentSpeed) + engine::EnumName(c->_speedUnit);
-        gearText = std::to_string(c->currentGear);
-        SetText(vehicleUI.currentSpeed, speedText);
-        SetText(vehicleUI.currentGear, gearText);
+        SetText(vehicleUI.currentSpeed, {Shortest(c->currentSpeed), engine::EnumName(c->_speedUnit)});
+        SetText(vehicleUI.currentGear, Digits(c->currentGear));
         if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
     }
 
@@ -338,8 +377,8 @@ void RaceUI::VehicleGUI() {
         if (engine::SceneObject* g = engine::Scene::FindByName("3DGearText"))
             vehicleUI.gearText3D = g->Get<engine::TextMesh>();
     if (c) {
-        if (vehicleUI.speedText3D) vehicleUI.speedText3D->text = speedText;
-        if (vehicleUI.gearText3D) vehicleUI.gearText3D->text = gearText;
+        if (vehicleUI.speedText3D) Assign(vehicleUI.speedText3D->text, {Shortest(c->currentSpeed), engine::EnumName(c->_speedUnit)});
+        if (vehicleUI.gearText3D) Assign(vehicleUI.gearText3D->text, {Digits(c->currentGear)});
     }
 }
 
@@ -354,7 +393,7 @@ void RaceUI::ShowStartingGrid() {
         if (!s) break;
         const auto& row = startingGrid[i];
         const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
-        SetText(row.position, std::to_string(s->rank));
+        SetText(row.position, Digits(s->rank));
         SetColor(row.position, c);
         SetColor(row.name, c);
         SetColor(row.vehicleName, c);
@@ -374,9 +413,8 @@ void RaceUI::ShowInRaceStandings() {
         if (!s) break;
         const auto& row = rows[i];
         const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
-        std::string name = s->racerDetails.racerName;
-        if (speedTrap) name += " [" + Shortest(table[i].speedRecord) + " kph]";
-        SetText(row.name, name);
+        if (speedTrap) SetText(row.name, {s->racerDetails.racerName, " [", Shortest(table[i].speedRecord), " kph]"});
+        else SetText(row.name, s->racerDetails.racerName);
         SetColor(row.position, c);
         SetColor(row.name, c);
     }
@@ -391,10 +429,9 @@ void RaceUI::ShowRaceResults() {
         Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
         const auto& row = raceResults[i];
-        SetText(row.position, std::to_string(s->rank));
-        std::string name = s->racerDetails.racerName;
-        if (speedTrap) name += " [" + Shortest(table[i].speedRecord) + " mph]";
-        SetText(row.name, name);
+        SetText(row.position, Digits(s->rank));
+        if (speedTrap) SetText(row.name, {s->racerDetails.racerName, " [", Shortest(table[i].speedRecord), " mph]"});
+        else SetText(row.name, s->racerDetails.racerName);
 
         engine::Color c = racingUI.normalColor;
         if (s == player.get()) c = RaceManager::isPlayerFail ? racingUI.playerColorRed : racingUI.playerColor;

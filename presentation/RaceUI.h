@@ -223,6 +223,7 @@ public:
 
     // The lap-time lines: "Last 01:02:03" / "Best 00:58:10", or dashes when unknown.
     std::string GetPrevLapTime() const;
+    void PrevLapLine();  // GetPrevLapTime into its label, without a new string every frame
     const std::string& GetBestLapTime() const;
 
     // --- observers ---

@@ -1,6 +1,7 @@
 #include "presentation/SoundManager.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/core/App.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Selectable.h"
 
@@ -91,6 +92,10 @@ void SoundManager::PlaySoundAtLocation(const std::string& name, const engine::Ve
 
 void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, const engine::Vector3& position,
                             float volume, float minDistance) {
+    // A sound of its own object for every hard knock: where nothing shows the race (a
+    // headless run) nobody hears one either, and a field of racers would make and destroy
+    // objects by the hundred.
+    if (!engine::Display::shown()) return;
     engine::SceneObject* g = engine::CreateSceneObject("One shot audio");
     g->transform().SetPosition(position);
     engine::AudioSource* src = g->Add<engine::AudioSource>();

@@ -223,7 +223,14 @@ void RenderBackend::Draw() {
     order.clear();
     for (Camera* c : Cameras())
         if (Usable(c)) order.push_back(c);
-    std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // By depth, in the order they came when equal; an insertion sort, since a sort that
+    // keeps that order takes a buffer from the heap each time and there are only a few.
+    for (size_t i = 1; i < order.size(); ++i) {
+        Camera* c = order[i];
+        size_t j = i;
+        for (; j > 0 && c->depth < order[j - 1]->depth; --j) order[j] = order[j - 1];
+        order[j] = c;
+    }
     Camera* previous = Explicit();
     // A listener may render other cameras on the way (a mirror's): copied, so that one
     // that goes away meanwhile is not called.

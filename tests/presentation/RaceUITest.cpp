@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/presentation/HeapCalls.h"
 #include "tests/presentation/RaceScene.h"
 
 namespace vanta_test {
@@ -241,6 +242,32 @@ TEST_F(RaceUITest, StandingsShownBeforeTheDisplayStartsSurviveItsSetUp) {
     EXPECT_TRUE(RowShown(ui->racingUI.inRaceStandings[0]));
     EXPECT_TRUE(RowShown(ui->racingUI.inRaceStandings[1]));
     EXPECT_FALSE(RowShown(ui->racingUI.inRaceStandings[2]));
+}
+
+TEST_F(RaceUITest, RacingFramesAllocateNothingOnceTheLinesAreShown) {
+    // Names too long to sit inside a string, so a copy of one would show; clocks that tick
+    // every frame, so the time lines are written anew each time.
+    MakeManagers(RaceType::Circuit);
+    MakeFullUI(4);
+    Racer("Annika Silverstream-Holt", "Motorbike Deluxe");
+    Vanta::Statistics* p = Racer("Yours Truly, The Player", "Motorbike Deluxe", true);
+    Racer("Bartholomew Quickfoot", "Quad Bike Heavy");
+    Begin();
+    ui->RefreshInRaceStandings();
+    race->SwitchRaceState(RaceState::Racing);
+    p->currentLapTime = "00:41:27";
+    p->totalRaceTime = "01:10:00";
+    p->prevLapTime = "00:40:00";
+    Frames(2);
+    const long long before = HeapCalls();
+    for (int i = 0; i < 20; ++i) {
+        p->currentLapTime[7] = static_cast<char>('0' + i % 10);
+        p->totalRaceTime[7] = static_cast<char>('0' + (i + 5) % 10);
+        Frames(1);
+    }
+    EXPECT_EQ(HeapCalls() - before, 0);
+    EXPECT_EQ(ui->racingUI.currentLapTime->text, "Current 00:41:29");
+    EXPECT_EQ(ui->racingUI.inRaceStandings[1].name->text, "Yours Truly, The Player");
 }
 
 TEST_F(RaceUITest, SpeedTrapListsAddTheSpeedRecord) {
