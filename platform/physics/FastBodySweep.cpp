@@ -7,15 +7,58 @@
 
 namespace engine::physics_detail {
 
+namespace {
+
+// The track and everything else that stands still, as the body's own contacts would meet
+// it: solid (no triggers) and on a layer the body collides with. Other bodies are left to
+// the contacts: holding a car back at where another one stood before the step would stop
+// it dead instead of letting it push.
+struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
+    StaticSweep(const World& world, const BodyState& body, const btVector3& from, const btVector3& to, float minApproach)
+        : ClosestConvexResultCallback(from, to),
+          world(world),
+          body(body),
+          direction((to - from).normalized()),
+          minApproach(minApproach) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const auto* owner = static_cast<const Owner*>(o->getUserPointer());
+        if (!owner || owner->kind != Owner::kCollider) return false;
+        const ShapeState* c = owner->collider;
+        if (!c || c->body || c->key.trigger) return false;
+        const uint32_t bit = LayerBit(c->layer);
+        return (body.collidesWith & bit) != 0 && (world.collisionMask[c->layer & 31] & body.layerUnion) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (-n.dot(direction) < minApproach) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+
+    const World& world;
+    const BodyState& body;
+    btVector3 direction;
+    float minApproach;  // hits met less head-on than this do not count
+};
+
+}  // namespace
+
 // Bullet sweeps only single convex shapes, and a body here is a compound: so the world
-// sweeps a sphere a little smaller than the body's thinnest half-size along each fast
-// body's step itself. Only a surface the body runs into faster than the contacts of one
-// step can catch counts (its move into the surface exceeds half the sphere): the ground a
-// car rolls or slides along, or a wall it brushes, never does. After the step a body that
-// went past such a surface is put back onto it, and the part of its velocity that goes into
-// the surface is taken away, so that it moves as fast as it says; along the surface it
-// moves on. The next step's contact
-// then stops or deflects it, and a fast car cannot skip through a thin wall.
+// sweeps spheres a little smaller than the body's thinnest half-size along each fast body's
+// step itself, one from its centre of mass and one from each corner of its box (at half its
+// height, inset by the sphere) that leads the move. A sphere at the centre alone lets a car
+// that meets a barrier nose first push its nose two metres into it before the sweep sees
+// the wall, and the contacts then finish pushing it through. Spheres rather than the box
+// itself: a box swept along a surface it nearly touches meets that surface's triangle edges
+// with a normal that points anywhere, and would be stopped dead on a flat road. Only a
+// surface the body runs into faster than the contacts of one step can catch counts (its
+// move into the surface exceeds half the sphere): the ground a car rolls or slides along,
+// or a wall it brushes, never does. After the step a body that went past such a surface is
+// put back onto it, and the part of its velocity that goes into the surface is taken away,
+// so that it moves as fast as it says; along the surface it moves on. The next step's
+// contact then stops or deflects it, and a fast car cannot skip into a wall.
 void FastBodySweep::Before(float dt) {
     sweeps_.clear();
     for (auto& bp : world_.members.bodies) {
@@ -23,15 +66,37 @@ void FastBodySweep::Before(float dt) {
         if (!b.inWorld || b.kinematic || b.ccdRadius <= 0 || !b.body->isActive()) continue;
         const btVector3 move = b.body->getLinearVelocity() * dt;
         const float len = move.length();
-        if (len <= b.ccdRadius * 0.5f) continue;
-        const btVector3 from = b.body->getCenterOfMassPosition();
-        float fraction = 1;
+        const float r = b.ccdRadius;
+        if (len <= r * 0.5f) continue;
+        const btTransform& pose = b.body->getCenterOfMassTransform();
+        const btVector3 from = pose.getOrigin();
+        // The colliders' box in the body's own frame (the compound sits at the centre of mass).
+        btVector3 lo, hi;
+        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 mid = (lo + hi) * 0.5f;
+        const btVector3 inset((hi.x() - lo.x()) * 0.5f - r, 0, (hi.z() - lo.z()) * 0.5f - r);
+        btSphereShape sphere(r);
+        float best = 2;
         btVector3 normal(0, 0, 0);
-        const float minApproach = 0.5f * b.ccdRadius / len;
-        if (!world_.queries.SweepSphere(from, from + move, b.ccdRadius, &b, b.collidesWith, minApproach, fraction,
-                                        normal))
-            continue;
-        sweeps_.push_back({&b, from, move / len, std::max(0.f, fraction * len - 0.01f), normal});
+        auto sweep = [&](const btVector3& at) {
+            StaticSweep cb(world_, b, at, at + move, 0.5f * r / len);
+            world_.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), at),
+                                          btTransform(btQuaternion::getIdentity(), at + move), cb);
+            if (cb.hasHit() && cb.m_closestHitFraction < best) {
+                best = cb.m_closestHitFraction;
+                normal = cb.m_hitNormalWorld;
+            }
+        };
+        sweep(from);
+        if (inset.x() > 0.01f || inset.z() > 0.01f) {
+            for (const float sx : {-1.f, 1.f})
+                for (const float sz : {-1.f, 1.f}) {
+                    const btVector3 corner = pose * btVector3(mid.x() + sx * inset.x(), mid.y(), mid.z() + sz * inset.z());
+                    if ((corner - from).dot(move) > 0) sweep(corner);
+                }
+        }
+        if (best > 1) continue;
+        sweeps_.push_back({&b, from, move / len, std::max(0.f, best * len - 0.01f), normal});
     }
 }
 
