@@ -34,6 +34,17 @@ void ProgressTracker::OnFrame() {
     engine::Transform& self = transform();
     const Vector3 position = self.position();
 
+    // The first time, the progress starts from the nearest part of the line: chased from
+    // node 0, it could settle beside a racer that stands far back on a long grid, on a part
+    // of the line that only passes near it.
+    if (!placed_) {
+        placed_ = true;
+        const float length = line.Length() > 0 ? line.Length() : (line.distances.empty() ? 0.f : line.distances.back());
+        // The copy of that place nearest the progress so far: behind node 0 on the grid it
+        // is negative.
+        const float d = line.NearestDistance(position);
+        if (length > 0) progressDistance = std::round((progressDistance - d) / length) * length + d;
+    }
     const float dt = engine::Clock::frameDelta();
     if (dt > 0) speed = engine::Lerp(speed, engine::Distance(lastPosition, position) / dt, dt);
 

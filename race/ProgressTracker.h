@@ -43,6 +43,7 @@ private:
     engine::Ref<Statistics> _statistics;
     engine::Vector3 lastPosition{0, 0, 0};
     float speed = 0;  // smoothed, m/s
+    bool placed_ = false;  // the progress has been put beside the racer once
 };
 
 }  // namespace Vanta

@@ -30,6 +30,9 @@ namespace {
 // Metres below the racing line beyond which a racer is off the road: more than the line
 // dips between two nodes, less than the ground beneath the track lies below the road.
 constexpr float kBelowRoadDepth = 1.5f;
+// Metres past a barrier's back at which a racer's centre is surely outside it: its line
+// across the track is measured at a progress point that may trail it by a few metres.
+constexpr float kPastBarrier = 0.5f;
 
 void ShowInfo(const std::string& text, float seconds) {
     if (RaceUI::instance) RaceUI::instance->ShowRaceInfo(text, seconds, engine::Color::white);
@@ -390,6 +393,16 @@ bool Statistics::OffTrack() const {
     // Well below the line a racer is under the road or down on the ground outside the
     // barriers, however near the line it is across: it cannot drive back up from there.
     if (delta.y < -kBelowRoadDepth) return true;
+    // Where the track says how wide it was built, a racer is off it only once it is past a
+    // barrier's back: a gravel trap or a wide verge inside the barriers is still the track,
+    // however far from the racing line it lies.
+    TrackSpan span;
+    if (const WaypointCircuit* line = tracker->circuit(); line && line->SpanAt(tracker->progressDistance, span)) {
+        const engine::Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, p.direction));
+        const float lateral = engine::Dot(delta, right);
+        const float beyond = line->barrierThickness + kPastBarrier;
+        return lateral > span.barrierRight + beyond || lateral < span.barrierLeft - beyond;
+    }
     const engine::Vector3 across = delta - p.direction * engine::Dot(delta, p.direction);
     return engine::Magnitude(across) > offTrackRespawnDistance;
 }

@@ -21,11 +21,13 @@ public:
     };
 
     RacerDetails racerDetails;
-    // A racer farther than this from the racing line for 5 s is put back on the track, as
-    // an overturned one is: one that was thrown over a barrier could never find its way
-    // back. The default sits just beyond the barriers of a 12 m road with 6 m verges. A
-    // racer more than a metre and a half below the line (under the road, or on the ground
-    // outside the barriers) is off the track wherever it is. 0 switches both off.
+    // A racer outside the barriers for 5 s is put back on the track, as an overturned one
+    // is: one that was thrown over a barrier could never find its way back. Where the
+    // racing line carries the track's spans (the generated tracks), outside is past a
+    // barrier's back; elsewhere it is farther than this from the racing line (the default
+    // sits just beyond the barriers of a 12 m road with 6 m verges). A racer more than a
+    // metre and a half below the line (under the road, or on the ground outside the
+    // barriers) is off the track wherever it is. 0 switches all of it off.
     float offTrackRespawnDistance = 15;
 
     // --- run-time record (read by the display, the ranking and the drivers) ---
@@ -98,7 +100,7 @@ public:
 
 private:
     float RacerSpeed() const;  // rigid-body speed, m/s (0 without a body)
-    bool OffTrack() const;      // farther than offTrackRespawnDistance across the racing line
+    bool OffTrack() const;      // outside the barriers or under the road (see offTrackRespawnDistance)
     float VehicleDisplaySpeed() const;
 
     float lapTimeCounter_ = 0;

@@ -67,6 +67,44 @@ RoutePoint WaypointCircuit::GetRoutePoint(float dist) {
     return rp;
 }
 
+bool WaypointCircuit::SpanAt(float dist, TrackSpan& out) const {
+    const int n = numPoints_;
+    if (n < 2 || spans.size() != static_cast<size_t>(n) || distances.size() != static_cast<size_t>(n) + 1) return false;
+    const float length = distances.back();
+    if (length <= 0) return false;
+    dist -= std::floor(dist / length) * length;
+    int k = 0;  // the segment from node k to node k + 1
+    while (k + 1 < n && distances[k + 1] <= dist) ++k;
+    const float t = std::clamp(engine::InverseLerp(distances[k], distances[k + 1], dist), 0.f, 1.f);
+    const TrackSpan& a = spans[k];
+    const TrackSpan& b = spans[(k + 1) % n];
+    out.barrierLeft = engine::Lerp(a.barrierLeft, b.barrierLeft, t);
+    out.roadLeft = engine::Lerp(a.roadLeft, b.roadLeft, t);
+    out.roadRight = engine::Lerp(a.roadRight, b.roadRight, t);
+    out.barrierRight = engine::Lerp(a.barrierRight, b.barrierRight, t);
+    return true;
+}
+
+float WaypointCircuit::NearestDistance(const Vector3& position) const {
+    const int n = numPoints_;
+    if (n < 2 || distances.size() != static_cast<size_t>(n) + 1) return 0;
+    float best = 0, bestSq = -1;
+    for (int k = 0; k < n; ++k) {
+        const Vector3 a = points[k], b = points[(k + 1) % n];
+        const float ax = b.x - a.x, az = b.z - a.z;
+        const float len2 = ax * ax + az * az;
+        const float t = len2 > 0 ? std::clamp(((position.x - a.x) * ax + (position.z - a.z) * az) / len2, 0.f, 1.f) : 0.f;
+        const float dx = position.x - (a.x + ax * t), dz = position.z - (a.z + az * t);
+        const float dSq = dx * dx + dz * dz;
+        if (bestSq < 0 || dSq < bestSq) {
+            bestSq = dSq;
+            best = distances[k] + (distances[k + 1] - distances[k]) * t;
+        }
+    }
+    const float length = distances.back();
+    return length > 0 && best >= length ? best - length : best;
+}
+
 Vector3 WaypointCircuit::CatmullRom(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
                                     float i) {
     const float i2 = i * i;

@@ -24,12 +24,23 @@ struct WaypointList {
     BOOST_DESCRIBE_CLASS(WaypointList, (), (circuit, items), (), ())
 };
 
+// The track as built beside one node, across it: metres to the node's right (negative to
+// its left) of the road's edges and of the barriers' inner faces. The racing line runs
+// off the middle of the road, and run-off such as a gravel trap widens one side only.
+struct TrackSpan {
+    float barrierLeft = 0, roadLeft = 0, roadRight = 0, barrierRight = 0;
+    BOOST_DESCRIBE_CLASS(TrackSpan, (), (barrierLeft, roadLeft, roadRight, barrierRight), (), ())
+};
+
 class WaypointCircuit : public engine::Component {
 public:
     WaypointList waypointList;
     bool showPath = true;
     float pathSmoothness = 100;
     engine::Color pathColor = engine::Color::yellow;
+    // One per node, written by the track generator; empty where the track does not say.
+    std::vector<TrackSpan> spans;
+    float barrierThickness = 1;  // m, from a barrier's inner face to its back
 
     // distances[k] = length of the polyline from node 0 to node k; the last entry is the
     // whole loop back to node 0.
@@ -47,10 +58,16 @@ public:
     static engine::Vector3 CatmullRom(const engine::Vector3& p0, const engine::Vector3& p1, const engine::Vector3& p2,
                                       const engine::Vector3& p3, float i);
     void CachePositionsAndDistances();
+    // The track's span at `dist` (wrapping), between the spans of the nodes either side;
+    // false when the circuit has no span for every node.
+    bool SpanAt(float dist, TrackSpan& out) const;
+    // The distance along the loop, in [0, Length()), of the point of the polyline through
+    // the nodes nearest to `position` (on the ground, heights left out).
+    float NearestDistance(const engine::Vector3& position) const;
     // Editing aid: takes the direct children, sorted by name, as the nodes.
     void AddWaypointsFromChildren();
 
-    BOOST_DESCRIBE_CLASS(WaypointCircuit, (engine::Component), (waypointList, showPath, pathSmoothness, pathColor), (),
+    BOOST_DESCRIBE_CLASS(WaypointCircuit, (engine::Component), (waypointList, showPath, pathSmoothness, pathColor, spans, barrierThickness), (),
                          ())
 
 private:

@@ -565,7 +565,12 @@ TrackMeshes BuildMeshes(const Track& tr) {
             dvec2 ra = Right(a.heading) * double(side), rb = Right(b.heading) * double(side);
             dvec3 inA{-ra.x, 0, -ra.y}, inB{-rb.x, 0, -rb.y};
             dvec3 topA = at(i, side * ia, h), topB = at(j, side * ib, h);
-            dvec3 lowA = at(i, side * ia, -0.3), lowB = at(j, side * ib, -0.3);
+            // The inner wall reaches down to the safety ground like the outer one, so the
+            // barrier is closed below the road too: nothing that gets under the road or into
+            // the barrier can drive out beneath it.
+            dvec3 lowA = at(i, side * ia, 0), lowB = at(j, side * ib, 0);
+            lowA.y = groundY;
+            lowB.y = groundY;
             dvec3 topOA = at(i, side * oa, h), topOB = at(j, side * ob, h);
             dvec3 baseOA = at(i, side * oa, 0), baseOB = at(j, side * ob, 0);
             baseOA.y = groundY;
@@ -864,7 +869,7 @@ void AddLine(Placed& pl, const Track& tr, double s, int kind) {
 }
 
 // Path nodes on the racing line: denser in tight bends, node 0 on the finish line.
-std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig) {
+std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig, std::vector<double>* along = nullptr) {
     const Json& rl = tr.desc.at("racingLine");
     double maxSp = Num(rl, "nodeSpacing", 18), minSp = Num(rl, "minNodeSpacing", 10), k = Num(rl, "spacingPerRadius", 0.75);
     // Curvature felt over ±10 m, so a node spacing never jumps at a bend's start.
@@ -895,6 +900,7 @@ std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig) {
         double s = finish + (i + t) * tr.length / steps;
         auto q = tr.At(s);
         nodes.push_back(tr.Point(s, q.lineOffset, 0));
+        if (along) along->push_back(s);
     }
     fig.nodes = n;
     for (int a = 0; a < n; ++a) {
@@ -959,7 +965,8 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     double finish = tr.Place(d.at("finishLine").at("at"));
     fig.finish = finish;
     pl.finishAt = finish;
-    std::vector<dvec3> nodes = PathNodes(tr, finish, fig);
+    std::vector<double> nodeAt;
+    std::vector<dvec3> nodes = PathNodes(tr, finish, fig, &nodeAt);
     pl.nodes = nodes;
     Json path = Obj("Path");
     Json items = Json::array(), kids = Json::array();
@@ -971,7 +978,22 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         kids.push_back(Obj(buf, &p));
         items.push_back(std::string("Path/") + buf);
     }
-    path["components"] = Json::array({Json{{"type", "WaypointCircuit"}, {"waypointList", {{"circuit", "Path"}, {"items", items}}}}});
+    // The track as built beside every node, across the road from the node (which lies on
+    // the racing line, off the middle): the race tells a racer on a gravel trap or a wide
+    // verge from one outside the barriers by it, and puts a respawned racer on the road.
+    Json spans = Json::array();
+    for (double s : nodeAt) {
+        auto q = tr.At(s);
+        const double hw = tr.sec.width / 2, off = q.lineOffset;
+        spans.push_back({{"barrierLeft", R3(-(hw + q.vergeL) - off)},
+                         {"roadLeft", R3(-hw - off)},
+                         {"roadRight", R3(hw - off)},
+                         {"barrierRight", R3(hw + q.vergeR - off)}});
+    }
+    path["components"] = Json::array({Json{{"type", "WaypointCircuit"},
+                                           {"waypointList", {{"circuit", "Path"}, {"items", items}}},
+                                           {"spans", spans},
+                                           {"barrierThickness", R3(tr.sec.barrierThickness)}}});
     path["children"] = kids;
     objects.push_back(path);
 
