@@ -1,194 +1,96 @@
 #include "platform/desktop/Window.h"
 
-#include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
+#include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <vector>
+#include <system_error>
 
-#include "platform/audio/AudioBackend.h"
-#include "platform/core/App.h"
-#include "platform/core/Log.h"
-#include "platform/core/Png.h"
-#include "platform/desktop/GlRenderer.h"
-#include "platform/desktop/ImGuiUi.h"
-#include "platform/desktop/OpenAlAudio.h"
-#include "platform/desktop/SdlInput.h"
-#include "platform/input/Input.h"
-#include "platform/render/DrawnPose.h"
-#include "platform/render/RenderBackend.h"
-#include "platform/ui/UiBackend.h"
+#include "platform/desktop/DesktopWindow.h"
 
 namespace engine::desktop {
 
 namespace {
 
-struct State {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    WindowOptions options;
-    std::unique_ptr<SdlInput> input;
-    GlRenderer* renderer = nullptr;  // owned by the render model
-    ImGuiUi* ui = nullptr;           // owned by the widget model
-};
+constexpr const char* kModuleName = "libvanta_desktop.so";
 
-State& S() {
-    static State s;
-    return s;
+// The desktop module, loaded from beside the program the first time a window is asked
+// about; nullptr, with the reason kept, when it is missing or does not load.
+const WindowCalls*& Loaded() {
+    static const WindowCalls* calls = nullptr;
+    return calls;
+}
+
+const WindowCalls* Calls(std::string* why) {
+    const WindowCalls*& calls = Loaded();
+    static std::string problem;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::error_code ec;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const std::string module = (ec ? std::filesystem::path(kModuleName) : program.parent_path() / kModuleName).string();
+        if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            using Entry = const WindowCalls* (*)();
+            if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "vanta_desktop_window_calls"))) calls = entry();
+            else problem = module + " has no window";
+        } else {
+            const char* error = dlerror();
+            problem = error ? error : module + " did not load";
+        }
+    }
+    if (!calls && why) *why = "the desktop module is not there: " + problem;
+    return calls;
+}
+
+// What a window that never opened reads. Only DisplayAvailable and Open load the module:
+// the other calls find it loaded or say there is no window.
+const WindowOptions& NoOptions() {
+    static const WindowOptions none;
+    return none;
 }
 
 }  // namespace
 
 bool Window::DisplayAvailable(std::string* why) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = SDL_GetError();
-        return false;
-    }
-    // Without a display server SDL falls back to drawing off screen, where nobody would see
-    // the game; only asked for by name (SDL_VIDEODRIVER) does that count as a display.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
-        if (why) *why = "no display server answers";
-        return false;
-    }
-    return true;
+    const WindowCalls* c = Calls(why);
+    return c && c->displayAvailable(why);
 }
 
 bool Window::Open(const WindowOptions& options, std::string& error) {
-    State& s = S();
-    if (s.window) return true;
-    s.options = options;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
-        error = std::string("no display: ") + SDL_GetError();
-        return false;
-    }
-    // The controller mapping database: SDL's own, plus any the player adds beside the game.
-    const std::string mappings = App::contentPath() + "/gamecontrollerdb.txt";
-    if (std::filesystem::exists(mappings)) SDL_GameControllerAddMappingsFromFile(mappings.c_str());
-
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                options.height, flags);
-    if (!s.window) {
-        error = std::string("the window could not be made: ") + SDL_GetError();
-        SDL_Quit();
-        return false;
-    }
-    s.gl = SDL_GL_CreateContext(s.window);
-    if (!s.gl) {
-        error = std::string("no OpenGL 3.3: ") + SDL_GetError();
-        SDL_DestroyWindow(s.window);
-        s.window = nullptr;
-        SDL_Quit();
-        return false;
-    }
-    SDL_GL_MakeCurrent(s.window, s.gl);
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(s.window, &w, &h);
-    Display::SetSize(w, h);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-
-    auto renderer = std::make_unique<GlRenderer>();
-    s.renderer = renderer.get();
-    auto ui = std::make_unique<ImGuiUi>(*s.renderer, static_cast<float>(h) / 720.f);
-    s.ui = ui.get();
-    RenderBackend::Set(std::move(renderer));
-    Ui::SetBackend(std::move(ui));
-    // The mouse is always one finger as well: the menu camera turns with a drag either way.
-    s.input = std::make_unique<SdlInput>(true);
-    s.input->SetEventListener([](const SDL_Event& e) {
-        if (S().ui) S().ui->OnEvent(e);
-        // The drawable follows the window (high-density screens have more pixels than points).
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            int dw = 0, dh = 0;
-            SDL_GL_GetDrawableSize(S().window, &dw, &dh);
-            Display::SetSize(dw, dh);
-        }
-    });
-    Input::SetBackend(s.input.get());
-    if (options.sound) {
-        std::string why;
-        if (auto audio = OpenAlAudio::Open(why)) AudioBackend::Set(std::move(audio));
-        else Log::Warning("Sound is off: " + why);
-    }
-    DrawnPose::SetEnabled(true);
-    Screenshot::SetCapturer([](const std::string& path) { return Capture(path); });
-    App::SetHeadless(false);
-    return true;
+    const WindowCalls* c = Calls(&error);
+    return c && c->open(options, error);
 }
 
 void Window::Close() {
-    State& s = S();
-    if (!s.window) return;
-    Screenshot::SetCapturer(nullptr);
-    DrawnPose::SetEnabled(false);
-    Input::SetBackend(nullptr);
-    AudioBackend::Set(nullptr);
-    Ui::SetBackend(nullptr);
-    RenderBackend::Set(nullptr);
-    s.ui = nullptr;
-    s.renderer = nullptr;
-    s.input.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(s.gl);
-    SDL_DestroyWindow(s.window);
-    s.gl = nullptr;
-    s.window = nullptr;
-    SDL_Quit();
+    if (const WindowCalls* c = Loaded()) c->close();
 }
 
-bool Window::isOpen() { return S().window != nullptr; }
+bool Window::isOpen() {
+    const WindowCalls* c = Loaded();
+    return c && c->isOpen();
+}
 
 void Window::SetDrawing(bool on) {
-    if (S().renderer) S().renderer->SetDrawing(on);
-    if (S().ui) S().ui->SetDrawing(on);
+    if (const WindowCalls* c = Loaded()) c->setDrawing(on);
 }
 
-const WindowOptions& Window::options() { return S().options; }
+const WindowOptions& Window::options() {
+    const WindowCalls* c = Loaded();
+    return c ? c->options() : NoOptions();
+}
 
 double Window::lastDrawMilliseconds() {
-    return (S().renderer ? S().renderer->lastDrawMilliseconds() : 0.) + (S().ui ? S().ui->lastDrawMilliseconds() : 0.);
+    const WindowCalls* c = Loaded();
+    return c ? c->lastDrawMilliseconds() : 0.;
 }
 
 void Window::Present() {
-    if (S().window) SDL_GL_SwapWindow(S().window);
+    if (const WindowCalls* c = Loaded()) c->present();
 }
 
 bool Window::Capture(const std::string& path) {
-    if (!S().window) return false;
-    const int w = Display::width(), h = Display::height();
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // The card's first row is the bottom one; a picture file starts at the top.
-    std::vector<uint8_t> flipped(pixels.size());
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(pixels.data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return WritePng(path, w, h, flipped.data());
+    const WindowCalls* c = Loaded();
+    return c && c->capture(path);
 }
 
 }  // namespace engine::desktop

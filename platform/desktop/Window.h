@@ -5,6 +5,10 @@
 // The loop stays outside: a front end calls Engine::Tick(dt) and then Present() once per
 // frame, so a browser build can drive the same frame from its own callback. Events are read
 // in the input backend's Poll, inside the engine's input refresh.
+//
+// The window lives in the desktop module (DesktopWindow.h), loaded from beside the program
+// by the first DisplayAvailable or Open: a headless run never loads the window's libraries.
+// Without the module there is no display, and the reason says why.
 #include <string>
 
 namespace engine::desktop {
