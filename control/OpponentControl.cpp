@@ -144,10 +144,10 @@ bool OpponentControl::IsRacer(const engine::SceneObject& hit) const {
 }
 
 bool OpponentControl::CastSensor(const Vector3& origin, const Vector3& direction, float length,
-                                 engine::SceneObject*& hitObject) const {
+                                 engine::SceneObject*& hitObject) {
     engine::RayHit hit;
     hitObject = nullptr;
-    if (!engine::Physics::CastRay(origin, direction, hit, length)) return false;
+    if (!sensorRays.CastRay(origin, direction, hit, length)) return false;
     hitObject = hit.sceneObject.get();
     return hitObject != nullptr;
 }
@@ -169,6 +169,8 @@ void OpponentControl::Sensors() {
     const Vector3 forward = self.forward();
     const Vector3 right = self.right();
     const Vector3 up = self.up();
+    // Every ray of the sweep starts within the lateral spacing of the origin.
+    sensorRays.Gather(origin, std::max({forwardDistance, angleDistance, sidewayDistance}) + forwardLateralDistance + 0.1f);
 
     // Centre ray: a racer ahead is a reason to overtake.
     engine::SceneObject* hit = nullptr;

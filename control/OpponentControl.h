@@ -11,6 +11,7 @@
 // ProgressTracker. Race control also adds it to the player's vehicle to drive on after
 // the finish, so a freshly added one must work with the defaults below.
 #include "platform/core/Core.h"
+#include "platform/physics/RayFan.h"
 
 namespace engine {
 class RigidBody;
@@ -93,10 +94,11 @@ private:
     bool IsRacer(const engine::SceneObject& hit) const;
     void StartOvertakeOf(engine::Transform& other);
     bool CastSensor(const engine::Vector3& origin, const engine::Vector3& direction, float length,
-                    engine::SceneObject*& hitObject) const;
+                    engine::SceneObject*& hitObject);
     void SideSensor(const engine::Vector3& origin, const engine::Vector3& direction, float length,
                     bool& flag, float avoidance);
 
+    engine::RayFan sensorRays;  // what lies around, gathered once per sweep
     float accelerationFluctationRate = 0.5f;  // speed of the throttle fluctuation noise
 
     AiState aiState = AiState::FollowingPath;

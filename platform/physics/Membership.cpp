@@ -36,7 +36,7 @@ void Membership::AddBody(RigidBody& rb) {
     b->transformChange = rb.transform().changeCount() - 1;  // placed from the transform on the first sync
     rb.state_ = b.get();
     bodies.push_back(std::move(b));
-    changed_ = true;
+    MarkChanged();
 }
 
 void Membership::RemoveBody(RigidBody& rb) {
@@ -62,7 +62,7 @@ void Membership::RemoveBody(RigidBody& rb) {
     }
     auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; });
     if (it != bodies.end()) bodies.erase(it);
-    changed_ = true;
+    MarkChanged();
 }
 
 void Membership::AddCollider(Shape& c) {
@@ -80,7 +80,7 @@ void Membership::AddCollider(Shape& c) {
     else s->kind = ShapeKind::Terrain;
     c.state_ = s.get();
     colliders.push_back(std::move(s));
-    changed_ = true;
+    MarkChanged();
 }
 
 void Membership::RemoveCollider(Shape& c) {
@@ -101,7 +101,7 @@ void Membership::AddWheel(WheelCollider& w) {
     s->extension = w.suspensionDistance;
     w.state_ = s.get();
     wheels.push_back(std::move(s));
-    changed_ = true;
+    MarkChanged();
 }
 
 void Membership::RemoveWheel(WheelCollider& w) {
@@ -133,6 +133,7 @@ void Membership::Clear() {
     colliders.clear();
     wheels.clear();
     changed_ = false;
+    ++epoch_;
 }
 
 // --- which body -------------------------------------------------------------------------------
@@ -207,7 +208,7 @@ void Membership::Attach(ShapeState& c, BodyState* body) {
 }
 
 void Membership::Detach(ShapeState& c) {
-    if (!c.body) ++world_.staticEpoch;
+    if (!c.body && !c.key.trigger) ++world_.staticEpoch;
     if (c.inWorld && c.object) world_.world->removeCollisionObject(c.object.get());
     c.inWorld = false;
     c.object.reset();
@@ -220,7 +221,7 @@ void Membership::Detach(ShapeState& c) {
             // The compound must not keep a shape that is about to go.
             if (c.shape) b->compound->removeChildShape(c.shape);
             b->shapeDirty = true;
-            changed_ = true;
+            MarkChanged();
         }
     }
     c.body = nullptr;
@@ -229,7 +230,7 @@ void Membership::Detach(ShapeState& c) {
 }
 
 void Membership::PlaceAlone(ShapeState& c) {
-    if (!c.body) ++world_.staticEpoch;
+    if (!c.body && !c.key.trigger) ++world_.staticEpoch;
     const Transform& t = c.raw->transform();
     c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
     if (c.inWorld) world_.world->updateSingleAabb(c.object.get());

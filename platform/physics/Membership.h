@@ -26,7 +26,12 @@ public:
     void ResolveIfChanged() {
         if (changed_) Resolve();
     }
-    void MarkChanged() { changed_ = true; }
+    void MarkChanged() {
+        changed_ = true;
+        ++epoch_;
+    }
+    // Moves on with every change of who is in the world.
+    uint64_t epoch() const { return epoch_; }
 
     // Collider membership: a solid child of a body's compound, a trigger riding on a body,
     // or an object of its own (static).
@@ -51,6 +56,7 @@ private:
     World& world_;
     uint64_t nextOrder_ = 1;
     bool changed_ = false;
+    uint64_t epoch_ = 0;
 };
 
 }  // namespace engine::physics_detail

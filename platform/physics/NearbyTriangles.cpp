@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include "platform/physics/PhysicsWorld.h"
@@ -14,78 +12,19 @@ namespace engine::physics_detail {
 
 namespace {
 
-// A hit just outside a triangle's edge still counts (the test allows for rounding); the
-// padding keeps such triangles among the candidates.
-constexpr float kTrianglePad = 0.01f;
-
 bool Inside(const btVector3& lo, const btVector3& hi, const btVector3& boxLo, const btVector3& boxHi) {
     return lo.x() >= boxLo.x() && lo.y() >= boxLo.y() && lo.z() >= boxLo.z() && hi.x() <= boxHi.x() &&
            hi.y() <= boxHi.y() && hi.z() <= boxHi.z();
 }
-
-bool Overlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
-    return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
-           aHi.z() >= bLo.z();
-}
-
-// The broadphase's own test of a ray against an object's box, which decides what the world
-// query looks at: that box may lag behind a body that was pushed during the last step.
-struct BroadphaseRay {
-    BroadphaseRay(const btVector3& from, const btVector3& to) : from(from) {
-        btVector3 dir = to - from;
-        dir.normalize();
-        for (int i = 0; i < 3; ++i) {
-            inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            signs[i] = inverse[i] < 0;
-        }
-        lambdaMax = dir.dot(to - from);
-    }
-    bool Crosses(const btBroadphaseProxy* proxy) const {
-        const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
-        if (!leaf) return true;
-        const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
-        btScalar tmin = 1;
-        return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
-    }
-    btVector3 from, inverse;
-    unsigned int signs[3];
-    btScalar lambdaMax;
-};
-
-// A static triangle mesh: its triangles are cached, never walked per ray.
-bool IsCachedMesh(const btCollisionObject* o) {
-    auto* owner = static_cast<const Owner*>(o->getUserPointer());
-    return owner && owner->kind == Owner::kCollider && !owner->collider->body &&
-           o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
-}
-
-// One triangle tested against the ray in the mesh's frame, the hit handed on as the world
-// query hands on a mesh hit: the normal turned into the world, the fraction along the ray.
-struct TriangleRay final : btTriangleRaycastCallback {
-    TriangleRay(const btVector3& from, const btVector3& to, RayCallback& cb, const btCollisionObject* object)
-        : btTriangleRaycastCallback(from, to, cb.m_flags), result(cb), object(object) {}
-    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
-        btCollisionWorld::LocalShapeInfo shapeInfo;
-        shapeInfo.m_shapePart = partId;
-        shapeInfo.m_triangleIndex = triangleIndex;
-        const btVector3 hitNormalWorld = object->getWorldTransform().getBasis() * hitNormalLocal;
-        btCollisionWorld::LocalRayResult r(object, &shapeInfo, hitNormalWorld, hitFraction);
-        return result.addSingleResult(r, true);
-    }
-    RayCallback& result;
-    const btCollisionObject* object;
-};
 
 }  // namespace
 
 bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3& origin, const Vector3& direction,
                               float maxDistance, int casterLayer, RayHit& hit) {
     // The same ray as the world query's, to the bit.
-    const float len = Magnitude(direction);
-    if (!(len > 0) || !(maxDistance > 0)) return false;
-    const Vector3 dir = direction / len;
-    const float reach = std::isfinite(maxDistance) ? maxDistance : 1e5f;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    btVector3 from, to;
+    float reach = 0;
+    if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
     btVector3 rayLo = from, rayHi = from;
     rayLo.setMin(to);
     rayHi.setMax(to);
@@ -132,8 +71,8 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         TriangleRay tr(localFrom, localTo, cb, m.object);
         tr.m_hitFraction = cb.m_closestHitFraction;
         for (size_t i = m.first, end = m.first + m.count; i < end; ++i) {
-            Triangle& t = triangles_[i];
-            if (Overlap(lo, hi, t.lo, t.hi)) tr.processTriangle(t.v, t.part, t.index);
+            CachedTriangle& t = triangles_[i];
+            if (BoxesOverlap(lo, hi, t.lo, t.hi)) tr.processTriangle(t.v, t.part, t.index);
         }
     }
     const bool found = cb.hasHit() && cb.collider;
@@ -162,7 +101,7 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
         explicit Meshes(std::vector<MeshRange>& out) : out(out) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (IsCachedMesh(o)) out.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
+            if (IsStaticMesh(o)) out.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
             return true;
         }
         std::vector<MeshRange>& out;
@@ -170,18 +109,9 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
     world.broadphase->aabbTest(lo, hi, meshes);
 
     struct Collect final : btTriangleCallback {
-        explicit Collect(std::vector<Triangle>& out) : out(out) {}
-        void processTriangle(btVector3* v, int part, int index) override {
-            Triangle& t = out.emplace_back();
-            t.v[0] = v[0], t.v[1] = v[1], t.v[2] = v[2];
-            t.lo = v[0], t.hi = v[0];
-            for (int k = 1; k < 3; ++k) t.lo.setMin(v[k]), t.hi.setMax(v[k]);
-            t.lo -= btVector3(kTrianglePad, kTrianglePad, kTrianglePad);
-            t.hi += btVector3(kTrianglePad, kTrianglePad, kTrianglePad);
-            t.part = part;
-            t.index = index;
-        }
-        std::vector<Triangle>& out;
+        explicit Collect(std::vector<CachedTriangle>& out) : out(out) {}
+        void processTriangle(btVector3* v, int part, int index) override { out.emplace_back().Set(v, part, index); }
+        std::vector<CachedTriangle>& out;
     } collect(triangles_);
     for (MeshRange& m : meshes_) {
         btVector3 localLo, localHi;
@@ -201,7 +131,7 @@ void NearbyTriangles::GatherOthers(World& world, const BodyState& self, const bt
         Others(std::vector<const btCollisionObject*>& out, const btCollisionObject* self) : out(out), self(self) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self || IsCachedMesh(o)) return true;
+            if (o == self || IsStaticMesh(o)) return true;
             auto* owner = static_cast<const Owner*>(o->getUserPointer());
             if (!owner || (owner->kind == Owner::kCollider && owner->collider->key.trigger)) return true;
             out.push_back(o);

@@ -20,6 +20,20 @@ namespace engine::physics_detail {
 struct World;
 struct BodyState;
 
+// A triangle as its mesh's tree hands it out (mesh frame), with its box a little padded: a
+// hit just outside an edge still counts (the test allows for rounding).
+struct CachedTriangle {
+    btVector3 v[3];
+    btVector3 lo, hi;
+    int part = 0, index = 0;
+    void Set(const btVector3* vertices, int partId, int triangleIndex);
+};
+
+inline bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
+    return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
+           aHi.z() >= bLo.z();
+}
+
 class NearbyTriangles {
 public:
     // The closest solid hit of the ray, as Queries::CastRay gives with self skipped and
@@ -31,11 +45,6 @@ public:
     static constexpr float kMargin = 2.f;
 
 private:
-    struct Triangle {
-        btVector3 v[3];
-        btVector3 lo, hi;  // the triangle's box, a little padded
-        int part = 0, index = 0;
-    };
     struct MeshRange {
         const btCollisionObject* object = nullptr;
         btTransform toLocal;  // world to the mesh's frame, as the world query computes it
@@ -47,7 +56,7 @@ private:
 
     btVector3 boxLo_{0, 0, 0}, boxHi_{0, 0, 0};
     uint64_t epoch_ = ~uint64_t{0};
-    std::vector<Triangle> triangles_;
+    std::vector<CachedTriangle> triangles_;
     std::vector<MeshRange> meshes_;
 
     btVector3 othersLo_{0, 0, 0}, othersHi_{0, 0, 0};

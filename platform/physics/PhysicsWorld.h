@@ -10,6 +10,7 @@
 #include "platform/physics/Membership.h"
 #include "platform/physics/Queries.h"
 #include "platform/physics/ShapeBuilder.h"
+#include "platform/physics/TriangleGrid.h"
 #include "platform/physics/WheelPass.h"
 #include "platform/physics/WorldRecords.h"
 
@@ -56,6 +57,7 @@ struct World final : PhysicsHook {
     Membership members{*this};
     ShapeBuilder shapes;
     Queries queries{*this};
+    TriangleGrid staticTriangles;
     WheelPass wheelPass{*this};
     FastBodySweep fastBodies{*this};
     ContactEvents events;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine::physics_detail {
@@ -82,14 +84,41 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
-                    bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only) {
+bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
+                float& reach) {
     const float len = Magnitude(direction);
     if (!(len > 0) || !(maxDistance > 0)) return false;
     const Vector3 dir = direction / len;
-    // An endless ray is cut at a distance no track reaches.
-    const float reach = std::isfinite(maxDistance) ? maxDistance : 1e5f;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    reach = std::isfinite(maxDistance) ? maxDistance : 1e5f;
+    from = ToBt(origin);
+    to = ToBt(origin + dir * reach);
+    return true;
+}
+
+BroadphaseRay::BroadphaseRay(const btVector3& from, const btVector3& to) : from(from) {
+    // As the world's ray query sets up its walk of the broadphase.
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inverse[i] < 0;
+    }
+    lambdaMax = dir.dot(to - from);
+}
+
+bool BroadphaseRay::Crosses(const btBroadphaseProxy* proxy) const {
+    const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
+    if (!leaf) return true;
+    const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+    btScalar tmin = 1;
+    return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
+}
+
+bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
+                    bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only) {
+    btVector3 from, to;
+    float reach = 0;
+    if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
     RayCallback cb(from, to, QueryFilter{&world_, layerMask, hitTriggers, skipBody, layerOfCaster, only});
     world_.world->rayTest(from, to, cb);
     if (!cb.hasHit() || !cb.collider) return false;

@@ -48,6 +48,21 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 
 void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3& normal, float distance);
 
+// The segment a ray query tests: the direction made unit, an endless ray cut at a distance
+// no track reaches. False for a ray that can hit nothing (no direction, no length).
+bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
+                float& reach);
+
+// The broadphase's own test of a ray against an object's box, which decides what the world
+// query looks at: that box may lag behind a body that was pushed during the last step.
+struct BroadphaseRay {
+    BroadphaseRay(const btVector3& from, const btVector3& to);
+    bool Crosses(const btBroadphaseProxy* proxy) const;
+    btVector3 from, inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+};
+
 class Queries {
 public:
     explicit Queries(World& world) : world_(world) {}

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/physics/RayFan.h"
 #include "tests/physics/PhysicsFixture.h"
 
 using namespace engine;
@@ -444,6 +445,62 @@ TEST_F(Bodies, MaterialsByNameAndCopiesGetInstances) {
     EXPECT_EQ(c->material, road);
     SceneObject* copy2 = Copy(*copy, {0, 0, 0}, Quaternion(1, 0, 0, 0));
     EXPECT_EQ(copy2->Get<BoxShape>()->material->name, "NoSuchSurface (Instance)");
+}
+
+// A sweep of rays in every direction from among boxes, bodies and walls on a bumpy mesh: the
+// fan finds what the world query finds, ray for ray, also after the world changed.
+TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
+    BumpyCourse();
+    auto wall = std::make_shared<Mesh>();
+    wall->vertices = {{-6, 0, 0}, {6, 0, 0}, {-6, 2, 0}, {6, 2, 0}};
+    wall->triangles = {0, 2, 1, 1, 2, 3};
+    auto* barrier = CreateSceneObject("Barrier");
+    barrier->transform().SetPosition({0, 0.3f, 9});
+    barrier->transform().SetRotation(AngleAxis(30.f, Vector3(0, 1, 0)));
+    barrier->Add<MeshShape>()->mesh = wall;
+    Ground(Layers::kDefault, {1, 1, 1}, {-4, 1.5f, 3});
+    RigidBody* near = Box("Near", {3, 1.2f, 5}, {1.6f, 0.8f, 3.8f}, 1200);
+    Box("Far", {-9, 1.2f, -7}, {1.6f, 0.8f, 3.8f}, 1200);
+    auto* trigger = CreateSceneObject("Trigger");
+    trigger->transform().SetPosition({0, 1, 4});
+    auto* box = trigger->Add<BoxShape>();
+    box->size = {4, 4, 1};
+    box->isTrigger = true;
+    Steps(5);
+
+    RayFan fan;
+    auto sweep = [&](const Vector3& centre) {
+        int hits = 0, differing = 0;
+        fan.Gather(centre, 19);
+        for (int i = 0; i < 72; ++i) {
+            const Vector3 dir = AngleAxis(i * 5.f, Vector3(0, 1, 0)) * Vector3(0, -0.05f * (i % 4), 1);
+            const Vector3 origin = centre + Vector3(0, 0.1f * (i % 3), 0);
+            RayHit a, b;
+            const bool fanHit = fan.CastRay(origin, dir, a, 18);
+            const bool worldHit = Physics::CastRay(origin, dir, b, 18);
+            hits += fanHit;
+            if (fanHit != worldHit || (fanHit && (a.distance != b.distance || a.point != b.point || a.normal != b.normal ||
+                                                  a.collider != b.collider)))
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0) << "from " << centre.x << ", " << centre.z;
+        return hits;
+    };
+    int hits = 0;
+    for (const Vector3& c : {Vector3(0, 1, 0), Vector3(2, 0.9f, 6), Vector3(-5, 1.4f, -4), Vector3(40, 1, 40)})
+        hits += sweep(c);
+    EXPECT_GT(hits, 100);  // the rays met the course, the walls and the boxes
+    // The world moves on: the near box is thrown, the barrier turned; gathered again, the fan agrees.
+    near->SetVelocity({0, 3, -8});
+    barrier->transform().SetRotation(AngleAxis(-20.f, Vector3(0, 1, 0)));
+    Steps(10);
+    hits = sweep({0, 1, 0}) + sweep({2, 0.9f, 6});
+    EXPECT_GT(hits, 30);
+    // A ray cast after a step without gathering again still gets the world's answer.
+    RayHit a, b;
+    Steps(1);
+    EXPECT_EQ(fan.CastRay({0, 1, 0}, {0, 0, 1}, a, 18), Physics::CastRay({0, 1, 0}, {0, 0, 1}, b, 18));
+    EXPECT_EQ(a.collider, b.collider);
 }
 
 }  // namespace

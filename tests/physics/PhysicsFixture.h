@@ -1,5 +1,7 @@
 #pragma once
 // Scenes for the physics tests: a ground slab, boxes, and a rig of wheels on a body.
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/physics/Shape.h"
@@ -75,6 +77,28 @@ protected:
             w->suspensionSpring.spring = 60000;
         }
         return rig;
+    }
+
+    // A bumpy 120 m square of 7,200 triangles, turned and lifted off the origin.
+    engine::SceneObject* BumpyCourse() {
+        auto bumpy = std::make_shared<engine::Mesh>();
+        const int n = 61;
+        const float step = 2.f;
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x)
+                bumpy->vertices.emplace_back((x - n / 2) * step, 0.25f * std::sin(x * 0.9f) * std::cos(z * 0.7f),
+                                             (z - n / 2) * step);
+        for (int z = 0; z + 1 < n; ++z)
+            for (int x = 0; x + 1 < n; ++x) {
+                const uint32_t a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+                bumpy->triangles.insert(bumpy->triangles.end(), {a, c, b, b, c, d});
+            }
+        auto* course = engine::CreateSceneObject("Course");
+        course->SetLayer(engine::Layers::kGround);
+        course->transform().SetPosition({3, 0.5f, -2});
+        course->transform().SetRotation(engine::AngleAxis(17.f, engine::Vector3(0, 1, 0)));
+        course->Add<engine::MeshShape>()->mesh = bumpy;
+        return course;
     }
 
     void Steps(int n) {

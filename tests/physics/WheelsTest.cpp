@@ -262,22 +262,7 @@ TEST_F(Wheels, RayIgnoresOwnBodyAndHonoursTheLayerMatrix) {
 // A rolling, turning course: a bumpy mesh turned and lifted off the origin, a ramp mesh
 // beside it, a static kerb box and a loose plank to drive over.
 TEST_F(Wheels, WheelRaysFromNearbyTrianglesFindWhatTheWorldQueryFinds) {
-    auto bumpy = std::make_shared<Mesh>();
-    const int n = 61;
-    const float step = 2.f;
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x)
-            bumpy->vertices.emplace_back((x - n / 2) * step, 0.25f * std::sin(x * 0.9f) * std::cos(z * 0.7f), (z - n / 2) * step);
-    for (int z = 0; z + 1 < n; ++z)
-        for (int x = 0; x + 1 < n; ++x) {
-            const uint32_t a = z * n + x, b = a + 1, c = a + n, d = c + 1;
-            bumpy->triangles.insert(bumpy->triangles.end(), {a, c, b, b, c, d});
-        }
-    auto* course = CreateSceneObject("Course");
-    course->SetLayer(Layers::kGround);
-    course->transform().SetPosition({3, 0.5f, -2});
-    course->transform().SetRotation(AngleAxis(17.f, Vector3(0, 1, 0)));
-    course->Add<MeshShape>()->mesh = bumpy;
+    SceneObject* course = BumpyCourse();
 
     auto ramp = std::make_shared<Mesh>();
     ramp->vertices = {{-4, 0, 0}, {4, 0, 0}, {-4, 0.6f, 8}, {4, 0.6f, 8}};

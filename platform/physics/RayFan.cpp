@@ -1,0 +1,69 @@
+// RayFan: one box query for a sweep of rays.
+#include "platform/physics/RayFan.h"
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+void RayFan::Gather(const Vector3& centre, float reach, int layerMask) {
+    objects_.clear();
+    gathered_ = false;
+    World* w = TheWorld();
+    if (!w || !(reach >= 0) || !std::isfinite(reach)) return;
+    w->Sync();
+    lo_ = centre - Vector3(reach, reach, reach);
+    hi_ = centre + Vector3(reach, reach, reach);
+    layerMask_ = layerMask;
+    struct Collect final : btBroadphaseAabbCallback {
+        explicit Collect(std::vector<const void*>& out) : out(out) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            auto* owner = static_cast<const Owner*>(o->getUserPointer());
+            // Triggers never stop these rays; the track's meshes are tested from the triangle grid.
+            if (!owner || (owner->kind == Owner::kCollider && owner->collider->key.trigger) || IsStaticMesh(o)) return true;
+            out.push_back(o);
+            return true;
+        }
+        std::vector<const void*>& out;
+    } collect(objects_);
+    w->broadphase->aabbTest(ToBt(lo_), ToBt(hi_), collect);
+    step_ = w->steps;
+    staticEpoch_ = w->staticEpoch;
+    memberEpoch_ = w->members.epoch();
+    gathered_ = true;
+}
+
+bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance) {
+    World* w = TheWorld();
+    if (!w) return false;
+    btVector3 from, to;
+    float reach = 0;
+    if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
+    btVector3 rayLo = from, rayHi = from;
+    rayLo.setMin(to);
+    rayHi.setMax(to);
+    const bool fresh = gathered_ && step_ == w->steps && staticEpoch_ == w->staticEpoch && memberEpoch_ == w->members.epoch();
+    const btVector3 lo = ToBt(lo_), hi = ToBt(hi_);
+    const bool inside = rayLo.x() >= lo.x() && rayLo.y() >= lo.y() && rayLo.z() >= lo.z() && rayHi.x() <= hi.x() &&
+                        rayHi.y() <= hi.y() && rayHi.z() <= hi.z();
+    if (!fresh || !inside) return Physics::CastRay(origin, direction, hit, maxDistance, layerMask_, false);
+
+    RayCallback cb(from, to, QueryFilter{w, layerMask_, false, nullptr, -1, nullptr});
+    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    const BroadphaseRay broadphaseRay(from, to);
+    for (const void* p : objects_) {
+        if (cb.m_closestHitFraction == 0) break;
+        auto* o = static_cast<btCollisionObject*>(const_cast<void*>(p));
+        if (!cb.filter.ObjectMayHit(o)) continue;
+        if (!broadphaseRay.Crosses(o->getBroadphaseHandle())) continue;
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    }
+    if (cb.m_closestHitFraction > 0) w->staticTriangles.CastRay(*w, from, to, cb);
+    if (!cb.hasHit() || !cb.collider) return false;
+    FillHit(hit, cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * reach);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+// Rays cast together from one place, as a driver's sensor sweep casts them: the bodies and
+// colliders around are gathered once by a single box query, and every ray is then tested
+// against those alone, and against the track's triangles along its way, instead of walking
+// the whole world's broadphase and each track mesh's tree. The hits are the world ray
+// query's (Physics::CastRay); only between two hits at exactly the same distance may another
+// collider win.
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics/Physics.h"
+
+namespace engine {
+
+class RayFan {
+public:
+    // Gathers the solid colliders of layers in layerMask within `reach` of centre (a cube).
+    void Gather(const Vector3& centre, float reach, int layerMask = Layers::kAllLayers);
+
+    // As Physics::CastRay over the gathered colliders. A ray that leaves the cube, or a world
+    // that stepped or changed since the gathering, goes to the world query instead.
+    bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance);
+
+private:
+    std::vector<const void*> objects_;  // the physics world's own records, valid with the marks below
+    Vector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+    int layerMask_ = Layers::kAllLayers;
+    bool gathered_ = false;
+    uint64_t step_ = 0, staticEpoch_ = 0, memberEpoch_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// Every triangle of the static meshes (the track), filed by where it lies on the ground
+// plane, so that a long ray (a driver's sensor looking 18 m ahead) tests the few dozen
+// triangles along its way instead of walking each mesh's tree and the broadphase. Each
+// triangle is tested by the same routine as in the world's ray query, in its mesh's own
+// frame, so the hits are that query's; only between two hits at exactly the same distance
+// may another triangle win. Built again whenever the static world changes.
+#include <cstdint>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "platform/physics/NearbyTriangles.h"
+#include "platform/physics/Queries.h"
+
+namespace engine::physics_detail {
+
+struct World;
+
+// The object of a static triangle-mesh collider: its triangles are tested from copies.
+bool IsStaticMesh(const btCollisionObject* o);
+
+// One triangle tested against a ray in its mesh's frame, the hit handed on as the world query
+// hands on a mesh hit: the normal turned into the world, the fraction along the ray.
+struct TriangleRay final : btTriangleRaycastCallback {
+    TriangleRay(const btVector3& from, const btVector3& to, RayCallback& cb, const btCollisionObject* object)
+        : btTriangleRaycastCallback(from, to, cb.m_flags), result(cb), object(object) {}
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override;
+    RayCallback& result;
+    const btCollisionObject* object;
+};
+
+class TriangleGrid {
+public:
+    // Tests the ray from → to (world) against the static mesh triangles along it that the
+    // callback's filter lets through, handing the hits to the callback.
+    void CastRay(World& world, const btVector3& from, const btVector3& to, RayCallback& cb);
+
+private:
+    struct MeshEntry {
+        const btCollisionObject* object = nullptr;
+        btTransform toLocal;  // world to the mesh's frame, as the world query computes it
+    };
+    struct Entry {
+        CachedTriangle t;
+        uint32_t mesh = 0;
+    };
+    struct LocalRay {
+        bool active = false;
+        btVector3 from, to, lo, hi;
+    };
+
+    void Build(World& world);
+    void Test(uint32_t i, RayCallback& cb);
+
+    uint64_t epoch_ = ~uint64_t{0};
+    std::vector<MeshEntry> meshes_;
+    std::vector<Entry> triangles_;
+    // Cells of the ground plane, each listing the triangles whose box reaches into it;
+    // triangles wider than many cells (a ground plate) are tested for every ray.
+    float cell_ = 4, x0_ = 0, z0_ = 0;
+    int nx_ = 0, nz_ = 0;
+    std::vector<uint32_t> cellStart_, items_, wide_;
+    // Per ray: the ray in each mesh's frame, and which triangles it tested already.
+    std::vector<LocalRay> local_;
+    std::vector<uint32_t> stamps_;
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace engine::physics_detail
