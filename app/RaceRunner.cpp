@@ -474,7 +474,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         r.knockedOut = s->knockedOut;
         r.bestLap = s->bestLapTime;
         r.bestLapSeconds = s->bestLapCounter();
-        r.totalTime = s->totalRaceTime;
+        r.totalTime = s->totalRaceTime();
         r.totalSeconds = s->totalTimeCounter();
         if (const auto* d = s->Get<Vanta::DriftPointController>(); d && d->enabled()) {
             r.drifts = true;

@@ -268,8 +268,8 @@ void RaceUI::DefaultUI() {
     const RaceManager& rm = *RaceManager::instance;
     PosLine(racingUI.rank, p);
     LapOfLine(racingUI.lap, p, rm);
-    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime});
-    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime()});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
     PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
@@ -278,8 +278,8 @@ void RaceUI::TimeTrialUI() {
     const Statistics& p = *player;
     PosLine(racingUI.rank, p);
     SetText(racingUI.lap, {"Lap ", Digits(p.lap)});
-    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime});
-    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime()});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
     PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
@@ -290,7 +290,7 @@ void RaceUI::CheckpointRaceUI() {
     const int total = static_cast<int>(p.checkpoints.size()) * rm.totalLaps;
     PosLine(racingUI.rank, p);
     SetText(racingUI.lap, {"CP ", Digits(p.checkpoint), "/", Digits(total)});
-    SetText(racingUI.currentLapTime, {"Time : ", p.currentLapTime});
+    SetText(racingUI.currentLapTime, {"Time : ", p.currentLapTime()});
     SetText(racingUI.totalTime, "");
     SetText(racingUI.previousLapTime, "");
     SetText(racingUI.bestLapTime, GetBestLapTime());
@@ -302,7 +302,7 @@ void RaceUI::EliminationRaceUI() {
     PosLine(racingUI.rank, p);
     LapOfLine(racingUI.lap, p, rm);
     SetText(racingUI.currentLapTime, {"Time : ", rm.FormatTime(rm.eliminationCounter)});
-    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
     PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
 }
@@ -312,8 +312,8 @@ void RaceUI::DriftRaceUI() {
     const RaceManager& rm = *RaceManager::instance;
     SetText(racingUI.rank, "");
     LapOfLine(racingUI.lap, p, rm);
-    SetText(racingUI.currentLapTime, {"Time ", p.currentLapTime});
-    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime});
+    SetText(racingUI.currentLapTime, {"Time ", p.currentLapTime()});
+    SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
     PrevLapLine();
     SetText(racingUI.bestLapTime, GetBestLapTime());
     if (DriftPointController* d = driftpointcontroller) {
@@ -442,7 +442,7 @@ void RaceUI::ShowRaceResults() {
         SetColor(row.vehicleName, c);
 
         if (s->knockedOut) SetText(row.totalTime, "Knocked Out");
-        else if (s->finishedRace) SetText(row.totalTime, s->totalRaceTime);
+        else if (s->finishedRace) SetText(row.totalTime, s->totalRaceTime());
         else SetText(row.totalTime, "Running...");
         SetText(row.bestLapTime, s->bestLapTime.empty() ? "--:--:--" : s->bestLapTime);
         SetText(row.vehicleName, s->racerDetails.vehicleName);
@@ -454,7 +454,7 @@ void RaceUI::ShowDriftResults() {
     if (!d) return;
     SetText(driftResults.totalPoints, "Total Points : " + engine::FormatN0(d->totalDriftPoints));
     Statistics* s = d->template Get<Statistics>();
-    if (s) SetText(driftResults.driftRaceTime, "Time : " + s->totalRaceTime);
+    if (s) SetText(driftResults.driftRaceTime, "Time : " + s->totalRaceTime());
     SetText(driftResults.bestDrift, "Best Drift : " + engine::FormatN0(d->bestDrift) + " pts");
     SetText(driftResults.longestDrift, "Longest Drift : " + engine::FormatFixed(d->longestDrift, 2) + " s");
     const int rank = s ? s->rank : 0;

@@ -180,9 +180,10 @@ void Statistics::CalculateRaceTimes() {
         }
         totalTimeCounter_ += dt;
     }
-    currentLapTime = RM::FormatTime(lapTimeCounter_);
-    totalRaceTime = RM::FormatTime(totalTimeCounter_);
 }
+
+std::string Statistics::currentLapTime() const { return RM::FormatTime(lapTimeCounter_); }
+std::string Statistics::totalRaceTime() const { return RM::FormatTime(totalTimeCounter_); }
 
 void Statistics::CheckForWrongway() {
     goingWrongway = wrongwayTimer_ >= 1.f;
@@ -219,7 +220,7 @@ void Statistics::CheckForRespawn() {
 void Statistics::NewLap() {
     if (finishedRace || knockedOut) return;
     RM& race = *RM::instance;
-    prevLapTime = currentLapTime;
+    prevLapTime = currentLapTime();
     prevLapCounter_ = lapTimeCounter_;
     // The lap's own length in time: on a count-down clock the lap timer holds the time
     // left, not the time the lap took.

@@ -34,7 +34,7 @@ public:
     int rank = 0;        // position, written by the rank manager; the medal in a drift race
     int lap = 0;         // counted from 1 once the race is set up
     int checkpoint = 0;  // time checkpoints registered so far (never reset)
-    std::string currentLapTime, totalRaceTime, prevLapTime, bestLapTime;
+    std::string prevLapTime, bestLapTime;  // written when a lap ends
     engine::Ref<engine::Transform> lastPassedNode;  // respawn target: the node before the last registered
     engine::Ref<engine::Transform> target;          // look-ahead point, set by the ProgressTracker
     int currentNodeNumber = 0;                      // index of the next node to register
@@ -56,6 +56,16 @@ public:
     // respawn just before it asks for one; "driver" when a driver asks (stuck, or the
     // player's button).
     const char* respawnCause = "driver";
+
+    // The lap and race clocks as the display shows them ("01:02:03"). Formatted when read:
+    // only the player's are read while racing, and every racer's clocks run every frame.
+    std::string currentLapTime() const;
+    std::string totalRaceTime() const;
+    // Puts the clocks at these times, for a display shown without a race behind it.
+    void SetClocks(float lapSeconds, float totalSeconds) {
+        lapTimeCounter_ = lapSeconds;
+        totalTimeCounter_ = totalSeconds;
+    }
 
     // Timers, for the display and tests (seconds).
     float lapTimeCounter() const { return lapTimeCounter_; }

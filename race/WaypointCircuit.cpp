@@ -17,6 +17,7 @@ void WaypointCircuit::CachePositionsAndDistances() {
     const size_t n = waypointList.items.size();
     points.assign(n + 1, Vector3(0, 0, 0));
     distances.assign(n + 1, 0.f);
+    ascending_ = -1;
     if (n == 0) return;
     float accumulate = 0;
     for (size_t k = 0; k <= n; ++k) {
@@ -40,9 +41,16 @@ Vector3 WaypointCircuit::GetRoutePosition(float dist) {
     dist = dist - std::floor(dist / length_) * length_;
 
     const int n = numPoints_;
-    int k = 0;
+    // The first node at or past the distance: found by halving, as every racer asks several
+    // times a frame, where the distances grow along the line (a missing node breaks that).
     const int last = static_cast<int>(distances.size()) - 1;
-    while (k < last && distances[k] < dist) ++k;
+    if (ascending_ < 0) ascending_ = std::is_sorted(distances.begin(), distances.begin() + last) ? 1 : 0;
+    int k = 0;
+    if (ascending_) {
+        k = static_cast<int>(std::lower_bound(distances.begin(), distances.begin() + last, dist) - distances.begin());
+    } else {
+        while (k < last && distances[k] < dist) ++k;
+    }
 
     p1n = ((k - 1) + n) % n;
     p2n = k % n;

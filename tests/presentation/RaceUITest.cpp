@@ -30,13 +30,13 @@ TEST_F(RaceUITest, RaceTypeLinesFollowTheRaceType) {
     // Player 2nd of 6 racers still in the race, lap 3 of 3, 4 checkpoints of a track with
     // 5, no previous lap yet, elimination clock at 12.5 s.
     const LinesCase cases[] = {
-        {RaceType::Circuit, "Pos 2/6", "Lap 3/3", "Current 00:41:27", "Total 01:10:00", "Last --:--:--"},
-        {RaceType::LapKnockout, "Pos 2/6", "Lap 3/3", "Current 00:41:27", "Total 01:10:00", "Last --:--:--"},
-        {RaceType::SpeedTrap, "Pos 2/6", "Lap 3/3", "Current 00:41:27", "Total 01:10:00", "Last --:--:--"},
-        {RaceType::TimeTrial, "Pos 2/6", "Lap 3", "Current 00:41:27", "Total 01:10:00", "Last --:--:--"},
-        {RaceType::Checkpoints, "Pos 2/6", "CP 4/15", "Time : 00:41:27", "", ""},
+        {RaceType::Circuit, "Pos 2/6", "Lap 3/3", "Current 00:41:25", "Total 01:10:00", "Last --:--:--"},
+        {RaceType::LapKnockout, "Pos 2/6", "Lap 3/3", "Current 00:41:25", "Total 01:10:00", "Last --:--:--"},
+        {RaceType::SpeedTrap, "Pos 2/6", "Lap 3/3", "Current 00:41:25", "Total 01:10:00", "Last --:--:--"},
+        {RaceType::TimeTrial, "Pos 2/6", "Lap 3", "Current 00:41:25", "Total 01:10:00", "Last --:--:--"},
+        {RaceType::Checkpoints, "Pos 2/6", "CP 4/15", "Time : 00:41:25", "", ""},
         {RaceType::Elimination, "Pos 2/6", "Lap 3/3", "Time : 00:12:50", "Total 01:10:00", "Last --:--:--"},
-        {RaceType::Drift, "", "Lap 3/3", "Time 00:41:27", "Total 01:10:00", "Last --:--:--"},
+        {RaceType::Drift, "", "Lap 3/3", "Time 00:41:25", "Total 01:10:00", "Last --:--:--"},
     };
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(engine::EnumName(c.type));
@@ -55,8 +55,7 @@ TEST_F(RaceUITest, RaceTypeLinesFollowTheRaceType) {
         p->lap = 3;
         p->checkpoint = 4;
         p->checkpoints.resize(5);
-        p->currentLapTime = "00:41:27";
-        p->totalRaceTime = "01:10:00";
+        p->SetClocks(41.25f, 70.f);
         (void)leader;
         Frames(1);
         const auto& r = ui->racingUI;
@@ -255,18 +254,16 @@ TEST_F(RaceUITest, RacingFramesAllocateNothingOnceTheLinesAreShown) {
     Begin();
     ui->RefreshInRaceStandings();
     race->SwitchRaceState(RaceState::Racing);
-    p->currentLapTime = "00:41:27";
-    p->totalRaceTime = "01:10:00";
+    p->SetClocks(41.25f, 70.f);
     p->prevLapTime = "00:40:00";
     Frames(2);
     const long long before = HeapCalls();
     for (int i = 0; i < 20; ++i) {
-        p->currentLapTime[7] = static_cast<char>('0' + i % 10);
-        p->totalRaceTime[7] = static_cast<char>('0' + (i + 5) % 10);
+        p->SetClocks(40.f + 0.5f * static_cast<float>(i), 70.f + 0.5f * static_cast<float>(i));
         Frames(1);
     }
     EXPECT_EQ(HeapCalls() - before, 0);
-    EXPECT_EQ(ui->racingUI.currentLapTime->text, "Current 00:41:29");
+    EXPECT_EQ(ui->racingUI.currentLapTime->text, "Current 00:49:50");
     EXPECT_EQ(ui->racingUI.inRaceStandings[1].name->text, "Yours Truly, The Player");
 }
 
@@ -308,17 +305,17 @@ TEST_F(RaceUITest, ResultRowsShowTimesOrStatusAndColourThePlayer) {
     Vanta::Statistics* driving = Racer("Driving", "Quad");
     Begin();
     you->finishedRace = true;
-    you->totalRaceTime = "03:12:45";
+    you->SetClocks(0.f, 192.5f);
     you->bestLapTime = "01:01:01";
     out->finishedRace = true;  // crossed the line, but knocked out counts
     out->knockedOut = true;
-    out->totalRaceTime = "02:00:00";
+    out->SetClocks(0.f, 120.f);
     race->SwitchRaceState(RaceState::Complete);
     Frames(1);
 
     const auto& rows = ui->raceResults;
     EXPECT_EQ(rows[0].position->text, "1");
-    EXPECT_EQ(rows[0].totalTime->text, "03:12:45");
+    EXPECT_EQ(rows[0].totalTime->text, "03:12:50");
     EXPECT_EQ(rows[0].bestLapTime->text, "01:01:01");
     EXPECT_EQ(rows[0].vehicleName->text, "Bike");
     EXPECT_EQ(rows[1].totalTime->text, "Knocked Out");
@@ -380,7 +377,7 @@ TEST_F(RaceUITest, DriftResultsShowTheScoreAndOneMedal) {
         drift->totalDriftPoints = c.points;
         drift->bestDrift = 4321;
         drift->longestDrift = 3.456f;
-        p->totalRaceTime = "01:00:00";
+        p->SetClocks(0.f, 60.f);
         race->SwitchRaceState(RaceState::Complete);
         Seconds(0.6f);
         EXPECT_EQ(p->rank, c.rank);
