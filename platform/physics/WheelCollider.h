@@ -11,7 +11,7 @@
 //   extension e = hit distance - radius (clamped to [0, suspensionDistance] for the pose),
 //   compression c = suspensionDistance - (hit distance - radius).
 //
-// Suspension (along the ground normal's projection on the body's up axis, at the contact):
+// Suspension (its force pushes the body along the ground normal, at the contact):
 //   F = spring × (c - targetPosition × suspensionDistance) + damper × dc/dt, never below 0.
 //   So at rest a wheel carrying load W settles at c = targetPosition × suspensionDistance + W / spring.
 //
@@ -20,10 +20,16 @@
 //   forwardSlip  = (rpm-derived rim speed ω·radius − v_long) / max(|v_long|, kSlipSpeedFloor)
 //                  (> 0 while the wheel spins faster than the ground moves under it),
 //   sidewaysSlip = v_lat / max(|v_long|, kSlipSpeedFloor)   (> 0 while sliding to the right).
+//   The contact reports the slips the step ends with.
 //
 // Tyre force per direction = curve.Evaluate(|slip|) × curve.stiffness × load, against the
-// slip, applied as an impulse that never more than cancels the slip within the step (so it
-// cannot overshoot and jitter). Below kStickSpeed the contact sticks: it holds up to the
+// slip. The wheel's spin and its forward force are solved together within the step (see
+// TyreImpulse): the force is the one at the slip it leaves, not at the slip a whole step of
+// motor torque would reach, so a driven wheel within its grip holds its slip at or under the
+// curve's peak. Both directions share the contact (a friction ellipse): the forward force
+// used leaves sqrt(1 − used²) of the sideways curve. Each wheel moves only its share of the
+// body (its sprung mass), so the wheels of a body together never more than cancel a slip and
+// cannot overshoot and jitter. Below kStickSpeed the contact sticks: it holds up to the
 // curve's extremum force and pulls back any drift, so a parked or braked vehicle does not creep.
 //
 // Wheel spin ω (rad/s): motor torque accelerates it, the tyre's reaction (impulse × radius)
@@ -92,6 +98,7 @@ namespace wheel_model {
 inline constexpr float kSlipSpeedFloor = 1.0f;  // m/s: slip denominators never go below this
 inline constexpr float kStickSpeed = 0.3f;      // m/s: below this the contact sticks
 inline constexpr float kStickPullBack = 0.2f;   // fraction of the stuck drift removed per step
+inline constexpr float kRollingResistance = 0.0f;   // share of the load that resists rolling at the rim (acts like a light brake)
 
 struct Input {
     float dt = 0.02f;            // s
@@ -126,6 +133,15 @@ struct Output {
 // part is limited to ±maxDamperForce (the world passes what would just stop the corner).
 float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed,
                       float maxDamperForce = 1e30f);
+
+// The impulse J (N·s, positive where it takes positive slip away) a tyre passes in one
+// step when that impulse itself takes slip away: the step ends at slip
+// freeSlip − slipPerImpulse × J (freeSlip: where the step's push alone would take it), and
+// the tyre gives J = gripImpulse × curve(that slip) (gripImpulse = stiffness × load × dt).
+// Of the slips that satisfy both, the one reached moving on from startSlip. A wheel pushed
+// within its grip settles at or under the curve's peak slip; one pushed past it slides.
+float TyreImpulse(float startSlip, float freeSlip, float slipPerImpulse, float gripImpulse,
+                  const WheelFrictionCurve& curve);
 
 // Tyre and spin for one step.
 Output Evaluate(const Input& in);

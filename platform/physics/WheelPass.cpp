@@ -3,6 +3,8 @@
 #include "platform/physics/WheelPass.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/physics/PhysicsWorld.h"
 
@@ -132,16 +134,31 @@ void WheelPass::Run(float dt) {
             k.velocity = v;
             k.at = k.contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
         }
+        // The suspension pushes along the ground's normal: along the body's up axis, a body
+        // tipped a little by its centre of mass would push itself sideways on its springs and
+        // creep away while parked.
+        float sprungTotal = 0;
+        int groundedCount = 0;
         if (simulate) {
             for (GroundPoint& k : contacts) {
-                if (!k.active || !k.grounded || k.load <= 0) continue;
-                const btVector3 upBt = ToBt(k.up);
-                body.applyImpulse(upBt * (k.load * dt), k.at);
+                if (!k.active || !k.grounded) continue;
+                sprungTotal += k.wheel->sprungMass;
+                ++groundedCount;
+                if (k.load <= 0) continue;
+                const btVector3 push = ToBt(k.hit.normal) * (k.load * dt);
+                body.applyImpulse(push, k.at);
                 if (k.groundDynamic)
-                    k.groundBody->applyImpulse(-upBt * (k.load * dt), k.contact - k.groundBody->getCenterOfMassPosition());
+                    k.groundBody->applyImpulse(-push, k.contact - k.groundBody->getCenterOfMassPosition());
             }
         }
 
+        // Every tyre reads the body as the suspensions left it, and all push together
+        // afterwards: tyres that pushed one after another would each see the body as the
+        // earlier ones left it, and the first of a pair would do more of the work (the car
+        // would pull toward the side whose wheel comes later). Each tyre moves only its
+        // share of the body, so that together they never more than cancel a slip.
+        thread_local std::vector<std::pair<btVector3, const GroundPoint*>> pushes;
+        pushes.clear();
         for (GroundPoint& k : contacts) {
             WheelState* ws = k.wheel;
             if (!k.active) continue;
@@ -189,17 +206,16 @@ void WheelPass::Run(float dt) {
             in.load = k.load;
             in.vLong = v.dot(fwdBt);
             in.vLat = v.dot(sideBt);
-            in.massLong = 1.f / body.computeImpulseDenominator(k.contact, fwdBt);
-            in.massLat = 1.f / body.computeImpulseDenominator(k.contact, sideBt);
+            const float share = sprungTotal > 0 ? ws->sprungMass / sprungTotal : 1.f / static_cast<float>(groundedCount);
+            in.massLong = share / body.computeImpulseDenominator(k.contact, fwdBt);
+            in.massLat = share / body.computeImpulseDenominator(k.contact, sideBt);
             // The drift grows by how the contact really moved during the last step, measured
             // before any tyre of this body pushed (the later tyres see what the earlier did).
             in.driftLong = ws->driftLong + (k.velocity.dot(fwdBt) - ws->spin * k.r) * dt;
             in.driftLat = ws->driftLat + k.velocity.dot(sideBt) * dt;
             const wheel_model::Output out = wheel_model::Evaluate(in);
 
-            const btVector3 impulse = fwdBt * out.impulseLong + sideBt * out.impulseLat;
-            body.applyImpulse(impulse, k.at);
-            if (k.groundDynamic) k.groundBody->applyImpulse(-impulse, k.contact - k.groundBody->getCenterOfMassPosition());
+            pushes.emplace_back(fwdBt * out.impulseLong + sideBt * out.impulseLat, &k);
 
             ws->grounded = true;
             ws->spin = out.spin;
@@ -215,6 +231,10 @@ void WheelPass::Run(float dt) {
             ws->hit.forwardSlip = out.forwardSlip;
             ws->hit.sidewaysSlip = out.sidewaysSlip;
             ws->hitCollider = k.hit.collider;
+        }
+        for (const auto& [impulse, k] : pushes) {
+            body.applyImpulse(impulse, k->at);
+            if (k->groundDynamic) k->groundBody->applyImpulse(-impulse, k->contact - k->groundBody->getCenterOfMassPosition());
         }
     }
 }

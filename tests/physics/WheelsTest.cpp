@@ -37,6 +37,73 @@ TEST(WheelFrictionCurveTest, ValuesAlongTheCurve) {
     EXPECT_FLOAT_EQ(flat.Evaluate(0.1f), 0.5f);
 }
 
+// The impulse a tyre passes when that impulse itself takes slip away: where the wheel is
+// pushed within its grip it settles at or under the peak slip, and the impulse is the
+// curve's at the slip it leaves; pushed past its grip it slides at the asymptote.
+TEST(WheelModelTest, TyreImpulseIsTheCurvesAtTheSlipItLeaves) {
+    const WheelFrictionCurve curve{0.4f, 1, 0.8f, 0.5f, 1};
+    struct Case {
+        const char* name;
+        float start, free, perImpulse, grip;
+        bool sliding;  // expected to end past the peak
+    };
+    const Case cases[] = {
+        {"launch of a car's rear wheel", 0, 1.88f, 0.0433f, 66.f, false},
+        {"launch, a few steps on", 0.35f, 2.23f, 0.0455f, 57.f, false},
+        {"small slip, stiff wheel", 0.05f, 0.05f, 0.01f, 60.f, false},
+        {"backwards slip", -0.1f, -1.5f, 0.04f, 60.f, false},
+        {"spinning, torque past the grip", 8.f, 12.f, 0.0433f, 66.f, true},
+        {"slip just under the peak", 0.39f, 0.39f, 0.001f, 60.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float j = wheel_model::TyreImpulse(c.start, c.free, c.perImpulse, c.grip, curve);
+        const float left = c.free - c.perImpulse * j;
+        EXPECT_GE(j * c.free, 0.f);                 // against the slip
+        EXPECT_GE(left * c.free, -1e-4f);           // never more than cancels it
+        EXPECT_NEAR(std::fabs(j), c.grip * curve.Evaluate(left), c.grip * 1e-3f);
+        if (c.sliding) EXPECT_GT(std::fabs(left), curve.asymptoteSlip);
+        else EXPECT_LE(std::fabs(left), curve.extremumSlip + 1e-4f);
+    }
+    // Nothing to pass: no slip, no grip or no give.
+    EXPECT_EQ(wheel_model::TyreImpulse(0, 0, 0.04f, 60, curve), 0.f);
+    EXPECT_EQ(wheel_model::TyreImpulse(1, 1, 0.04f, 0, curve), 0.f);
+    EXPECT_EQ(wheel_model::TyreImpulse(1, 1, 0, 60, curve), 0.f);
+}
+
+// A driven wheel alone with its share of a car: from standstill at 800 N·m, within grip at
+// 3,300 N of load, it holds its slip under the curve's peak all the way; at 6,000 N·m it
+// spins up. Braked hard at speed, the wheel stops but never turns backwards.
+TEST(WheelModelTest, DrivenWheelHoldsItsSlipUnderThePeakWithinGrip) {
+    struct Case {
+        float torque;
+        bool withinGrip;
+    };
+    for (const Case& c : {Case{800, true}, Case{6000, false}}) {
+        SCOPED_TRACE(c.torque);
+        wheel_model::Input in;
+        in.radius = 0.34f;
+        in.wheelInertia = 0.5f * 50 * 0.34f * 0.34f;
+        in.dampingRate = 1;
+        in.load = 3300;
+        in.massLong = in.massLat = 300;  // a quarter of a 1,200 kg car
+        in.motorTorque = c.torque;
+        float worst = 0;
+        for (int step = 0; step < 250; ++step) {
+            const auto out = wheel_model::Evaluate(in);
+            in.spin = out.spin;
+            in.vLong += out.impulseLong / in.massLong;
+            if (step >= 5) worst = std::max(worst, std::fabs(out.forwardSlip));
+        }
+        if (c.withinGrip) {
+            EXPECT_LE(worst, in.forward.extremumSlip);
+            EXPECT_GT(in.vLong, 15.f);  // 5 s near the grip limit of 1 g
+        } else {
+            EXPECT_GT(worst, in.forward.asymptoteSlip);
+        }
+    }
+}
+
 TEST(WheelModelTest, BrakeStopsButNeverReversesTheSpin) {
     wheel_model::Input in;
     in.spin = 3;
@@ -168,10 +235,17 @@ TEST_F(Wheels, MotorAcceleratesAndRpmMatchesRollingSpeed) {
     const float speed = Dot(car.body->velocity(), car.body->transform().forward());
     EXPECT_GT(speed, 3.f);
     EXPECT_GT(firstSlip, 0.f);
-    // Driven and free wheels turn at the rolling speed once grip has settled.
-    for (WheelCollider* w : car.wheels) {
+    // Free wheels turn at the rolling speed; the driven ones a little faster, pushing at a
+    // slip under the peak of their curve (they are within grip at this torque).
+    for (size_t i = 0; i < car.wheels.size(); ++i) {
+        WheelCollider* w = car.wheels[i];
         const float rolling = speed / w->radius * 60.f / (2 * 3.14159265f);
-        EXPECT_NEAR(w->rpm(), rolling, rolling * 0.05f);
+        if (i < 2) {
+            EXPECT_NEAR(w->rpm(), rolling, rolling * 0.05f);
+        } else {
+            EXPECT_GT(w->rpm(), rolling);
+            EXPECT_LT(w->rpm(), rolling * (1 + w->forwardFriction.extremumSlip));
+        }
     }
     EXPECT_NEAR(car.body->position().x, 0.f, 0.2f);  // straight within a hand's width over the run
 }

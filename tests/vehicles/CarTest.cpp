@@ -76,6 +76,7 @@ TEST_F(CarTest, ServiceBrakeOnTheDrivenAxleAndHandbrakeOnTheRear) {
     ProbeCar* c = Car(0, Propulsion::FWD);
     Frames(25);
     BodyOf(*c).SetVelocity(c->transform().forward() * 15.f);
+    c->OnPhysicsStep();  // sees itself moving forward (a car at rest would select reverse)
     c->brakeInput = 1.f;
     c->handbrakeInput = 1.f;
     c->OnPhysicsStep();
