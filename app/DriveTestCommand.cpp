@@ -11,6 +11,7 @@
 
 #include "app/Session.h"
 #include "platform/core/Core.h"
+#include "platform/core/Mesh.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/WheelCollider.h"
@@ -49,6 +50,22 @@ struct Pad {
     void Step(int steps = 1) { engine::Engine::RunFrames(steps); }
 };
 
+// 100 m squares from x = -1 km to 1 km and z = -400 m to 5.2 km, facing up.
+std::shared_ptr<engine::Mesh> PadMesh() {
+    auto m = std::make_shared<engine::Mesh>();
+    m->name = "Pad";
+    constexpr int kAcross = 20, kAlong = 56;
+    for (int z = 0; z <= kAlong; ++z)
+        for (int x = 0; x <= kAcross; ++x)
+            m->vertices.emplace_back(static_cast<float>(x) * 100.f - 1000.f, 0.f, static_cast<float>(z) * 100.f - 400.f);
+    for (int z = 0; z < kAlong; ++z)
+        for (int x = 0; x < kAcross; ++x) {
+            const uint32_t a = static_cast<uint32_t>(z * (kAcross + 1) + x), b = a + kAcross + 1;
+            m->triangles.insert(m->triangles.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    return m;
+}
+
 // A fresh engine with the pad and the vehicle on it, its wheels just above the ground.
 class PadSession {
 public:
@@ -58,13 +75,12 @@ public:
         config.frameTime = kStep;
         config.stepDelta = kStep;
         engine::Engine::Init(config);
-        // 400 m tiles (one huge box makes the wheel rays imprecise): 2 km across, 5.6 km long.
-        for (int x = -2; x <= 2; ++x)
-            for (int z = 0; z < 14; ++z) {
-                auto* g = engine::CreateSceneObject("Pad");
-                g->transform().SetPosition(Vector3(static_cast<float>(x) * 400.f, -0.5f, static_cast<float>(z) * 400.f - 200.f));
-                g->Add<engine::BoxShape>()->size = Vector3(400, 1, 400);
-            }
+        // The pad is one flat sheet of triangles, like a track's road: a ray meets a triangle
+        // exactly, where one against a big box wanders by centimetres and the springs of a
+        // parked vehicle would read that as bumps. 2 km across, 5.6 km long.
+        auto* ground = engine::CreateSceneObject("Pad");
+        ground->SetLayer(engine::Layers::kGround);
+        ground->Add<engine::MeshShape>()->mesh = PadMesh();
         engine::SceneObject* tmpl = engine::Content::LoadTemplate("Vehicles/" + vehicle);
         if (!tmpl) return;
         float mount = 0.f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Core.h"
+#include "platform/core/Mesh.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/RigidBody.h"
 #include "vehicles/VehicleController.h"
@@ -26,12 +27,19 @@ void Boot() {
     Engine::Init(c);
     // Measured as a headless race runs: nothing shows, so riders and wheel meshes are not posed.
     Display::SetShown(false);
-    // A straight road of 400 m tiles (one huge box would make the wheel rays imprecise).
-    for (int i = 0; i < 5; ++i) {
-        auto* ground = CreateSceneObject("Ground");
-        ground->transform().SetPosition(Vector3(0, -0.5f, static_cast<float>(i) * 400.f));
-        ground->Add<BoxShape>()->size = Vector3(400, 1, 400);
-    }
+    // A straight road of triangles, as a track's road is, 400 m wide and 2 km long: a wheel
+    // ray against big box shapes wanders by centimetres.
+    auto road = std::make_shared<Mesh>();
+    for (int z = 0; z <= 20; ++z)
+        for (int x = 0; x <= 4; ++x) road->vertices.emplace_back(static_cast<float>(x) * 100.f - 200.f, 0.f, static_cast<float>(z) * 100.f - 200.f);
+    for (uint32_t z = 0; z < 20; ++z)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint32_t a = z * 5 + x, b = a + 5;
+            road->triangles.insert(road->triangles.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    auto* ground = CreateSceneObject("Road");
+    ground->SetLayer(Layers::kGround);
+    ground->Add<MeshShape>()->mesh = road;
 }
 
 std::vector<Vanta::VehicleController*> Spawn(const std::string& resource, int count) {

@@ -1,9 +1,10 @@
 #pragma once
-// Small vehicles built in code on a flat ground box: a motorbike and a car with real bodies,
+// Small vehicles built in code on a flat ground block: a motorbike and a car with real bodies,
 // wheel colliders and Wheels, and probes that open the controllers' inner steps to tests.
 #include <cmath>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Mesh.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
@@ -28,18 +29,20 @@ struct ProbeCar : Vanta::Car_Controller {
     using VehicleController::speedLimit;
 };
 
+// The ground is a block of triangles, as a track's road is: a wheel ray meets a triangle
+// exactly, where one against a big box shape wanders by millimetres and shakes a parked
+// vehicle on its springs.
 inline engine::SceneObject* MakeGround(const Vector3& center = {0, -0.5f, 0}, const Vector3& size = {400, 1, 400},
                                       std::shared_ptr<engine::PhysicMaterial> material = nullptr) {
     auto* g = engine::CreateSceneObject("Ground");
     g->transform().SetPosition(center);
-    auto* box = g->Add<engine::BoxShape>();
-    box->size = size;
-    box->material = std::move(material);
+    auto* block = g->Add<engine::MeshShape>();
+    block->mesh = engine::Mesh::Box(size);
+    block->material = std::move(material);
     return g;
 }
 
-// A long straight road of 400 m tiles from z = -200 on (one huge box makes ray casts
-// against it imprecise).
+// A long straight road of 400 m tiles from z = -200 on.
 inline void MakeLongRoad(int tiles, float width = 400.f) {
     for (int i = 0; i < tiles; ++i) MakeGround(Vector3(0, -0.5f, static_cast<float>(i) * 400.f), Vector3(width, 1, 400));
 }
