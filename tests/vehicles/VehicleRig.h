@@ -91,6 +91,9 @@ Bike* MakeBike(const Vector3& ground, float mass = 250.f) {
     auto* bike = root->Add<Bike>();
     WheelParts front = MakeWheel(*root, "FrontWheel", {0, 0, 0.7f}, 0.32f, 0.3f, 0.3f);
     WheelParts rear = MakeWheel(*root, "RearWheel", {0, 0, -0.7f}, 0.32f, 0.3f, 0.3f);
+    // As on the shipped bikes, the tyres push half a metre above the ground, nearer the
+    // centre of mass: pushed at the ground, full traction lifts the front wheel.
+    for (engine::WheelCollider* wc : {front.collider, rear.collider}) wc->forceAppPointDistance = 0.5f;
     bike->frontWheelCollider = front.collider;
     bike->rearWheelCollider = rear.collider;
     bike->frontWheelTransform = front.visible;
