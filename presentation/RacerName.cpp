@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/App.h"
 #include "platform/render/TextMesh.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
@@ -20,7 +21,8 @@ void RacerName::Initialize() {
 }
 
 void RacerName::OnFrame() {
-    if (!player || !target) return;
+    // A label over a racer is only seen: where nothing shows the race it is left as it is.
+    if (!player || !target || !engine::Display::shown()) return;
     const bool nearAndAhead = GetDistanceFromPlayer() <= visibleDistance && !IsPlayerAhead();
     bool show = false;
     switch (displayMode) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/App.h"
+
 namespace Vanta {
 
 void RacerPointer::OnFirstFrame() {
@@ -10,7 +12,8 @@ void RacerPointer::OnFirstFrame() {
 }
 
 void RacerPointer::OnFrame() {
-    if (!target) return;
+    // The marker over a racer is only seen (on the minimap and in the chase view).
+    if (!target || !engine::Display::shown()) return;
     const engine::Vector3 p = target->position();
     transform().SetPosition({p.x, wantedHeight_, p.z});
     // Keep the heading, drop pitch and roll.
