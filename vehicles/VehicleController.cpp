@@ -200,7 +200,8 @@ void VehicleController::Slipstream() {
     if (!(currentSpeed > 40.f && motorInput > 0.f)) return;
     const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
     engine::RayHit hit;
-    if (!engine::Physics::CastRay(origin, transform().forward(), hit, slipstreamRayLength)) return;
+    slipstreamRay.Gather(origin, slipstreamRayLength + 0.1f);
+    if (!slipstreamRay.CastRay(origin, transform().forward(), hit, slipstreamRayLength)) return;
     if (!hit.sceneObject || hit.layer == engine::Layers::kIgnoreCollision) return;
     engine::Transform& root = hit.sceneObject->transform().root();
     // The ray starts inside our own body: a hit on ourselves is no racer ahead.

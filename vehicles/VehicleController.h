@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Core.h"
+#include "platform/physics/RayFan.h"
 
 namespace engine {
 class RigidBody;
@@ -165,6 +166,7 @@ protected:
     float nitroTopSpeed = 0.f;
     // Particle emitters under nitroGroup, gathered once at set-up.
     std::vector<engine::Ref<engine::ParticleEmitter>> nitroEmitters;
+    engine::RayFan slipstreamRay;  // what lies ahead, gathered for the one ray
 };
 
 }  // namespace Vanta

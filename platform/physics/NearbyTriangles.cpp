@@ -57,7 +57,7 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
     for (const btCollisionObject* o : others_) {
         if (cb.m_closestHitFraction == 0) break;
         if (!cb.filter.ObjectMayHit(o)) continue;
-        if (!broadphaseRay.Crosses(o->getBroadphaseHandle())) continue;
+        if (!broadphaseRay.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
                                         o->getWorldTransform(), cb);
     }

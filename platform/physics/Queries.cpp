@@ -114,6 +114,21 @@ bool BroadphaseRay::Crosses(const btBroadphaseProxy* proxy) const {
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
 }
 
+bool RayMayHit(const btCollisionObject* o, const btVector3& from) {
+    auto* owner = static_cast<const Owner*>(o->getUserPointer());
+    if (!owner || owner->kind != Owner::kBody) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return true;
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() != 1 || compound->getChildShape(0)->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+    const btVector3 half = static_cast<const btBoxShape*>(compound->getChildShape(0))->getHalfExtentsWithMargin();
+    const btVector3 a = (o->getWorldTransform() * compound->getChildTransform(0)).invXform(from);
+    // Well inside: far beyond rounding.
+    constexpr float kInside = 0.01f;
+    return !(std::fabs(a.x()) < half.x() - kInside && std::fabs(a.y()) < half.y() - kInside &&
+             std::fabs(a.z()) < half.z() - kInside);
+}
+
 bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                     bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only) {
     btVector3 from, to;

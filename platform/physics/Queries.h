@@ -53,6 +53,13 @@ void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3
 bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
                 float& reach);
 
+// False when the exact test of a ray from `from` against the object is sure to find nothing:
+// a body of one box that the ray starts inside. The test walks from the start toward the
+// shape and a start inside never lets it move on, so a ray leaving a box never hits it (our
+// vehicles are such bodies, and a driver's sensors start inside their own). Passing near a
+// box proves nothing: the test may report a hit where the ray crosses a face's plane.
+bool RayMayHit(const btCollisionObject* o, const btVector3& from);
+
 // The broadphase's own test of a ray against an object's box, which decides what the world
 // query looks at: that box may lag behind a body that was pushed during the last step.
 struct BroadphaseRay {

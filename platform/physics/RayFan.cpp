@@ -57,7 +57,7 @@ bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hi
         if (cb.m_closestHitFraction == 0) break;
         auto* o = static_cast<btCollisionObject*>(const_cast<void*>(p));
         if (!cb.filter.ObjectMayHit(o)) continue;
-        if (!broadphaseRay.Crosses(o->getBroadphaseHandle())) continue;
+        if (!broadphaseRay.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
     if (cb.m_closestHitFraction > 0) w->staticTriangles.CastRay(*w, from, to, cb);

@@ -487,7 +487,8 @@ TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
         return hits;
     };
     int hits = 0;
-    for (const Vector3& c : {Vector3(0, 1, 0), Vector3(2, 0.9f, 6), Vector3(-5, 1.4f, -4), Vector3(40, 1, 40)})
+    // From open ground, among the boxes, inside a body (as a driver's sensors start), off the course.
+    for (const Vector3& c : {Vector3(0, 1, 0), Vector3(2, 0.9f, 6), near->position(), Vector3(-5, 1.4f, -4), Vector3(40, 1, 40)})
         hits += sweep(c);
     EXPECT_GT(hits, 100);  // the rays met the course, the walls and the boxes
     // The world moves on: the near box is thrown, the barrier turned; gathered again, the fan agrees.
