@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/App.h"
 #include "platform/core/EngineInternal.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Content.h"
@@ -13,8 +14,8 @@ namespace engine {
 
 namespace {
 
-const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",   "position",
-                                   "rotation", "scale", "components", "children", "template"};
+const char* const kObjectKeys[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
+                                   "scale", "components", "children", "template", "drawnOnly"};
 
 // Objects inside objects are read by recursion, so the file's nesting is capped well below
 // what the stack allows and far above what content needs (the deepest shipped file has 12).
@@ -162,6 +163,16 @@ private:
 SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const std::string& parentPath, ReadContext& ctx,
                                      std::vector<SceneObject*>& roots) {
     if (!j.is_object()) ctx.Fail("expected an object, got " + reflect_detail::TypeName(j));
+    // An object that is only ever seen (a rider's figure, posed for the eye alone) is left
+    // out, with all below it, where nothing shows the scene: a headless race of a hundred
+    // racers would otherwise carry thousands of objects nobody draws.
+    if (j.contains("drawnOnly")) {
+        if (!j["drawnOnly"].is_boolean()) {
+            ctx.field = "drawnOnly";
+            ctx.Fail("\"drawnOnly\" is true or false");
+        }
+        if (parent && j["drawnOnly"].get<bool>() && !Display::shown()) return nullptr;
+    }
     std::string name = "SceneObject";
     SceneObject* placed = nullptr;
     if (j.contains("template")) {
@@ -200,7 +211,7 @@ SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const st
         for (const char* k : kObjectKeys) known = known || it.key() == k;
         if (!known) {
             ctx.field = it.key();
-            ctx.Fail("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children)");
+            ctx.Fail("unknown key (an object has name, tag, layer, active, position, rotation, scale, components, children, template, drawnOnly)");
         }
     }
     if (j.contains("tag")) {

@@ -84,4 +84,28 @@ TEST_F(SceneFileTest, BadKeyNamesAreRefusedWithTheField) {
     EXPECT_NE(r.error.find("unknown key \"Shift\""), std::string::npos) << r.error;
 }
 
+TEST_F(SceneFileTest, ObjectsOnlySeenAreLeftOutWhereNothingShowsTheScene) {
+    const std::string bike = R"({"objects": [{"name": "Bike", "children": [
+        {"name": "Wheel"},
+        {"name": "Rider", "drawnOnly": true, "children": [{"name": "Hips", "children": [{"name": "Head"}]}]}
+    ]}]})";
+    // Shown (a window), the figure is there; in a headless run it is left out, with all below it.
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "headless");
+        Display::SetShown(shown);
+        auto r = Load(bike);
+        ASSERT_TRUE(r.ok()) << r.error;
+        Transform& root = r.roots.front()->transform();
+        EXPECT_NE(root.Find("Wheel"), nullptr);
+        EXPECT_EQ(root.Find("Rider") != nullptr, shown);
+        EXPECT_EQ(root.Find("Rider/Hips/Head") != nullptr, shown);
+        Destroy(r.roots.front());
+    }
+    Display::SetShown(true);
+
+    auto bad = Load(R"({"objects": [{"name": "Bike", "children": [{"name": "Rider", "drawnOnly": "yes"}]}]})");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error.find("drawnOnly"), std::string::npos) << bad.error;
+}
+
 }  // namespace
