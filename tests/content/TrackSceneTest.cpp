@@ -22,6 +22,7 @@
 #include "presentation/Reflection.h"
 #include "presentation/SoundManager.h"
 #include "race/DataLoader.h"
+#include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
@@ -227,6 +228,62 @@ TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
     }
 }
 
+// The racing line carries the track as built beside every node (road edges, barriers' inner
+// faces): it must match the meshes, or the race would put back racers on a gravel trap and
+// leave those outside the barriers. Below the road the barriers are closed down to the
+// safety ground, so that nothing under the road can drive out beneath them.
+TEST_F(TrackScene, SpansOfTheLineAreTheTrackAsBuilt) {
+    for (const char* scene : {"Track1", "DriftTrack", "Harbour", "Hillside"}) {
+        SCOPED_TRACE(scene);
+        log->Clear();
+        Load(scene);
+        if (!rm) continue;
+        auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+        ASSERT_NE(circuit, nullptr);
+        const auto& nodes = circuit->Waypoints();
+        ASSERT_EQ(circuit->spans.size(), nodes.size());
+        auto* barriers = engine::Scene::FindByName("Barriers");
+        ASSERT_NE(barriers, nullptr);
+        const int mask = engine::Layers::Mask({"Ground"});
+        bool wideRunOff = false;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Vanta::TrackSpan& span = circuit->spans[i];
+            const Vector3 at = nodes[i]->position();
+            const Vector3 next = nodes[(i + 1) % nodes.size()]->position();
+            const Vector3 prev = nodes[(i + nodes.size() - 1) % nodes.size()]->position();
+            Vector3 along = next - prev;
+            along.y = 0;
+            const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, engine::Normalized(along)));
+            EXPECT_LT(span.barrierLeft, span.roadLeft) << "node " << i;
+            EXPECT_LT(span.roadLeft, 0.f) << "node " << i;
+            EXPECT_GT(span.roadRight, 0.f) << "node " << i;
+            EXPECT_LT(span.roadRight, span.barrierRight) << "node " << i;
+            EXPECT_GE(span.roadRight - span.roadLeft, kRoadWidth) << "node " << i;
+            wideRunOff = wideRunOff || span.barrierRight - span.roadRight > 10 || span.roadLeft - span.barrierLeft > 10;
+            // Just inside either road edge is road; the barrier is where the span says, from
+            // above the road and from under it.
+            for (const float edge : {span.roadLeft + 0.3f, span.roadRight - 0.3f})
+                EXPECT_EQ(MaterialOf(GroundBelow(at + right * edge)), "Road") << "node " << i << " at " << edge << " m";
+            for (const float side : {-1.f, 1.f}) {
+                const float barrier = side > 0 ? span.barrierRight : -span.barrierLeft;
+                float above = 0;  // where the ray above the road met the barrier
+                for (const float height : {0.6f, -1.f}) {
+                    engine::RayHit hit;
+                    ASSERT_TRUE(engine::Physics::CastRay(at + Vector3(0, height, 0), right * side, hit, 40, mask))
+                        << "node " << i << " is open to the " << (side > 0 ? "right" : "left") << " at " << height << " m";
+                    EXPECT_EQ(hit.sceneObject.get(), barriers) << "node " << i << " at " << height << " m";
+                    // Across a bend the ray leaves the node a little askew of the road.
+                    EXPECT_NEAR(hit.distance, barrier, std::max(0.6f, 0.1f * barrier)) << "node " << i << " at " << height << " m";
+                    // Under the road the same inner wall, not the back of the barrier.
+                    if (height < 0) EXPECT_NEAR(hit.distance, above, 0.2f) << "node " << i << ": open under the road";
+                    above = hit.distance;
+                }
+            }
+        }
+        if (std::string(scene) == "Track1") EXPECT_TRUE(wideRunOff) << "the hairpin's sand trap";
+    }
+}
+
 // --- the grid and the time-trial start -------------------------------------------------------
 
 TEST_F(TrackScene, GridIsTwoAbreastBehindTheLineAndTheTimeTrialStartsBeforeIt) {
@@ -246,6 +303,21 @@ TEST_F(TrackScene, BenchTrackHasAHundredSlotsOnTheRoad) {
     Load("Track1Bench");
     CheckGrid(100, 0);  // they stand along much of the lap, not only behind the line
     EXPECT_EQ(rm->totalRacers, 100);
+
+    // Racers far back on the grid, round the last bend, measure their progress from their own
+    // part of the line: through the countdown every progress point stays beside its racer and
+    // nobody counts as off the track.
+    Frames(1);
+    ASSERT_EQ(RaceManager::AllRacers().size(), 100u);
+    Seconds(3);
+    for (Vanta::Statistics* s : RaceManager::AllRacers()) {
+        const auto* tracker = s->Get<Vanta::ProgressTracker>();
+        ASSERT_NE(tracker, nullptr);
+        Vector3 gap = tracker->progressPoint.position - s->transform().position();
+        gap.y = 0;
+        EXPECT_LT(engine::Magnitude(gap), 8.f) << s->racerDetails.racerName << "'s progress is elsewhere on the line";
+        EXPECT_EQ(s->reviveTimer(), 0.f) << s->racerDetails.racerName << " counts as off the track on the grid";
+    }
 }
 
 // --- markers -----------------------------------------------------------------------------------

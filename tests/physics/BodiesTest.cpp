@@ -405,6 +405,48 @@ TEST_F(Bodies, FastBodyMovesAsFastAsItsVelocitySays) {
     }
 }
 
+// A barrier as the track generator builds it: a 1 m thick hollow of single-sided walls
+// (inner face at x = 10, top at 3 m, back at x = 11, both faces down to the ground), 40 m
+// long. A car-sized box sent at it fast, nose first, side-on or at a slant, must stop on
+// the road side: once part of it is deeper in than half the box, the contacts push it on
+// through the thin face into the hollow, and a racer falls through the track.
+TEST_F(Bodies, FastCarSizedBoxStopsAtAHollowBarrier) {
+    struct Case {
+        const char* name;
+        float yaw;    // degrees: 90 is nose first, 0 side-on
+        float speed;  // m/s toward the barrier
+    };
+    const Case cases[] = {{"nose first", 90, 45}, {"side-on", 0, 45}, {"at a slant", 60, 35}, {"nose first, slower", 90, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ground();
+        auto wall = std::make_shared<Mesh>();
+        const float x0 = 10, x1 = 11, top = 3, bottom = -1, z0 = -20, z1 = 20;
+        wall->vertices = {{x0, bottom, z0}, {x0, top, z0}, {x0, bottom, z1}, {x0, top, z1},   // inner face
+                          {x1, bottom, z0}, {x1, top, z0}, {x1, bottom, z1}, {x1, top, z1}};  // back
+        wall->triangles = {0, 2, 1, 1, 2, 3, 1, 3, 5, 5, 3, 7, 4, 5, 6, 6, 5, 7};
+        auto* barrier = CreateSceneObject("Barrier");
+        barrier->SetLayer(Layers::kGround);
+        barrier->Add<MeshShape>()->mesh = wall;
+        RigidBody* rb = Box("Car", {2, 0.35f, 0}, {1.8f, 0.5f, 4.2f}, 1200);
+        rb->SetCenterOfMass({0, -0.15f, 0});
+        rb->transform().SetRotation(AngleAxis(c.yaw, Vector3(0, 1, 0)));
+        Steps(2);
+        rb->SetVelocity({c.speed, 0, 0});
+        float deepest = -1e9f;
+        for (int i = 0; i < 60; ++i) {
+            Steps(1);
+            const Transform& t = rb->transform();
+            for (float sx : {-0.9f, 0.9f})
+                for (float sz : {-2.1f, 2.1f}) deepest = std::max(deepest, t.TransformPoint({sx, 0.15f, sz}).x);
+        }
+        EXPECT_LT(deepest, x0 + 0.35f) << "the box went into the barrier";
+        EXPECT_LT(rb->position().x, x0) << "the box is behind the barrier's face";
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Bodies, SameInputsGiveSameBits) {
     auto run = [&]() {
         Ground();

@@ -5,6 +5,7 @@
 #include "control/PlayerControl.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/Store.h"
+#include "race/ProgressTracker.h"
 #include "replay/ReplayManager.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
@@ -332,6 +333,44 @@ TEST_F(StatisticsTest, RacerThrownFarOffTheLineIsPutBackAfterFiveSeconds) {
         Seconds(0.3f);
         const bool atNode = engine::Distance(player->transform().position(), back->position()) < 0.5f;
         EXPECT_EQ(atNode, c.respawned) << c.across << " m off the line, " << c.below << " m below it";
+    }
+}
+
+TEST_F(StatisticsTest, OffTheTrackIsOutsideTheBarriersWhereTheLineSaysWhereTheyStand) {
+    // A 12 m road with a 15 m gravel trap on its right and a 2 m verge on its left, the
+    // barriers 1 m thick; the racer is put across the line from its progress point.
+    struct Case {
+        const char* where;
+        float lateral;  // metres right of the racing line
+        float below;    // metres below it
+        bool respawned;
+    };
+    const Case cases[] = {
+        {"deep in the gravel trap, 19 m from the line", 19, 0, false},
+        {"on the left verge", -7, 0, false},
+        {"behind the trap's barrier", 23.5f, 0, true},
+        {"behind the left barrier, only 10 m from the line", -10, 0, true},
+        {"under the road", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        for (engine::SceneObject* root : engine::Scene::Roots()) engine::DestroyImmediate(root);
+        StartedRace();
+        track.circuit->spans.assign(track.nodes.size(), Vanta::TrackSpan{-8, -6, 6, 21});
+        track.circuit->barrierThickness = 1;
+        Statistics* player = Player();
+        Seconds(4);
+        Mover(player)->SetEnabled(false);
+        player->Get<engine::RigidBody>()->SetVelocity({0, 0, 0});
+        engine::Transform* back = player->lastPassedNode;
+        const Vanta::RoutePoint& p = player->Get<Vanta::ProgressTracker>()->progressPoint;
+        const engine::Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, p.direction));
+        player->transform().SetPosition(p.position + right * c.lateral - engine::Vec3::up * c.below);
+        Seconds(4.9f);
+        EXPECT_GT(engine::Distance(player->transform().position(), back->position()), 2.f);
+        Seconds(0.3f);
+        const bool atNode = engine::Distance(player->transform().position(), back->position()) < 0.5f;
+        EXPECT_EQ(atNode, c.respawned);
     }
 }
 
