@@ -12,6 +12,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/carphysics/CarPhysicsController.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/Shape.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshDrawer.h"
 #include "platform/store/Store.h"
@@ -28,6 +29,7 @@
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
 #include "race/TimeTrialConfig.h"
+#include "race/WaypointCircuit.h"
 #include "replay/GhostVehicle.h"
 #include "replay/ReplayManager.h"
 #include "shell/AdmobAdsCalling.h"
@@ -42,6 +44,16 @@ using engine::Transform;
 using engine::Vector3;
 
 namespace {
+
+// A respawned racer wants this much room, metres from the nearest racer's centre: a car's
+// width and a good gap beside it (a car's length ahead or behind).
+constexpr float kRespawnClearance = 3.f;
+// Nearest a respawned racer's centre comes to a road edge, metres.
+constexpr float kRespawnEdgeMargin = 1.5f;
+// Longest a respawned racer stays on "IgnoreCollision" past its grace while another racer
+// sits in it, and how often it looks again, seconds.
+constexpr float kMostExtraGrace = 5.f;
+constexpr float kGraceRetry = 0.25f;
 
 void PlaySignal(bool startSound) {
     if (!SoundManager::instance) return;
@@ -410,13 +422,93 @@ engine::Routine RaceManager::Respawn(engine::Ref<Transform> racer, engine::Ref<T
     }
     event.from = racer->position();
     // Written to the transform, the pose moves the body there before the next step.
-    racer->SetPositionAndRotation(node->position() + engine::Vec3::up * 0.1f, node->rotation());
+    racer->SetPositionAndRotation(RespawnPlace(*racer, *node) + engine::Vec3::up * 0.1f, node->rotation());
     event.to = racer->position();
     RaceEvents::Report(event);
     if (auto* tracker = racer->Get<ProgressTracker>()) tracker->ResetToNode(*node);
     ChangeLayer(racer, "IgnoreCollision");
     co_await engine::WaitSeconds{ignoreCollisionTime};
+    // Solid again only once no other racer sits in it: two bodies made solid inside each
+    // other fly apart, over the barriers or down through the road. A racer parked on the
+    // spot for good does not hold it back for ever.
+    for (float waited = 0; racer && waited < kMostExtraGrace && OverlapsAnotherRacer(*racer); waited += kGraceRetry)
+        co_await engine::WaitSeconds{kGraceRetry};
     if (racer) ChangeLayer(racer, "Default");
+}
+
+namespace {
+
+// The box around a racer's solid colliders in the world; false without any.
+bool RacerBounds(Transform& racer, Vector3& lo, Vector3& hi) {
+    bool any = false;
+    for (engine::Shape* shape : racer.sceneObject().FindAllInChildren<engine::Shape>()) {
+        if (shape->isTrigger || !shape->enabled()) continue;
+        const engine::Shape::WorldBounds b = shape->bounds();
+        if (b.min == b.max) continue;  // not in the world yet
+        if (!any) {
+            lo = b.min;
+            hi = b.max;
+        }
+        lo = Vector3(std::min(lo.x, b.min.x), std::min(lo.y, b.min.y), std::min(lo.z, b.min.z));
+        hi = Vector3(std::max(hi.x, b.max.x), std::max(hi.y, b.max.y), std::max(hi.z, b.max.z));
+        any = true;
+    }
+    return any;
+}
+
+// How near another racer comes to a spot on the ground, metres (a long way without any).
+float ClearanceAt(const Transform& racer, const Vector3& spot) {
+    float nearest = 1e9f;
+    for (Statistics* other : RaceManager::AllRacers()) {
+        if (&other->transform() == &racer) continue;
+        Vector3 gap = other->transform().position() - spot;
+        gap.y = 0;
+        nearest = std::min(nearest, engine::Magnitude(gap));
+    }
+    return nearest;
+}
+
+}  // namespace
+
+Vector3 RaceManager::RespawnPlace(const Transform& racer, const Transform& node) const {
+    const Vector3 at = node.position();
+    // Where the track says how wide the road is at the node, a racer already standing there
+    // sends the respawned one across the road beside it, never beyond the road's edges.
+    const WaypointCircuit* line = pathContainer ? pathContainer->sceneObject().Get<WaypointCircuit>() : nullptr;
+    if (!line || line->spans.size() != line->Waypoints().size() || ClearanceAt(racer, at) >= kRespawnClearance)
+        return at;
+    const auto& nodes = line->Waypoints();
+    const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n.get() == &node; });
+    if (it == nodes.end()) return at;
+    const TrackSpan& span = line->spans[static_cast<size_t>(it - nodes.begin())];
+    Vector3 right = node.right();
+    right.y = 0;
+    right = engine::Normalized(right);
+    Vector3 best = at;
+    float bestClearance = ClearanceAt(racer, at);
+    for (const float lateral : {3.f, -3.f, 6.f, -6.f}) {
+        if (lateral < span.roadLeft + kRespawnEdgeMargin || lateral > span.roadRight - kRespawnEdgeMargin) continue;
+        const Vector3 spot = at + right * lateral;
+        const float clearance = ClearanceAt(racer, spot);
+        if (clearance >= kRespawnClearance) return spot;
+        if (clearance > bestClearance) {
+            best = spot;
+            bestClearance = clearance;
+        }
+    }
+    return best;
+}
+
+bool RaceManager::OverlapsAnotherRacer(Transform& racer) const {
+    Vector3 lo, hi;
+    if (!RacerBounds(racer, lo, hi)) return false;
+    for (Statistics* other : AllRacers()) {
+        if (&other->transform() == &racer) continue;
+        Vector3 olo, ohi;
+        if (!RacerBounds(other->transform(), olo, ohi)) continue;
+        if (lo.x < ohi.x && olo.x < hi.x && lo.y < ohi.y && olo.y < hi.y && lo.z < ohi.z && olo.z < hi.z) return true;
+    }
+    return false;
 }
 
 void RaceManager::ChangeLayer(Transform* racer, const std::string& LayerName) {

@@ -134,6 +134,11 @@ public:
     void RespawnRacer(engine::Transform* racer, engine::Transform* node, float ignoreCollisionTime);
     engine::Routine Respawn(engine::Ref<engine::Transform> racer, engine::Ref<engine::Transform> node,
                             float ignoreCollisionTime);
+    // Where a respawned racer is put: the node, or beside it across the road when another
+    // racer stands there.
+    engine::Vector3 RespawnPlace(const engine::Transform& racer, const engine::Transform& node) const;
+    // Whether the box around the racer's colliders overlaps another racer's.
+    bool OverlapsAnotherRacer(engine::Transform& racer) const;
     void ChangeLayer(engine::Transform* racer, const std::string& LayerName);
     void DisableRacerInput(engine::SceneObject* racer);
     bool AllRacersFinished() const;

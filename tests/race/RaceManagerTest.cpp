@@ -7,6 +7,7 @@
 #include "platform/physics/RigidBody.h"
 #include "race/DataLoader.h"
 #include "race/TimeTrialConfig.h"
+#include "race/WaypointCircuit.h"
 #include "tests/race/RaceFixture.h"
 
 namespace vanta_test {
@@ -319,6 +320,40 @@ TEST_F(RaceManagerTest, RespawnPlacesTheRacerStillOnTheNodeWithGrace) {
     EXPECT_EQ(player->sceneObject().layer(), rootLayer) << "the root keeps its layer";
     RunUntil([&] { return seat.sceneObject().layer() != ignore; }, 5);
     EXPECT_NEAR(engine::Clock::now() - at, 3.f, 0.05f);
+    EXPECT_EQ(seat.sceneObject().layer(), engine::Layers::kDefault);
+}
+
+// A racer already standing on the node sends the respawned one across the road beside it,
+// never off the road; and the respawned racer turns solid only once nobody sits in it, or
+// both would be flung apart.
+TEST_F(RaceManagerTest, RespawnBesideARacerOnTheNodeAndSolidOnlyOnceClear) {
+    TestTrack track = BuildTrack();
+    RaceManager* race = MakeRace(track, [](RaceManager& r) { r.totalRacers = 2; });
+    RunUntil([&] { return race->raceStarted; }, 10);
+    track.circuit->spans.assign(track.nodes.size(), Vanta::TrackSpan{-12, -6, 6, 12});
+    Statistics* player = Player();
+    Statistics* other = Opponents().at(0);
+    Mover(player)->SetEnabled(false);
+    Mover(other)->SetEnabled(false);
+    engine::Transform* node = track.nodes[5];
+    other->transform().SetPositionAndRotation(node->position() + engine::Vector3(0, 0.1f, 0), node->rotation());
+    Frames(2);
+
+    race->RespawnRacer(&player->transform(), node, 3);
+    const engine::Vector3 offset = player->transform().position() - node->position();
+    const float lateral = engine::Dot(offset, node->right());
+    EXPECT_NEAR(std::fabs(lateral), 3.f, 0.01f) << "beside the racer on the node";
+    EXPECT_NEAR(offset.y, 0.1f, 1e-3f);
+    EXPECT_LT(engine::Angle(player->transform().rotation(), node->rotation()), 0.01f);
+
+    // The other racer drives into the respawned one during its grace and stays there.
+    other->transform().SetPosition(player->transform().position());
+    engine::Transform& seat = *player->transform().Find("Body/Seat");
+    const int ignore = engine::Layers::Index("IgnoreCollision");
+    Seconds(3.5f);
+    EXPECT_EQ(seat.sceneObject().layer(), ignore) << "turned solid inside another racer";
+    other->transform().SetPosition(node->position() + node->forward() * 20.f);
+    Seconds(0.5f);
     EXPECT_EQ(seat.sceneObject().layer(), engine::Layers::kDefault);
 }
 
