@@ -16,16 +16,19 @@
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 
-// This program's heap calls go through here on their way to the C library's allocator.
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+// This program's heap calls go through here on their way to the C library's allocator
+// (not under the address sanitizer, whose own allocator must see them all).
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr bool kCounted = true;
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
-}
-
-namespace {
-std::atomic<long long> gAllocations{0};
 }
 
 extern "C" {
@@ -43,10 +46,17 @@ void* realloc(void* p, size_t n) {
 }
 void free(void* p) { __libc_free(p); }
 }
+#else
+constexpr bool kCounted = false;
+#endif
 
 namespace {
 
 void BM_RaceAllocationsPerFrame(benchmark::State& state) {
+    if (!kCounted) {
+        state.SkipWithError("heap calls are not counted under the address sanitizer");
+        return;
+    }
     const int racers = static_cast<int>(state.range(0));
     setenv("VANTA_CONTENT", VANTA_SOURCE_DIR "/content", 0);
     const auto store = std::filesystem::temp_directory_path() / ("vanta_race_allocations_" + std::to_string(racers) + ".db");

@@ -4,6 +4,8 @@
 
 namespace vanta_test {
 
+// False in a build whose sanitizer keeps its own allocator; HeapCalls is then always 0.
+bool HeapCallsCounted();
 long long HeapCalls();
 
 }  // namespace vanta_test

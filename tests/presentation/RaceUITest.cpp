@@ -244,6 +244,7 @@ TEST_F(RaceUITest, StandingsShownBeforeTheDisplayStartsSurviveItsSetUp) {
 }
 
 TEST_F(RaceUITest, RacingFramesAllocateNothingOnceTheLinesAreShown) {
+    if (!HeapCallsCounted()) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
     // Names too long to sit inside a string, so a copy of one would show; clocks that tick
     // every frame, so the time lines are written anew each time.
     MakeManagers(RaceType::Circuit);
