@@ -109,18 +109,18 @@ public:
             racers_.clear();
             for (engine::SceneObject* g : engine::Scene::Objects())
                 if (g && !g->destroyPending())
-                    if (Statistics* s = g->Get<Statistics>()) racers_.emplace_back(s);
+                    if (Statistics* s = g->Get<Statistics>()) racers_.push_back({s, s->Get<Vanta::ProgressTracker>(), &Of(s)});
         }
         const float dt = engine::Clock::frameDelta();
         const double now = engine::Clock::nowPrecise();
-        for (const engine::Ref<Statistics>& ref : racers_) {
-            Statistics* s = ref.get();
+        for (const Watched& w : racers_) {
+            Statistics* s = w.stats.get();
             if (!s) continue;
-            Track& t = Of(s);
+            Track& t = *w.track;
             const engine::Vector3 pos = s->transform().position();
             const bool racing = rm->raceStarted && !s->finishedRace && !s->knockedOut;
             // Below the road: measured against the line where the racer's progress is.
-            const auto* tracker = s->Get<Vanta::ProgressTracker>();
+            const Vanta::ProgressTracker* tracker = w.tracker.get();
             const float along = tracker ? LapMetres(*tracker) : 0.f;
             if (tracker && racing && pos.y < tracker->progressPoint.position.y - kBelowRoad) {
                 t.belowNow += dt;
@@ -148,8 +148,8 @@ public:
     bool Settled() const {
         RaceManager* rm = RaceManager::instance;
         if (!rm || racers_.empty()) return false;
-        for (const engine::Ref<Statistics>& s : racers_)
-            if (s && !s->finishedRace && !s->knockedOut) return false;
+        for (const Watched& w : racers_)
+            if (const Statistics* s = w.stats.get(); s && !s->finishedRace && !s->knockedOut) return false;
         return rm->_raceState == RaceManager::RaceState::Complete || rm->_raceState == RaceManager::RaceState::KnockedOut;
     }
     int playerLaps() const { return playerLaps_; }
@@ -244,7 +244,13 @@ private:
     int raceId_ = 0, logId_ = 0, shownId_ = 0;
     bool haveState_ = false;
     RaceManager::RaceState state_{};
-    std::vector<engine::Ref<Statistics>> racers_;
+    // The field as last looked over, with what each racer is measured by.
+    struct Watched {
+        engine::Ref<Statistics> stats;
+        engine::Ref<Vanta::ProgressTracker> tracker;
+        Track* track;  // in tracks_, whose entries stay put
+    };
+    std::vector<Watched> racers_;
     std::map<const Statistics*, Track> tracks_;
     int playerLaps_ = 0, crossings_ = 0;
     bool rewardSeen_ = false;
