@@ -115,6 +115,7 @@ void Launch(const std::string& vehicle, DriveFigures& out) {
     PadSession s(vehicle, true);
     Pad* p = s.pad();
     if (!p) return;
+    out.wheels = static_cast<int>(p->wheels.size());
     p->Step(50);  // settle on the wheels
     int launchSteps = 0, pastPeak = 0;
     float t100 = -1, top = 0, shown = 0;
@@ -193,48 +194,101 @@ void Brake(const std::string& vehicle, DriveFigures& out) {
     out.brakeMeanG = t > 0 ? kKph100 / t / kG : 0;
 }
 
-// A steady circle at 100 km/h: the steer rises slowly until the tyres let go (the car
-// runs wide or spins), the throttle holding the speed.
-void SkidPad(const std::string& vehicle, DriveFigures& out) {
+// The throttle that holds `speed` (m/s), and the steer given.
+void Hold(Pad* p, float speed, float steer) {
+    const float throttle = std::clamp((speed - p->Speed()) * 0.5f, 0.f, 1.f);
+    p->Drive(throttle, 0, steer);
+    p->Step();
+}
+
+// Up to `speed` on a straight line and a further 2 s there; false if it never gets there.
+bool RunUp(Pad* p, float speed) {
+    p->Step(50);
+    for (int i = 0; i < 3000 && p->Speed() < speed - 0.5f; ++i) Hold(p, speed, 0);
+    for (int i = 0; i < 100; ++i) Hold(p, speed, 0);
+    return p->Speed() >= speed - 1.f;
+}
+
+// How the vehicle goes round in the last step: its lateral acceleration (how fast the path
+// bends, on the ground plane), how fast its heading turns the path (a = v·ω on a steady
+// circle) and how far it slides off its heading.
+struct Cornering {
+    float lateral = 0, bend = 0, slide = 0;  // m/s², m/s², radians
+};
+Cornering Corner(Pad* p, Vector3& before) {
+    Cornering c;
+    const Vector3 v = p->body->velocity();
+    Vector3 a = (v - before) / kStep;
+    before = v;
+    a.y = 0;
+    const float speed = std::max(p->Speed(), 0.1f);
+    const Vector3 along(v.x / speed, 0, v.z / speed);
+    c.lateral = engine::Magnitude(a - along * engine::Dot(a, along));
+    c.bend = speed * std::fabs(p->body->angularVelocity().y);
+    const Vector3 f = p->body->transform().forward();
+    c.slide = std::acos(std::clamp((v.x * f.x + v.z * f.z) / speed, -1.f, 1.f));
+    return c;
+}
+
+constexpr float kLetGoSlide = 12.f / 57.2957795f;
+
+}  // namespace
+
+// A steady circle: the steer rises slowly until the tyres let go (the vehicle runs wide or
+// spins), the throttle holding the speed.
+SkidPadFigures SkidPad(const std::string& vehicle, float speed) {
+    SkidPadFigures out;
     PadSession s(vehicle, true);
     Pad* p = s.pad();
-    if (!p) return;
-    p->Step(50);
-    auto hold = [&](float steer) {
-        const float throttle = std::clamp((kKph100 - p->Speed()) * 0.5f, 0.f, 1.f);
-        p->Drive(throttle, 0, steer);
-        p->Step();
-    };
-    for (int i = 0; i < 3000 && p->Speed() < kKph100 - 0.5f; ++i) hold(0);
-    for (int i = 0; i < 100; ++i) hold(0);
-    float smooth = 0, best = 0, steer = 0;
+    if (!p || !RunUp(p, speed)) return out;
+    float smooth = 0, turning = 0, best = 0, steer = 0;
     out.letGoSteer = 1;
     const float rate = 0.01f * kStep;  // steer per step: full lock in 100 s
     Vector3 before = p->body->velocity();
     while (steer < 1.f) {
         steer += rate;
-        hold(steer);
-        // Lateral acceleration: how fast the path bends (the part of the acceleration across
-        // the velocity, on the ground plane), smoothed over half a second.
-        const Vector3 v = p->body->velocity();
-        Vector3 a = (v - before) / kStep;
-        before = v;
-        a.y = 0;
-        const float speed = std::max(p->Speed(), 0.1f);
-        const Vector3 along(v.x / speed, 0, v.z / speed);
-        const float lateral = engine::Magnitude(a - along * engine::Dot(a, along));
-        smooth += (lateral - smooth) * (kStep / 0.5f);
-        best = std::max(best, smooth);
-        // Let go: the car slides more than 12° off its heading, or the grip it had falls away.
-        const Vector3 f = p->body->transform().forward();
-        const float slide = std::acos(std::clamp((v.x * f.x + v.z * f.z) / std::max(p->Speed(), 0.1f), -1.f, 1.f));
-        if (slide > 12.f / 57.2957795f || (best > 0.3f * kG && smooth < 0.85f * best) || p->Speed() < kKph100 * 0.7f) {
+        Hold(p, speed, steer);
+        const Cornering c = Corner(p, before);
+        smooth += (c.lateral - smooth) * (kStep / 0.5f);  // over half a second
+        // Steady grip is cornering: the path bends as fast as the heading turns. While the
+        // vehicle spins out the velocity swings round faster than that for a moment, and
+        // that is not grip it can hold.
+        turning += (c.bend - turning) * (kStep / 0.5f);
+        if (std::fabs(smooth - turning) <= 0.1f * smooth && std::fabs(c.lateral - c.bend) <= 0.1f * c.lateral)
+            best = std::max(best, smooth);
+        // Let go: the vehicle slides more than 12° off its heading, or the grip it had falls away.
+        if (c.slide > kLetGoSlide || (best > 0.3f * kG && smooth < 0.85f * best) || p->Speed() < speed * 0.7f) {
             out.letGoSteer = steer;
             break;
         }
     }
     out.lateralGripG = best / kG;
+    return out;
 }
+
+SteadyTurn HoldSteer(const std::string& vehicle, float speed, float steer, float seconds) {
+    SteadyTurn out;
+    PadSession s(vehicle, true);
+    Pad* p = s.pad();
+    if (!p || !RunUp(p, speed)) return out;
+    out.reached = true;
+    Vector3 before = p->body->velocity();
+    const int steps = static_cast<int>(seconds / kStep);
+    // The steer comes on over 2 s, as a driver turns into a long bend, then stays.
+    for (int i = 0; i < steps; ++i) {
+        Hold(p, speed, steer * std::min(1.f, static_cast<float>(i) * kStep / 2.f));
+        const Cornering c = Corner(p, before);
+        out.slideDegrees = std::max(out.slideDegrees, c.slide * 57.2957795f);
+        out.lateralG = c.lateral / kG;
+        // Past the first 3 s the vehicle has settled on its circle; a heading that then
+        // turns much faster than the path is a spin.
+        if (i * kStep > 3.f && c.bend > 1.5f * c.lateral + 0.5f) out.spun = true;
+    }
+    if (out.slideDegrees > kLetGoSlide * 57.2957795f) out.spun = true;
+    return out;
+}
+
+namespace {
 
 // 20 s parked without input, after the vehicle settled on its wheels.
 void Parked(const std::string& vehicle, DriveFigures& out) {
@@ -302,7 +356,9 @@ DriveFigures RunDriveTest(const std::string& vehicle) {
     f.vehicle = vehicle;
     Launch(vehicle, f);
     Brake(vehicle, f);
-    SkidPad(vehicle, f);
+    const SkidPadFigures pad = SkidPad(vehicle, kKph100);
+    f.lateralGripG = pad.lateralGripG;
+    f.letGoSteer = pad.letGoSteer;
     Parked(vehicle, f);
     return f;
 }
