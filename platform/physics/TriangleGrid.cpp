@@ -114,22 +114,29 @@ void TriangleGrid::Build(World& world) {
     items_.resize(cellStart_.back());
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t i = 0; i < triangles_.size(); ++i) {
+        CellItem item;
+        for (int k = 0; k < 3; ++k) item.lo[k] = worldLo[i][k], item.hi[k] = worldHi[i][k];
+        item.triangle = static_cast<uint32_t>(i);
         int cx0, cx1, cz0, cz1;
         if (!cellRange(i, cx0, cx1, cz0, cz1)) {
-            wide_.push_back(static_cast<uint32_t>(i));
+            wide_.push_back(item);
             continue;
         }
         for (int z = cz0; z <= cz1; ++z)
-            for (int x = cx0; x <= cx1; ++x) items_[fill[static_cast<size_t>(z) * nx_ + x]++] = static_cast<uint32_t>(i);
+            for (int x = cx0; x <= cx1; ++x) items_[fill[static_cast<size_t>(z) * nx_ + x]++] = item;
     }
 }
 
-void TriangleGrid::Test(uint32_t i, RayCallback& cb) {
+void TriangleGrid::Test(const CellItem& item, const float rayLo[3], const float rayHi[3], RayCallback& cb) {
+    if (item.lo[0] > rayHi[0] || item.hi[0] < rayLo[0] || item.lo[1] > rayHi[1] || item.hi[1] < rayLo[1] ||
+        item.lo[2] > rayHi[2] || item.hi[2] < rayLo[2])
+        return;
+    const uint32_t i = item.triangle;
     if (stamps_[i] == stamp_) return;
     stamps_[i] = stamp_;
     Entry& e = triangles_[i];
     const LocalRay& ray = local_[e.mesh];
-    if (!ray.active || !BoxesOverlap(ray.lo, ray.hi, e.t.lo, e.t.hi)) return;
+    if (!ray.active) return;
     TriangleRay tr(ray.from, ray.to, cb, meshes_[e.mesh].object);
     tr.m_hitFraction = cb.m_closestHitFraction;
     tr.processTriangle(e.t.v, e.t.part, e.t.index);
@@ -154,14 +161,12 @@ void TriangleGrid::CastRay(World& world, const btVector3& from, const btVector3&
         any = true;
         ray.from = meshes_[m].toLocal * from;
         ray.to = meshes_[m].toLocal * to;
-        ray.lo = ray.from;
-        ray.hi = ray.from;
-        ray.lo.setMin(ray.to);
-        ray.hi.setMax(ray.to);
     }
     if (!any) return;
+    float rayLo[3], rayHi[3];
+    for (int k = 0; k < 3; ++k) rayLo[k] = std::min(from[k], to[k]), rayHi[k] = std::max(from[k], to[k]);
 
-    for (uint32_t i : wide_) Test(i, cb);
+    for (const CellItem& item : wide_) Test(item, rayLo, rayHi, cb);
 
     // The cells the ray's shadow on the ground plane passes through.
     const float eps = kTrianglePad;
@@ -185,7 +190,7 @@ void TriangleGrid::CastRay(World& world, const btVector3& from, const btVector3&
             if (!crosses(xl, xl + cell_ + 2 * eps, fx, dx, t0, t1) || !crosses(zl, zl + cell_ + 2 * eps, fz, dz, t0, t1))
                 continue;
             const size_t c = static_cast<size_t>(z) * nx_ + x;
-            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) Test(items_[k], cb);
+            for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) Test(items_[k], rayLo, rayHi, cb);
         }
     }
 }

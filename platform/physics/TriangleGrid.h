@@ -48,11 +48,18 @@ private:
     };
     struct LocalRay {
         bool active = false;
-        btVector3 from, to, lo, hi;
+        btVector3 from, to;
+    };
+    // A cell's entry: the triangle's box in the world (a little padded) kept beside its
+    // number, so that a ray reads a cell's boxes in one run and looks up only the
+    // triangles whose box it reaches.
+    struct CellItem {
+        float lo[3], hi[3];
+        uint32_t triangle;
     };
 
     void Build(World& world);
-    void Test(uint32_t i, RayCallback& cb);
+    void Test(const CellItem& item, const float rayLo[3], const float rayHi[3], RayCallback& cb);
 
     uint64_t epoch_ = ~uint64_t{0};
     std::vector<MeshEntry> meshes_;
@@ -61,7 +68,8 @@ private:
     // triangles wider than many cells (a ground plate) are tested for every ray.
     float cell_ = 4, x0_ = 0, z0_ = 0;
     int nx_ = 0, nz_ = 0;
-    std::vector<uint32_t> cellStart_, items_, wide_;
+    std::vector<uint32_t> cellStart_;
+    std::vector<CellItem> items_, wide_;
     // Per ray: the ray in each mesh's frame, and which triangles it tested already.
     std::vector<LocalRay> local_;
     std::vector<uint32_t> stamps_;
