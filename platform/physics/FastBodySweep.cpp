@@ -43,6 +43,25 @@ struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
     float minApproach;  // hits met less head-on than this do not count
 };
 
+// The normal of the face of `object` that a sphere centred at `centre` touches at `point`,
+// turned toward the sphere; false when no face is there.
+bool FaceNormal(const btCollisionObject& object, const btVector3& centre, const btVector3& point,
+                const btVector3& sweepNormal, float radius, btVector3& out) {
+    btVector3 toward = point - centre;
+    if (toward.length2() < 1e-8f) toward = -sweepNormal;
+    toward.normalize();
+    const btVector3 from = centre - toward * 0.05f, to = centre + toward * (radius + 0.1f);
+    btCollisionWorld::ClosestRayResultCallback ray(from, to);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to),
+                                    const_cast<btCollisionObject*>(&object), object.getCollisionShape(),
+                                    object.getWorldTransform(), ray);
+    if (!ray.hasHit()) return false;
+    out = ray.m_hitNormalWorld.normalized();
+    if (out.dot(toward) > 0) out = -out;
+    return true;
+}
+
 }  // namespace
 
 // Bullet sweeps only single convex shapes, and a body here is a compound: so the world
@@ -78,14 +97,24 @@ void FastBodySweep::Before(float dt) {
         btSphereShape sphere(r);
         float best = 2;
         btVector3 normal(0, 0, 0);
+        const btVector3 dir = move / len;
+        const float minApproach = 0.5f * r / len;
         auto sweep = [&](const btVector3& at) {
-            StaticSweep cb(world_, b, at, at + move, 0.5f * r / len);
+            StaticSweep cb(world_, b, at, at + move, minApproach);
             world_.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), at),
                                           btTransform(btQuaternion::getIdentity(), at + move), cb);
-            if (cb.hasHit() && cb.m_closestHitFraction < best) {
-                best = cb.m_closestHitFraction;
-                normal = cb.m_hitNormalWorld;
-            }
+            if (!cb.hasHit() || cb.m_closestHitFraction >= best) return;
+            // The sweep's normal is only as good as its last closest points: near a triangle's
+            // edge it may lean far off the face, and holding the body against that slant
+            // would turn its speed along a flat road into a leap. The face the sphere touches,
+            // as a ray from its centre finds it, decides.
+            btVector3 face;
+            if (!FaceNormal(*cb.m_hitCollisionObject, at + move * cb.m_closestHitFraction, cb.m_hitPointWorld,
+                            cb.m_hitNormalWorld, r, face))
+                return;
+            if (-face.dot(dir) < minApproach) return;
+            best = cb.m_closestHitFraction;
+            normal = face;
         };
         sweep(from);
         if (inset.x() > 0.01f || inset.z() > 0.01f) {
@@ -96,7 +125,7 @@ void FastBodySweep::Before(float dt) {
                 }
         }
         if (best > 1) continue;
-        sweeps_.push_back({&b, from, move / len, std::max(0.f, best * len - 0.01f), normal});
+        sweeps_.push_back({&b, from, dir, std::max(0.f, best * len - 0.01f), normal});
     }
 }
 

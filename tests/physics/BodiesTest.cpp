@@ -447,6 +447,36 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtAHollowBarrier) {
     }
 }
 
+// A car-sized box skimming a road of triangles, its centre of mass set low as a car's so
+// that the swept sphere brushes the road while the box itself clears it (a car pressed down
+// at the foot of a climb or landing off a crest). Near a triangle's edge the sweep's own
+// normal leans far off the face; held against that slant the box lost its speed along the
+// flat road, and when free to rise it leapt.
+TEST_F(Bodies, FastBoxSkimmingATriangleRoadKeepsItsSpeed) {
+    auto road = std::make_shared<Mesh>();
+    for (int i = 0; i <= 100; ++i) {
+        const float z = -100.f + 2.f * static_cast<float>(i);
+        road->vertices.push_back({-6, 0, z});
+        road->vertices.push_back({6, 0, z});
+    }
+    for (uint32_t i = 0; i < 100; ++i) {
+        const uint32_t a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
+        road->triangles.insert(road->triangles.end(), {a, c, b, b, c, d});
+    }
+    auto* ground = CreateSceneObject("Road");
+    ground->SetLayer(Layers::kGround);
+    ground->Add<MeshShape>()->mesh = road;
+    RigidBody* rb = Box("Car", {0.3f, 0.36f, -80.f}, {1.9f, 0.5f, 4.1f}, 1400);
+    rb->SetCenterOfMass({0, -0.25f, 0});  // the sphere reaches a few centimetres into the road
+    rb->useGravity = false;
+    rb->constraints = BodyLocks::LockPositionY | BodyLocks::LockRotation;
+    Steps(1);
+    rb->SetVelocity({-0.3f, 0, 40});
+    const float start = rb->position().z;
+    Seconds(2);
+    EXPECT_GT(rb->position().z - start, 75.f) << "the sweep held the box back on a flat road";
+}
+
 TEST_F(Bodies, SameInputsGiveSameBits) {
     auto run = [&]() {
         Ground();
