@@ -273,6 +273,7 @@ SteadyTurn HoldSteer(const std::string& vehicle, float speed, float steer, float
     if (!p || !RunUp(p, speed)) return out;
     out.reached = true;
     Vector3 before = p->body->velocity();
+    float lateral = 0, bend = 0;  // smoothed
     const int steps = static_cast<int>(seconds / kStep);
     // The steer comes on over 2 s, as a driver turns into a long bend, then stays.
     for (int i = 0; i < steps; ++i) {
@@ -281,8 +282,10 @@ SteadyTurn HoldSteer(const std::string& vehicle, float speed, float steer, float
         out.slideDegrees = std::max(out.slideDegrees, c.slide * 57.2957795f);
         out.lateralG = c.lateral / kG;
         // Past the first 3 s the vehicle has settled on its circle; a heading that then
-        // turns much faster than the path is a spin.
-        if (i * kStep > 3.f && c.bend > 1.5f * c.lateral + 0.5f) out.spun = true;
+        // turns much faster than the path (over half a second) is a spin.
+        lateral += (c.lateral - lateral) * (kStep / 0.5f);
+        bend += (c.bend - bend) * (kStep / 0.5f);
+        if (i * kStep > 3.f && bend > 1.5f * lateral + 0.5f) out.spun = true;
     }
     if (out.slideDegrees > kLetGoSlide * 57.2957795f) out.spun = true;
     return out;

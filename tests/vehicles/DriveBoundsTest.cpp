@@ -47,13 +47,14 @@ TEST(DriveBounds, EveryPlayerVehicleShowsTheTunersTable) {
     }
 }
 
-// A car corners steadily within 0.8-1.5 g. At each speed the skid pad finds where the tyres let
-// go; any steer below that, held, is a steady circle for a car. A spin shows as a slide past
-// 12° or a heading that turns faster than the path.
+// A car corners steadily within 0.8-1.5 g. At each speed the skid pad finds the steer where
+// the tyres let go; half and four fifths of it, held, are steady circles (the slow sweep can
+// pass the limit itself before a slow slide shows). A spin shows as a slide past 12° or a
+// heading that turns faster than the path.
 // Not met yet by the cars: their steer help turns 40 % of every heading change into the path
-// for free, so they corner at 2.6-3.1 g, and held at 80 % of the steer where the slow sweep
-// lets go they spin. Lowering their grip or their steer help to meet it sent the computer
-// drivers of the cars off the road more often than now.
+// without the tyres, so they corner at 2.6-3.1 g, and CarA held at 150 km/h at four fifths of
+// its let-go steer slides out on the throttle that holds its speed. Lowering their grip to
+// meet it sent the computer-driven cars (CarB most) off the road more often than now.
 TEST(DriveBounds, DISABLED_CorneringGripIsBelievableAndACarHoldsEverySteadySteerUpTo150) {
     for (const std::string& name : app::DriveTestVehicles()) {
         const app::DriveFigures f = app::RunDriveTest(name);
@@ -64,7 +65,7 @@ TEST(DriveBounds, DISABLED_CorneringGripIsBelievableAndACarHoldsEverySteadySteer
             const float speed = kph / 3.6f;
             const app::SkidPadFigures limit = app::SkidPad(name, speed);
             ASSERT_GT(limit.lateralGripG, 0.) << name << " at " << kph;
-            for (const float share : {0.5f, 0.8f, 0.95f}) {
+            for (const float share : {0.5f, 0.8f}) {
                 SCOPED_TRACE(name + " at " + std::to_string(static_cast<int>(kph)) + " km/h, steer " +
                              std::to_string(share) + " of " + std::to_string(limit.letGoSteer));
                 const app::SteadyTurn turn = app::HoldSteer(name, speed, share * static_cast<float>(limit.letGoSteer), 8.f);
