@@ -4,6 +4,7 @@
 
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/ParticleEmitter.h"
 #include "race/Statistics.h"
 #include "tests/vehicles/VehicleRig.h"
@@ -106,6 +107,46 @@ TEST_F(TemplatesTest, EveryVehicleDrivesStraightAndTurnsStablyOnAFlatRoad) {
         const float turned = engine::DeltaAngle(0.f, vehicles[k]->transform().eulerAngles().y);
         EXPECT_GT(turned, 5.f);  // to the right, as steered,
         EXPECT_LT(turned, 120.f);  // and not spun round
+    }
+}
+
+// The rays a racer looks ahead with (the slipstream ray, the computer driver's centre
+// sensor) find every kind of vehicle in front of every kind, at the grid's row spacing.
+TEST_F(TemplatesTest, SlipstreamAndSensorRaysHitEveryVehicleAhead) {
+    MakeLongRoad(1, 300.f);
+    const auto names = engine::Content::List("PlayerVehicles");
+    constexpr float kRowSpacing = 8.f;
+    float x = -40.f;
+    for (const std::string& behindName : names) {
+        for (const std::string& aheadName : names) {
+            SCOPED_TRACE(behindName + " behind " + aheadName);
+            engine::SceneObject* behind =
+                engine::Copy(*engine::Content::LoadTemplate("Opponents/" + behindName + "_AI"), Vector3(x, 0.75f, -20.f),
+                             engine::QuaternionIdentity);
+            engine::SceneObject* ahead = engine::Copy(*engine::Content::LoadTemplate("Opponents/" + aheadName + "_AI"),
+                                                      Vector3(x, 0.75f, -20.f + kRowSpacing), engine::QuaternionIdentity);
+            x += 6.f;
+            Frames(50);  // settled on their springs
+            auto* c = behind->Get<VehicleController>();
+            auto* ai = behind->Get<Vanta::OpponentControl>();
+            ASSERT_TRUE(c && ai);
+            const engine::Transform& t = behind->transform();
+            struct Ray {
+                const char* name;
+                float height, length;
+            };
+            for (const Ray& r : {Ray{"slipstream", c->slipstreamRayHeight, c->slipstreamRayLength},
+                                 Ray{"sensor", ai->sensorHeight, ai->forwardDistance}}) {
+                engine::RayHit hit;
+                const bool found =
+                    engine::Physics::CastRay(t.position() + Vector3(0, r.height, 0), t.forward(), hit, r.length);
+                EXPECT_TRUE(found && hit.sceneObject && &hit.sceneObject->transform().root() == &ahead->transform())
+                    << r.name << " ray at " << r.height << " m hit "
+                    << (found && hit.sceneObject ? hit.sceneObject->name : std::string("nothing"));
+            }
+            engine::DestroyImmediate(behind);
+            engine::DestroyImmediate(ahead);
+        }
     }
 }
 
