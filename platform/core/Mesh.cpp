@@ -1,9 +1,9 @@
 #include "platform/core/Mesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -80,6 +80,98 @@ std::shared_ptr<Mesh> Mesh::Quad(float width, float depth) {
     return m;
 }
 
+namespace {
+
+// A mesh file read as it is parsed: the numbers of "vertices", "normals" and "uv" (those
+// directly in each list; anything else there is passed over) and the indices of
+// "triangles" (each must be a whole number of zero or more). Other keys are passed over;
+// a key given twice counts with its last value, as in any reading of the file.
+struct MeshFileReader : nlohmann::json_sax<nlohmann::json> {
+    enum List { kVertices, kNormals, kUv, kTriangles, kOther };
+    std::vector<float> floats[3];
+    std::vector<uint32_t> triangles;
+    bool topIsObject = false;
+    bool trianglesArray = false;  // "triangles" is there and is a list
+    bool trianglesBad = false;    // an entry of it is no whole number, or too big for an index
+
+    bool null() override { return Scalar(); }
+    bool boolean(bool) override { return Scalar(); }
+    bool number_integer(number_integer_t v) override {
+        if (InList(kTriangles)) trianglesBad = true;  // below zero
+        else if (InFloats()) floats[list_].push_back(static_cast<float>(v));
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (InList(kTriangles)) {
+            if (v > UINT32_MAX) trianglesBad = true;
+            else triangles.push_back(static_cast<uint32_t>(v));
+        } else if (InFloats()) {
+            floats[list_].push_back(static_cast<float>(v));
+        }
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (InList(kTriangles)) trianglesBad = true;
+        else if (InFloats()) floats[list_].push_back(static_cast<float>(v));
+        return true;
+    }
+    bool string(string_t&) override { return Scalar(); }
+    bool binary(binary_t&) override { return Scalar(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) topIsObject = true;
+        if (InList(kTriangles)) trianglesBad = true;  // an object inside the list
+        Open(false);
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (depth_ != 1) return true;
+        // A new value for the key: what an earlier one gave no longer counts.
+        list_ = k == "vertices" ? kVertices : k == "normals" ? kNormals : k == "uv" ? kUv : k == "triangles" ? kTriangles : kOther;
+        if (list_ < kTriangles) floats[list_].clear();
+        if (list_ == kTriangles) {
+            triangles.clear();
+            trianglesArray = false;
+            trianglesBad = false;
+        }
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1 && list_ == kTriangles) trianglesArray = true;
+        else if (InList(kTriangles)) trianglesBad = true;  // a list inside the list
+        Open(true);
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Inside the list of that key, directly (depth 1 is the file's object, 2 a list in it).
+    bool InList(List l) const { return depth_ == 2 && list_ == l && listOpen_; }
+    bool InFloats() const { return depth_ == 2 && list_ < kTriangles && listOpen_; }
+    bool Scalar() {
+        if (InList(kTriangles)) trianglesBad = true;
+        return true;
+    }
+    void Open(bool list) {
+        ++depth_;
+        // The value of a key in the file's object: its list, or something that is none.
+        if (depth_ == 2) listOpen_ = list;
+    }
+
+    int depth_ = 0;
+    List list_ = kOther;
+    bool listOpen_ = false;  // the key's value is a list
+};
+
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
     // One copy per name: every renderer and collider of the track shares it.
     static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> cache;
@@ -92,32 +184,31 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
         Log::Warning("Mesh '" + std::string(resourceName) + "' was not found in the resources folder.");
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    // Read straight from the file into the mesh's lists: a track's barrier file holds a
+    // hundred thousand numbers, which as a document in memory would take several times the
+    // file's size while the track loads.
+    MeshFileReader reader;
+    const bool parsed = nlohmann::json::sax_parse(in, &reader);
     auto m = std::make_shared<Mesh>();
     m->name = std::string(resourceName);
-    auto floats = [&](const char* key) -> std::vector<float> {
-        if (!j.is_object() || !j.contains(key) || !j[key].is_array()) return {};
-        std::vector<float> out;
-        out.reserve(j[key].size());
-        for (auto& v : j[key])
-            if (v.is_number()) out.push_back(v.get<float>());
-        return out;
-    };
-    auto vs = floats("vertices"), ns = floats("normals"), us = floats("uv");
-    bool ok = !j.is_discarded() && j.is_object() && vs.size() % 3 == 0 && j.contains("triangles") && j["triangles"].is_array();
+    const std::vector<float>& vs = reader.floats[MeshFileReader::kVertices];
+    const std::vector<float>& ns = reader.floats[MeshFileReader::kNormals];
+    const std::vector<float>& us = reader.floats[MeshFileReader::kUv];
+    bool ok = parsed && reader.topIsObject && vs.size() % 3 == 0 && reader.trianglesArray && !reader.trianglesBad;
     if (ok) {
+        m->vertices.reserve(vs.size() / 3);
         for (size_t i = 0; i + 2 < vs.size(); i += 3) m->vertices.push_back({vs[i], vs[i + 1], vs[i + 2]});
+        m->normals.reserve(ns.size() / 3);
         for (size_t i = 0; i + 2 < ns.size(); i += 3) m->normals.push_back({ns[i], ns[i + 1], ns[i + 2]});
+        m->uv.reserve(us.size() / 2);
         for (size_t i = 0; i + 1 < us.size(); i += 2) m->uv.push_back({us[i], us[i + 1]});
-        for (auto& t : j["triangles"]) {
-            if (!t.is_number_unsigned() || t.get<uint64_t>() >= m->vertices.size()) {
+        for (uint32_t t : reader.triangles) {
+            if (t >= m->vertices.size()) {
                 ok = false;
                 break;
             }
-            m->triangles.push_back(t.get<uint32_t>());
         }
+        if (ok) m->triangles = std::move(reader.triangles);
         ok = ok && m->triangles.size() % 3 == 0;
     }
     if (!ok) {
