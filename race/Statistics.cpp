@@ -188,7 +188,8 @@ std::string Statistics::totalRaceTime() const { return RM::FormatTime(totalTimeC
 void Statistics::CheckForWrongway() {
     goingWrongway = wrongwayTimer_ >= 1.f;
     if (!target) return;
-    const float d = std::fabs(target->eulerAngles().y - transform().eulerAngles().y);
+    // The headings only: every racer asks every frame.
+    const float d = std::fabs(engine::YawOf(target->rotation()) - engine::YawOf(transform().rotation()));
     if (d >= 120.f && d <= 230.f && RacerSpeed() >= 5.f) wrongwayTimer_ += engine::Clock::frameDelta();
     else wrongwayTimer_ = 0;
 }

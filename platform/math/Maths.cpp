@@ -248,6 +248,14 @@ Vector3 ToEuler(const Quaternion& q) {
     return {Repeat(x * Rad2Deg, 360.f), Repeat(y * Rad2Deg, 360.f), Repeat(z * Rad2Deg, 360.f)};
 }
 
+float YawOf(const Quaternion& q) {
+    // The same steps as ToEuler's for y, so the two agree to the bit.
+    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    float sx = Clamp(-m[2][1], -1.f, 1.f);
+    const float y = std::fabs(sx) < 0.9999995f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    return Repeat(y * Rad2Deg, 360.f);
+}
+
 Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     Vector3 z = Normalized(forward);
     if (z == Vector3(0.f)) return QuaternionIdentity;

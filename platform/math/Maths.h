@@ -109,6 +109,7 @@ Color Lerp(const Color& a, const Color& b, float t);
 Quaternion Euler(float x, float y, float z);
 Quaternion Euler(const Vector3& degrees);
 Vector3 ToEuler(const Quaternion& q);  // each angle in [0, 360)
+float YawOf(const Quaternion& q);       // ToEuler(q).y to the bit, without the other two
 Quaternion AngleAxis(float degrees, const Vector3& axis);
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vec3::up);
 Quaternion FromToRotation(const Vector3& from, const Vector3& to);

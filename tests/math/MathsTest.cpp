@@ -49,6 +49,7 @@ TEST(EulerTest, RoundTripReportsEachAngleInRange) {
     for (int i = 0; i < 500; ++i) {
         Vector3 in{pitch(rng), any(rng), any(rng)};
         Vector3 out = ToEuler(Euler(in));
+        EXPECT_EQ(YawOf(Euler(in)), out.y);  // the heading alone, to the bit
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_GE(out[axis], 0.f);
             EXPECT_LT(out[axis], 360.f);
@@ -62,6 +63,7 @@ TEST(EulerTest, RoundTripReportsEachAngleInRange) {
 TEST(EulerTest, StraightUpOrDownStillGivesTheSameRotation) {
     for (Vector3 in : {Vector3{90, 30, 0}, Vector3{-90, 200, 45}, Vector3{270, 10, 10}}) {
         Vector3 out = ToEuler(Euler(in));
+        EXPECT_EQ(YawOf(Euler(in)), out.y);
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_FALSE(std::isnan(out[axis]));
             EXPECT_GE(out[axis], 0.f);
