@@ -565,12 +565,7 @@ TrackMeshes BuildMeshes(const Track& tr) {
             dvec2 ra = Right(a.heading) * double(side), rb = Right(b.heading) * double(side);
             dvec3 inA{-ra.x, 0, -ra.y}, inB{-rb.x, 0, -rb.y};
             dvec3 topA = at(i, side * ia, h), topB = at(j, side * ib, h);
-            // The inner wall reaches down to the safety ground like the outer one, so the
-            // barrier is closed below the road too: nothing that gets under the road or into
-            // the barrier can drive out beneath it.
-            dvec3 lowA = at(i, side * ia, 0), lowB = at(j, side * ib, 0);
-            lowA.y = groundY;
-            lowB.y = groundY;
+            dvec3 lowA = at(i, side * ia, -0.3), lowB = at(j, side * ib, -0.3);
             dvec3 topOA = at(i, side * oa, h), topOB = at(j, side * ob, h);
             dvec3 baseOA = at(i, side * oa, 0), baseOB = at(j, side * ob, 0);
             baseOA.y = groundY;
@@ -933,6 +928,95 @@ void Merge(Json& base, const Json& over) {
     }
 }
 
+// The barriers as the racers meet them: solid blocks, one per straight run of each
+// barrier's inner face (a bend is followed chord by chord, never more than a few
+// centimetres off the drawn face), reaching from below the safety ground to the barrier's
+// top and well behind its drawn back. The drawn barrier is a hollow of single-sided walls:
+// a racer crushed into it by the pack, or pushed more than halfway through its face, was
+// pushed on into the hollow by that face and fell through to the ground below. A solid
+// block pushes whatever is inside it back out of its nearest face, and deep enough, that is
+// the face toward the road. Behind the drawn back a block is only as deep as the room
+// before any other part of the track.
+constexpr double kBarrierBlockDepth = 4;     // m behind the inner face where there is room
+constexpr double kBarrierChordError = 0.1;   // m a block's face may lie off the drawn face
+constexpr double kBarrierBlockLength = 12;   // m, longest block
+
+Json BarrierBlocks(const Track& tr, double groundY, const Json& material) {
+    const size_t n = tr.smp.size();
+    const double hw = tr.sec.width / 2;
+    // Room behind each sample's barriers: the nearest far part of the track, less its road
+    // and verge, less this side's road and verge, less half a metre.
+    std::vector<double> roomL(n, kBarrierBlockDepth), roomR(n, kBarrierBlockDepth);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            double ds = std::abs(tr.smp[j].s - tr.smp[i].s);
+            ds = std::min(ds, tr.length - ds);
+            if (ds < 80) continue;
+            const dvec2 d = tr.smp[j].p - tr.smp[i].p;
+            const int side = glm::dot(Right(tr.smp[i].heading), d) >= 0 ? 1 : -1;
+            const int other = glm::dot(Right(tr.smp[j].heading), -d) >= 0 ? 1 : -1;
+            const double mine = hw + (side > 0 ? tr.smp[i].vergeR : tr.smp[i].vergeL);
+            const double theirs = hw + (other > 0 ? tr.smp[j].vergeR : tr.smp[j].vergeL);
+            double& room = side > 0 ? roomR[i] : roomL[i];
+            room = std::min(room, glm::length(d) - mine - theirs - 0.5);
+        }
+    auto inner = [&](size_t i, int side) {
+        const Sample& q = tr.smp[i % n];
+        const double lateral = side * (hw + (side > 0 ? q.vergeR : q.vergeL));
+        return dvec3(q.p.x + Right(q.heading).x * lateral, q.y, q.p.y + Right(q.heading).y * lateral);
+    };
+    Json blocks = Json::array();
+    int count = 0;
+    for (int side : {-1, 1}) {
+        size_t a = 0;
+        while (a < n) {
+            // The longest run from sample a whose inner points all lie near its chord.
+            size_t b = a + 1;
+            while (b < n) {
+                const size_t c = b + 1;
+                const dvec3 pa = inner(a, side), pc = inner(c, side);
+                const dvec2 chord(pc.x - pa.x, pc.z - pa.z);
+                const double len = glm::length(chord);
+                if (len > kBarrierBlockLength) break;
+                bool straight = true;
+                for (size_t k = a + 1; k < c && straight; ++k) {
+                    const dvec3 pk = inner(k, side);
+                    const dvec2 off(pk.x - pa.x, pk.z - pa.z);
+                    straight = std::abs(off.x * chord.y - off.y * chord.x) / std::max(len, 1e-9) <= kBarrierChordError;
+                }
+                if (!straight) break;
+                b = c;
+            }
+            const dvec3 pa = inner(a, side), pb = inner(b, side);
+            double top = -1e9, depth = kBarrierBlockDepth;
+            for (size_t k = a; k <= b; ++k) {
+                top = std::max(top, tr.smp[k % n].y);
+                depth = std::min(depth, side > 0 ? roomR[k % n] : roomL[k % n]);
+            }
+            depth = std::max(depth, tr.sec.barrierThickness);
+            top += tr.sec.barrierHeight;
+            const dvec2 along = glm::normalize(dvec2(pb.x - pa.x, pb.z - pa.z));
+            // Outward: to the right of the direction of travel on the right-hand side.
+            const dvec2 out = dvec2(along.y, -along.x) * double(side);
+            const double length = glm::length(dvec2(pb.x - pa.x, pb.z - pa.z));
+            const double bottom = groundY - 1;
+            const dvec2 mid = dvec2(pa.x + pb.x, pa.z + pb.z) * 0.5 + out * (depth / 2);
+            double yaw = std::atan2(along.x, along.y) / kDeg;
+            yaw -= 360 * std::floor(yaw / 360);
+            char name[32];
+            std::snprintf(name, sizeof name, "Block%04d", ++count);
+            Json o = Obj(name);
+            o["position"] = Vec({mid.x, (top + bottom) / 2, mid.y});
+            o["rotation"] = Vec({0, yaw, 0});
+            o["components"] = Json::array(
+                {Json{{"type", "BoxShape"}, {"size", Vec({depth, top - bottom, length})}, {"material", material}}});
+            blocks.push_back(o);
+            a = b;
+        }
+    }
+    return blocks;
+}
+
 Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes, const TerrainOut* terrain, Figures& fig,
                Placed& pl) {
     const Json& d = tr.desc;
@@ -953,7 +1037,14 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         parts.push_back(MeshObject("SandTrap", prefix + "Sand", surf.at("sand"), vergeColliders));
     // Barriers on "Ground": racers on "IgnoreCollision" (respawning, knocked out) still
     // collide with it, so nobody can leave the track.
-    parts.push_back(MeshObject("Barriers", prefix + "Barrier", surf.at("barrier"), true));
+    {
+        // Drawn as built; the racers meet the solid blocks below it.
+        Json barriers = MeshObject("Barriers", prefix + "Barrier", surf.at("barrier"), false);
+        Json blocks = BarrierBlocks(tr, meshes.minY - tr.sec.groundDepth, surf.at("barrier").at("physicMaterial"));
+        for (Json& b : blocks) b["layer"] = "Ground";
+        barriers["children"] = blocks;
+        parts.push_back(barriers);
+    }
     parts.push_back(MeshObject("SafetyGround", prefix + "Ground", surf.at("ground"), true));
     Json line = MeshObject("StartLine", prefix + "StartLine", surf.at("line"), false);
     line["layer"] = "Default";

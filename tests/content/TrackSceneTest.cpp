@@ -15,6 +15,7 @@
 #include "platform/core/Core.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "presentation/CameraManager.h"
@@ -207,8 +208,14 @@ TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
     const int ignore = engine::Layers::kIgnoreCollision;
     auto* barriers = engine::Scene::FindByName("Barriers");
     ASSERT_NE(barriers, nullptr);
-    EXPECT_TRUE(engine::Physics::LayersCollide(barriers->layer(), ignore));
-    ASSERT_NE(barriers->Get<engine::MeshShape>(), nullptr);
+    // Drawn as a mesh, met as solid blocks below it.
+    EXPECT_EQ(barriers->Get<engine::MeshShape>(), nullptr);
+    ASSERT_GT(barriers->transform().childCount(), 0);
+    for (int k = 0; k < barriers->transform().childCount(); ++k) {
+        engine::SceneObject& block = barriers->transform().GetChild(k)->sceneObject();
+        EXPECT_NE(block.Get<engine::BoxShape>(), nullptr) << block.name;
+        EXPECT_TRUE(engine::Physics::LayersCollide(block.layer(), ignore)) << block.name;
+    }
 
     // From every node, both sides: a racer on "IgnoreCollision" meets a barrier before it
     // could leave the track (the widest run-off is the sand trap).
@@ -222,7 +229,7 @@ TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
         for (Vector3 dir : {right, -right}) {
             engine::RayHit hit;
             ASSERT_TRUE(engine::Physics::CastRay(p, dir, hit, 30, mask)) << "node " << i << " has an open side";
-            EXPECT_EQ(hit.sceneObject.get(), barriers) << "node " << i;
+            EXPECT_EQ(hit.transform->parent(), &barriers->transform()) << "node " << i;
             EXPECT_GE(hit.distance, kRoadWidth / 2 - 3) << "node " << i << ": barrier on the road";
         }
     }
@@ -271,7 +278,7 @@ TEST_F(TrackScene, SpansOfTheLineAreTheTrackAsBuilt) {
                     engine::RayHit hit;
                     ASSERT_TRUE(engine::Physics::CastRay(at + Vector3(0, height, 0), right * side, hit, 40, mask))
                         << "node " << i << " is open to the " << (side > 0 ? "right" : "left") << " at " << height << " m";
-                    EXPECT_EQ(hit.sceneObject.get(), barriers) << "node " << i << " at " << height << " m";
+                    EXPECT_EQ(hit.transform->parent(), &barriers->transform()) << "node " << i << " at " << height << " m";
                     // Across a bend the ray leaves the node a little askew of the road.
                     EXPECT_NEAR(hit.distance, barrier, std::max(0.6f, 0.1f * barrier)) << "node " << i << " at " << height << " m";
                     // Under the road the same inner wall, not the back of the barrier.
@@ -281,6 +288,38 @@ TEST_F(TrackScene, SpansOfTheLineAreTheTrackAsBuilt) {
             }
         }
         if (std::string(scene) == "Track1") EXPECT_TRUE(wideRunOff) << "the hairpin's sand trap";
+    }
+}
+
+// A racer crushed into a barrier by the pack, its middle already past the barrier's face,
+// is pushed back out toward the road: the barrier is solid, not a hollow it falls into.
+TEST_F(TrackScene, RacerPushedIntoABarrierComesBackOutOnTheRoadSide) {
+    Load("Track1");
+    auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+    const auto& nodes = circuit->Waypoints();
+    for (size_t i = 3; i < nodes.size(); i += 9) {
+        for (const float side : {-1.f, 1.f}) {
+            SCOPED_TRACE(testing::Message() << "node " << i << (side > 0 ? " right" : " left"));
+            const Vector3 at = nodes[i]->position();
+            const Vector3 ahead = nodes[(i + 1) % nodes.size()]->position() - nodes[i - 1]->position();
+            const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, engine::Normalized(Vector3(ahead.x, 0, ahead.z))));
+            // The face where a ray across the road meets it (the span is measured a little
+            // askew in bends).
+            engine::RayHit wall;
+            ASSERT_TRUE(engine::Physics::CastRay(at + Vector3(0, 0.6f, 0), right * side, wall, 40,
+                                                 engine::Layers::Mask({"Ground"})));
+            const float face = side * wall.distance;
+            auto* car = engine::CreateSceneObject("Car");
+            car->transform().SetPositionAndRotation(at + right * (face + side * 0.4f) + Vector3(0, 0.6f, 0),
+                                                    engine::LookRotation(engine::Normalized(Vector3(ahead.x, 0, ahead.z))));
+            car->Add<engine::BoxShape>()->size = Vector3(1.9f, 0.5f, 4.1f);
+            car->Add<engine::RigidBody>()->mass = 1400;
+            Seconds(1.5f);
+            const Vector3 p = car->transform().position();
+            EXPECT_LT(side * engine::Dot(p - at, right), side * face) << "still in the barrier";
+            EXPECT_GT(p.y, at.y - 0.5f) << "fell below the road";
+            engine::DestroyImmediate(car);
+        }
     }
 }
 
