@@ -40,7 +40,7 @@ TEST(DriveBounds, EveryPlayerVehicleShowsTheTunersTable) {
             EXPECT_GE(r.value, r.bound.low) << r.bound.figure;
             EXPECT_LT(r.value, r.bound.high) << r.bound.figure;
         }
-        if (bike) {  // the cars' cornering is the disabled test below
+        if (bike) {  // the cars' cornering is the test below
             EXPECT_GE(f.lateralGripG, 0.8) << "steady lateral grip, g";
             EXPECT_LT(f.lateralGripG, 1.5) << "steady lateral grip, g";
         }
@@ -51,11 +51,10 @@ TEST(DriveBounds, EveryPlayerVehicleShowsTheTunersTable) {
 // the tyres let go; half and four fifths of it, held, are steady circles (the slow sweep can
 // pass the limit itself before a slow slide shows). A spin shows as a slide past 12° or a
 // heading that turns faster than the path.
-// Not met yet by the cars: their steer help turns 40 % of every heading change into the path
-// without the tyres, so they corner at 2.6-3.1 g, and CarA held at 150 km/h at four fifths of
-// its let-go steer slides out on the throttle that holds its speed. Lowering their grip to
-// meet it sent the computer-driven cars (CarB most) off the road more often than now.
-TEST(DriveBounds, DISABLED_CorneringGripIsBelievableAndACarHoldsEverySteadySteerUpTo150) {
+// The steer help turns part of every heading change into the path without the tyres, so it
+// counts in this grip; and a car whose rear lets go first spins on the throttle that holds
+// its speed, so the cars' fronts are tuned to give way before their rears.
+TEST(DriveBounds, CorneringGripIsBelievableAndACarHoldsEverySteadySteerUpTo150) {
     for (const std::string& name : app::DriveTestVehicles()) {
         const app::DriveFigures f = app::RunDriveTest(name);
         if (f.wheels != 4) continue;
