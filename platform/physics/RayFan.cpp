@@ -1,6 +1,8 @@
 // RayFan: one box query for a sweep of rays.
 #include "platform/physics/RayFan.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -17,16 +19,22 @@ void RayFan::Gather(const Vector3& centre, float reach, int layerMask) {
     hi_ = centre + Vector3(reach, reach, reach);
     layerMask_ = layerMask;
     struct Collect final : btBroadphaseAabbCallback {
-        explicit Collect(std::vector<const void*>& out) : out(out) {}
+        explicit Collect(std::vector<Gathered>& out) : out(out) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             auto* owner = static_cast<const Owner*>(o->getUserPointer());
             // Triggers never stop these rays; the track's meshes are tested from the triangle grid.
             if (!owner || (owner->kind == Owner::kCollider && owner->collider->key.trigger) || IsStaticMesh(o)) return true;
-            out.push_back(o);
+            Gathered& g = out.emplace_back();
+            g.object = o;
+            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+            for (int k = 0; k < 3; ++k) {
+                g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
+                g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
+            }
             return true;
         }
-        std::vector<const void*>& out;
+        std::vector<Gathered>& out;
     } collect(objects_);
     w->broadphase->aabbTest(ToBt(lo_), ToBt(hi_), collect);
     step_ = w->steps;
@@ -53,9 +61,15 @@ bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hi
     RayCallback cb(from, to, QueryFilter{w, layerMask_, false, nullptr, -1, nullptr});
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     const BroadphaseRay broadphaseRay(from, to);
-    for (const void* p : objects_) {
+    // A ray whose box misses an object's broadphase box by more than rounding cannot cross it;
+    // closer ones get the broadphase's own test.
+    constexpr float kPad = 0.001f;
+    for (const Gathered& g : objects_) {
         if (cb.m_closestHitFraction == 0) break;
-        auto* o = static_cast<btCollisionObject*>(const_cast<void*>(p));
+        if (rayLo.x() > g.hi[0] + kPad || rayHi.x() < g.lo[0] - kPad || rayLo.y() > g.hi[1] + kPad ||
+            rayHi.y() < g.lo[1] - kPad || rayLo.z() > g.hi[2] + kPad || rayHi.z() < g.lo[2] - kPad)
+            continue;
+        auto* o = static_cast<btCollisionObject*>(const_cast<void*>(g.object));
         if (!cb.filter.ObjectMayHit(o)) continue;
         if (!broadphaseRay.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);

@@ -22,7 +22,13 @@ public:
     bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance);
 
 private:
-    std::vector<const void*> objects_;  // the physics world's own records, valid with the marks below
+    // The physics world's own records (valid with the marks below), each with the box the
+    // broadphase keeps for it, so that a ray passes most of them by without looking them up.
+    struct Gathered {
+        const void* object;
+        float lo[3], hi[3];
+    };
+    std::vector<Gathered> objects_;
     Vector3 lo_{0, 0, 0}, hi_{0, 0, 0};
     int layerMask_ = Layers::kAllLayers;
     bool gathered_ = false;
