@@ -91,12 +91,7 @@ void OpponentControl::NavigateAI() {
     if (!target) return;  // no path point yet: nothing to steer toward
     engine::Transform& self = transform();
 
-    // Caution: slow down when the path bends away from the nose or the vehicle spins.
-    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
-    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
-    cautionRequired = engine::InverseLerp(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
-    requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
-
+    // The steering goal: the path point, moved sideways by the wander or the overtake.
     const float time = engine::Clock::now();
     float lateral;
     if (aiState == AiState::Overtaking) {
@@ -105,6 +100,21 @@ void OpponentControl::NavigateAI() {
         lateral = maxWanderDistance * (2.f * engine::PerlinNoise(time * wanderRate, randomValue) - 1.f);
     }
     offsetTargetPos = target->position() + target->right() * lateral;
+    steerVector = self.InverseTransformPoint(offsetTargetPos);
+    targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
+
+    // Caution: slow down when the path bends away from the nose, when the goal lies far off
+    // it (a racer pushed wide of its line must turn hard to get back, though the path ahead
+    // may already run parallel to its nose), or when the vehicle spins.
+    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
+    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
+    cautionRequired =
+        engine::InverseLerp(0.f, cautionAngle, std::max({spinningAngle, aproachingAngle, std::fabs(targetAngle)}));
+    // The caution speed is a share of what the vehicle can do. A brake zone's speed (or a
+    // knocked-out racer's) already is the pace for its bend, so it caps the goal; taking the
+    // share of it as well crawled through a hairpin at a third of the zone's speed.
+    const float vehicleTop = vehicle ? vehicle->topSpeed : topSpeed;
+    requiredSpeed = std::min(topSpeed, engine::Lerp(vehicleTop, vehicleTop * cautionSpeed, cautionRequired));
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
     throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
@@ -112,8 +122,6 @@ void OpponentControl::NavigateAI() {
     const float fluctuation = engine::PerlinNoise(time * accelerationFluctationRate, randomValue);
     throttle *= 1.f - accelerationWander + fluctuation * accelerationWander;
 
-    steerVector = self.InverseTransformPoint(offsetTargetPos);
-    targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
     newSteer = engine::Clamp(targetAngle * steerSensitivity, -1.f, 1.f) * engine::Sign(currentSpeed);
 
     FeedInput(throttle, throttle, newSteer);

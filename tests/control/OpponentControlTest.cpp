@@ -141,6 +141,7 @@ TEST_F(OpponentControlTest, WithoutARaceRecordThePhysicsStepWritesNothing) {
 TEST_F(OpponentControlTest, CautionInBendsAndSpinsLowersTheRequiredSpeed) {
     struct Row {
         const char* what;
+        float goal;       // bearing of the steering goal off the nose, degrees
         float pathYaw;    // the path's direction at the look-ahead point, against the vehicle's
         float spin;       // yaw rate, rad/s
         float speed;      // current speed, display units
@@ -148,18 +149,21 @@ TEST_F(OpponentControlTest, CautionInBendsAndSpinsLowersTheRequiredSpeed) {
         float motor, brake;
     };
     const Row rows[] = {
-        {"straight, from rest", 0, 0, 0, 100, 1, 0},
-        {"straight, just below top speed", 0, 0, 99.5f, 100, 0.5f, 0},
-        {"straight, just above top speed", 0, 0, 100.4f, 100, 0, 0.4f},
-        {"half caution at 22.5 degrees", 22.5f, 0, 64.5f, 65, 0.5f, 0},
-        {"full caution at 45 degrees", -45, 0, 29.5f, 30, 0.5f, 0},
-        {"full caution past 45 degrees", 90, 0, 30.5f, 30, 0, 0.5f},
-        {"full caution at a spin of 1.5 rad/s", 0, 1.5f, 30.5f, 30, 0, 0.5f},
+        {"straight, from rest", 0, 0, 0, 0, 100, 1, 0},
+        {"straight, just below top speed", 0, 0, 0, 99.5f, 100, 0.5f, 0},
+        {"straight, just above top speed", 0, 0, 0, 100.4f, 100, 0, 0.4f},
+        {"half caution at 22.5 degrees", 0, 22.5f, 0, 64.5f, 65, 0.5f, 0},
+        {"full caution at 45 degrees", 0, -45, 0, 29.5f, 30, 0.5f, 0},
+        {"full caution past 45 degrees", 0, 90, 0, 30.5f, 30, 0, 0.5f},
+        {"full caution at a spin of 1.5 rad/s", 0, 0, 1.5f, 30.5f, 30, 0, 0.5f},
+        // Wide of its line with the path ahead parallel to the nose: the turn back is a bend.
+        {"half caution with the goal 22.5 degrees off the nose", -22.5f, 0, 0, 64.5f, 65, 0.5f, 0},
+        {"full caution with the goal 60 degrees off the nose", 60, 0, 0, 30.5f, 30, 0, 0.5f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         MakeOpponent();
-        AimAt(0, row.pathYaw);
+        AimAt(row.goal, row.pathYaw);
         vehicle->currentSpeed = row.speed;
         racer->Get<engine::RigidBody>()->SetAngularVelocity({0, row.spin, 0});
         Frames(2);
@@ -258,6 +262,18 @@ TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
     EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
+    // The zone's speed is the pace for its bend: full caution there does not cut it to a
+    // third, it keeps the lower of the zone's speed and the vehicle's own caution speed.
+    AimAt(0, 90);
+    Frames(2);
+    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
+    zone->Get<Vanta::Brakezone>()->targetSpeed = 50;
+    ai->OnInsideTrigger(*volume);
+    Frames(2);
+    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 30.f);
+    AimAt(0, 0);
+    zone->Get<Vanta::Brakezone>()->targetSpeed = 20;
+    ai->OnInsideTrigger(*volume);
 
     ai->OnLeaveTrigger(*volume);
     Frames(2);
@@ -273,6 +289,9 @@ TEST_F(OpponentControlTest, AKnockedOutRacerAimsForTheDefaultBrakeSpeed) {
     stats->knockedOut = true;
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 50.f);
+    AimAt(0, 90);  // in a bend it slows to the vehicle's caution speed, below the 50
+    Frames(2);
+    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 30.f);
 }
 
 // ---------------------------------------------------------------------------------------------
