@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <LinearMath/btAabbUtil2.h>
+
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine::physics_detail {
@@ -13,6 +16,15 @@ namespace {
 // it: solid (no triggers) and on a layer the body collides with. Other bodies are left to
 // the contacts: holding a car back at where another one stood before the step would stop
 // it dead instead of letting it push.
+bool MayStop(const World& world, const BodyState& body, const btCollisionObject* o) {
+    const auto* owner = static_cast<const Owner*>(o->getUserPointer());
+    if (!owner || owner->kind != Owner::kCollider) return false;
+    const ShapeState* c = owner->collider;
+    if (!c || c->body || c->key.trigger) return false;
+    const uint32_t bit = LayerBit(c->layer);
+    return (body.collidesWith & bit) != 0 && (world.collisionMask[c->layer & 31] & body.layerUnion) != 0;
+}
+
 struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
     StaticSweep(const World& world, const BodyState& body, const btVector3& from, const btVector3& to, float minApproach)
         : ClosestConvexResultCallback(from, to),
@@ -22,13 +34,7 @@ struct StaticSweep final : btCollisionWorld::ClosestConvexResultCallback {
           minApproach(minApproach) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const auto* owner = static_cast<const Owner*>(o->getUserPointer());
-        if (!owner || owner->kind != Owner::kCollider) return false;
-        const ShapeState* c = owner->collider;
-        if (!c || c->body || c->key.trigger) return false;
-        const uint32_t bit = LayerBit(c->layer);
-        return (body.collidesWith & bit) != 0 && (world.collisionMask[c->layer & 31] & body.layerUnion) != 0;
+        return MayStop(world, body, static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
@@ -99,10 +105,56 @@ void FastBodySweep::Before(float dt) {
         btVector3 normal(0, 0, 0);
         const btVector3 dir = move / len;
         const float minApproach = 0.5f * r / len;
+
+        // Where the spheres start: the centre, and the box's corners that lead the move.
+        btVector3 starts[5];
+        int count = 0;
+        starts[count++] = from;
+        if (inset.x() > 0.01f || inset.z() > 0.01f) {
+            for (const float sx : {-1.f, 1.f})
+                for (const float sz : {-1.f, 1.f}) {
+                    const btVector3 corner = pose * btVector3(mid.x() + sx * inset.x(), mid.y(), mid.z() + sz * inset.z());
+                    if ((corner - from).dot(move) > 0) starts[count++] = corner;
+                }
+        }
+        // The sphere's own box, as the world's sweep takes it, and all the spheres' paths in
+        // one box (a little padded against rounding) for a single broadphase query.
+        btVector3 sphereLo, sphereHi;
+        sphere.calculateTemporalAabb(btTransform::getIdentity(), btVector3(0, 0, 0), btVector3(0, 0, 0), 1.f, sphereLo,
+                                     sphereHi);
+        btVector3 pathLo = starts[0], pathHi = starts[0];
+        for (int i = 0; i < count; ++i) {
+            pathLo.setMin(starts[i]);
+            pathLo.setMin(starts[i] + move);
+            pathHi.setMax(starts[i]);
+            pathHi.setMax(starts[i] + move);
+        }
+        const btVector3 pad(0.01f, 0.01f, 0.01f);
+        Gather(b, pathLo + sphereLo - pad, pathHi + sphereHi + pad);
+        if (candidates_.empty()) continue;
+
         auto sweep = [&](const btVector3& at) {
+            const btTransform fromT(btQuaternion::getIdentity(), at), toT(btQuaternion::getIdentity(), at + move);
             StaticSweep cb(world_, b, at, at + move, minApproach);
-            world_.world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), at),
-                                          btTransform(btQuaternion::getIdentity(), at + move), cb);
+            // The broadphase's own test of the sphere's path against each box, set up as the
+            // world's sweep sets it up: it decides which objects that sweep looks at.
+            const btVector3 path = toT.getOrigin() - fromT.getOrigin();
+            const btVector3 rayDir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+            btVector3 inverse;
+            unsigned int signs[3];
+            for (int k = 0; k < 3; ++k) {
+                inverse[k] = rayDir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / rayDir[k];
+                signs[k] = inverse[k] < 0;
+            }
+            const btScalar lambdaMax = rayDir.dot(path);
+            for (const Candidate& c : candidates_) {
+                if (cb.m_closestHitFraction == 0) break;
+                const btVector3 bounds[2] = {c.lo - sphereHi, c.hi - sphereLo};
+                btScalar tmin = 1;
+                if (!btRayAabb2(at, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
+                btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, c.object, c.object->getCollisionShape(),
+                                                    c.object->getWorldTransform(), cb, 0);
+            }
             if (!cb.hasHit() || cb.m_closestHitFraction >= best) return;
             // The sweep's normal is only as good as its last closest points: near a triangle's
             // edge it may lean far off the face, and holding the body against that slant
@@ -116,17 +168,30 @@ void FastBodySweep::Before(float dt) {
             best = cb.m_closestHitFraction;
             normal = face;
         };
-        sweep(from);
-        if (inset.x() > 0.01f || inset.z() > 0.01f) {
-            for (const float sx : {-1.f, 1.f})
-                for (const float sz : {-1.f, 1.f}) {
-                    const btVector3 corner = pose * btVector3(mid.x() + sx * inset.x(), mid.y(), mid.z() + sz * inset.z());
-                    if ((corner - from).dot(move) > 0) sweep(corner);
-                }
-        }
+        for (int i = 0; i < count; ++i) sweep(starts[i]);
         if (best > 1) continue;
         sweeps_.push_back({&b, from, dir, std::max(0.f, best * len - 0.01f), normal});
     }
+}
+
+void FastBodySweep::Gather(const BodyState& body, const btVector3& lo, const btVector3& hi) {
+    candidates_.clear();
+    struct Collect final : btBroadphaseAabbCallback {
+        Collect(const World& world, const BodyState& body, std::vector<Candidate>& out)
+            : world(world), body(body), out(out) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!MayStop(world, body, o)) return true;
+            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+            const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+            out.push_back({o, leaf ? leaf->volume.Mins() : -far, leaf ? leaf->volume.Maxs() : far});
+            return true;
+        }
+        const World& world;
+        const BodyState& body;
+        std::vector<Candidate>& out;
+    } collect(world_, body, candidates_);
+    world_.broadphase->aabbTest(lo, hi, collect);
 }
 
 void FastBodySweep::After() {

@@ -24,8 +24,16 @@ private:
         float allowed;      // m along dir the body may travel this step
         btVector3 normal;   // of the surface the sweep ran into
     };
+    // What a body's spheres may run into this step, gathered once for all of them, in the
+    // order the world's sweep would meet them, each with the box the broadphase keeps for it.
+    struct Candidate {
+        btCollisionObject* object;
+        btVector3 lo, hi;
+    };
+    void Gather(const BodyState& body, const btVector3& lo, const btVector3& hi);
     World& world_;
     std::vector<Sweep> sweeps_;
+    std::vector<Candidate> candidates_;
 };
 
 }  // namespace engine::physics_detail

@@ -447,6 +447,37 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtAHollowBarrier) {
     }
 }
 
+// The same barrier ending just beside the box's centre line: only the box's leading corners
+// on that side meet it, never the sphere swept from its centre, and the corners alone must
+// hold the box on the road side.
+TEST_F(Bodies, FastCarSizedBoxStopsAtABarrierOnlyItsCornerMeets) {
+    Ground();
+    auto wall = std::make_shared<Mesh>();
+    const float x0 = 10, x1 = 11, top = 3, bottom = -1, z0 = 0.5f, z1 = 20;
+    wall->vertices = {{x0, bottom, z0}, {x0, top, z0}, {x0, bottom, z1}, {x0, top, z1},
+                      {x1, bottom, z0}, {x1, top, z0}, {x1, bottom, z1}, {x1, top, z1}};
+    wall->triangles = {0, 2, 1, 1, 2, 3, 1, 3, 5, 5, 3, 7, 4, 5, 6, 6, 5, 7, 0, 1, 4, 4, 1, 5};
+    auto* barrier = CreateSceneObject("Barrier");
+    barrier->SetLayer(Layers::kGround);
+    barrier->Add<MeshShape>()->mesh = wall;
+    RigidBody* rb = Box("Car", {2, 0.35f, 0}, {1.8f, 0.5f, 4.2f}, 1200);
+    rb->SetCenterOfMass({0, -0.15f, 0});
+    rb->transform().SetRotation(AngleAxis(90, Vector3(0, 1, 0)));
+    Steps(2);
+    rb->SetVelocity({45, 0, 0});
+    float deepest = -1e9f;
+    for (int i = 0; i < 60; ++i) {
+        Steps(1);
+        const Transform& t = rb->transform();
+        for (float sx : {-0.9f, 0.9f})
+            for (float sz : {-2.1f, 2.1f}) {
+                const Vector3 corner = t.TransformPoint({sx, 0.15f, sz});
+                if (corner.z > z0 + 0.1f) deepest = std::max(deepest, corner.x);
+            }
+    }
+    EXPECT_LT(deepest, x0 + 0.35f) << "the box's corner went into the barrier";
+}
+
 // A car-sized box skimming a road of triangles, its centre of mass set low as a car's so
 // that the swept sphere brushes the road while the box itself clears it (a car pressed down
 // at the foot of a climb or landing off a crest). Near a triangle's edge the sweep's own
