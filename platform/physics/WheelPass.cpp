@@ -61,8 +61,14 @@ void SprungMasses(BodyState& b, float mass) {
         for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
 }
 
-// Surfaces steeper than 60° to the wheel's up axis do not carry the wheel.
+// What carries a wheel: ground no steeper than 60° (its normal against world up), met by
+// the tread rather than the sidewall (the axle within 60° of lying in the ground's plane).
+// A wheel is round, so how far the bike pitches about the axle does not matter: judged
+// against the wheel's own up axis, a bike high in a wheelie lost the road under its rear
+// wheel, sank onto its frame and was thrown up when the ground came back at full
+// compression, and a bike tipped toward a barrier stood its wheel on the face and climbed.
 constexpr float kMaxGroundSlopeCos = 0.5f;
+constexpr float kMaxCantSin = 0.866f;
 
 // One wheel's ray result within the pass.
 struct GroundPoint {
@@ -112,9 +118,10 @@ void WheelPass::Run(float dt) {
             k.forward = t.forward();
             const Vector3 mount = t.TransformPoint(w.center);
             k.grounded = b.nearby.CastRay(world_, b, mount, -k.up, k.d + k.r, w.sceneObject().layer(), k.hit);
-            // A wall is not ground: a leaning bike whose wheel ray meets the barrier's face
-            // would otherwise stand on it and climb over.
-            if (k.grounded && Dot(k.hit.normal, k.up) < kMaxGroundSlopeCos) k.grounded = false;
+            // A barrier's face is not ground, nor is the road under a wheel on its side.
+            if (k.grounded && (k.hit.normal.y < kMaxGroundSlopeCos ||
+                               std::fabs(Dot(k.hit.normal, t.right())) > kMaxCantSin))
+                k.grounded = false;
             if (!simulate) continue;
             if (!k.grounded) continue;
             k.contact = ToBt(k.hit.point);

@@ -1,6 +1,9 @@
 // The wheel collider: friction curve, suspension at rest, holding still, driving, braking,
 // steering, leaving the ground; on a 1200 kg car and a 250 kg bike.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "tests/physics/PhysicsFixture.h"
 
@@ -371,6 +374,85 @@ TEST_F(Wheels, WheelRaysFromNearbyTrianglesFindWhatTheWorldQueryFinds) {
     // Gathered again as the racers move on, not for every ray.
     EXPECT_GT(counts.refreshes, 10u);
     EXPECT_LT(counts.refreshes, counts.rays / 8);
+}
+
+// What counts as ground is judged against gravity, not against the tilted body: a bike
+// pitched up in a wheelie still stands on the flat road under its rear wheel, and a barrier's
+// face never carries a wheel, however the bike is tipped toward it.
+struct TiltedBikeCase {
+    const char* name;
+    float pitch;   // degrees, nose up
+    float height;  // of the body's centre
+    bool wall;     // a barrier face 0.3 m ahead of the front mount
+    float motor;   // N·m on both wheels when left to move
+    bool frontOnGround, rearOnGround;
+};
+const TiltedBikeCase kTiltedBikes[] = {
+    {"wheelie at 65 degrees, rear wheel on the road", 65, 0.845f, false, 0, false, true},
+    {"nose up at 45 degrees against a barrier, driven into it", 45, 0.9f, true, 300, false, true},
+};
+
+class TiltedBike : public Wheels {
+protected:
+    // Each case 20 m along x from the last, on one ground.
+    Rig Place(const TiltedBikeCase& c, float x) {
+        const float mount = 0.7f, th = c.pitch * 0.0174533f;
+        if (c.wall) {
+            auto* b = CreateSceneObject("Barrier");
+            b->SetLayer(Layers::kGround);
+            b->transform().SetPosition({x, 1.5f, mount * std::cos(th) + 0.3f + 2});
+            b->Add<BoxShape>()->size = {6, 3, 4};
+        }
+        Rig bike = Bike({x, c.height, 0});
+        bike.body->transform().SetRotation(AngleAxis(-c.pitch, Vector3(1, 0, 0)));
+        return bike;
+    }
+};
+
+TEST_F(TiltedBike, GroundIsFlatRoadNotAWallWhateverThePitch) {
+    Ground();
+    std::vector<Rig> bikes;
+    for (size_t i = 0; i < std::size(kTiltedBikes); ++i) {
+        bikes.push_back(Place(kTiltedBikes[i], 20.f * i));
+        bikes.back().body->SetKinematic(true);  // judged in the pose as placed
+    }
+    Steps(1);
+    for (size_t i = 0; i < std::size(kTiltedBikes); ++i) {
+        const TiltedBikeCase& c = kTiltedBikes[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(bikes[i].body->transform().forward().y, 0.3f);  // nose up
+        EXPECT_EQ(bikes[i].wheels[0]->isGrounded(), c.frontOnGround);
+        EXPECT_EQ(bikes[i].wheels[1]->isGrounded(), c.rearOnGround);
+    }
+}
+
+// Left to move, neither pose may lift the bike: driven into the barrier it does not climb
+// the face, and dropping out of the wheelie it is not thrown up by a suspension that was
+// ignored while the body sank onto its frame.
+TEST_F(TiltedBike, NeitherAWallNorAWheelieLiftsTheBike) {
+    Ground();
+    std::vector<Rig> bikes;
+    std::vector<float> startY, top, rise;
+    for (size_t i = 0; i < std::size(kTiltedBikes); ++i) {
+        bikes.push_back(Place(kTiltedBikes[i], 20.f * i));
+        startY.push_back(bikes.back().body->position().y);
+    }
+    top = startY;
+    rise.assign(bikes.size(), 0.f);
+    for (int step = 0; step < 150; ++step) {  // 3 s
+        for (size_t i = 0; i < bikes.size(); ++i)
+            for (WheelCollider* w : bikes[i].wheels) w->motorTorque = kTiltedBikes[i].motor;
+        Steps(1);
+        for (size_t i = 0; i < bikes.size(); ++i) {
+            top[i] = std::max(top[i], bikes[i].body->position().y);
+            rise[i] = std::max(rise[i], bikes[i].body->velocity().y);
+        }
+    }
+    for (size_t i = 0; i < bikes.size(); ++i) {
+        SCOPED_TRACE(kTiltedBikes[i].name);
+        EXPECT_LT(top[i], startY[i] + 0.1f);
+        EXPECT_LT(rise[i], 1.f);
+    }
 }
 
 }  // namespace
