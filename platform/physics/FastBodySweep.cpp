@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include "platform/physics/PhysicsWorld.h"
@@ -66,6 +68,63 @@ bool FaceNormal(const btCollisionObject& object, const btVector3& centre, const 
     out = ray.m_hitNormalWorld.normalized();
     if (out.dot(toward) > 0) out = -out;
     return true;
+}
+
+// A sphere swept against a track mesh as the world's sweep does it, the same triangles in
+// the same order (so that of two hits at the same distance the same one wins), except that a
+// triangle whose plane the sphere's centre stays farther from than the sphere and the mesh's
+// margin reach, all along its path, is passed by: the exact cast could not touch it. Most
+// triangles a sweep's box takes in are the road the body travels above.
+void SweepMesh(const btSphereShape& sphere, const btTransform& fromT, const btTransform& toT, btCollisionObject& object,
+               btCollisionWorld::ConvexResultCallback& result) {
+    auto* mesh = static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(object.getCollisionShape()));
+    const btTransform& meshToWorld = object.getWorldTransform();
+    const btTransform toLocal = meshToWorld.inverse();
+    const btVector3 fromLocal = toLocal * fromT.getOrigin();
+    const btVector3 toLocalPoint = toLocal * toT.getOrigin();
+    const btTransform rotation(toLocal.getBasis() * toT.getBasis());
+
+    struct Cast final : btTriangleConvexcastCallback {
+        Cast(const btSphereShape& sphere, const btTransform& fromT, const btTransform& toT, const btTransform& meshToWorld,
+             btScalar margin, btCollisionWorld::ConvexResultCallback& result, const btCollisionObject& object,
+             const btVector3& fromLocal, const btVector3& toLocal)
+            : btTriangleConvexcastCallback(&sphere, fromT, toT, meshToWorld, margin),
+              result(result),
+              object(object),
+              fromLocal(fromLocal),
+              toLocal(toLocal),
+              reach(sphere.getRadius() + margin + 0.05f) {}
+
+        void processTriangle(btVector3* t, int part, int index) override {
+            btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+            const btScalar area2 = n.length2();
+            if (area2 > btScalar(1e-12)) {
+                n /= btSqrt(area2);
+                const btScalar a = n.dot(fromLocal - t[0]), b = n.dot(toLocal - t[0]);
+                if ((a > reach && b > reach) || (a < -reach && b < -reach)) return;
+            }
+            btTriangleConvexcastCallback::processTriangle(t, part, index);
+        }
+        btScalar reportHit(const btVector3& hitNormal, const btVector3& hitPoint, btScalar hitFraction, int part,
+                           int index) override {
+            if (hitFraction > result.m_closestHitFraction) return hitFraction;
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = part;
+            info.m_triangleIndex = index;
+            btCollisionWorld::LocalConvexResult hit(&object, &info, hitNormal, hitPoint, hitFraction);
+            return result.addSingleResult(hit, true);
+        }
+
+        btCollisionWorld::ConvexResultCallback& result;
+        const btCollisionObject& object;
+        btVector3 fromLocal, toLocal;
+        btScalar reach;
+    } cast(sphere, fromT, toT, meshToWorld, mesh->getMargin(), result, object, fromLocal, toLocalPoint);
+    cast.m_hitFraction = result.m_closestHitFraction;
+    cast.m_allowedPenetration = 0;
+    btVector3 boxLo, boxHi;
+    sphere.getAabb(rotation, boxLo, boxHi);
+    mesh->performConvexcast(&cast, fromLocal, toLocalPoint, boxLo, boxHi);
 }
 
 }  // namespace
@@ -152,8 +211,11 @@ void FastBodySweep::Before(float dt) {
                 const btVector3 bounds[2] = {c.lo - sphereHi, c.hi - sphereLo};
                 btScalar tmin = 1;
                 if (!btRayAabb2(at, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
-                btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, c.object, c.object->getCollisionShape(),
-                                                    c.object->getWorldTransform(), cb, 0);
+                if (IsStaticMesh(c.object))
+                    SweepMesh(sphere, fromT, toT, *c.object, cb);
+                else
+                    btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, c.object, c.object->getCollisionShape(),
+                                                        c.object->getWorldTransform(), cb, 0);
             }
             if (!cb.hasHit() || cb.m_closestHitFraction >= best) return;
             // The sweep's normal is only as good as its last closest points: near a triangle's
