@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
@@ -24,6 +25,13 @@ constexpr float kRespawnGrace = 3.f;      // s of ignored collisions after a res
 constexpr float kNitroDuration = 5.f;     // s of nitro fired at a nitro spot
 constexpr float kSweepDelay = 1.f;        // s after start before the first sensor sweep
 constexpr float kSweepInterval = 0.1f;    // s between sweeps
+// A brake zone ahead is braked for along a curve of this deceleration (m/s², about what every
+// vehicle holds from 100 km/h), from this far ahead (m), when it lies this close to the
+// vehicle's way (m) and runs its way; its pieces are measured from their near ends (m).
+constexpr float kZoneBraking = 10.f;
+constexpr float kZoneLookAhead = 250.f;
+constexpr float kZoneOffWay = 20.f;
+constexpr float kZoneHalfPiece = 8.f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -37,6 +45,7 @@ void OpponentControl::OnCreate() {
 }
 
 void OpponentControl::OnFirstFrame() {
+    for (Brakezone* zone : engine::Scene::FindAll<Brakezone>()) brakeZones.emplace_back(zone);
     SetDifficulty(difficulty);
     RandomizeAIBehaviour();
     CallEvery([this] { Sensors(); }, kSweepDelay, kSweepInterval, "Sensors");
@@ -115,6 +124,7 @@ void OpponentControl::NavigateAI() {
     // share of it as well crawled through a hairpin at a third of the zone's speed.
     const float vehicleTop = vehicle ? vehicle->topSpeed : topSpeed;
     requiredSpeed = std::min(topSpeed, engine::Lerp(vehicleTop, vehicleTop * cautionSpeed, cautionRequired));
+    requiredSpeed = std::min(requiredSpeed, SpeedForBrakeZonesAhead());
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
     throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
@@ -125,6 +135,33 @@ void OpponentControl::NavigateAI() {
     newSteer = engine::Clamp(targetAngle * steerSensitivity, -1.f, 1.f) * engine::Sign(currentSpeed);
 
     FeedInput(throttle, throttle, newSteer);
+}
+
+// A brake zone tells its speed only once the vehicle is inside, and a zone's start lies
+// nearer its bend than a fast vehicle needs to brake: from the top of a straight it went in
+// far too fast and off at the bend. So the zones ahead are braked for in time, along a
+// braking curve down to each zone's speed at its start.
+float OpponentControl::SpeedForBrakeZonesAhead() const {
+    float limit = std::numeric_limits<float>::max();
+    if (!vehicle) return limit;
+    const float unit = vehicle->speedUnitFactor();
+    const engine::Transform& self = transform();
+    const Vector3 position = self.position();
+    const Vector3 forward = self.forward();
+    for (const engine::Ref<Brakezone>& zone : brakeZones) {
+        if (!zone) continue;
+        const engine::Transform& piece = zone->transform();
+        const Vector3 toPiece = piece.position() - position;
+        const float along = engine::Dot(toPiece, forward);
+        if (along <= 0.f || along > kZoneLookAhead) continue;
+        // A zone beside the way or running across or against it belongs to another part of the track.
+        if (engine::Dot(piece.forward(), forward) < 0.5f || engine::Magnitude(toPiece - forward * along) > kZoneOffWay)
+            continue;
+        const float zoneSpeed = zone->targetSpeed / unit;  // m/s
+        const float distance = std::max(0.f, along - kZoneHalfPiece);
+        limit = std::min(limit, std::sqrt(zoneSpeed * zoneSpeed + 2.f * kZoneBraking * distance) * unit);
+    }
+    return limit;
 }
 
 void OpponentControl::FeedInput(float motor, float brake, float steer) {

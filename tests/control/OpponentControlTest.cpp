@@ -284,6 +284,38 @@ TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
 }
 
+// A zone's speed is known only inside it, so the zones ahead on the way are braked for in
+// time: along a 10 m/s² braking curve down to the zone's speed at its near end.
+TEST_F(OpponentControlTest, BrakeZonesAheadOnTheWayAreBrakedForInTime) {
+    const struct {
+        const char* what;
+        Vector3 piece;   // centre of a zone piece 15 m long, top speed 100, zone speed 20
+        float yaw;       // the piece's direction, degrees against the vehicle's
+        float required;  // expected required speed
+    } rows[] = {
+        {"its near end reached", {0, 0, 8}, 0, 20},
+        {"50 m before its near end", {0, 0, 58}, 0, 73.5f},
+        {"60 m before, a little aside and askew", {5, 0, 68}, 15, 80.f},
+        {"beyond the look-ahead", {0, 0, 300}, 0, 100},
+        {"behind", {0, 0, -20}, 0, 100},
+        {"running against the way", {0, 0, 30}, 180, 100},
+        {"beside the way", {30, 0, 30}, 0, 100},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MakeOpponent();
+        engine::SceneObject* piece = engine::CreateSceneObject("Zone");
+        piece->transform().SetPosition(row.piece);
+        piece->transform().SetRotation(engine::Euler(0, row.yaw, 0));
+        piece->Add<Vanta::Brakezone>()->targetSpeed = 20;
+        Frames(2);
+        EXPECT_NEAR(OpponentControlProbe::requiredSpeed(*ai), row.required, 0.2f);
+        engine::DestroyImmediate(piece);
+        engine::DestroyImmediate(racer);
+        engine::DestroyImmediate(&target->sceneObject());
+    }
+}
+
 TEST_F(OpponentControlTest, AKnockedOutRacerAimsForTheDefaultBrakeSpeed) {
     MakeOpponent();
     stats->knockedOut = true;
