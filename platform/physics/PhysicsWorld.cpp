@@ -117,7 +117,14 @@ private:
 // --- set-up ---------------------------------------------------------------------------
 
 World::World() {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // The library's pools of contact manifolds and pair algorithms hold 4096 of each by
+    // default, 4.4 MB written through before the first race. A full grid of 100 racers keeps
+    // about 510 manifolds and 900 algorithms at its busiest (20 racers 130 and 230); what
+    // would outgrow the pools comes from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 768;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1536;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
