@@ -270,6 +270,7 @@ void World::RebuildBody(BodyState& b) {
     if (!b.solids.empty()) b.compound->calculateLocalInertia(mass, inertia);
     b.body->setCollisionShape(b.solids.empty() ? EmptyShape() : b.compound.get());
     b.body->setMassProps(kinematic ? 0.f : mass, kinematic ? btVector3(0, 0, 0) : inertia);
+    b.freeInvInertia = b.body->getInvInertiaDiagLocal();
     int flags = b.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -333,8 +334,23 @@ void World::ApplySettings(BodyState& b) {
     using RC = BodyLocks;
     b.body->setLinearFactor(btVector3((k & RC::LockPositionX) ? 0.f : 1.f, (k & RC::LockPositionY) ? 0.f : 1.f,
                                       (k & RC::LockPositionZ) ? 0.f : 1.f));
-    b.body->setAngularFactor(btVector3((k & RC::LockRotationX) ? 0.f : 1.f, (k & RC::LockRotationY) ? 0.f : 1.f,
-                                       (k & RC::LockRotationZ) ? 0.f : 1.f));
+    // Rotation locks hold the body's own axes, whichever way it heads: a bike keeps its roll
+    // about its own forward axis and still pitches over a crest heading any way. An endless
+    // inertia about a locked axis does that exactly in the solver (Bullet keeps the inertia
+    // diagonal in body axes), where its angular factor would hold world axes.
+    const btVector3& inv = b.freeInvInertia;
+    b.body->setAngularFactor(btVector3(1, 1, 1));
+    b.body->setInvInertiaDiagLocal(btVector3((k & RC::LockRotationX) ? 0.f : inv.x(),
+                                             (k & RC::LockRotationY) ? 0.f : inv.y(),
+                                             (k & RC::LockRotationZ) ? 0.f : inv.z()));
+    // With a spin that has no part about the locked axis, the gyroscopic torque only acts
+    // about that axis, where the lock takes it; Bullet's own term would leak into it.
+    const int gyro = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                     BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    int flags = b.body->getFlags() & ~gyro;
+    if ((k & RC::LockRotation) == 0) flags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+    b.body->setFlags(flags);
+    b.body->updateInertiaTensor();
 }
 
 void World::PlaceBodyFromTransform(BodyState& b) {
@@ -343,6 +359,8 @@ void World::PlaceBodyFromTransform(BodyState& b) {
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
     b.transformChange = t.changeCount();
+    // Locked axes turn with the body.
+    if (b.constraints & BodyLocks::LockRotation) b.body->updateInertiaTensor();
     if (b.inWorld) world->updateSingleAabb(b.body.get());
     Wake(b);
 }
@@ -444,13 +462,15 @@ void World::PreStep(float dt) {
             // A kinematic body travels there during the step (and pushes what it meets);
             // a dynamic one is put there.
             if (!b.kinematic) b.body->setInterpolationWorldTransform(pose);
+            if (b.constraints & BodyLocks::LockRotation) b.body->updateInertiaTensor();
             b.moveP = b.moveR = false;
             world->updateSingleAabb(b.body.get());
             Wake(b);
         }
         if (!b.kinematic && b.body->isActive()) {
             btVector3 v = b.body->getLinearVelocity() * (1.f / (1.f + b.drag * dt));
-            btVector3 w = b.body->getAngularVelocity() * (1.f / (1.f + b.angularDrag * dt));
+            // A spin written by hand about a locked axis is dropped here.
+            btVector3 w = WithoutLockedSpin(b, b.body->getAngularVelocity()) * (1.f / (1.f + b.angularDrag * dt));
             b.body->setLinearVelocity(v);
             b.body->setAngularVelocity(w);
         }

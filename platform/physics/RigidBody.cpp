@@ -7,6 +7,7 @@ namespace engine {
 
 using physics_detail::FromBt;
 using physics_detail::ToBt;
+using physics_detail::WithoutLockedSpin;
 
 namespace {
 
@@ -126,8 +127,8 @@ void RigidBody::AddTorque(const Vector3& torque, ForceMode mode) {
         case ForceMode::Force: b->applyTorqueImpulse(t * dt); break;
         case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
         // Angular accelerations and velocity changes ignore the inertia, as their names say.
-        case ForceMode::Acceleration: b->setAngularVelocity(b->getAngularVelocity() + t * dt * b->getAngularFactor()); break;
-        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + t * b->getAngularFactor()); break;
+        case ForceMode::Acceleration: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state_, t * dt)); break;
+        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state_, t)); break;
     }
     b->activate(true);
 }

@@ -123,6 +123,8 @@ struct BodyState {
     float mass = -1, drag = 0, angularDrag = 0;
     bool kinematic = false, useGravity = true, automaticCom = true;
     int constraints = 0;
+    // Inverse inertia about the body's own axes before its rotation locks are applied.
+    btVector3 freeInvInertia{0, 0, 0};
     Vector3 com{0, 0, 0};  // centre of mass in the object's frame (scaled)
     // Pending moves.
     bool moveP = false, moveR = false;
@@ -136,6 +138,20 @@ struct BodyState {
     // The track triangles around its wheel rays.
     NearbyTriangles nearby;
 };
+
+// Rotation locks hold the body's own axes: takes out of `w` its parts about the locked ones.
+inline btVector3 WithoutLockedSpin(const BodyState& b, btVector3 w) {
+    const int k = b.constraints & BodyLocks::LockRotation;
+    if (k == 0) return w;
+    const btMatrix3x3& axes = b.body->getWorldTransform().getBasis();
+    const int bits[3] = {BodyLocks::LockRotationX, BodyLocks::LockRotationY, BodyLocks::LockRotationZ};
+    for (int i = 0; i < 3; ++i)
+        if (k & bits[i]) {
+            const btVector3 axis = axes.getColumn(i);
+            w -= axis * w.dot(axis);
+        }
+    return w;
+}
 
 // Which collider a Bullet shape stands for (nullptr for compounds and generated parts).
 inline ShapeState* ColliderOfShape(const btCollisionShape* shape) {

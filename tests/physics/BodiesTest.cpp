@@ -1,5 +1,7 @@
 // Rigid bodies, layers, triggers, collisions, ray casts and kinematic moves.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/physics/RayFan.h"
@@ -336,6 +338,67 @@ TEST_F(Bodies, FrozenRotationStaysFrozen) {
     Steps(5);
     EXPECT_NEAR(rb->angularVelocity().z, 0.f, 1e-5f);
     EXPECT_GT(std::fabs(rb->angularVelocity().x), 0.1f);
+}
+
+// The bike's roll lock holds its own forward axis: heading along X it pitches as it does
+// heading along Z, and whichever way it heads a roll impulse or a roll rate written by hand
+// leaves it upright.
+TEST_F(Bodies, RollLockHoldsTheBodysOwnAxisWhicheverWayItHeads) {
+    struct Case {
+        const char* what;
+        Vector3 impulse;      // about the bike's own axes (x right, z forward)
+        Vector3 writtenSpin;  // body axes, written by hand with the impulse
+    };
+    const Case cases[] = {
+        {"pitch impulse", {60, 0, 0}, {0, 0, 0}},
+        {"roll impulse", {0, 0, 60}, {0, 0, 0}},
+        {"pitch and roll impulses", {60, 0, 60}, {0, 0, 0}},
+        {"roll rate written by hand", {0, 0, 0}, {0, 0, 1.5f}},
+    };
+    const float headings[] = {0.f, 90.f, 45.f};
+    struct Placed {
+        Rig bike;
+        Quaternion turned;
+    };
+    std::vector<Placed> bikes;  // case by case, heading by heading, far apart in the air
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (size_t h = 0; h < std::size(headings); ++h) {
+            const Quaternion turned = AngleAxis(headings[h], Vector3(0, 1, 0));
+            bikes.push_back({Bike({10.f * h, 50.f + 10.f * i, 0}, turned), turned});
+            bikes.back().bike.body->useGravity = false;
+        }
+    Steps(1);
+    for (size_t i = 0; i < bikes.size(); ++i) {
+        const Case& c = cases[i / std::size(headings)];
+        RigidBody* rb = bikes[i].bike.body;
+        rb->AddRelativeTorque(c.impulse, ForceMode::Impulse);
+        if (c.writtenSpin != Vector3(0, 0, 0)) rb->SetAngularVelocity(bikes[i].turned * c.writtenSpin);
+    }
+    Steps(30);
+    for (size_t i = 0; i < bikes.size(); ++i) {
+        const Case& c = cases[i / std::size(headings)];
+        SCOPED_TRACE(std::string(c.what) + ", heading " + std::to_string(headings[i % std::size(headings)]));
+        RigidBody* rb = bikes[i].bike.body;
+        const Quaternion q = rb->rotation();
+        const Vector3 spin = Inverse(q) * rb->angularVelocity();
+        const Vector3 forward = q * Vector3(0, 0, 1), right = q * Vector3(1, 0, 0);
+        const float pitch = std::asin(std::clamp(-forward.y, -1.f, 1.f));
+        // Upright: the right axis stays level and nothing spins about the forward axis.
+        EXPECT_NEAR(right.y, 0.f, 1e-4f);
+        EXPECT_NEAR(spin.z, 0.f, 1e-4f);
+        if (c.impulse.x != 0) {
+            EXPECT_GT(spin.x, 0.1f);
+            EXPECT_GT(pitch, 0.05f);
+        } else {
+            EXPECT_NEAR(Magnitude(spin), 0.f, 1e-4f);
+            EXPECT_NEAR(pitch, 0.f, 1e-4f);
+        }
+        // The same response whichever way it heads.
+        const size_t first = i - i % std::size(headings);
+        const Quaternion q0 = bikes[first].bike.body->rotation();
+        EXPECT_NEAR(Magnitude(spin - Inverse(q0) * bikes[first].bike.body->angularVelocity()), 0.f, 1e-3f);
+        EXPECT_NEAR(pitch, std::asin(std::clamp(-(q0 * Vector3(0, 0, 1)).y, -1.f, 1.f)), 1e-3f);
+    }
 }
 
 TEST_F(Bodies, CenterOfMassSetAtRunTimeKeepsThePose) {

@@ -69,8 +69,8 @@ protected:
                        position, rotation);
     }
     // 250 kg bike with its roll locked the way the game's bike locks it.
-    Rig Bike(engine::Vector3 position = {0, 0.75f, 0}) {
-        Rig rig = Vehicle(250, {{0, 0, 0.7f}, {0, 0, -0.7f}}, {0.3f, 0.4f, 1.6f}, position);
+    Rig Bike(engine::Vector3 position = {0, 0.75f, 0}, engine::Quaternion rotation = {1, 0, 0, 0}) {
+        Rig rig = Vehicle(250, {{0, 0, 0.7f}, {0, 0, -0.7f}}, {0.3f, 0.4f, 1.6f}, position, rotation);
         rig.body->constraints = engine::BodyLocks::LockRotationZ;
         for (auto* w : rig.wheels) {
             w->radius = 0.35f;
