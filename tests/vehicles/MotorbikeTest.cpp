@@ -417,10 +417,12 @@ TEST_F(MotorbikeTest, ReplayPlaybackKeepsTheRecordedChassisLean) {
     Frames(25);
     b->motorInput = 1.f;
     Frames(100);
-    b->steerInput = 1.f;
+    // A lean short of its limit, so that the controller's hand shows once playback ends.
+    b->steerInput = 0.1f;
     b->motorInput = 0.3f;
     Frames(20);
     ASSERT_LT(b->lean, -1.f);
+    ASSERT_GT(b->lean, -b->maxLeanAngle + 1.f);
 
     auto* replay = engine::CreateSceneObject("ReplayManager")->Add<Vanta::ReplayManager>();
     replay->replayState = Vanta::ReplayManager::ReplayState::Playing;
