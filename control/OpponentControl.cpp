@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
@@ -25,13 +24,6 @@ constexpr float kRespawnGrace = 3.f;      // s of ignored collisions after a res
 constexpr float kNitroDuration = 5.f;     // s of nitro fired at a nitro spot
 constexpr float kSweepDelay = 1.f;        // s after start before the first sensor sweep
 constexpr float kSweepInterval = 0.1f;    // s between sweeps
-// A brake zone ahead is braked for along a curve of this deceleration (m/s², about what every
-// vehicle holds from 100 km/h), from this far ahead (m), when it lies this close to the
-// vehicle's way (m) and runs its way; its pieces are measured from their near ends (m).
-constexpr float kZoneBraking = 10.f;
-constexpr float kZoneLookAhead = 250.f;
-constexpr float kZoneOffWay = 20.f;
-constexpr float kZoneHalfPiece = 8.f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -45,7 +37,6 @@ void OpponentControl::OnCreate() {
 }
 
 void OpponentControl::OnFirstFrame() {
-    for (Brakezone* zone : engine::Scene::FindAll<Brakezone>()) brakeZones.emplace_back(zone);
     SetDifficulty(difficulty);
     RandomizeAIBehaviour();
     CallEvery([this] { Sensors(); }, kSweepDelay, kSweepInterval, "Sensors");
@@ -100,7 +91,12 @@ void OpponentControl::NavigateAI() {
     if (!target) return;  // no path point yet: nothing to steer toward
     engine::Transform& self = transform();
 
-    // The steering goal: the path point, moved sideways by the wander or the overtake.
+    // Caution: slow down when the path bends away from the nose or the vehicle spins.
+    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
+    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
+    cautionRequired = engine::InverseLerp(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
+    requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
+
     const float time = engine::Clock::now();
     float lateral;
     if (aiState == AiState::Overtaking) {
@@ -109,22 +105,6 @@ void OpponentControl::NavigateAI() {
         lateral = maxWanderDistance * (2.f * engine::PerlinNoise(time * wanderRate, randomValue) - 1.f);
     }
     offsetTargetPos = target->position() + target->right() * lateral;
-    steerVector = self.InverseTransformPoint(offsetTargetPos);
-    targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
-
-    // Caution: slow down when the path bends away from the nose, when the goal lies far off
-    // it (a racer pushed wide of its line must turn hard to get back, though the path ahead
-    // may already run parallel to its nose), or when the vehicle spins.
-    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
-    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
-    cautionRequired =
-        engine::InverseLerp(0.f, cautionAngle, std::max({spinningAngle, aproachingAngle, std::fabs(targetAngle)}));
-    // The caution speed is a share of what the vehicle can do. A brake zone's speed (or a
-    // knocked-out racer's) already is the pace for its bend, so it caps the goal; taking the
-    // share of it as well crawled through a hairpin at a third of the zone's speed.
-    const float vehicleTop = vehicle ? vehicle->topSpeed : topSpeed;
-    requiredSpeed = std::min(topSpeed, engine::Lerp(vehicleTop, vehicleTop * cautionSpeed, cautionRequired));
-    requiredSpeed = std::min(requiredSpeed, SpeedForBrakeZonesAhead());
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
     throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
@@ -132,36 +112,11 @@ void OpponentControl::NavigateAI() {
     const float fluctuation = engine::PerlinNoise(time * accelerationFluctationRate, randomValue);
     throttle *= 1.f - accelerationWander + fluctuation * accelerationWander;
 
+    steerVector = self.InverseTransformPoint(offsetTargetPos);
+    targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
     newSteer = engine::Clamp(targetAngle * steerSensitivity, -1.f, 1.f) * engine::Sign(currentSpeed);
 
     FeedInput(throttle, throttle, newSteer);
-}
-
-// A brake zone tells its speed only once the vehicle is inside, and a zone's start lies
-// nearer its bend than a fast vehicle needs to brake: from the top of a straight it went in
-// far too fast and off at the bend. So the zones ahead are braked for in time, along a
-// braking curve down to each zone's speed at its start.
-float OpponentControl::SpeedForBrakeZonesAhead() const {
-    float limit = std::numeric_limits<float>::max();
-    if (!vehicle) return limit;
-    const float unit = vehicle->speedUnitFactor();
-    const engine::Transform& self = transform();
-    const Vector3 position = self.position();
-    const Vector3 forward = self.forward();
-    for (const engine::Ref<Brakezone>& zone : brakeZones) {
-        if (!zone) continue;
-        const engine::Transform& piece = zone->transform();
-        const Vector3 toPiece = piece.position() - position;
-        const float along = engine::Dot(toPiece, forward);
-        if (along <= 0.f || along > kZoneLookAhead) continue;
-        // A zone beside the way or running across or against it belongs to another part of the track.
-        if (engine::Dot(piece.forward(), forward) < 0.5f || engine::Magnitude(toPiece - forward * along) > kZoneOffWay)
-            continue;
-        const float zoneSpeed = zone->targetSpeed / unit;  // m/s
-        const float distance = std::max(0.f, along - kZoneHalfPiece);
-        limit = std::min(limit, std::sqrt(zoneSpeed * zoneSpeed + 2.f * kZoneBraking * distance) * unit);
-    }
-    return limit;
 }
 
 void OpponentControl::FeedInput(float motor, float brake, float steer) {

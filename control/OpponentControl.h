@@ -19,7 +19,6 @@ class RigidBody;
 
 namespace Vanta {
 
-class Brakezone;
 class Statistics;
 class VehicleController;
 
@@ -100,10 +99,7 @@ private:
                     bool& flag, float avoidance);
 
     engine::RayFan sensorRays;  // what lies around, gathered once per sweep
-    float SpeedForBrakeZonesAhead() const;
-
     float accelerationFluctationRate = 0.5f;  // speed of the throttle fluctuation noise
-    std::vector<engine::Ref<Brakezone>> brakeZones;  // the track's, found at the start
 
     AiState aiState = AiState::FollowingPath;
     engine::Ref<Statistics> stats;

@@ -141,7 +141,6 @@ TEST_F(OpponentControlTest, WithoutARaceRecordThePhysicsStepWritesNothing) {
 TEST_F(OpponentControlTest, CautionInBendsAndSpinsLowersTheRequiredSpeed) {
     struct Row {
         const char* what;
-        float goal;       // bearing of the steering goal off the nose, degrees
         float pathYaw;    // the path's direction at the look-ahead point, against the vehicle's
         float spin;       // yaw rate, rad/s
         float speed;      // current speed, display units
@@ -149,21 +148,18 @@ TEST_F(OpponentControlTest, CautionInBendsAndSpinsLowersTheRequiredSpeed) {
         float motor, brake;
     };
     const Row rows[] = {
-        {"straight, from rest", 0, 0, 0, 0, 100, 1, 0},
-        {"straight, just below top speed", 0, 0, 0, 99.5f, 100, 0.5f, 0},
-        {"straight, just above top speed", 0, 0, 0, 100.4f, 100, 0, 0.4f},
-        {"half caution at 22.5 degrees", 0, 22.5f, 0, 64.5f, 65, 0.5f, 0},
-        {"full caution at 45 degrees", 0, -45, 0, 29.5f, 30, 0.5f, 0},
-        {"full caution past 45 degrees", 0, 90, 0, 30.5f, 30, 0, 0.5f},
-        {"full caution at a spin of 1.5 rad/s", 0, 0, 1.5f, 30.5f, 30, 0, 0.5f},
-        // Wide of its line with the path ahead parallel to the nose: the turn back is a bend.
-        {"half caution with the goal 22.5 degrees off the nose", -22.5f, 0, 0, 64.5f, 65, 0.5f, 0},
-        {"full caution with the goal 60 degrees off the nose", 60, 0, 0, 30.5f, 30, 0, 0.5f},
+        {"straight, from rest", 0, 0, 0, 100, 1, 0},
+        {"straight, just below top speed", 0, 0, 99.5f, 100, 0.5f, 0},
+        {"straight, just above top speed", 0, 0, 100.4f, 100, 0, 0.4f},
+        {"half caution at 22.5 degrees", 22.5f, 0, 64.5f, 65, 0.5f, 0},
+        {"full caution at 45 degrees", -45, 0, 29.5f, 30, 0.5f, 0},
+        {"full caution past 45 degrees", 90, 0, 30.5f, 30, 0, 0.5f},
+        {"full caution at a spin of 1.5 rad/s", 0, 1.5f, 30.5f, 30, 0, 0.5f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         MakeOpponent();
-        AimAt(row.goal, row.pathYaw);
+        AimAt(0, row.pathYaw);
         vehicle->currentSpeed = row.speed;
         racer->Get<engine::RigidBody>()->SetAngularVelocity({0, row.spin, 0});
         Frames(2);
@@ -262,18 +258,6 @@ TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
     EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
-    // The zone's speed is the pace for its bend: full caution there does not cut it to a
-    // third, it keeps the lower of the zone's speed and the vehicle's own caution speed.
-    AimAt(0, 90);
-    Frames(2);
-    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
-    zone->Get<Vanta::Brakezone>()->targetSpeed = 50;
-    ai->OnInsideTrigger(*volume);
-    Frames(2);
-    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 30.f);
-    AimAt(0, 0);
-    zone->Get<Vanta::Brakezone>()->targetSpeed = 20;
-    ai->OnInsideTrigger(*volume);
 
     ai->OnLeaveTrigger(*volume);
     Frames(2);
@@ -284,46 +268,11 @@ TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
 }
 
-// A zone's speed is known only inside it, so the zones ahead on the way are braked for in
-// time: along a 10 m/s² braking curve down to the zone's speed at its near end.
-TEST_F(OpponentControlTest, BrakeZonesAheadOnTheWayAreBrakedForInTime) {
-    const struct {
-        const char* what;
-        Vector3 piece;   // centre of a zone piece 15 m long, top speed 100, zone speed 20
-        float yaw;       // the piece's direction, degrees against the vehicle's
-        float required;  // expected required speed
-    } rows[] = {
-        {"its near end reached", {0, 0, 8}, 0, 20},
-        {"50 m before its near end", {0, 0, 58}, 0, 73.5f},
-        {"60 m before, a little aside and askew", {5, 0, 68}, 15, 80.f},
-        {"beyond the look-ahead", {0, 0, 300}, 0, 100},
-        {"behind", {0, 0, -20}, 0, 100},
-        {"running against the way", {0, 0, 30}, 180, 100},
-        {"beside the way", {30, 0, 30}, 0, 100},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        MakeOpponent();
-        engine::SceneObject* piece = engine::CreateSceneObject("Zone");
-        piece->transform().SetPosition(row.piece);
-        piece->transform().SetRotation(engine::Euler(0, row.yaw, 0));
-        piece->Add<Vanta::Brakezone>()->targetSpeed = 20;
-        Frames(2);
-        EXPECT_NEAR(OpponentControlProbe::requiredSpeed(*ai), row.required, 0.2f);
-        engine::DestroyImmediate(piece);
-        engine::DestroyImmediate(racer);
-        engine::DestroyImmediate(&target->sceneObject());
-    }
-}
-
 TEST_F(OpponentControlTest, AKnockedOutRacerAimsForTheDefaultBrakeSpeed) {
     MakeOpponent();
     stats->knockedOut = true;
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 50.f);
-    AimAt(0, 90);  // in a bend it slows to the vehicle's caution speed, below the 50
-    Frames(2);
-    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 30.f);
 }
 
 // ---------------------------------------------------------------------------------------------
