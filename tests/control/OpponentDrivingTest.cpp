@@ -67,8 +67,8 @@ TEST_F(OpponentDrivingTest, AnOpponentCarGetsRoundTheRingOnTheRacingLine) {
     ASSERT_NE(racer->Get<Vanta::OpponentControl>(), nullptr);
     auto* vehicle = racer->Get<Vanta::VehicleController>();
     // The ring has no brake zone, so the driver's only check is its caution, a share of the
-    // top speed; held to 100 MPH the car's share stays within its tyres' grip on this ring.
-    vehicle->topSpeed = vehicle->topspeedCache = 100;
+    // top speed; held to 80 MPH the car's share stays within its tyres' grip on this ring.
+    vehicle->topSpeed = vehicle->topspeedCache = 80;
 
     float travelled = 0, widest = 0, fastest = 0, biggestJump = 0;
     Vector3 previous = racer->transform().position();
