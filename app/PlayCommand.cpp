@@ -12,6 +12,7 @@
 #include "app/RaceReplay.h"
 #include "app/Session.h"
 #include "control/MobileControlManager.h"
+#include "app/Autopilot.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
@@ -51,7 +52,10 @@ void KeepComputerDriving(engine::Ref<Vanta::Statistics>& player) {
     auto* human = player->Get<Vanta::PlayerControl>();
     if (human && human->enabled()) {
         player->AIMode();
-        if (auto* ai = player->Get<Vanta::OpponentControl>()) ai->SetDifficulty(RaceManager::instance->aiDifficulty);
+        if (auto* ai = player->Get<Vanta::OpponentControl>()) {
+            DriveAsItsOpponentDoes(*ai);
+            ai->SetDifficulty(RaceManager::instance->aiDifficulty);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/JsonText.h"
 #include "app/RacePlot.h"
 #include "app/RaceReplay.h"
+#include "app/Autopilot.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
@@ -446,7 +447,10 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
             auto* human = playerStats->Get<Vanta::PlayerControl>();
             if (human && human->enabled()) {
                 playerStats->AIMode();
-                if (auto* ai = playerStats->Get<Vanta::OpponentControl>()) ai->SetDifficulty(rm->aiDifficulty);
+                if (auto* ai = playerStats->Get<Vanta::OpponentControl>()) {
+                    DriveAsItsOpponentDoes(*ai);
+                    ai->SetDifficulty(rm->aiDifficulty);
+                }
             }
         }
         recorder.Frame();

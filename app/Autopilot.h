@@ -1,0 +1,17 @@
+#pragma once
+// The computer at the wheel of the player's vehicle (headless races, --autopilot, and a race
+// that carries on after the finish).
+
+namespace Vanta {
+class OpponentControl;
+}
+
+namespace app {
+
+// The track's computer opponents drive a vehicle with their own settings (ray heights, how
+// much speed they keep at full caution); the computer driving the player's vehicle takes the
+// settings of the opponent built on that vehicle, so that the player's seat is not driven
+// worse than the rest of the field. Without such an opponent the driver keeps its defaults.
+void DriveAsItsOpponentDoes(Vanta::OpponentControl& driver);
+
+}  // namespace app
