@@ -10,24 +10,14 @@
 
 namespace engine::physics_detail {
 
-namespace {
-
-bool Inside(const btVector3& lo, const btVector3& hi, const btVector3& boxLo, const btVector3& boxHi) {
-    return lo.x() >= boxLo.x() && lo.y() >= boxLo.y() && lo.z() >= boxLo.z() && hi.x() <= boxHi.x() &&
-           hi.y() <= boxHi.y() && hi.z() <= boxHi.z();
-}
-
-}  // namespace
-
 bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3& origin, const Vector3& direction,
                               float maxDistance, int casterLayer, RayHit& hit) {
     // The same ray as the world query's, to the bit.
     btVector3 from, to;
     float reach = 0;
     if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
-    btVector3 rayLo = from, rayHi = from;
-    rayLo.setMin(to);
-    rayHi.setMax(to);
+    btVector3 rayLo, rayHi;
+    SegmentBox(from, to, rayLo, rayHi);
 
     // Boxes to gather for: the ray and the body, so that its other wheels' rays fall inside.
     auto around = [&](float margin, btVector3& lo, btVector3& hi) {
@@ -40,34 +30,29 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         lo -= btVector3(margin, margin, margin);
         hi += btVector3(margin, margin, margin);
     };
-    if (epoch_ != world.staticEpoch || !Inside(rayLo, rayHi, boxLo_, boxHi_)) {
+    if (epoch_ != world.staticEpoch || !BoxWithin(rayLo, rayHi, boxLo_, boxHi_)) {
         btVector3 lo, hi;
         around(kMargin, lo, hi);
         Refresh(world, lo, hi);
     }
-    if (othersStep_ != world.steps || !Inside(rayLo, rayHi, othersLo_, othersHi_)) {
+    if (othersStep_ != world.steps || !BoxWithin(rayLo, rayHi, othersLo_, othersHi_)) {
         btVector3 lo, hi;
         around(1.f, lo, hi);
         GatherOthers(world, self, lo, hi);
     }
 
     RayCallback cb(from, to, QueryFilter{&world, Layers::kAllLayers, false, &self, casterLayer, nullptr});
-    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
-    const BroadphaseRay broadphaseRay(from, to);
+    const GatheredRay ray(from, to);
     for (const btCollisionObject* o : others_) {
         if (cb.m_closestHitFraction == 0) break;
-        if (!cb.filter.ObjectMayHit(o)) continue;
-        if (!broadphaseRay.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) continue;
-        btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                        o->getWorldTransform(), cb);
+        ray.Test(o, cb);
     }
     for (const MeshRange& m : meshes_) {
         if (cb.m_closestHitFraction == 0) break;
         if (!cb.filter.ObjectMayHit(m.object)) continue;
         const btVector3 localFrom = m.toLocal * from, localTo = m.toLocal * to;
-        btVector3 lo = localFrom, hi = localFrom;
-        lo.setMin(localTo);
-        hi.setMax(localTo);
+        btVector3 lo, hi;
+        SegmentBox(localFrom, localTo, lo, hi);
         TriangleRay tr(localFrom, localTo, cb, m.object);
         tr.m_hitFraction = cb.m_closestHitFraction;
         for (size_t i = m.first, end = m.first + m.count; i < end; ++i) {
@@ -131,10 +116,7 @@ void NearbyTriangles::GatherOthers(World& world, const BodyState& self, const bt
         Others(std::vector<const btCollisionObject*>& out, const btCollisionObject* self) : out(out), self(self) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == self || IsStaticMesh(o)) return true;
-            auto* owner = static_cast<const Owner*>(o->getUserPointer());
-            if (!owner || (owner->kind == Owner::kCollider && owner->collider->key.trigger)) return true;
-            out.push_back(o);
+            if (o != self && TestedOneByOne(o)) out.push_back(o);
             return true;
         }
         std::vector<const btCollisionObject*>& out;

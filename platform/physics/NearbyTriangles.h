@@ -29,11 +29,6 @@ struct CachedTriangle {
     void Set(const btVector3* vertices, int partId, int triangleIndex);
 };
 
-inline bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
-    return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
-           aHi.z() >= bLo.z();
-}
-
 class NearbyTriangles {
 public:
     // The closest solid hit of the ray, as Queries::CastRay gives with self skipped and

@@ -7,6 +7,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/TriangleGrid.h"
 
 namespace engine::physics_detail {
 
@@ -112,6 +113,25 @@ bool BroadphaseRay::Crosses(const btBroadphaseProxy* proxy) const {
     const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
     btScalar tmin = 1;
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
+}
+
+void SegmentBox(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
+    lo = from;
+    hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+}
+
+bool TestedOneByOne(const btCollisionObject* o) {
+    auto* owner = static_cast<const Owner*>(o->getUserPointer());
+    return owner && !(owner->kind == Owner::kCollider && owner->collider->key.trigger) && !IsStaticMesh(o);
+}
+
+void GatheredRay::Test(const btCollisionObject* o, RayCallback& cb) const {
+    if (!cb.filter.ObjectMayHit(o)) return;
+    if (!broadphase.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) return;
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                    o->getWorldTransform(), cb);
 }
 
 bool RayMayHit(const btCollisionObject* o, const btVector3& from) {

@@ -70,6 +70,33 @@ struct BroadphaseRay {
     btScalar lambdaMax;
 };
 
+// The box a ray's segment spans, and boxes against boxes.
+void SegmentBox(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi);
+inline bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
+    return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
+           aHi.z() >= bLo.z();
+}
+inline bool BoxWithin(const btVector3& lo, const btVector3& hi, const btVector3& boxLo, const btVector3& boxHi) {
+    return lo.x() >= boxLo.x() && lo.y() >= boxLo.y() && lo.z() >= boxLo.z() && hi.x() <= boxHi.x() &&
+           hi.y() <= boxHi.y() && hi.z() <= boxHi.z();
+}
+
+// Rays cast from what a box query gathered (the wheel rays' and the sensors' sweeps) test
+// the bodies and solid colliders one by one: never triggers, which do not stop these rays,
+// nor the track's meshes, whose triangles are tested from caches.
+bool TestedOneByOne(const btCollisionObject* o);
+
+// One gathered object against the ray, as the world query would meet it: the callback's
+// filter, the broadphase's own box test, then the exact test.
+struct GatheredRay {
+    GatheredRay(const btVector3& from, const btVector3& to)
+        : from(from), fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to), broadphase(from, to) {}
+    void Test(const btCollisionObject* o, RayCallback& cb) const;
+    btVector3 from;
+    btTransform fromT, toT;
+    BroadphaseRay broadphase;
+};
+
 class Queries {
 public:
     explicit Queries(World& world) : world_(world) {}

@@ -22,9 +22,8 @@ void RayFan::Gather(const Vector3& centre, float reach, int layerMask) {
         explicit Collect(std::vector<Gathered>& out) : out(out) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            auto* owner = static_cast<const Owner*>(o->getUserPointer());
-            // Triggers never stop these rays; the track's meshes are tested from the triangle grid.
-            if (!owner || (owner->kind == Owner::kCollider && owner->collider->key.trigger) || IsStaticMesh(o)) return true;
+            // The track's meshes are tested from the triangle grid.
+            if (!TestedOneByOne(o)) return true;
             Gathered& g = out.emplace_back();
             g.object = o;
             const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
@@ -49,18 +48,14 @@ bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hi
     btVector3 from, to;
     float reach = 0;
     if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
-    btVector3 rayLo = from, rayHi = from;
-    rayLo.setMin(to);
-    rayHi.setMax(to);
+    btVector3 rayLo, rayHi;
+    SegmentBox(from, to, rayLo, rayHi);
     const bool fresh = gathered_ && step_ == w->steps && staticEpoch_ == w->staticEpoch && memberEpoch_ == w->members.epoch();
-    const btVector3 lo = ToBt(lo_), hi = ToBt(hi_);
-    const bool inside = rayLo.x() >= lo.x() && rayLo.y() >= lo.y() && rayLo.z() >= lo.z() && rayHi.x() <= hi.x() &&
-                        rayHi.y() <= hi.y() && rayHi.z() <= hi.z();
-    if (!fresh || !inside) return Physics::CastRay(origin, direction, hit, maxDistance, layerMask_, false);
+    if (!fresh || !BoxWithin(rayLo, rayHi, ToBt(lo_), ToBt(hi_)))
+        return Physics::CastRay(origin, direction, hit, maxDistance, layerMask_, false);
 
     RayCallback cb(from, to, QueryFilter{w, layerMask_, false, nullptr, -1, nullptr});
-    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
-    const BroadphaseRay broadphaseRay(from, to);
+    const GatheredRay ray(from, to);
     // A ray whose box misses an object's broadphase box by more than rounding cannot cross it;
     // closer ones get the broadphase's own test.
     constexpr float kPad = 0.001f;
@@ -69,10 +64,7 @@ bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hi
         if (rayLo.x() > g.hi[0] + kPad || rayHi.x() < g.lo[0] - kPad || rayLo.y() > g.hi[1] + kPad ||
             rayHi.y() < g.lo[1] - kPad || rayLo.z() > g.hi[2] + kPad || rayHi.z() < g.lo[2] - kPad)
             continue;
-        auto* o = static_cast<btCollisionObject*>(const_cast<void*>(g.object));
-        if (!cb.filter.ObjectMayHit(o)) continue;
-        if (!broadphaseRay.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) continue;
-        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+        ray.Test(static_cast<const btCollisionObject*>(g.object), cb);
     }
     if (cb.m_closestHitFraction > 0) w->staticTriangles.CastRay(*w, from, to, cb);
     if (!cb.hasHit() || !cb.collider) return false;
