@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/RaceRunner.h"
+#include "bench/BenchRace.h"
 #include "platform/core/Core.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
@@ -58,24 +59,14 @@ void BM_RaceAllocationsPerFrame(benchmark::State& state) {
         return;
     }
     const int racers = static_cast<int>(state.range(0));
-    setenv("VANTA_CONTENT", VANTA_SOURCE_DIR "/content", 0);
-    const auto store = std::filesystem::temp_directory_path() / ("vanta_race_allocations_" + std::to_string(racers) + ".db");
+    const auto store = bench::BenchStore("vanta_race_allocations", racers);
     long long counted = 0, frames = 0;
     for (auto _ : state) {
-        std::filesystem::remove(store);
         app::RaceOptions o;
-        o.session.storePath = store.string();
-        o.session.quietLog = true;
-        o.trackName = "Track1Bench";
-        o.laps = 3;
         std::string error;
-        for (const std::string& spec : {"RaceManager.totalRacers=" + std::to_string(racers), std::string("RaceManager.totalLaps=3")}) {
-            app::FieldOverride f;
-            if (!app::ParseOverride(spec, f, error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            o.overrides.push_back(f);
+        if (!bench::BenchRaceOptions(racers, store, o, error)) {
+            state.SkipWithError(error.c_str());
+            return;
         }
         // Steady racing: from ten seconds after the start to the first finish. What this
         // look at the race allocates itself is taken off.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/RaceRunner.h"
+#include "bench/BenchRace.h"
 #include "platform/core/Timings.h"
 
 using namespace engine;
@@ -64,25 +65,15 @@ std::string PartOf(const std::string& name) {
 
 void BM_RacePartsPerRacerStep(benchmark::State& state) {
     const int racers = static_cast<int>(state.range(0));
-    setenv("VANTA_CONTENT", VANTA_SOURCE_DIR "/content", 0);
-    const auto store = std::filesystem::temp_directory_path() / ("vanta_race_parts_" + std::to_string(racers) + ".db");
+    const auto store = bench::BenchStore("vanta_race_parts", racers);
     std::map<std::string, double> parts, types;
     double steps = 0, wall = 0;
     for (auto _ : state) {
-        std::filesystem::remove(store);
         app::RaceOptions o;
-        o.session.storePath = store.string();
-        o.session.quietLog = true;
-        o.trackName = "Track1Bench";
-        o.laps = 3;
         std::string error;
-        for (const std::string& spec : {"RaceManager.totalRacers=" + std::to_string(racers), std::string("RaceManager.totalLaps=3")}) {
-            app::FieldOverride f;
-            if (!app::ParseOverride(spec, f, error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            o.overrides.push_back(f);
+        if (!bench::BenchRaceOptions(racers, store, o, error)) {
+            state.SkipWithError(error.c_str());
+            return;
         }
         Timings::Clear();
         Timings::Enable(true);
