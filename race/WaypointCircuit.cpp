@@ -32,6 +32,11 @@ void WaypointCircuit::CachePositionsAndDistances() {
     }
 }
 
+bool WaypointCircuit::DistancesGrow() const {
+    if (ascending_ < 0) ascending_ = std::is_sorted(distances.begin(), distances.end() - 1) ? 1 : 0;
+    return ascending_ == 1;
+}
+
 Vector3 WaypointCircuit::GetRoutePosition(float dist) {
     // A circuit with fewer than two nodes is never cached and has no line to answer with.
     if (distances.size() < 3) return points.empty() ? transform().position() : points.front();
@@ -41,12 +46,10 @@ Vector3 WaypointCircuit::GetRoutePosition(float dist) {
     dist = dist - std::floor(dist / length_) * length_;
 
     const int n = numPoints_;
-    // The first node at or past the distance: found by halving, as every racer asks several
-    // times a frame, where the distances grow along the line (a missing node breaks that).
+    // The first node at or past the distance.
     const int last = static_cast<int>(distances.size()) - 1;
-    if (ascending_ < 0) ascending_ = std::is_sorted(distances.begin(), distances.begin() + last) ? 1 : 0;
     int k = 0;
-    if (ascending_) {
+    if (DistancesGrow()) {
         k = static_cast<int>(std::lower_bound(distances.begin(), distances.begin() + last, dist) - distances.begin());
     } else {
         while (k < last && distances[k] < dist) ++k;
@@ -81,8 +84,12 @@ bool WaypointCircuit::SpanAt(float dist, TrackSpan& out) const {
     const float length = distances.back();
     if (length <= 0) return false;
     dist -= std::floor(dist / length) * length;
-    int k = 0;  // the segment from node k to node k + 1
-    while (k + 1 < n && distances[k + 1] <= dist) ++k;
+    int k = 0;  // the segment from node k to node k + 1: the last node at or before the distance
+    if (DistancesGrow()) {
+        k = static_cast<int>(std::upper_bound(distances.begin() + 1, distances.begin() + n, dist) - distances.begin()) - 1;
+    } else {
+        while (k + 1 < n && distances[k + 1] <= dist) ++k;
+    }
     const float t = std::clamp(engine::InverseLerp(distances[k], distances[k + 1], dist), 0.f, 1.f);
     const TrackSpan& a = spans[k];
     const TrackSpan& b = spans[(k + 1) % n];

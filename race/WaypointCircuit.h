@@ -74,7 +74,10 @@ private:
     int numPoints_ = 0;
     std::vector<engine::Vector3> points;
     float length_ = 0;
-    int ascending_ = -1;  // whether the distances grow along the line: -1 not looked at yet
+    // Whether the distances grow along the line, so that a distance's node is found by
+    // halving (every racer asks several times a frame); a missing node breaks that.
+    bool DistancesGrow() const;
+    mutable int ascending_ = -1;  // DistancesGrow's answer: -1 not looked at yet
     // Scratch of the last interpolation, kept here so queries never allocate.
     int p0n = 0, p1n = 0, p2n = 0, p3n = 0;
     float i = 0;
