@@ -42,9 +42,11 @@ State& S() {
     return s;
 }
 
-}  // namespace
+// ---- the window's calls, as the module carries them out --------------------------------
 
-bool DesktopWindow::DisplayAvailable(std::string* why) {
+bool Capture(const std::string& path);  // Open installs it as the screenshot capturer
+
+bool DisplayAvailable(std::string* why) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
@@ -61,7 +63,7 @@ bool DesktopWindow::DisplayAvailable(std::string* why) {
     return true;
 }
 
-bool DesktopWindow::Open(const WindowOptions& options, std::string& error) {
+bool Open(const WindowOptions& options, std::string& error) {
     State& s = S();
     if (s.window) return true;
     s.options = options;
@@ -136,7 +138,7 @@ bool DesktopWindow::Open(const WindowOptions& options, std::string& error) {
     return true;
 }
 
-void DesktopWindow::Close() {
+void Close() {
     State& s = S();
     if (!s.window) return;
     Screenshot::SetCapturer(nullptr);
@@ -158,24 +160,24 @@ void DesktopWindow::Close() {
     SDL_Quit();
 }
 
-bool DesktopWindow::isOpen() { return S().window != nullptr; }
+bool isOpen() { return S().window != nullptr; }
 
-void DesktopWindow::SetDrawing(bool on) {
+void SetDrawing(bool on) {
     if (S().renderer) S().renderer->SetDrawing(on);
     if (S().ui) S().ui->SetDrawing(on);
 }
 
-const WindowOptions& DesktopWindow::options() { return S().options; }
+const WindowOptions& options() { return S().options; }
 
-double DesktopWindow::lastDrawMilliseconds() {
+double lastDrawMilliseconds() {
     return (S().renderer ? S().renderer->lastDrawMilliseconds() : 0.) + (S().ui ? S().ui->lastDrawMilliseconds() : 0.);
 }
 
-void DesktopWindow::Present() {
+void Present() {
     if (S().window) SDL_GL_SwapWindow(S().window);
 }
 
-bool DesktopWindow::Capture(const std::string& path) {
+bool Capture(const std::string& path) {
     if (!S().window) return false;
     const int w = Display::width(), h = Display::height();
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -193,10 +195,9 @@ bool DesktopWindow::Capture(const std::string& path) {
 
 // ---- what the module hands the game ----------------------------------------------------
 
-namespace {
-const WindowCalls kCalls{&DesktopWindow::DisplayAvailable, &DesktopWindow::Open,    &DesktopWindow::Close,
-                         &DesktopWindow::isOpen,           &DesktopWindow::SetDrawing, &DesktopWindow::Present,
-                         &DesktopWindow::Capture,          &DesktopWindow::options, &DesktopWindow::lastDrawMilliseconds};
+const WindowCalls kCalls{&DisplayAvailable, &Open,    &Close,
+                         &isOpen,           &SetDrawing, &Present,
+                         &Capture,          &options, &lastDrawMilliseconds};
 }  // namespace
 
 }  // namespace engine::desktop

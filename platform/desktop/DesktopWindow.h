@@ -8,20 +8,6 @@
 
 namespace engine::desktop {
 
-// The calls of Window, as the module carries them out.
-class DesktopWindow {
-public:
-    static bool DisplayAvailable(std::string* why);
-    static bool Open(const WindowOptions& options, std::string& error);
-    static void Close();
-    static bool isOpen();
-    static void SetDrawing(bool on);
-    static void Present();
-    static bool Capture(const std::string& path);
-    static const WindowOptions& options();
-    static double lastDrawMilliseconds();
-};
-
 // What the module hands the game: its window's calls, by address.
 struct WindowCalls {
     bool (*displayAvailable)(std::string* why);
