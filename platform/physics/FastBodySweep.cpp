@@ -60,10 +60,8 @@ bool FaceNormal(const btCollisionObject& object, const btVector3& centre, const 
     toward.normalize();
     const btVector3 from = centre - toward * 0.05f, to = centre + toward * (radius + 0.1f);
     btCollisionWorld::ClosestRayResultCallback ray(from, to);
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                    btTransform(btQuaternion::getIdentity(), to),
-                                    const_cast<btCollisionObject*>(&object), object.getCollisionShape(),
-                                    object.getWorldTransform(), ray);
+    RayTestObject(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), &object,
+                  ray);
     if (!ray.hasHit()) return false;
     out = ray.m_hitNormalWorld.normalized();
     if (out.dot(toward) > 0) out = -out;

@@ -2,6 +2,7 @@
 // caster's own body and, for triggers, by whether the caller wants them.
 #include "platform/physics/Queries.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -115,13 +116,6 @@ bool BroadphaseRay::Crosses(const btBroadphaseProxy* proxy) const {
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
 }
 
-void SegmentBox(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
-    lo = from;
-    hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-}
-
 bool TestedOneByOne(const btCollisionObject* o) {
     auto* owner = static_cast<const Owner*>(o->getUserPointer());
     return owner && !(owner->kind == Owner::kCollider && owner->collider->key.trigger) && !IsStaticMesh(o);
@@ -129,25 +123,112 @@ bool TestedOneByOne(const btCollisionObject* o) {
 
 void GatheredRay::Test(const btCollisionObject* o, RayCallback& cb) const {
     if (!cb.filter.ObjectMayHit(o)) return;
-    if (!broadphase.Crosses(o->getBroadphaseHandle()) || !RayMayHit(o, from)) return;
-    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                    o->getWorldTransform(), cb);
+    if (!broadphase.Crosses(o->getBroadphaseHandle())) return;
+    RayTestObject(fromT, toT, o, cb);
 }
 
-bool RayMayHit(const btCollisionObject* o, const btVector3& from) {
-    auto* owner = static_cast<const Owner*>(o->getUserPointer());
-    if (!owner || owner->kind != Owner::kBody) return true;
-    const btCollisionShape* shape = o->getCollisionShape();
-    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return true;
-    const auto* compound = static_cast<const btCompoundShape*>(shape);
-    if (compound->getNumChildShapes() != 1 || compound->getChildShape(0)->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
-    const btVector3 half = static_cast<const btBoxShape*>(compound->getChildShape(0))->getHalfExtentsWithMargin();
-    const btVector3 a = (o->getWorldTransform() * compound->getChildTransform(0)).invXform(from);
-    // Well inside: far beyond rounding.
-    constexpr float kInside = 0.01f;
-    return !(std::fabs(a.x()) < half.x() - kInside && std::fabs(a.y()) < half.y() - kInside &&
-             std::fabs(a.z()) < half.z() - kInside);
+namespace {
+
+// Where the segment from→to (fractions 0..1) enters the box of half-size `half` centred on
+// the frame `box`; false when it misses it, or starts inside it.
+bool RayEntersBox(const btVector3& from, const btVector3& to, const btTransform& box, const btVector3& half,
+                  btScalar& fraction, btVector3& normal) {
+    const btVector3 a = box.invXform(from), d = box.invXform(to) - a;
+    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (d[k] == btScalar(0)) {
+            if (a[k] < -half[k] || a[k] > half[k]) return false;
+            continue;
+        }
+        const btScalar inv = btScalar(1) / d[k];
+        btScalar t0 = (-half[k] - a[k]) * inv, t1 = (half[k] - a[k]) * inv;
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axis = k;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0 || enter > 1) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = d[axis] > 0 ? btScalar(-1) : btScalar(1);
+    fraction = enter;
+    normal = box.getBasis() * local;
+    return true;
 }
+
+bool IsBox(const btCollisionShape* s) { return s->getShapeType() == BOX_SHAPE_PROXYTYPE; }
+
+bool AllBoxes(const btCompoundShape& c) {
+    for (int i = 0; i < c.getNumChildShapes(); ++i)
+        if (!IsBox(c.getChildShape(i))) return false;
+    return true;
+}
+
+void ReportBoxHit(const btCollisionObject* o, int child, const btVector3& from, const btVector3& to,
+                  const btTransform& box, const btBoxShape& shape, btCollisionWorld::RayResultCallback& cb) {
+    btScalar fraction = 0;
+    btVector3 normal;
+    if (!RayEntersBox(from, to, box, shape.getHalfExtentsWithMargin(), fraction, normal)) return;
+    if (!(fraction < cb.m_closestHitFraction)) return;
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    btCollisionWorld::LocalRayResult r(o, child >= 0 ? &info : nullptr, normal, fraction);
+    cb.addSingleResult(r, true);
+}
+
+}  // namespace
+
+void RayTestObject(const btTransform& fromT, const btTransform& toT, const btCollisionObject* o,
+                   btCollisionWorld::RayResultCallback& cb) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btVector3& from = fromT.getOrigin();
+    const btVector3& to = toT.getOrigin();
+    if (IsBox(shape)) {
+        ReportBoxHit(o, -1, from, to, o->getWorldTransform(), *static_cast<const btBoxShape*>(shape), cb);
+        return;
+    }
+    if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto& compound = *static_cast<const btCompoundShape*>(shape);
+        if (AllBoxes(compound)) {
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                ReportBoxHit(o, i, from, to, o->getWorldTransform() * compound.getChildTransform(i),
+                             *static_cast<const btBoxShape*>(compound.getChildShape(i)), cb);
+            return;
+        }
+    }
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape, o->getWorldTransform(), cb);
+}
+
+namespace {
+
+// The world's ray query as the library walks it (the broadphase's ray walk, the callback's
+// filter, then each object's exact test), with boxes met by the slab test.
+struct WorldRay final : btBroadphaseRayCallback {
+    WorldRay(const btVector3& from, const btVector3& to, RayCallback& cb)
+        : fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to), cb(cb) {
+        btVector3 dir = to - from;
+        dir.normalize();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (cb.m_closestHitFraction == btScalar(0)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (cb.needsCollision(const_cast<btCollisionObject*>(o)->getBroadphaseHandle())) RayTestObject(fromT, toT, o, cb);
+        return true;
+    }
+    btTransform fromT, toT;
+    RayCallback& cb;
+};
+
+}  // namespace
 
 bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                     bool hitTriggers, const BodyState* skipBody, int layerOfCaster, const ShapeState* only) {
@@ -155,7 +236,8 @@ bool Queries::CastRay(const Vector3& origin, const Vector3& direction, RayHit& h
     float reach = 0;
     if (!RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
     RayCallback cb(from, to, QueryFilter{&world_, layerMask, hitTriggers, skipBody, layerOfCaster, only});
-    world_.world->rayTest(from, to, cb);
+    WorldRay walk(from, to, cb);
+    world_.broadphase->rayTest(from, to, walk);
     if (!cb.hasHit() || !cb.collider) return false;
     FillHit(hit, cb.collider, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * reach);
     return true;

@@ -53,12 +53,14 @@ void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3
 bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
                 float& reach);
 
-// False when the exact test of a ray from `from` against the object is sure to find nothing:
-// a body of one box that the ray starts inside. The test walks from the start toward the
-// shape and a start inside never lets it move on, so a ray leaving a box never hits it (our
-// vehicles are such bodies, and a driver's sensors start inside their own). Passing near a
-// box proves nothing: the test may report a hit where the ray crosses a face's plane.
-bool RayMayHit(const btCollisionObject* o, const btVector3& from);
+// The exact test of a ray against one object, reported to the callback as the library's
+// single-object ray test reports it (a body's child by its index). Boxes, alone or as the
+// children of a body, are met by a slab test: where the ray enters the box, on the face it
+// enters through. The library's general test walks toward a box and may report a hit where
+// the ray only crosses a face's plane, metres beyond the box. A ray that starts inside a box
+// does not hit it, as before: a driver's sensors start inside their own vehicle.
+void RayTestObject(const btTransform& fromT, const btTransform& toT, const btCollisionObject* o,
+                   btCollisionWorld::RayResultCallback& cb);
 
 // The broadphase's own test of a ray against an object's box, which decides what the world
 // query looks at: that box may lag behind a body that was pushed during the last step.
@@ -71,7 +73,12 @@ struct BroadphaseRay {
 };
 
 // The box a ray's segment spans, and boxes against boxes.
-void SegmentBox(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi);
+inline void SegmentBox(const btVector3& from, const btVector3& to, btVector3& lo, btVector3& hi) {
+    lo = from;
+    hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+}
 inline bool BoxesOverlap(const btVector3& aLo, const btVector3& aHi, const btVector3& bLo, const btVector3& bHi) {
     return aLo.x() <= bHi.x() && aHi.x() >= bLo.x() && aLo.y() <= bHi.y() && aHi.y() >= bLo.y() && aLo.z() <= bHi.z() &&
            aHi.z() >= bLo.z();

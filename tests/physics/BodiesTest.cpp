@@ -613,6 +613,68 @@ TEST_F(Bodies, MaterialsByNameAndCopiesGetInstances) {
     EXPECT_EQ(copy2->Get<BoxShape>()->material->name, "NoSuchSurface (Instance)");
 }
 
+// Boxes are met where the ray enters them, on the face it enters through, whichever way the
+// box is turned; a ray that passes a box by, even along one of its faces' planes, or that
+// starts inside it, meets nothing there. The same holds for a box that is a body's part.
+TEST_F(Bodies, RaysMeetBoxesWhereTheyEnterThem) {
+    auto* block = Ground(Layers::kDefault, {2, 2, 4}, {0, 2, 0});  // centred at y = 1
+    block->transform().SetRotation(AngleAxis(30.f, Vector3(0, 1, 0)));
+    RigidBody* car = Box("Car", {10, 1, 0}, {2, 1, 4}, 1200);
+    car->useGravity = false;
+    Steps(1);
+    const Vector3 blockForward = block->transform().forward(), blockRight = block->transform().right();
+    struct Case {
+        const char* what;
+        Vector3 origin, direction;
+        bool hits;
+        float distance;
+        Vector3 normal;
+    };
+    const Case cases[] = {
+        {"onto the top", {0, 5, 0}, {0, -1, 0}, true, 3.f, {0, 1, 0}},
+        {"into the end face", blockForward * 6.f + Vector3(0, 1, 0), -blockForward, true, 4.f, blockForward},
+        {"into the side face", blockRight * 3.f + Vector3(0, 0.5f, 0), -blockRight, true, 2.f, blockRight},
+        {"past the end, along the top's plane", blockForward * 2.5f + blockRight * 8.f + Vector3(0, 2, 0), -blockRight,
+         false, 0.f, {}},
+        {"over the top, 5 cm clear", {-8, 2.05f, 0}, {1, 0, 0}, false, 0.f, {}},
+        {"past the side, 5 cm clear", blockRight * 1.05f + blockForward * 9.f + Vector3(0, 1, 0), -blockForward, false,
+         0.f, {}},
+        {"out from inside", {0, 1, 0}, {0, 0, 1}, false, 0.f, {}},
+        {"onto the body's roof", {10, 6, 0.5f}, {0, -1, 0}, true, 4.5f, {0, 1, 0}},
+        {"out from inside the body", {10, 1, 0}, {0, 0, -1}, false, 0.f, {}},
+    };
+    for (const Case& c : cases) {
+        RayHit hit;
+        RayFan fan;
+        fan.Gather(c.origin, 20);
+        RayHit fanHit;
+        const bool found = Physics::CastRay(c.origin, c.direction, hit, 15);
+        EXPECT_EQ(found, c.hits) << c.what;
+        EXPECT_EQ(fan.CastRay(c.origin, c.direction, fanHit, 15), found) << c.what;
+        if (!found || !c.hits) continue;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.what;
+        EXPECT_NEAR(Magnitude(hit.normal - c.normal), 0.f, 1e-5f) << c.what;
+        EXPECT_EQ(fanHit.distance, hit.distance) << c.what;
+        EXPECT_EQ(fanHit.collider, hit.collider) << c.what;
+    }
+    // Rays from all around the block, many of them starting close beside a face: every hit
+    // lies on the block's surface. Read as a walk toward the box, some of these rays used to
+    // hit a face's plane metres beyond the box.
+    Random::InitState(7);
+    int hits = 0, offTheBlock = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const Vector3 origin(Random::Range(-6.f, 6.f), Random::Range(-0.2f, 2.2f), Random::Range(-6.f, 6.f));
+        const Vector3 direction(Random::Range(-1.f, 1.f), Random::Range(-0.1f, 0.1f), Random::Range(-1.f, 1.f));
+        RayHit hit;
+        if (!Physics::CastRay(origin, direction, hit, 15, Layers::Mask({"Default"})) || hit.body) continue;
+        ++hits;
+        const Vector3 local = block->transform().InverseTransformPoint(hit.point);
+        if (std::fabs(local.x) > 1.01f || std::fabs(local.y) > 1.01f || std::fabs(local.z) > 2.01f) ++offTheBlock;
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_EQ(offTheBlock, 0);
+}
+
 // A sweep of rays in every direction from among boxes, bodies and walls on a bumpy mesh: the
 // fan finds what the world query finds, ray for ray, also after the world changed.
 TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
