@@ -169,8 +169,20 @@ void OpponentControl::Sensors() {
     const Vector3 forward = self.forward();
     const Vector3 right = self.right();
     const Vector3 up = self.up();
-    // Every ray of the sweep starts within the lateral spacing of the origin.
-    sensorRays.Gather(origin, std::max({forwardDistance, angleDistance, sidewayDistance}) + forwardLateralDistance + 0.1f);
+    const Vector3 rightAngled = engine::AngleAxis(30.f, up) * forward, leftAngled = engine::AngleAxis(-30.f, up) * forward;
+    const Vector3 rightSide = engine::AngleAxis(90.f, up) * forward, leftSide = engine::AngleAxis(-90.f, up) * forward;
+    // One query for the sweep, for the box its seven rays span.
+    {
+        const Vector3 lateral = right * forwardLateralDistance, ahead = forward * forwardDistance;
+        Vector3 lo, hi;
+        engine::RayFan::SegmentsBox(origin,
+                                    {origin + ahead, origin + lateral, origin + lateral + ahead, origin - lateral,
+                                     origin - lateral + ahead, origin + rightAngled * angleDistance,
+                                     origin + leftAngled * angleDistance, origin + rightSide * sidewayDistance,
+                                     origin + leftSide * sidewayDistance},
+                                    lo, hi);
+        sensorRays.Gather(lo, hi);
+    }
 
     // Centre ray: a racer ahead is a reason to overtake.
     engine::SceneObject* hit = nullptr;
@@ -184,10 +196,10 @@ void OpponentControl::Sensors() {
 
     // Angled and side rays push away from racers beside the vehicle; the last one hit decides.
     const float push = 0.5f * avoidanceSensitivity;
-    SideSensor(origin, engine::AngleAxis(30.f, up) * forward, angleDistance, somethingRight, -push);
-    SideSensor(origin, engine::AngleAxis(-30.f, up) * forward, angleDistance, somethingLeft, push);
-    SideSensor(origin, engine::AngleAxis(90.f, up) * forward, sidewayDistance, somethingRight, -push);
-    SideSensor(origin, engine::AngleAxis(-90.f, up) * forward, sidewayDistance, somethingLeft, push);
+    SideSensor(origin, rightAngled, angleDistance, somethingRight, -push);
+    SideSensor(origin, leftAngled, angleDistance, somethingLeft, push);
+    SideSensor(origin, rightSide, sidewayDistance, somethingRight, -push);
+    SideSensor(origin, leftSide, sidewayDistance, somethingLeft, push);
 }
 
 // ---------------------------------------------------------------------------------------------

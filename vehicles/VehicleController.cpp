@@ -199,9 +199,12 @@ void VehicleController::Slipstream() {
     // controller's one ray of every physics step).
     if (!(currentSpeed > 40.f && motorInput > 0.f)) return;
     const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
+    const Vector3 forward = transform().forward();
     engine::RayHit hit;
-    slipstreamRay.Gather(origin, slipstreamRayLength + 0.1f);
-    if (!slipstreamRay.CastRay(origin, transform().forward(), hit, slipstreamRayLength)) return;
+    Vector3 lo, hi;
+    engine::RayFan::SegmentsBox(origin, {origin + forward * slipstreamRayLength}, lo, hi);
+    slipstreamRay.Gather(lo, hi);
+    if (!slipstreamRay.CastRay(origin, forward, hit, slipstreamRayLength)) return;
     if (!hit.sceneObject || hit.layer == engine::Layers::kIgnoreCollision) return;
     engine::Transform& root = hit.sceneObject->transform().root();
     // The ray starts inside our own body: a hit on ourselves is no racer ahead.

@@ -10,13 +10,34 @@ namespace engine {
 using namespace physics_detail;
 
 void RayFan::Gather(const Vector3& centre, float reach, int layerMask) {
+    if (!(reach >= 0) || !std::isfinite(reach)) {
+        objects_.clear();
+        gathered_ = false;
+        return;
+    }
+    Gather(centre - Vector3(reach, reach, reach), centre + Vector3(reach, reach, reach), layerMask);
+}
+
+void RayFan::SegmentsBox(const Vector3& from, std::initializer_list<Vector3> ends, Vector3& lo, Vector3& hi) {
+    lo = hi = from;
+    for (const Vector3& e : ends) {
+        lo = glm::min(lo, e);
+        hi = glm::max(hi, e);
+    }
+    constexpr float kPad = 0.1f;
+    lo -= Vector3(kPad, kPad, kPad);
+    hi += Vector3(kPad, kPad, kPad);
+}
+
+void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
     objects_.clear();
     gathered_ = false;
     World* w = TheWorld();
-    if (!w || !(reach >= 0) || !std::isfinite(reach)) return;
+    if (!w || !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) || !std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z))
+        return;
     w->Sync();
-    lo_ = centre - Vector3(reach, reach, reach);
-    hi_ = centre + Vector3(reach, reach, reach);
+    lo_ = lo;
+    hi_ = hi;
     layerMask_ = layerMask;
     struct Collect final : btBroadphaseAabbCallback {
         explicit Collect(std::vector<Gathered>& out) : out(out) {}

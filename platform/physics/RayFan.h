@@ -6,6 +6,7 @@
 // query's (Physics::CastRay); only between two hits at exactly the same distance may another
 // collider win.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/physics/Physics.h"
@@ -16,8 +17,13 @@ class RayFan {
 public:
     // Gathers the solid colliders of layers in layerMask within `reach` of centre (a cube).
     void Gather(const Vector3& centre, float reach, int layerMask = Layers::kAllLayers);
+    // Gathers those within the box lo..hi; the fewer the box takes in, the cheaper the query.
+    void Gather(const Vector3& lo, const Vector3& hi, int layerMask = Layers::kAllLayers);
+    // The box of the segments from `from` to each of `ends`, padded against rounding: what
+    // a sweep of rays from one place needs gathered.
+    static void SegmentsBox(const Vector3& from, std::initializer_list<Vector3> ends, Vector3& lo, Vector3& hi);
 
-    // As Physics::CastRay over the gathered colliders. A ray that leaves the cube, or a world
+    // As Physics::CastRay over the gathered colliders. A ray that leaves the box, or a world
     // that stepped or changed since the gathering, goes to the world query instead.
     bool CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance);
 
