@@ -35,20 +35,26 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         around(kMargin, lo, hi);
         Refresh(world, lo, hi);
     }
-    if (othersStep_ != world.steps || !BoxWithin(rayLo, rayHi, othersLo_, othersHi_)) {
+    if (bodiesStep_ != world.steps || !BoxWithin(rayLo, rayHi, bodiesLo_, bodiesHi_)) {
         btVector3 lo, hi;
         around(1.f, lo, hi);
-        GatherOthers(world, self, lo, hi);
+        GatherBodies(world, self, lo, hi);
     }
 
     RayCallback cb(from, to, QueryFilter{&world, Layers::kAllLayers, false, &self, casterLayer, nullptr});
-    const GatheredRay ray(from, to);
-    for (const btCollisionObject* o : others_) {
-        if (cb.m_closestHitFraction == 0) break;
-        ray.Test(o, cb);
+    if (!statics_.empty() || !bodies_.empty()) {
+        const GatheredRay ray(from, to);
+        for (const btCollisionObject* o : statics_) {
+            if (cb.m_closestHitFraction == 0) break;
+            ray.Test(o, cb);
+        }
+        for (const btCollisionObject* o : bodies_) {
+            if (cb.m_closestHitFraction == 0) break;
+            ray.Test(o, cb);
+        }
     }
     for (const MeshRange& m : meshes_) {
-        if (cb.m_closestHitFraction == 0) break;
+        if (m.count == 0 || cb.m_closestHitFraction == 0) continue;
         if (!cb.filter.ObjectMayHit(m.object)) continue;
         const btVector3 localFrom = m.toLocal * from, localTo = m.toLocal * to;
         btVector3 lo, hi;
@@ -81,17 +87,26 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
     ++world.wheelRays.refreshes;
     triangles_.clear();
     meshes_.clear();
+    statics_.clear();
 
-    struct Meshes final : btBroadphaseAabbCallback {
-        explicit Meshes(std::vector<MeshRange>& out) : out(out) {}
+    // The track's meshes, and the static colliders a ray is tested against one by one.
+    struct Statics final : btBroadphaseAabbCallback {
+        Statics(std::vector<MeshRange>& meshes, std::vector<const btCollisionObject*>& others)
+            : meshes(meshes), others(others) {}
         bool process(const btBroadphaseProxy* proxy) override {
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (IsStaticMesh(o)) out.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
+            if (IsStaticMesh(o)) {
+                meshes.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
+            } else if (TestedOneByOne(o)) {
+                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
+                if (owner->kind == Owner::kCollider && !owner->collider->body) others.push_back(o);
+            }
             return true;
         }
-        std::vector<MeshRange>& out;
-    } meshes(meshes_);
-    world.broadphase->aabbTest(lo, hi, meshes);
+        std::vector<MeshRange>& meshes;
+        std::vector<const btCollisionObject*>& others;
+    } statics(meshes_, statics_);
+    world.broadphase->aabbTest(lo, hi, statics);
 
     struct Collect final : btTriangleCallback {
         explicit Collect(std::vector<CachedTriangle>& out) : out(out) {}
@@ -107,22 +122,11 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
     }
 }
 
-void NearbyTriangles::GatherOthers(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi) {
-    othersLo_ = lo;
-    othersHi_ = hi;
-    othersStep_ = world.steps;
-    others_.clear();
-    struct Others final : btBroadphaseAabbCallback {
-        Others(std::vector<const btCollisionObject*>& out, const btCollisionObject* self) : out(out), self(self) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o != self && TestedOneByOne(o)) out.push_back(o);
-            return true;
-        }
-        std::vector<const btCollisionObject*>& out;
-        const btCollisionObject* self;
-    } others(others_, self.body.get());
-    world.broadphase->aabbTest(lo, hi, others);
+void NearbyTriangles::GatherBodies(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi) {
+    bodiesLo_ = lo;
+    bodiesHi_ = hi;
+    bodiesStep_ = world.steps;
+    world.bodyBoxes.Near(world, lo, hi, self.body.get(), bodies_);
 }
 
 }  // namespace engine::physics_detail

@@ -3,8 +3,8 @@
 // world's query walks the broadphase and then each track mesh's tree, every step, for every
 // wheel; here the triangles within a couple of metres are gathered once, when the rays
 // leave the box they were gathered for, and each ray tests only those whose box it crosses.
-// Whatever else the rays may meet (other bodies, boxes, height fields) is found by one box
-// query per body per step. The hits are the world query's, bit for bit: each triangle is
+// The static colliders the rays may meet (barrier blocks, boxes, height fields) are gathered
+// with the triangles; other bodies are found near the body once per step. The hits are the world query's, bit for bit: each triangle is
 // tested by the same routine in the mesh's own frame; only between two hits at exactly the
 // same distance may another collider win.
 #include <cstdint>
@@ -47,16 +47,17 @@ private:
     };
 
     void Refresh(World& world, const btVector3& lo, const btVector3& hi);
-    void GatherOthers(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi);
+    void GatherBodies(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi);
 
     btVector3 boxLo_{0, 0, 0}, boxHi_{0, 0, 0};
     uint64_t epoch_ = ~uint64_t{0};
     std::vector<CachedTriangle> triangles_;
     std::vector<MeshRange> meshes_;
+    std::vector<const btCollisionObject*> statics_;
 
-    btVector3 othersLo_{0, 0, 0}, othersHi_{0, 0, 0};
-    uint64_t othersStep_ = ~uint64_t{0};
-    std::vector<const btCollisionObject*> others_;
+    btVector3 bodiesLo_{0, 0, 0}, bodiesHi_{0, 0, 0};
+    uint64_t bodiesStep_ = ~uint64_t{0};
+    std::vector<const btCollisionObject*> bodies_;
 };
 
 }  // namespace engine::physics_detail

@@ -5,6 +5,7 @@
 // fast-body sweep and the reports.
 #include <memory>
 
+#include "platform/physics/BodyBoxes.h"
 #include "platform/physics/ContactEvents.h"
 #include "platform/physics/FastBodySweep.h"
 #include "platform/physics/Membership.h"
@@ -58,6 +59,7 @@ struct World final : PhysicsHook {
     ShapeBuilder shapes;
     Queries queries{*this};
     TriangleGrid staticTriangles;
+    BodyBoxes bodyBoxes;
     WheelPass wheelPass{*this};
     FastBodySweep fastBodies{*this};
     ContactEvents events;

@@ -1,0 +1,58 @@
+// BodyBoxes: the bodies near a box, from one sorted list per step.
+#include "platform/physics/BodyBoxes.h"
+
+#include <algorithm>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "platform/physics/PhysicsWorld.h"
+
+namespace engine::physics_detail {
+
+void BodyBoxes::Near(World& world, const btVector3& lo, const btVector3& hi, const btCollisionObject* skip,
+                     std::vector<const btCollisionObject*>& out) {
+    out.clear();
+    // Boxes move only inside a step (and where bodies are placed before it): one take per step.
+    if (step_ != world.steps || memberEpoch_ != world.members.epoch()) Take(world);
+    const float from = lo.x() - widest_;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), from,
+                               [](const Entry& e, float x) { return e.lo[0] < x; });
+    found_.clear();
+    for (; it != entries_.end() && it->lo[0] <= hi.x(); ++it) {
+        const Entry& e = *it;
+        if (e.object == skip) continue;
+        if (e.hi[0] >= lo.x() && e.lo[1] <= hi.y() && e.hi[1] >= lo.y() && e.lo[2] <= hi.z() && e.hi[2] >= lo.z())
+            found_.push_back(&e);
+    }
+    std::sort(found_.begin(), found_.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+    for (const Entry* e : found_) out.push_back(e->object);
+}
+
+void BodyBoxes::Take(World& world) {
+    step_ = world.steps;
+    memberEpoch_ = world.members.epoch();
+    entries_.clear();
+    widest_ = 0;
+    uint32_t order = 0;
+    for (auto& bp : world.members.bodies) {
+        const BodyState& b = *bp;
+        ++order;
+        if (!b.inWorld) continue;
+        const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+        const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
+        if (!leaf) continue;
+        Entry& e = entries_.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            e.lo[k] = leaf->volume.Mins()[k];
+            e.hi[k] = leaf->volume.Maxs()[k];
+        }
+        e.order = order;
+        e.object = b.body.get();
+        widest_ = std::max(widest_, e.hi[0] - e.lo[0]);
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.lo[0] < b.lo[0] || (a.lo[0] == b.lo[0] && a.order < b.order);
+    });
+}
+
+}  // namespace engine::physics_detail
