@@ -234,24 +234,39 @@ void FastBodySweep::Before(float dt) {
     }
 }
 
-void FastBodySweep::Gather(const BodyState& body, const btVector3& lo, const btVector3& hi) {
+void FastBodySweep::Gather(BodyState& body, const btVector3& lo, const btVector3& hi) {
+    // The static world changes seldom and a body moves a metre a step at most: the statics
+    // around are asked of the broadphase only when the sweeps leave the box they were
+    // gathered for.
+    StaticsAround& around = body.sweepStatics;
+    if (around.epoch != world_.staticEpoch || !BoxWithin(lo, hi, around.lo, around.hi)) {
+        constexpr float kMargin = 3.f;
+        around.lo = lo - btVector3(kMargin, kMargin, kMargin);
+        around.hi = hi + btVector3(kMargin, kMargin, kMargin);
+        around.epoch = world_.staticEpoch;
+        around.objects.clear();
+        struct Collect final : btBroadphaseAabbCallback {
+            explicit Collect(std::vector<StaticsAround::Object>& out) : out(out) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
+                if (!owner || owner->kind != Owner::kCollider || owner->collider->body || owner->collider->key.trigger)
+                    return true;
+                const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+                const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+                out.push_back({o, leaf ? leaf->volume.Mins() : -far, leaf ? leaf->volume.Maxs() : far});
+                return true;
+            }
+            std::vector<StaticsAround::Object>& out;
+        } collect(around.objects);
+        world_.broadphase->aabbTest(around.lo, around.hi, collect);
+    }
+    // Those the body collides with whose box meets this step's sweeps, as the broadphase
+    // would hand them out for that box.
     candidates_.clear();
-    struct Collect final : btBroadphaseAabbCallback {
-        Collect(const World& world, const BodyState& body, std::vector<Candidate>& out)
-            : world(world), body(body), out(out) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            if (!MayStop(world, body, o)) return true;
-            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
-            const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-            out.push_back({o, leaf ? leaf->volume.Mins() : -far, leaf ? leaf->volume.Maxs() : far});
-            return true;
-        }
-        const World& world;
-        const BodyState& body;
-        std::vector<Candidate>& out;
-    } collect(world_, body, candidates_);
-    world_.broadphase->aabbTest(lo, hi, collect);
+    for (const StaticsAround::Object& s : around.objects)
+        if (BoxesOverlap(lo, hi, s.lo, s.hi) && MayStop(world_, body, s.object))
+            candidates_.push_back({s.object, s.lo, s.hi});
 }
 
 void FastBodySweep::After() {

@@ -30,7 +30,7 @@ private:
         btCollisionObject* object;
         btVector3 lo, hi;
     };
-    void Gather(const BodyState& body, const btVector3& lo, const btVector3& hi);
+    void Gather(BodyState& body, const btVector3& lo, const btVector3& hi);
     World& world_;
     std::vector<Sweep> sweeps_;
     std::vector<Candidate> candidates_;

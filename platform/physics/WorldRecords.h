@@ -104,6 +104,19 @@ struct WheelState {
     float sprungMass = 0;
 };
 
+// The static colliders around a fast body's sweeps, each with the box the broadphase keeps
+// for it: gathered for a box a few metres larger than the sweeps, and kept until a sweep
+// leaves it or the static world changes.
+struct StaticsAround {
+    struct Object {
+        btCollisionObject* object;
+        btVector3 lo, hi;
+    };
+    std::vector<Object> objects;
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    uint64_t epoch = ~uint64_t{0};
+};
+
 struct BodyState {
     Ref<RigidBody> rb;
     RigidBody* raw = nullptr;
@@ -137,6 +150,8 @@ struct BodyState {
     Vector3 pendingVelocity{0, 0, 0}, pendingAngular{0, 0, 0};
     // The track triangles around its wheel rays.
     NearbyTriangles nearby;
+    // What its fast-body sweeps may run into.
+    StaticsAround sweepStatics;
 };
 
 // Rotation locks hold the body's own axes: takes out of `w` its parts about the locked ones.
