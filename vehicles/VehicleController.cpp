@@ -200,6 +200,8 @@ void VehicleController::Slipstream() {
     if (!(currentSpeed > 40.f && motorInput > 0.f)) return;
     const Vector3 origin = transform().position() + Vector3(0.f, slipstreamRayHeight, 0.f);
     const Vector3 forward = transform().forward();
+    // Only a racer ahead pulls: with no other body near the ray, nothing it could meet would.
+    if (!engine::Physics::RayMayMeetBody(origin, forward, slipstreamRayLength, rigid.get())) return;
     engine::RayHit hit;
     Vector3 lo, hi;
     engine::RayFan::SegmentsBox(origin, {origin + forward * slipstreamRayLength}, lo, hi);

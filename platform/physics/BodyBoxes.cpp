@@ -9,27 +9,44 @@
 
 namespace engine::physics_detail {
 
-void BodyBoxes::Near(World& world, const btVector3& lo, const btVector3& hi, const btCollisionObject* skip,
-                     std::vector<const btCollisionObject*>& out) {
-    out.clear();
-    // Boxes move only inside a step (and where bodies are placed before it): one take per step.
-    if (step_ != world.steps || memberEpoch_ != world.members.epoch()) Take(world);
+template <class Found>
+void BodyBoxes::Visit(World& world, const btVector3& lo, const btVector3& hi, const btCollisionObject* skip,
+                      Found&& found) {
+    if (boxes_ != world.boxesEpoch || memberEpoch_ != world.members.epoch()) Take(world);
     const float from = lo.x() - widest_;
     auto it = std::lower_bound(entries_.begin(), entries_.end(), from,
                                [](const Entry& e, float x) { return e.lo[0] < x; });
-    found_.clear();
     for (; it != entries_.end() && it->lo[0] <= hi.x(); ++it) {
         const Entry& e = *it;
         if (e.object == skip) continue;
         if (e.hi[0] >= lo.x() && e.lo[1] <= hi.y() && e.hi[1] >= lo.y() && e.lo[2] <= hi.z() && e.hi[2] >= lo.z())
-            found_.push_back(&e);
+            if (!found(e)) return;
     }
+}
+
+void BodyBoxes::Near(World& world, const btVector3& lo, const btVector3& hi, const btCollisionObject* skip,
+                     std::vector<const btCollisionObject*>& out) {
+    out.clear();
+    found_.clear();
+    Visit(world, lo, hi, skip, [&](const Entry& e) {
+        found_.push_back(&e);
+        return true;
+    });
     std::sort(found_.begin(), found_.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
     for (const Entry* e : found_) out.push_back(e->object);
 }
 
+bool BodyBoxes::Any(World& world, const btVector3& lo, const btVector3& hi, const btCollisionObject* skip) {
+    bool any = false;
+    Visit(world, lo, hi, skip, [&](const Entry&) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
 void BodyBoxes::Take(World& world) {
-    step_ = world.steps;
+    boxes_ = world.boxesEpoch;
     memberEpoch_ = world.members.epoch();
     entries_.clear();
     widest_ = 0;

@@ -87,6 +87,19 @@ bool Physics::CastRay(const Vector3& origin, const Vector3& direction, float max
     return CastRay(origin, direction, hit, maxDistance, layerMask, false);
 }
 
+bool Physics::RayMayMeetBody(const Vector3& origin, const Vector3& direction, float maxDistance,
+                             const RigidBody* except) {
+    auto* w = W();
+    if (!w) return false;
+    w->Sync();
+    btVector3 from, to, lo, hi;
+    float reach = 0;
+    if (!physics_detail::RaySegment(origin, direction, maxDistance, from, to, reach)) return false;
+    physics_detail::SegmentBox(from, to, lo, hi);
+    const btCollisionObject* skip = except && except->state_ ? except->state_->body.get() : nullptr;
+    return w->bodyBoxes.Any(*w, lo, hi, skip);
+}
+
 bool Physics::CastLine(const Vector3& start, const Vector3& end, RayHit& hit, int layerMask) {
     const Vector3 d = end - start;
     const float len = Magnitude(d);

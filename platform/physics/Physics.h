@@ -90,6 +90,10 @@ public:
                         bool hitTriggers = false);
     static bool CastRay(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                         int layerMask = Layers::kAllLayers);
+    // False when no body but `except` reaches near the ray, so that a ray cast only to find
+    // another body (a racer ahead) need not be cast: the ray could meet none.
+    static bool RayMayMeetBody(const Vector3& origin, const Vector3& direction, float maxDistance,
+                               const RigidBody* except = nullptr);
     // From start to end.
     static bool CastLine(const Vector3& start, const Vector3& end, RayHit& hit,
                          int layerMask = Layers::kAllLayers);

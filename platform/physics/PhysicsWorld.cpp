@@ -232,6 +232,7 @@ void World::Wake(BodyState& b) {
 }
 
 void World::RebuildBody(BodyState& b) {
+    ++boxesEpoch;
     RigidBody& rb = *b.raw;
     b.shapeDirty = false;
     if (b.inWorld) world->removeRigidBody(b.body.get());
@@ -500,6 +501,7 @@ void World::Step(float dt) {
     if (dt <= 0) return;
     ++steps;
     PreStep(dt);
+    ++boxesEpoch;
     {
         Timings::Scope timed("wheels");
         wheelPass.Run(dt);
@@ -507,6 +509,7 @@ void World::Step(float dt) {
     fastBodies.Before(dt);
     world->stepSimulation(dt, 0, dt);
     fastBodies.After();
+    ++boxesEpoch;
     PostStep();
     events.Collect(*dispatcher);
     events.Deliver();

@@ -38,6 +38,8 @@ struct World final : PhysicsHook {
     // gathered from the static world before is stale.
     uint64_t staticEpoch = 0;
     uint64_t steps = 0;  // physics steps taken
+    // Moves on whenever the bodies' broadphase boxes may have moved.
+    uint64_t boxesEpoch = 0;
     Physics::WheelRayCounts wheelRays;
     bool crossCheckWheelRays = false;
 

@@ -79,6 +79,7 @@ public:
 
 private:
     friend class physics_detail::Membership;
+    friend class Physics;
     physics_detail::BodyState* state_ = nullptr;  // owned by the world while enabled
 };
 
