@@ -255,7 +255,11 @@ TEST_F(MotorbikeTest, SlipstreamOnlyBehindARacerAboveFortyUnits) {
             auto* ahead = engine::CreateSceneObject("Ahead");
             ahead->transform().SetPosition(Vector3(x, 1.f, 16.f));
             ahead->Add<engine::BoxShape>()->size = {2, 2, 1};
-            if (c.ahead != Wall) ahead->Add<Vanta::Statistics>();
+            if (c.ahead != Wall) {
+                // A racer is a body, held in place here.
+                ahead->Add<Vanta::Statistics>();
+                ahead->Add<engine::RigidBody>()->isKinematic = true;
+            }
             if (c.ahead == IgnoredRacer) ahead->SetLayer(engine::Layers::kIgnoreCollision);
         }
         x += 10.f;
