@@ -42,7 +42,7 @@ SideInfo Describe(const btCollisionObject* o, int childIndex) {
 
 }  // namespace
 
-void ContactEvents::Collect(btCollisionDispatcher& dispatcher) {
+void ContactEvents::Collect(btCollisionDispatcher& dispatcher, const std::vector<TriggerOverlaps::Touch>& touches) {
     triggerScratch_.clear();
     contactScratch_.clear();
     pendingTriggers_.clear();
@@ -92,6 +92,20 @@ void ContactEvents::Collect(btCollisionDispatcher& dispatcher) {
         ContactPair cp{std::min(a.key, b.key), std::max(a.key, b.key)};
         contactScratch_.push_back(cp);
         if (!std::binary_search(contactPairs_.begin(), contactPairs_.end(), cp)) fresh.push_back({cp, m, a, b});
+    }
+
+    for (const TriggerOverlaps::Touch& touch : touches) {
+        if (touch.body == touch.trigger->body) continue;
+        ShapeState* touched = touch.touched ? touch.touched : (touch.body->solids.empty() ? nullptr : touch.body->solids.front());
+        if (!touched) continue;
+        TriggerPair tp;
+        tp.triggerOrder = touch.trigger->order;
+        tp.otherOrder = touch.body->order;
+        tp.trigger = touch.trigger->collider;
+        tp.other = touched->collider;
+        tp.triggerObject = &touch.trigger->raw->sceneObject();
+        tp.otherObject = &touch.body->raw->sceneObject();
+        triggerScratch_.push_back(tp);
     }
 
     // Triggers: enter / stay / exit by (trigger, body) pair.

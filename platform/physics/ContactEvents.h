@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/TriggerOverlaps.h"
 #include "platform/physics/WorldRecords.h"
 
 namespace engine::physics_detail {
@@ -29,7 +30,8 @@ struct ContactPair {
 
 class ContactEvents {
 public:
-    void Collect(btCollisionDispatcher& dispatcher);
+    // The library's contacts, and the box triggers' touches found without them.
+    void Collect(btCollisionDispatcher& dispatcher, const std::vector<TriggerOverlaps::Touch>& touches);
     void Deliver();
     void Clear();
 

@@ -130,6 +130,7 @@ World::World() {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<OverlapFilter>(*this);
+    dispatcher->setNearCallback(TriggerOverlaps::Near);
     world->getPairCache()->setOverlapFilterCallback(filter.get());
     // Static colliders are placed by hand (updateSingleAabb); only moving bodies refresh theirs.
     world->setForceUpdateAllAabbs(false);
@@ -507,11 +508,12 @@ void World::Step(float dt) {
         wheelPass.Run(dt);
     }
     fastBodies.Before(dt);
+    triggerOverlaps.Clear();
     world->stepSimulation(dt, 0, dt);
     fastBodies.After();
     ++boxesEpoch;
     PostStep();
-    events.Collect(*dispatcher);
+    events.Collect(*dispatcher, triggerOverlaps.touches());
     events.Deliver();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/physics/Queries.h"
 #include "platform/physics/ShapeBuilder.h"
 #include "platform/physics/TriangleGrid.h"
+#include "platform/physics/TriggerOverlaps.h"
 #include "platform/physics/WheelPass.h"
 #include "platform/physics/WorldRecords.h"
 
@@ -64,6 +65,7 @@ struct World final : PhysicsHook {
     BodyBoxes bodyBoxes;
     WheelPass wheelPass{*this};
     FastBodySweep fastBodies{*this};
+    TriggerOverlaps triggerOverlaps;
     ContactEvents events;
 
 private:
