@@ -379,11 +379,29 @@ void World::Sync() {
 void World::PreStep(float dt) {
     members.ResolveIfChanged();
 
+    // Colliders of one parent come one after another (a track's barrier blocks by the
+    // hundred): the parents' share of their pose signatures is summed once for them.
+    const Transform* lastParent = nullptr;
+    const Transform* lastStop = nullptr;
+    uint32_t lastParentSum = 0;
+    auto signature = [&](const Transform& t, const Transform* stopAt) {
+        if (&t == stopAt) return 0u;
+        const uint32_t own = t.changeCount() * 2654435761u + 1u;
+        const Transform* parent = t.parent();
+        if (!parent || parent == stopAt) return own;
+        if (parent != lastParent || stopAt != lastStop) {
+            lastParent = parent;
+            lastStop = stopAt;
+            lastParentSum = PoseSignature(*parent, stopAt);
+        }
+        return own + lastParentSum;
+    };
+
     // Colliders: layers, shape settings and hand-placed poses.
     for (auto& cp : members.colliders) {
         ShapeState& c = *cp;
         const int layer = c.raw->sceneObject().layer();
-        const uint32_t sig = PoseSignature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
+        const uint32_t sig = signature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
         ShapeKey before = c.key;

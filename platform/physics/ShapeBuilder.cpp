@@ -74,7 +74,7 @@ void ShapeBuilder::Build(ShapeState& c) {
     // Friction and bounciness are read every time: the game swaps materials at run time.
     c.friction = col.material ? col.material->dynamicFriction : 0.6f;
     c.restitution = col.material ? col.material->bounciness : 0.f;
-    if (c.object) {
+    if (c.object && (c.object->getFriction() != c.friction || c.object->getRestitution() != c.restitution)) {
         c.object->setFriction(c.friction);
         c.object->setRestitution(c.restitution);
     }
