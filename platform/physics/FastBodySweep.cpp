@@ -73,8 +73,8 @@ bool FaceNormal(const btCollisionObject& object, const btVector3& centre, const 
 // triangle whose plane the sphere's centre stays farther from than the sphere and the mesh's
 // margin reach, all along its path, is passed by: the exact cast could not touch it. Most
 // triangles a sweep's box takes in are the road the body travels above.
-void SweepMesh(const btSphereShape& sphere, const btTransform& fromT, const btTransform& toT, btCollisionObject& object,
-               btCollisionWorld::ConvexResultCallback& result) {
+void SweepMesh(const World& world, const BodyState& body, const btSphereShape& sphere, const btTransform& fromT,
+               const btTransform& toT, btCollisionObject& object, btCollisionWorld::ConvexResultCallback& result) {
     auto* mesh = static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(object.getCollisionShape()));
     const btTransform& meshToWorld = object.getWorldTransform();
     const btTransform toLocal = meshToWorld.inverse();
@@ -122,7 +122,22 @@ void SweepMesh(const btSphereShape& sphere, const btTransform& fromT, const btTr
     cast.m_allowedPenetration = 0;
     btVector3 boxLo, boxHi;
     sphere.getAabb(rotation, boxLo, boxHi);
-    mesh->performConvexcast(&cast, fromLocal, toLocalPoint, boxLo, boxHi);
+    // The triangles the body's wheel rays keep around it, when the sweep stays among them:
+    // the same triangles in the same order as the mesh's tree would hand out.
+    btVector3 pathLo = fromLocal, pathHi = fromLocal;
+    pathLo.setMin(toLocalPoint);
+    pathHi.setMax(toLocalPoint);
+    btVector3 worldLo = fromT.getOrigin(), worldHi = fromT.getOrigin();
+    worldLo.setMin(toT.getOrigin());
+    worldHi.setMax(toT.getOrigin());
+    const btScalar around = sphere.getRadius() + mesh->getMargin() + 0.05f;
+    const btVector3 reach(around, around, around);
+    const bool cached = body.nearby.ForEachTriangle(world, &object, worldLo - reach, worldHi + reach, pathLo + boxLo,
+                                                    pathHi + boxHi, [&](const CachedTriangle& t) {
+                                                        btVector3 v[3] = {t.v[0], t.v[1], t.v[2]};
+                                                        cast.processTriangle(v, t.part, t.index);
+                                                    });
+    if (!cached) mesh->performConvexcast(&cast, fromLocal, toLocalPoint, boxLo, boxHi);
 }
 
 }  // namespace
@@ -210,7 +225,7 @@ void FastBodySweep::Before(float dt) {
                 btScalar tmin = 1;
                 if (!btRayAabb2(at, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
                 if (IsStaticMesh(c.object))
-                    SweepMesh(sphere, fromT, toT, *c.object, cb);
+                    SweepMesh(world_, b, sphere, fromT, toT, *c.object, cb);
                 else
                     btCollisionWorld::objectQuerySingle(&sphere, fromT, toT, c.object, c.object->getCollisionShape(),
                                                         c.object->getWorldTransform(), cb, 0);

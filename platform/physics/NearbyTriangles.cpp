@@ -10,6 +10,8 @@
 
 namespace engine::physics_detail {
 
+uint64_t StaticEpochOf(const World& world) { return world.staticEpoch; }
+
 bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3& origin, const Vector3& direction,
                               float maxDistance, int casterLayer, RayHit& hit) {
     // The same ray as the world query's, to the bit.

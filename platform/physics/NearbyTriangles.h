@@ -19,6 +19,7 @@ namespace engine::physics_detail {
 
 struct World;
 struct BodyState;
+uint64_t StaticEpochOf(const World& world);
 
 // A triangle as its mesh's tree hands it out (mesh frame), with its box a little padded: a
 // hit just outside an edge still counts (the test allows for rounding).
@@ -38,6 +39,13 @@ public:
 
     // How far around the rays the triangles are gathered (m).
     static constexpr float kMargin = 2.f;
+
+    // Hands `visit` the gathered triangles of `mesh` (mesh frame, in its tree's order) whose
+    // box meets localLo..localHi; false, and nothing handed, when the world box lo..hi is not
+    // within what was gathered or the static world changed since: ask the mesh then.
+    template <class Visit>
+    bool ForEachTriangle(const World& world, const btCollisionObject* mesh, const btVector3& lo, const btVector3& hi,
+                         const btVector3& localLo, const btVector3& localHi, Visit&& visit) const;
 
 private:
     struct MeshRange {
@@ -59,5 +67,25 @@ private:
     uint64_t bodiesStep_ = ~uint64_t{0};
     std::vector<const btCollisionObject*> bodies_;
 };
+
+template <class Visit>
+bool NearbyTriangles::ForEachTriangle(const World& world, const btCollisionObject* mesh, const btVector3& lo,
+                                      const btVector3& hi, const btVector3& localLo, const btVector3& localHi,
+                                      Visit&& visit) const {
+    if (epoch_ != StaticEpochOf(world) || !(lo.x() >= boxLo_.x() && lo.y() >= boxLo_.y() && lo.z() >= boxLo_.z() &&
+                                           hi.x() <= boxHi_.x() && hi.y() <= boxHi_.y() && hi.z() <= boxHi_.z()))
+        return false;
+    for (const MeshRange& m : meshes_) {
+        if (m.object != mesh) continue;
+        for (size_t i = m.first, end = m.first + m.count; i < end; ++i) {
+            const CachedTriangle& t = triangles_[i];
+            if (localLo.x() <= t.hi.x() && localHi.x() >= t.lo.x() && localLo.y() <= t.hi.y() &&
+                localHi.y() >= t.lo.y() && localLo.z() <= t.hi.z() && localHi.z() >= t.lo.z())
+                visit(t);
+        }
+        return true;
+    }
+    return true;  // gathered around here, and none of its triangles was near
+}
 
 }  // namespace engine::physics_detail
