@@ -15,7 +15,10 @@ class RacerPaint : public engine::Component {
 public:
     std::vector<engine::Ref<engine::MeshDrawer>> paintedParts;  // the parts that carry the paint
 
+    void OnEnabled() override;
     void OnFirstFrame() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
 
     // The palette colour of the n-th painted racer.
     static engine::Color PaletteColour(int n);

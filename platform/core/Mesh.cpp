@@ -1,9 +1,12 @@
 #include "platform/core/Mesh.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -170,6 +173,107 @@ private:
     bool listOpen_ = false;  // the key's value is a list
 };
 
+// The layout every mesh file of ours has: one object of number lists under the four keys,
+// read in one pass with the standard number conversions, each number becoming what the
+// general reader above makes of it. False at anything else (another key, a value that is no
+// list of numbers, broken text): the general reader then reads the file and judges it.
+bool ReadPlainMeshFile(std::string_view text, MeshFileReader& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto space = [&] {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    };
+    auto take = [&](char c) {
+        space();
+        if (p == end || *p != c) return false;
+        ++p;
+        return true;
+    };
+    if (!take('{')) return false;
+    out.topIsObject = true;
+    space();
+    if (p < end && *p == '}') return false;  // no lists at all: let the general reader say so
+    for (;;) {
+        if (!take('"')) return false;
+        const char* keyStart = p;
+        while (p < end && *p != '"' && *p != '\\') ++p;
+        if (p == end || *p != '"') return false;
+        const std::string_view key(keyStart, static_cast<size_t>(p - keyStart));
+        ++p;
+        const MeshFileReader::List list = key == "vertices" ? MeshFileReader::kVertices
+                                          : key == "normals" ? MeshFileReader::kNormals
+                                          : key == "uv"      ? MeshFileReader::kUv
+                                          : key == "triangles" ? MeshFileReader::kTriangles
+                                                               : MeshFileReader::kOther;
+        if (list == MeshFileReader::kOther || !take(':') || !take('[')) return false;
+        std::vector<float>* floats = list == MeshFileReader::kTriangles ? nullptr : &out.floats[list];
+        if (floats) floats->clear();
+        else {
+            out.triangles.clear();
+            out.trianglesArray = true;
+            out.trianglesBad = false;
+        }
+        space();
+        if (p < end && *p == ']') {
+            ++p;
+        } else {
+            for (;;) {
+                space();
+                const char* numberStart = p;
+                bool integral = true, negative = p < end && *p == '-';
+                while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' ||
+                                   *p == 'E')) {
+                    if (*p == '.' || *p == 'e' || *p == 'E') integral = false;
+                    ++p;
+                }
+                if (p == numberStart) return false;
+                if (integral && !negative) {
+                    uint64_t v = 0;
+                    const auto r = std::from_chars(numberStart, p, v);
+                    if (r.ec != std::errc() || r.ptr != p) return false;
+                    if (floats) floats->push_back(static_cast<float>(v));
+                    else if (v > UINT32_MAX) out.trianglesBad = true;
+                    else out.triangles.push_back(static_cast<uint32_t>(v));
+                } else if (integral) {
+                    int64_t v = 0;
+                    const auto r = std::from_chars(numberStart, p, v);
+                    if (r.ec != std::errc() || r.ptr != p) return false;
+                    if (floats) floats->push_back(static_cast<float>(v));
+                    else out.trianglesBad = true;
+                } else {
+                    double v = 0;
+                    const auto r = std::from_chars(numberStart, p, v);
+                    if (r.ec != std::errc() || r.ptr != p) return false;
+                    if (floats) floats->push_back(static_cast<float>(v));
+                    else out.trianglesBad = true;
+                }
+                space();
+                if (p < end && *p == ',') {
+                    ++p;
+                    continue;
+                }
+                if (p < end && *p == ']') {
+                    ++p;
+                    break;
+                }
+                return false;
+            }
+        }
+        space();
+        if (p < end && *p == ',') {
+            ++p;
+            continue;
+        }
+        if (p < end && *p == '}') {
+            ++p;
+            break;
+        }
+        return false;
+    }
+    space();
+    return p == end;
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
@@ -184,11 +288,16 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
         Log::Warning("Mesh '" + std::string(resourceName) + "' was not found in the resources folder.");
         return nullptr;
     }
-    // Read straight from the file into the mesh's lists: a track's barrier file holds a
-    // hundred thousand numbers, which as a document in memory would take several times the
+    // Read straight from the file's text into the mesh's lists: a track's barrier file holds
+    // a hundred thousand numbers, which as a document in memory would take several times the
     // file's size while the track loads.
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     MeshFileReader reader;
-    const bool parsed = nlohmann::json::sax_parse(in, &reader);
+    bool parsed = ReadPlainMeshFile(text, reader);
+    if (!parsed) {
+        reader = MeshFileReader{};
+        parsed = nlohmann::json::sax_parse(text, &reader);
+    }
     auto m = std::make_shared<Mesh>();
     m->name = std::string(resourceName);
     const std::vector<float>& vs = reader.floats[MeshFileReader::kVertices];

@@ -2,6 +2,8 @@
 // the asset loaders of the physics layer.
 #include "platform/physics/Terrain.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -87,9 +89,30 @@ int TerrainData::DominantLayerAt(const Vector3& p, const Vector3& origin) const 
 
 // --- components -------------------------------------------------------------------------
 
+namespace {
+// The enabled terrains on active objects, in the order they were enabled: every wheel asks
+// for the active terrain as its racer spawns, and a walk over the whole scene for each of
+// them made loading a full grid slow.
+std::vector<Terrain*>& EnabledTerrains() {
+    static std::vector<Terrain*> list;
+    return list;
+}
+void Forget(Terrain* t) {
+    auto& list = EnabledTerrains();
+    list.erase(std::remove(list.begin(), list.end(), t), list.end());
+}
+}  // namespace
+
+void Terrain::OnEnabled() {
+    Forget(this);
+    EnabledTerrains().push_back(this);
+}
+void Terrain::OnDisabled() { Forget(this); }
+void Terrain::OnDestroyed() { Forget(this); }
+
 Terrain* Terrain::activeTerrain() {
-    for (Terrain* t : Scene::FindAll<Terrain>())
-        if (t->enabled()) return t;
+    for (Terrain* t : EnabledTerrains())
+        if (t->enabled() && !t->sceneObject().destroyPending() && t->sceneObject().activeInHierarchy()) return t;
     return nullptr;
 }
 

@@ -59,6 +59,10 @@ public:
     // The scene's active terrain (the first enabled one), or nullptr.
     static Terrain* activeTerrain();
 
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
     Vector3 GetPosition() const;
     float SampleHeight(const Vector3& worldPosition) const;
     int DominantLayerAt(const Vector3& worldPosition) const;  // see TerrainData; 0 without data
