@@ -173,6 +173,29 @@ private:
     bool listOpen_ = false;  // the key's value is a list
 };
 
+// A number as JSON writes one: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool JsonNumber(std::string_view t) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
 // The layout every mesh file of ours has: one object of number lists under the four keys,
 // read in one pass with the standard number conversions, each number becoming what the
 // general reader above makes of it. False at anything else (another key, a value that is no
@@ -226,7 +249,8 @@ bool ReadPlainMeshFile(std::string_view text, MeshFileReader& out) {
                     if (*p == '.' || *p == 'e' || *p == 'E') integral = false;
                     ++p;
                 }
-                if (p == numberStart) return false;
+                if (p == numberStart || !JsonNumber(std::string_view(numberStart, static_cast<size_t>(p - numberStart))))
+                    return false;
                 if (integral && !negative) {
                     uint64_t v = 0;
                     const auto r = std::from_chars(numberStart, p, v);

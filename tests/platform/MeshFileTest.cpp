@@ -58,6 +58,26 @@ TEST_F(MeshFileTest, ListsAreReadWhateverTheirOrderAndTheLastOfAKeyCounts) {
     EXPECT_NEAR(flat->normals[0].y, 1.f, 1e-6f);
 }
 
+// Numbers are read as JSON writes them, in every form it allows, and only those.
+TEST_F(MeshFileTest, NumbersAreTheFilesOwnToTheLastBit) {
+    auto m = LoadText(R"({"vertices": [-0.0, 1e2, 2E-1, 0.1, -7, 3.4028234e38, 1.17549435e-38, 123456789, 0.30000001],
+                          "triangles": [0, 1, 2]})");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->vertices.size(), 3u);
+    EXPECT_EQ(m->vertices[0], Vector3(-0.f, 100.f, 0.2f));
+    EXPECT_EQ(m->vertices[1], Vector3(0.1f, -7.f, 3.4028234e38f));
+    EXPECT_EQ(m->vertices[2], Vector3(1.17549435e-38f, 123456789.f, 0.30000001f));
+    for (const char* text : {R"({"vertices": [01, 0, 0], "triangles": [0, 0, 0]})",
+                             R"({"vertices": [.5, 0, 0], "triangles": [0, 0, 0]})",
+                             R"({"vertices": [1., 0, 0], "triangles": [0, 0, 0]})",
+                             R"({"vertices": [+1, 0, 0], "triangles": [0, 0, 0]})",
+                             R"({"vertices": [1e, 0, 0], "triangles": [0, 0, 0]})",
+                             R"({"vertices": [0, 0, 0], "triangles": [0, 0, 00]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LoadText(text), nullptr);
+    }
+}
+
 TEST_F(MeshFileTest, BrokenFilesAreRefusedWithOneError) {
     const char* broken[] = {
         R"([0, 0, 0])",                                                  // not an object
