@@ -404,10 +404,9 @@ void World::PreStep(float dt) {
         const uint32_t sig = signature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
-        ShapeKey before = c.key;
-        shapes.Build(c);  // rebuilds only when the settings differ
-        const bool reshaped = !(before == c.key);
-        if (reshaped && c.key.trigger != before.trigger) {
+        const bool wasTrigger = c.key.trigger;
+        const bool reshaped = shapes.Build(c);  // rebuilds only when the settings differ
+        if (reshaped && c.key.trigger != wasTrigger) {
             // Solid ↔ trigger: a different kind of membership.
             BodyState* body = c.body;
             members.Detach(c);

@@ -41,7 +41,7 @@ static void ReadMaterial(ShapeState& c) {
     }
 }
 
-void ShapeBuilder::Build(ShapeState& c) {
+bool ShapeBuilder::Build(ShapeState& c) {
     Shape& col = *c.raw;
     // A track's hundreds of barrier blocks are boxes that never change: told from the fields
     // themselves, without a key.
@@ -49,7 +49,7 @@ void ShapeBuilder::Build(ShapeState& c) {
         c.key.trigger == col.isTrigger && c.key.center == col.center &&
         c.key.size == static_cast<const BoxShape&>(col).size) {
         ReadMaterial(c);
-        return;
+        return false;
     }
     ShapeKey k;
     k.kind = c.kind;
@@ -91,9 +91,10 @@ void ShapeBuilder::Build(ShapeState& c) {
             break;
     }
     ReadMaterial(c);
-    if (c.data && k == c.key) return;
+    if (c.data && k == c.key) return false;
 
     if (c.data) replaced_.push_back(std::move(c.data));
+    const bool changed = !(k == c.key);
     c.key = k;
     auto d = std::make_unique<ShapeData>();
     const Vector3 s = k.scale;
@@ -183,6 +184,7 @@ void ShapeBuilder::Build(ShapeState& c) {
     d->shape->setUserPointer(&c.owner);
     c.shape = d->shape.get();
     c.data = std::move(d);
+    return changed;
 }
 
 }  // namespace engine::physics_detail

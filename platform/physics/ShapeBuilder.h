@@ -11,8 +11,8 @@ namespace engine::physics_detail {
 class ShapeBuilder {
 public:
     // Rebuilds the shape when the collider's settings differ from those it was built from;
-    // friction and bounciness are read every time.
-    void Build(ShapeState& c);
+    // friction and bounciness are read every time. True when the settings changed.
+    bool Build(ShapeState& c);
     // Drops the shapes replaced since the last call (once the world no longer uses them).
     void ReleaseReplaced() { replaced_.clear(); }
 
