@@ -49,6 +49,8 @@ void TriangleGrid::Build(World& world) {
     meshes_.clear();
     triangles_.clear();
     cellStart_.clear();
+    cellLow_.clear();
+    cellHigh_.clear();
     items_.clear();
     wide_.clear();
     nx_ = nz_ = 0;
@@ -125,6 +127,14 @@ void TriangleGrid::Build(World& world) {
         for (int z = cz0; z <= cz1; ++z)
             for (int x = cx0; x <= cx1; ++x) items_[fill[static_cast<size_t>(z) * nx_ + x]++] = item;
     }
+    const size_t cells = cellStart_.size() - 1;
+    cellLow_.assign(cells, BT_LARGE_FLOAT);
+    cellHigh_.assign(cells, -BT_LARGE_FLOAT);
+    for (size_t c = 0; c < cells; ++c)
+        for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) {
+            cellLow_[c] = std::min(cellLow_[c], items_[k].lo[1]);
+            cellHigh_[c] = std::max(cellHigh_[c], items_[k].hi[1]);
+        }
 }
 
 void TriangleGrid::Test(const CellItem& item, const float rayLo[3], const float rayHi[3], RayCallback& cb) {
@@ -190,6 +200,7 @@ void TriangleGrid::CastRay(World& world, const btVector3& from, const btVector3&
             if (!crosses(xl, xl + cell_ + 2 * eps, fx, dx, t0, t1) || !crosses(zl, zl + cell_ + 2 * eps, fz, dz, t0, t1))
                 continue;
             const size_t c = static_cast<size_t>(z) * nx_ + x;
+            if (rayLo[1] > cellHigh_[c] || rayHi[1] < cellLow_[c]) continue;
             for (uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) Test(items_[k], rayLo, rayHi, cb);
         }
     }

@@ -69,6 +69,9 @@ private:
     float cell_ = 4, x0_ = 0, z0_ = 0;
     int nx_ = 0, nz_ = 0;
     std::vector<uint32_t> cellStart_;
+    // The heights each cell's triangles span: a driver's sensor rays pass over the road, and
+    // a cell whose triangles all lie below (or above) a ray is passed over without reading them.
+    std::vector<float> cellLow_, cellHigh_;
     std::vector<CellItem> items_, wide_;
     // Per ray: the ray in each mesh's frame, and which triangles it tested already.
     std::vector<LocalRay> local_;
