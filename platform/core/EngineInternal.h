@@ -56,6 +56,7 @@ struct State {
 
     // Routines and delayed calls.
     std::vector<std::unique_ptr<RoutineState>> routines;
+    std::vector<std::unique_ptr<RoutineState>> spareRoutines;  // ended ones, kept for the next
     uint64_t nextRoutineId = 1;
     bool routinesDirty = false;
     std::vector<CallEntry> calls;  // delayed and repeated calls

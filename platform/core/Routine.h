@@ -13,6 +13,7 @@
 // A routine belongs to the component that starts it and ends, without running further,
 // when that component's object is destroyed or deactivated.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -53,6 +54,13 @@ void Suspend(RoutineState* state, std::coroutine_handle<> leaf, WaitKind kind, d
              std::function<bool()> until = {});
 }  // namespace routine_detail
 
+// Coroutine frames by size class: a freed frame is kept for the next of its class.
+class RoutineFrames {
+public:
+    static void* Take(std::size_t size);
+    static void Give(void* frame, std::size_t size) noexcept;
+};
+
 class Routine {
 public:
     struct promise_type;
@@ -75,6 +83,11 @@ public:
     struct promise_type {
         RoutineState* state = nullptr;
         std::coroutine_handle<> parent;
+
+        // Frames come from pools kept per size: a driver starts a routine at every overtake,
+        // and a full grid overtakes every few frames.
+        static void* operator new(std::size_t size) { return RoutineFrames::Take(size); }
+        static void operator delete(void* frame, std::size_t size) { RoutineFrames::Give(frame, size); }
 
         Routine get_return_object() { return Routine(handle_type::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -22,6 +22,40 @@ void Suspend(RoutineState* state, std::coroutine_handle<> leaf, WaitKind kind, d
 }
 }  // namespace routine_detail
 
+// --- frames ---------------------------------------------------------------------------
+
+namespace {
+// Size classes of 64 bytes up to 2 KiB; larger frames come from the heap each time. Kept
+// per thread, as the engine runs on one.
+constexpr std::size_t kFrameClass = 64, kFrameClasses = 32;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+std::size_t FrameClass(std::size_t size) { return (size + kFrameClass - 1) / kFrameClass; }
+}  // namespace
+
+void* RoutineFrames::Take(std::size_t size) {
+    const std::size_t c = FrameClass(size);
+    if (c == 0 || c > kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = t_freeFrames[c - 1]) {
+        t_freeFrames[c - 1] = f->next;
+        return f;
+    }
+    return ::operator new(c * kFrameClass);
+}
+
+void RoutineFrames::Give(void* frame, std::size_t size) noexcept {
+    const std::size_t c = FrameClass(size);
+    if (c == 0 || c > kFrameClasses) {
+        ::operator delete(frame);
+        return;
+    }
+    auto* f = static_cast<FreeFrame*>(frame);
+    f->next = t_freeFrames[c - 1];
+    t_freeFrames[c - 1] = f;
+}
+
 namespace internal {
 
 static void Finish(RoutineState* st) {
@@ -44,7 +78,14 @@ RoutineId Core::StartRoutine(Component* owner, Routine routine) {
     State& s = S();
     Routine::handle_type h = routine.release();
     if (!h) return 0;
-    auto st = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> st;
+    if (!s.spareRoutines.empty()) {
+        st = std::move(s.spareRoutines.back());
+        s.spareRoutines.pop_back();
+        *st = RoutineState{};
+    } else {
+        st = std::make_unique<RoutineState>();
+    }
     st->id = s.nextRoutineId++;
     st->owner = owner->handle();
     st->root = h;
@@ -108,9 +149,14 @@ void Core::ResumeRoutines(WaitKind phase) {
 void Core::CompactRoutines() {
     State& s = S();
     if (!s.routinesDirty) return;
-    s.routines.erase(std::remove_if(s.routines.begin(), s.routines.end(),
-                                    [](const std::unique_ptr<RoutineState>& st) { return !st->root && !st->running; }),
-                     s.routines.end());
+    // Ended routines' records are kept for the next ones.
+    auto ended = std::stable_partition(s.routines.begin(), s.routines.end(),
+                                       [](const std::unique_ptr<RoutineState>& st) { return st->root || st->running; });
+    for (auto it = ended; it != s.routines.end(); ++it) {
+        (*it)->until = nullptr;
+        s.spareRoutines.push_back(std::move(*it));
+    }
+    s.routines.erase(ended, s.routines.end());
     s.routinesDirty = false;
 }
 

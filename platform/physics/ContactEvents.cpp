@@ -46,7 +46,7 @@ void ContactEvents::Collect(btCollisionDispatcher& dispatcher, const std::vector
     triggerScratch_.clear();
     contactScratch_.clear();
     pendingTriggers_.clear();
-    pendingCollisions_.clear();
+    collisionCount_ = 0;
 
     struct NewContact {
         ContactPair pair;
@@ -145,7 +145,11 @@ void ContactEvents::Collect(btCollisionDispatcher& dispatcher, const std::vector
         for (int side = 0; side < 2; ++side) {
             const SideInfo& self = side == 0 ? nc.a : nc.b;
             const SideInfo& other = side == 0 ? nc.b : nc.a;
-            PendingCollision pc;
+            // The reports' lists of points are kept from step to step, so that a new contact
+            // reuses the room an earlier one left.
+            if (collisionCount_ == pendingCollisions_.size()) pendingCollisions_.emplace_back();
+            PendingCollision& pc = pendingCollisions_[collisionCount_++];
+            pc.collision.contacts.clear();
             pc.receiver = self.object;
             pc.collision.sceneObject = other.object;
             pc.collision.collider = other.touched->raw;
@@ -161,7 +165,6 @@ void ContactEvents::Collect(btCollisionDispatcher& dispatcher, const std::vector
                 c.separation = p.getDistance();
                 pc.collision.contacts.push_back(c);
             }
-            pendingCollisions_.push_back(std::move(pc));
         }
     }
 }
@@ -207,13 +210,14 @@ void ContactEvents::Deliver() {
     pendingTriggers_.swap(triggers);
     pendingTriggers_.clear();
 
-    std::vector<PendingCollision> collisions;
-    collisions.swap(pendingCollisions_);
-    for (const PendingCollision& e : collisions) {
+    delivering_.swap(pendingCollisions_);
+    const size_t count = collisionCount_;
+    collisionCount_ = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const PendingCollision& e = delivering_[i];
         ForEachEnabled(e.receiver, [&](Component& c) { c.OnContact(e.collision); });
     }
-    collisions.clear();
-    pendingCollisions_.swap(collisions);
+    delivering_.swap(pendingCollisions_);
 }
 
 void ContactEvents::Clear() {
@@ -221,6 +225,8 @@ void ContactEvents::Clear() {
     contactPairs_.clear();
     pendingTriggers_.clear();
     pendingCollisions_.clear();
+    delivering_.clear();
+    collisionCount_ = 0;
 }
 
 }  // namespace engine::physics_detail

@@ -47,7 +47,8 @@ private:
     std::vector<TriggerPair> triggerPairs_, triggerScratch_;
     std::vector<ContactPair> contactPairs_, contactScratch_;
     std::vector<PendingTrigger> pendingTriggers_;
-    std::vector<PendingCollision> pendingCollisions_;
+    std::vector<PendingCollision> pendingCollisions_, delivering_;
+    size_t collisionCount_ = 0;  // of pendingCollisions_, those of this step
 };
 
 }  // namespace engine::physics_detail
