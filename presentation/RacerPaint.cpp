@@ -1,9 +1,8 @@
 #include "presentation/RacerPaint.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
 
+#include "platform/core/EnabledList.h"
 #include "platform/render/MeshDrawer.h"
 
 namespace Vanta {
@@ -20,24 +19,13 @@ constexpr std::array<engine::Color, 10> kPalette = {{{0.85f, 0.12f, 0.1f, 1.f},
                                                      {0.95f, 0.95f, 0.95f, 1.f},
                                                      {0.55f, 0.35f, 0.15f, 1.f},
                                                      {0.6f, 0.8f, 0.1f, 1.f}}};
-// The painted racers on active objects: each new racer counts those made before it, and a
-// walk over the whole scene for each of them grew with the square of the field.
-std::vector<RacerPaint*>& Painted() {
-    static std::vector<RacerPaint*> list;
-    return list;
-}
-void Forget(RacerPaint* p) {
-    auto& list = Painted();
-    list.erase(std::remove(list.begin(), list.end(), p), list.end());
-}
 }  // namespace
 
-void RacerPaint::OnEnabled() {
-    Forget(this);
-    Painted().push_back(this);
-}
-void RacerPaint::OnDisabled() { Forget(this); }
-void RacerPaint::OnDestroyed() { Forget(this); }
+// Each new racer counts the painted ones made before it: they are kept in a list rather than
+// found by walking the whole scene, which for a full grid grew with the square of the field.
+void RacerPaint::OnEnabled() { engine::EnabledList<RacerPaint>::Add(this); }
+void RacerPaint::OnDisabled() { engine::EnabledList<RacerPaint>::Remove(this); }
+void RacerPaint::OnDestroyed() { engine::EnabledList<RacerPaint>::Remove(this); }
 
 engine::Color RacerPaint::PaletteColour(int n) {
     const int i = ((n % 10) + 10) % 10;
@@ -50,7 +38,7 @@ void RacerPaint::OnFirstFrame() {
     if (sceneObject().HasTag("Player")) return;
     // Opponents in the order they were made: the n-th gets the n-th colour.
     int n = 0;
-    for (RacerPaint* other : Painted())
+    for (RacerPaint* other : engine::EnabledList<RacerPaint>::All())
         if (other != this && !other->sceneObject().destroyPending() && !other->sceneObject().HasTag("Player") &&
             other->GetInstanceID() < GetInstanceID())
             ++n;

@@ -210,13 +210,10 @@ namespace {
 struct WorldRay final : btBroadphaseRayCallback {
     WorldRay(const btVector3& from, const btVector3& to, RayCallback& cb)
         : fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to), cb(cb) {
-        btVector3 dir = to - from;
-        dir.normalize();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = dir.dot(to - from);
+        const BroadphaseRay walk(from, to);
+        m_rayDirectionInverse = walk.inverse;
+        for (int i = 0; i < 3; ++i) m_signs[i] = walk.signs[i];
+        m_lambda_max = walk.lambdaMax;
     }
     bool process(const btBroadphaseProxy* proxy) override {
         if (cb.m_closestHitFraction == btScalar(0)) return false;

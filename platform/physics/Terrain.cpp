@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/core/EnabledList.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -89,29 +91,14 @@ int TerrainData::DominantLayerAt(const Vector3& p, const Vector3& origin) const 
 
 // --- components -------------------------------------------------------------------------
 
-namespace {
-// The enabled terrains on active objects, in the order they were enabled: every wheel asks
-// for the active terrain as its racer spawns, and a walk over the whole scene for each of
-// them made loading a full grid slow.
-std::vector<Terrain*>& EnabledTerrains() {
-    static std::vector<Terrain*> list;
-    return list;
-}
-void Forget(Terrain* t) {
-    auto& list = EnabledTerrains();
-    list.erase(std::remove(list.begin(), list.end(), t), list.end());
-}
-}  // namespace
-
-void Terrain::OnEnabled() {
-    Forget(this);
-    EnabledTerrains().push_back(this);
-}
-void Terrain::OnDisabled() { Forget(this); }
-void Terrain::OnDestroyed() { Forget(this); }
+// Every wheel asks for the active terrain as its racer spawns: the enabled terrains are
+// kept in a list rather than found by walking the whole scene for each of them.
+void Terrain::OnEnabled() { EnabledList<Terrain>::Add(this); }
+void Terrain::OnDisabled() { EnabledList<Terrain>::Remove(this); }
+void Terrain::OnDestroyed() { EnabledList<Terrain>::Remove(this); }
 
 Terrain* Terrain::activeTerrain() {
-    for (Terrain* t : EnabledTerrains())
+    for (Terrain* t : EnabledList<Terrain>::All())
         if (t->enabled() && !t->sceneObject().destroyPending() && t->sceneObject().activeInHierarchy()) return t;
     return nullptr;
 }
