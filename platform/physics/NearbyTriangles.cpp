@@ -1,6 +1,7 @@
 // NearbyTriangles: the wheel rays' own triangles, refreshed as the body moves on.
 #include "platform/physics/NearbyTriangles.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -121,6 +122,7 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
         m.first = triangles_.size();
         static_cast<const btBvhTriangleMeshShape*>(m.object->getCollisionShape())->processAllTriangles(&collect, localLo, localHi);
         m.count = triangles_.size() - m.first;
+        for (size_t i = m.first; i < triangles_.size(); ++i) m.top = std::max(m.top, triangles_[i].hi.y());
     }
 }
 

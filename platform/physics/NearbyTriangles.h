@@ -52,6 +52,7 @@ private:
         const btCollisionObject* object = nullptr;
         btTransform toLocal;  // world to the mesh's frame, as the world query computes it
         size_t first = 0, count = 0;
+        btScalar top = -BT_LARGE_FLOAT;  // the highest of its gathered triangles' boxes (mesh frame)
     };
 
     void Refresh(World& world, const btVector3& lo, const btVector3& hi);
@@ -77,6 +78,8 @@ bool NearbyTriangles::ForEachTriangle(const World& world, const btCollisionObjec
         return false;
     for (const MeshRange& m : meshes_) {
         if (m.object != mesh) continue;
+        // A sweep above every triangle (a body's spheres over the road) meets none of them.
+        if (localLo.y() > m.top) return true;
         for (size_t i = m.first, end = m.first + m.count; i < end; ++i) {
             const CachedTriangle& t = triangles_[i];
             if (localLo.x() <= t.hi.x() && localHi.x() >= t.lo.x() && localLo.y() <= t.hi.y() &&
