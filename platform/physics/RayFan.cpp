@@ -39,24 +39,51 @@ void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
     lo_ = lo;
     hi_ = hi;
     layerMask_ = layerMask;
-    struct Collect final : btBroadphaseAabbCallback {
-        explicit Collect(std::vector<Gathered>& out) : out(out) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            // The track's meshes are tested from the triangle grid.
-            if (!TestedOneByOne(o)) return true;
-            Gathered& g = out.emplace_back();
-            g.object = o;
-            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
-            for (int k = 0; k < 3; ++k) {
-                g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
-                g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
+    const btVector3 boxLo = ToBt(lo_), boxHi = ToBt(hi_);
+    if (staticsEpoch_ != w->staticEpoch || !BoxWithin(boxLo, boxHi, ToBt(staticsLo_), ToBt(staticsHi_))) {
+        constexpr float kMargin = 6.f;
+        staticsLo_ = lo_ - Vector3(kMargin, kMargin, kMargin);
+        staticsHi_ = hi_ + Vector3(kMargin, kMargin, kMargin);
+        staticsEpoch_ = w->staticEpoch;
+        statics_.clear();
+        struct Collect final : btBroadphaseAabbCallback {
+            explicit Collect(std::vector<Gathered>& out) : out(out) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                // The track's meshes are tested from the triangle grid; bodies are found anew.
+                if (!TestedOneByOne(o)) return true;
+                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
+                if (owner->kind != Owner::kCollider || owner->collider->body) return true;
+                Gathered& g = out.emplace_back();
+                g.object = o;
+                const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
+                for (int k = 0; k < 3; ++k) {
+                    g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
+                    g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
+                }
+                return true;
             }
-            return true;
+            std::vector<Gathered>& out;
+        } collect(statics_);
+        w->broadphase->aabbTest(ToBt(staticsLo_), ToBt(staticsHi_), collect);
+    }
+    // Those whose broadphase box meets this sweep's, as the broadphase's box query judges.
+    for (const Gathered& g : statics_)
+        if (g.lo[0] <= hi_.x && g.hi[0] >= lo_.x && g.lo[1] <= hi_.y && g.hi[1] >= lo_.y && g.lo[2] <= hi_.z &&
+            g.hi[2] >= lo_.z)
+            objects_.push_back(g);
+    thread_local std::vector<const btCollisionObject*> near;
+    w->bodyBoxes.Near(*w, boxLo, boxHi, nullptr, near);
+    for (const btCollisionObject* o : near) {
+        Gathered& g = objects_.emplace_back();
+        g.object = o;
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
+        for (int k = 0; k < 3; ++k) {
+            g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
+            g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
         }
-        std::vector<Gathered>& out;
-    } collect(objects_);
-    w->broadphase->aabbTest(ToBt(lo_), ToBt(hi_), collect);
+    }
     step_ = w->steps;
     staticEpoch_ = w->staticEpoch;
     memberEpoch_ = w->members.epoch();

@@ -36,6 +36,12 @@ private:
     };
     std::vector<Gathered> objects_;
     Vector3 lo_{0, 0, 0}, hi_{0, 0, 0};
+    // The static colliders around, gathered for a box some metres wider than a sweep's and
+    // kept while the sweeps stay inside it and the static world stays as it was; the bodies
+    // come from the world's list of their boxes at every sweep.
+    std::vector<Gathered> statics_;
+    Vector3 staticsLo_{0, 0, 0}, staticsHi_{0, 0, 0};
+    uint64_t staticsEpoch_ = ~uint64_t{0};
     int layerMask_ = Layers::kAllLayers;
     bool gathered_ = false;
     uint64_t step_ = 0, staticEpoch_ = 0, memberEpoch_ = 0;
