@@ -16,15 +16,9 @@ void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; MarkChanged()
 Vector3 Transform::localEulerAngles() const { return ToEuler(localRotation_); }
 void Transform::SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Euler(e)); }
 
-Vector3 Transform::position() const {
-    if (!parent_) return localPosition_;
-    return parent_->TransformPoint(localPosition_);
-}
+Vector3 Transform::ParentedPosition() const { return parent_->TransformPoint(localPosition_); }
 
-Quaternion Transform::rotation() const {
-    if (!parent_) return localRotation_;
-    return parent_->rotation() * localRotation_;
-}
+Quaternion Transform::ParentedRotation() const { return parent_->rotation() * localRotation_; }
 
 Vector3 Transform::eulerAngles() const { return ToEuler(rotation()); }
 
@@ -69,9 +63,6 @@ Matrix4 Transform::localToWorldMatrix() const {
 
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, 1); }
-Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
-Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const {
     Vector3 local = localRotation_ * (p * localScale_) + localPosition_;

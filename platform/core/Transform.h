@@ -27,9 +27,9 @@ public:
     Vector3 localEulerAngles() const;
     void SetLocalEulerAngles(const Vector3& e);
 
-    // World pose.
-    Vector3 position() const;
-    Quaternion rotation() const;
+    // World pose (a root's is its own, read without a call: vehicles are roots).
+    Vector3 position() const { return parent_ ? ParentedPosition() : localPosition_; }
+    Quaternion rotation() const { return parent_ ? ParentedRotation() : localRotation_; }
     Vector3 eulerAngles() const;
     Vector3 lossyScale() const;
     void SetPosition(const Vector3& p);
@@ -39,9 +39,9 @@ public:
     Matrix4 localToWorldMatrix() const;
     Matrix4 worldToLocalMatrix() const;
 
-    Vector3 forward() const;
-    Vector3 right() const;
-    Vector3 up() const;
+    Vector3 forward() const { return rotation() * Vector3(0, 0, 1); }
+    Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
+    Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
 
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
@@ -84,6 +84,8 @@ private:
     friend class SceneLoader;
     friend struct internal::Core;
     void MarkChanged();
+    Vector3 ParentedPosition() const;
+    Quaternion ParentedRotation() const;
     Vector3 localPosition_{0, 0, 0};
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};

@@ -158,17 +158,6 @@ float PerlinNoise(float x, float y) {
 
 // ---- vectors ------------------------------------------------------------------------------
 
-float Magnitude(const Vector3& v) { return glm::length(v); }
-float SqrMagnitude(const Vector3& v) { return glm::dot(v, v); }
-
-Vector3 Normalized(const Vector3& v) {
-    float m = Magnitude(v);
-    return m > 1e-5f ? v / m : Vector3(0.f);
-}
-
-float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
-float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
-Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
 
 Vector3 Project(const Vector3& v, const Vector3& onNormal) {
     float sqr = SqrMagnitude(onNormal);

@@ -87,12 +87,16 @@ int CeilToInt(float value);
 float PerlinNoise(float x, float y);
 
 // ---- vectors ------------------------------------------------------------------------------
-float Magnitude(const Vector3& v);
-float SqrMagnitude(const Vector3& v);
-Vector3 Normalized(const Vector3& v);  // zero stays zero
-float Distance(const Vector3& a, const Vector3& b);
-float Dot(const Vector3& a, const Vector3& b);
-Vector3 Cross(const Vector3& a, const Vector3& b);
+// The few that every step calls by the thousand are defined here, where callers inline them.
+inline float Magnitude(const Vector3& v) { return glm::length(v); }
+inline float SqrMagnitude(const Vector3& v) { return glm::dot(v, v); }
+inline Vector3 Normalized(const Vector3& v) {  // zero stays zero
+    const float m = Magnitude(v);
+    return m > 1e-5f ? v / m : Vector3(0.f);
+}
+inline float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
+inline float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
+inline Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
 Vector3 Project(const Vector3& v, const Vector3& onNormal);
 Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal);
 Vector3 ClampMagnitude(const Vector3& v, float maxLength);
