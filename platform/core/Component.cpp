@@ -10,7 +10,6 @@ using namespace internal;
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return sceneObject_->transform(); }
 const std::string& Component::name() const { return sceneObject_->name; }
 const std::string& Component::tag() const { return sceneObject_->tag; }
 bool Component::HasTag(std::string_view t) const { return sceneObject_->tag == t; }

@@ -41,7 +41,7 @@ public:
     ~Component() override;
 
     SceneObject& sceneObject() const { return *sceneObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     const std::string& name() const;
     const std::string& tag() const;
     bool HasTag(std::string_view t) const;
@@ -98,6 +98,7 @@ private:
     friend struct Copier;
     friend struct internal::Core;
     SceneObject* sceneObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, which an object keeps for life
     const ComponentType* type_ = nullptr;
     uint32_t callbacks_ = 0;
     bool enabled_ = true;

@@ -33,6 +33,7 @@ void SceneObject::SetLayer(int layer) { layer_ = layer; }
 Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks) {
     Component* raw = c.get();
     raw->sceneObject_ = this;
+    raw->transform_ = transform_;
     raw->type_ = type;
     raw->callbacks_ = callbacks;
     components_.push_back(std::move(c));

@@ -64,17 +64,6 @@ Matrix4 Transform::localToWorldMatrix() const {
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 
-Vector3 Transform::TransformPoint(const Vector3& p) const {
-    Vector3 local = localRotation_ * (p * localScale_) + localPosition_;
-    return parent_ ? parent_->TransformPoint(local) : local;
-}
-
-Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Vector3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
-    return Vector3(localScale_.x != 0 ? v.x / localScale_.x : 0, localScale_.y != 0 ? v.y / localScale_.y : 0,
-                   localScale_.z != 0 ? v.z / localScale_.z : 0);
-}
 
 Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
 Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }

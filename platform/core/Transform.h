@@ -43,8 +43,16 @@ public:
     Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
     Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
 
-    Vector3 TransformPoint(const Vector3& p) const;
-    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformPoint(const Vector3& p) const {
+        const Vector3 local = localRotation_ * (p * localScale_) + localPosition_;
+        return parent_ ? parent_->TransformPoint(local) : local;
+    }
+    Vector3 InverseTransformPoint(const Vector3& p) const {
+        const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+        const Vector3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
+        return Vector3(localScale_.x != 0 ? v.x / localScale_.x : 0, localScale_.y != 0 ? v.y / localScale_.y : 0,
+                       localScale_.z != 0 ? v.z / localScale_.z : 0);
+    }
     Vector3 TransformDirection(const Vector3& d) const;
     Vector3 InverseTransformDirection(const Vector3& d) const;
     Vector3 TransformVector(const Vector3& v) const;  // with scale
