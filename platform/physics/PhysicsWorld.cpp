@@ -127,10 +127,6 @@ World::World() {
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
-    // A moving body's broadphase box reaches its own size ahead along its motion, so that a
-    // racer is not taken out of the tree and put back in, and met against every barrier
-    // block again, at every step.
-    static_cast<btDbvtBroadphase*>(broadphase.get())->m_prediction = 1.f;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<OverlapFilter>(*this);
