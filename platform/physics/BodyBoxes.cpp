@@ -56,12 +56,13 @@ void BodyBoxes::Take(World& world) {
         ++order;
         if (!b.inWorld) continue;
         const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
-        const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
-        if (!leaf) continue;
+        if (!proxy || !static_cast<const btDbvtProxy*>(proxy)->leaf) continue;
+        btVector3 lo, hi;
+        LeafBox(proxy, lo, hi);
         Entry& e = entries_.emplace_back();
         for (int k = 0; k < 3; ++k) {
-            e.lo[k] = leaf->volume.Mins()[k];
-            e.hi[k] = leaf->volume.Maxs()[k];
+            e.lo[k] = lo[k];
+            e.hi[k] = hi[k];
         }
         e.order = order;
         e.object = b.body.get();

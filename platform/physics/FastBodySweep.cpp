@@ -19,10 +19,8 @@ namespace {
 // the contacts: holding a car back at where another one stood before the step would stop
 // it dead instead of letting it push.
 bool MayStop(const World& world, const BodyState& body, const btCollisionObject* o) {
-    const auto* owner = static_cast<const Owner*>(o->getUserPointer());
-    if (!owner || owner->kind != Owner::kCollider) return false;
-    const ShapeState* c = owner->collider;
-    if (!c || c->body || c->key.trigger) return false;
+    if (!IsStaticCollider(o)) return false;
+    const ShapeState* c = static_cast<const Owner*>(o->getUserPointer())->collider;
     const uint32_t bit = LayerBit(c->layer);
     return (body.collidesWith & bit) != 0 && (world.collisionMask[c->layer & 31] & body.layerUnion) != 0;
 }
@@ -260,21 +258,10 @@ void FastBodySweep::Gather(BodyState& body, const btVector3& lo, const btVector3
         around.hi = hi + btVector3(kMargin, kMargin, kMargin);
         around.epoch = world_.staticEpoch;
         around.objects.clear();
-        struct Collect final : btBroadphaseAabbCallback {
-            explicit Collect(std::vector<StaticsAround::Object>& out) : out(out) {}
-            bool process(const btBroadphaseProxy* proxy) override {
-                auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
-                if (!owner || owner->kind != Owner::kCollider || owner->collider->body || owner->collider->key.trigger)
-                    return true;
-                const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
-                const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-                out.push_back({o, leaf ? leaf->volume.Mins() : -far, leaf ? leaf->volume.Maxs() : far});
-                return true;
-            }
-            std::vector<StaticsAround::Object>& out;
-        } collect(around.objects);
-        world_.broadphase->aabbTest(around.lo, around.hi, collect);
+        ForEachStaticCollider(*world_.broadphase, around.lo, around.hi,
+                              [&](const btCollisionObject* o, const btVector3& boxLo, const btVector3& boxHi) {
+                                  around.objects.push_back({const_cast<btCollisionObject*>(o), boxLo, boxHi});
+                              });
     }
     // Those the body collides with whose box meets this step's sweeps, as the broadphase
     // would hand them out for that box.

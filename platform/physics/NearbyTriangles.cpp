@@ -11,7 +11,9 @@
 
 namespace engine::physics_detail {
 
-uint64_t StaticEpochOf(const World& world) { return world.staticEpoch; }
+bool NearbyTriangles::Holds(const World& world, const btVector3& lo, const btVector3& hi) const {
+    return epoch_ == world.staticEpoch && BoxWithin(lo, hi, boxLo_, boxHi_);
+}
 
 bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3& origin, const Vector3& direction,
                               float maxDistance, int casterLayer, RayHit& hit) {
@@ -33,7 +35,7 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         lo -= btVector3(margin, margin, margin);
         hi += btVector3(margin, margin, margin);
     };
-    if (epoch_ != world.staticEpoch || !BoxWithin(rayLo, rayHi, boxLo_, boxHi_)) {
+    if (!Holds(world, rayLo, rayHi)) {
         btVector3 lo, hi;
         around(kMargin, lo, hi);
         Refresh(world, lo, hi);
@@ -93,23 +95,10 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
     statics_.clear();
 
     // The track's meshes, and the static colliders a ray is tested against one by one.
-    struct Statics final : btBroadphaseAabbCallback {
-        Statics(std::vector<MeshRange>& meshes, std::vector<const btCollisionObject*>& others)
-            : meshes(meshes), others(others) {}
-        bool process(const btBroadphaseProxy* proxy) override {
-            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (IsStaticMesh(o)) {
-                meshes.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
-            } else if (TestedOneByOne(o)) {
-                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
-                if (owner->kind == Owner::kCollider && !owner->collider->body) others.push_back(o);
-            }
-            return true;
-        }
-        std::vector<MeshRange>& meshes;
-        std::vector<const btCollisionObject*>& others;
-    } statics(meshes_, statics_);
-    world.broadphase->aabbTest(lo, hi, statics);
+    ForEachStaticCollider(*world.broadphase, lo, hi, [&](const btCollisionObject* o, const btVector3&, const btVector3&) {
+        if (IsStaticMesh(o)) meshes_.push_back(MeshRange{o, o->getWorldTransform().inverse(), 0, 0});
+        else statics_.push_back(o);
+    });
 
     struct Collect final : btTriangleCallback {
         explicit Collect(std::vector<CachedTriangle>& out) : out(out) {}

@@ -19,7 +19,6 @@ namespace engine::physics_detail {
 
 struct World;
 struct BodyState;
-uint64_t StaticEpochOf(const World& world);
 
 // A triangle as its mesh's tree hands it out (mesh frame), with its box a little padded: a
 // hit just outside an edge still counts (the test allows for rounding).
@@ -56,6 +55,8 @@ private:
     };
 
     void Refresh(World& world, const btVector3& lo, const btVector3& hi);
+    // Whether what was gathered still stands and covers lo..hi.
+    bool Holds(const World& world, const btVector3& lo, const btVector3& hi) const;
     void GatherBodies(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi);
 
     btVector3 boxLo_{0, 0, 0}, boxHi_{0, 0, 0};
@@ -73,9 +74,7 @@ template <class Visit>
 bool NearbyTriangles::ForEachTriangle(const World& world, const btCollisionObject* mesh, const btVector3& lo,
                                       const btVector3& hi, const btVector3& localLo, const btVector3& localHi,
                                       Visit&& visit) const {
-    if (epoch_ != StaticEpochOf(world) || !(lo.x() >= boxLo_.x() && lo.y() >= boxLo_.y() && lo.z() >= boxLo_.z() &&
-                                           hi.x() <= boxHi_.x() && hi.y() <= boxHi_.y() && hi.z() <= boxHi_.z()))
-        return false;
+    if (!Holds(world, lo, hi)) return false;
     for (const MeshRange& m : meshes_) {
         if (m.object != mesh) continue;
         // A sweep above every triangle (a body's spheres over the road) meets none of them.

@@ -121,6 +121,18 @@ bool TestedOneByOne(const btCollisionObject* o) {
     return owner && !(owner->kind == Owner::kCollider && owner->collider->key.trigger) && !IsStaticMesh(o);
 }
 
+bool IsStaticCollider(const btCollisionObject* o) {
+    auto* owner = static_cast<const Owner*>(o->getUserPointer());
+    return owner && owner->kind == Owner::kCollider && !owner->collider->body && !owner->collider->key.trigger;
+}
+
+void LeafBox(const btBroadphaseProxy* proxy, btVector3& lo, btVector3& hi) {
+    const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
+    const btVector3 far(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    lo = leaf ? leaf->volume.Mins() : -far;
+    hi = leaf ? leaf->volume.Maxs() : far;
+}
+
 void GatheredRay::Test(const btCollisionObject* o, RayCallback& cb) const {
     if (!cb.filter.ObjectMayHit(o)) return;
     if (!broadphase.Crosses(o->getBroadphaseHandle())) return;

@@ -93,6 +93,31 @@ inline bool BoxWithin(const btVector3& lo, const btVector3& hi, const btVector3&
 // nor the track's meshes, whose triangles are tested from caches.
 bool TestedOneByOne(const btCollisionObject* o);
 
+// A static collider's own object: solid and part of no body (a barrier block, a track mesh).
+bool IsStaticCollider(const btCollisionObject* o);
+
+// The box the broadphase keeps for an object (endless for one it does not hold).
+void LeafBox(const btBroadphaseProxy* proxy, btVector3& lo, btVector3& hi);
+
+// Hands visit(object, lo, hi) each static collider whose broadphase box meets lo..hi, with
+// that box, in the broadphase's order: what the caches of statics around a body gather.
+template <class Visit>
+void ForEachStaticCollider(btBroadphaseInterface& broadphase, const btVector3& lo, const btVector3& hi, Visit&& visit) {
+    struct Collect final : btBroadphaseAabbCallback {
+        explicit Collect(Visit& visit) : visit(visit) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!IsStaticCollider(o)) return true;
+            btVector3 boxLo, boxHi;
+            LeafBox(proxy, boxLo, boxHi);
+            visit(o, boxLo, boxHi);
+            return true;
+        }
+        Visit& visit;
+    } collect(visit);
+    broadphase.aabbTest(lo, hi, collect);
+}
+
 // One gathered object against the ray, as the world query would meet it: the callback's
 // filter, the broadphase's own box test, then the exact test.
 struct GatheredRay {

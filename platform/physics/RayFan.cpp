@@ -46,26 +46,11 @@ void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
         staticsHi_ = hi_ + Vector3(kMargin, kMargin, kMargin);
         staticsEpoch_ = w->staticEpoch;
         statics_.clear();
-        struct Collect final : btBroadphaseAabbCallback {
-            explicit Collect(std::vector<Gathered>& out) : out(out) {}
-            bool process(const btBroadphaseProxy* proxy) override {
-                const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                // The track's meshes are tested from the triangle grid; bodies are found anew.
-                if (!TestedOneByOne(o)) return true;
-                const auto* owner = static_cast<const Owner*>(o->getUserPointer());
-                if (owner->kind != Owner::kCollider || owner->collider->body) return true;
-                Gathered& g = out.emplace_back();
-                g.object = o;
-                const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(proxy)->leaf;
-                for (int k = 0; k < 3; ++k) {
-                    g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
-                    g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
-                }
-                return true;
-            }
-            std::vector<Gathered>& out;
-        } collect(statics_);
-        w->broadphase->aabbTest(ToBt(staticsLo_), ToBt(staticsHi_), collect);
+        // The track's meshes are tested from the triangle grid; bodies are found anew.
+        ForEachStaticCollider(*w->broadphase, ToBt(staticsLo_), ToBt(staticsHi_),
+                              [&](const btCollisionObject* o, const btVector3& boxLo, const btVector3& boxHi) {
+                                  if (!IsStaticMesh(o)) statics_.push_back(Gathered::Of(o, boxLo, boxHi));
+                              });
     }
     // Those whose broadphase box meets this sweep's, as the broadphase's box query judges.
     for (const Gathered& g : statics_)
@@ -75,14 +60,9 @@ void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
     thread_local std::vector<const btCollisionObject*> near;
     w->bodyBoxes.Near(*w, boxLo, boxHi, nullptr, near);
     for (const btCollisionObject* o : near) {
-        Gathered& g = objects_.emplace_back();
-        g.object = o;
-        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-        const btDbvtNode* leaf = proxy ? static_cast<const btDbvtProxy*>(proxy)->leaf : nullptr;
-        for (int k = 0; k < 3; ++k) {
-            g.lo[k] = leaf ? leaf->volume.Mins()[k] : -BT_LARGE_FLOAT;
-            g.hi[k] = leaf ? leaf->volume.Maxs()[k] : BT_LARGE_FLOAT;
-        }
+        btVector3 bodyLo, bodyHi;
+        LeafBox(o->getBroadphaseHandle(), bodyLo, bodyHi);
+        objects_.push_back(Gathered::Of(o, bodyLo, bodyHi));
     }
     step_ = w->steps;
     staticEpoch_ = w->staticEpoch;

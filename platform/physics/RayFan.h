@@ -33,6 +33,10 @@ private:
     struct Gathered {
         const void* object;
         float lo[3], hi[3];
+        template <class Vec>
+        static Gathered Of(const void* object, const Vec& lo, const Vec& hi) {
+            return {object, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+        }
     };
     std::vector<Gathered> objects_;
     Vector3 lo_{0, 0, 0}, hi_{0, 0, 0};
