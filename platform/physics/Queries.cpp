@@ -116,11 +116,6 @@ bool BroadphaseRay::Crosses(const btBroadphaseProxy* proxy) const {
     return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
 }
 
-bool TestedOneByOne(const btCollisionObject* o) {
-    auto* owner = static_cast<const Owner*>(o->getUserPointer());
-    return owner && !(owner->kind == Owner::kCollider && owner->collider->key.trigger) && !IsStaticMesh(o);
-}
-
 bool IsStaticCollider(const btCollisionObject* o) {
     auto* owner = static_cast<const Owner*>(o->getUserPointer());
     return owner && owner->kind == Owner::kCollider && !owner->collider->body && !owner->collider->key.trigger;
