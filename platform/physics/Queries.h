@@ -88,10 +88,9 @@ inline bool BoxWithin(const btVector3& lo, const btVector3& hi, const btVector3&
            hi.y() <= boxHi.y() && hi.z() <= boxHi.z();
 }
 
-// Rays cast from what was gathered (the wheel rays' and the sensors' sweeps) test bodies and
-// static colliders one by one: never triggers, which do not stop these rays, nor the track's
-// meshes, whose triangles are tested from caches.
 // A static collider's own object: solid and part of no body (a barrier block, a track mesh).
+// Rays cast from what was gathered (the wheel rays' and the sensors' sweeps) test these, but
+// not the track's meshes, whose triangles come from caches, one by one, and the bodies.
 bool IsStaticCollider(const btCollisionObject* o);
 
 // The box the broadphase keeps for an object (endless for one it does not hold).
