@@ -1,5 +1,5 @@
 // What a recording costs: the memory of a 100-racer, 10-minute race held for the replay
-// (against the 68 bytes of one frame record per racer per step), the time one recording
+// (against the 68 bytes of one plain frame record per racer per step), the time one recording
 // step takes, and the size of the same race in a replay file per racer per simulated
 // second. The racers drive circles of their own at racing speed, moved by hand each step,
 // so the file sees motion like a race's.
@@ -74,8 +74,7 @@ void BM_RecordRace(benchmark::State& state) {
         f.replay->StopRecording();
         size_t bytes = 0;
         for (const auto& slot : f.replay->racers)
-            bytes += slot.vehicleState.capacity() * sizeof(Vanta::VehicleState) +
-                     slot.motorbikeChassisState.capacity() * sizeof(Vanta::MotorbikeChassisState);
+            bytes += slot.vehicleState.memoryBytes() + slot.motorbikeChassisState.memoryBytes();
         bytesPerRacerStep = static_cast<double>(bytes) / (static_cast<double>(count) * f.replay->TotalFrames);
         state.PauseTiming();
         const size_t file = Vanta::EncodeRecording(f.replay->TakeRecording()).size();

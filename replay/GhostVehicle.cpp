@@ -128,8 +128,9 @@ bool GhostVehicle::LoadKeptLap() {
         engine::Log::Warning("The kept ghost lap is not raced: " + problem);
         return false;
     }
-    vehicleStateCache = std::move(kept.racers.front().frames);
-    motorbikeChassisStateCache = std::move(kept.racers.front().chassisFrames);
+    const Recording::Racer& lap = kept.racers.front();
+    vehicleStateCache.assign(lap.frames.begin(), lap.frames.end());
+    motorbikeChassisStateCache.assign(lap.chassisFrames.begin(), lap.chassisFrames.end());
     keptLapSeconds_ = kept.lapSeconds;
     cacheVehicle_ = kept.playerVehicle;
     return true;
@@ -155,8 +156,10 @@ void GhostVehicle::KeepLap(float lapSeconds) {
     racer.object = sceneObject().name;
     racer.player = true;
     racer.motorbike = Get<Motorbike_Controller>() != nullptr;
-    racer.frames = vehicleStateCache;
-    if (motorbikeChassisStateCache.size() == vehicleStateCache.size()) racer.chassisFrames = motorbikeChassisStateCache;
+    racer.frames = FrameList<VehicleState>(vehicleStateCache.begin(), vehicleStateCache.end());
+    if (motorbikeChassisStateCache.size() == vehicleStateCache.size())
+        racer.chassisFrames =
+            FrameList<MotorbikeChassisState>(motorbikeChassisStateCache.begin(), motorbikeChassisStateCache.end());
     lap.racers.push_back(std::move(racer));
     if (lap.track.empty() || lap.frameCount() < 3) return;
     const std::string problem = WriteRecordingFile(GhostFilePath(lap.track), lap);

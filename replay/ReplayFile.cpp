@@ -12,19 +12,16 @@
 #include "platform/core/App.h"
 #include "platform/core/Content.h"
 #include "platform/core/Scenes.h"
+#include "replay/FrameCoder.h"
 
 namespace Vanta {
 
 namespace {
 
+using frame_code::BitReader;
+using frame_code::BitWriter;
+
 constexpr char kMagic[4] = {'V', 'R', 'E', 'C'};
-// Steps of the quantised values.
-constexpr double kPositionScale = 128.0;      // 1/128 m: within 4 mm
-constexpr double kRotationScale = 4096.0;     // quaternion parts: within 0.03 degrees
-constexpr double kVelocityScale = 64.0;       // 1/64 m/s
-constexpr double kAngularScale = 128.0;       // 1/128 rad/s
-constexpr double kInputScale = 255.0;         // steps of 1/255: 0 and 1 exact, within 1/510
-constexpr int64_t kLimit = int64_t{1} << 40;  // no honest value comes near: a bigger one is garbage
 constexpr uint32_t kMostFrames = 1u << 26;    // 15 days at 50 steps a second
 constexpr uint32_t kMostRacers = 1000;
 
@@ -43,233 +40,6 @@ uint32_t Crc32(const uint8_t* data, size_t n) {
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
-}
-
-// --- bits ---
-
-class BitWriter {
-public:
-    void Bits(uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) Bit((value >> i) & 1);
-    }
-    void Bit(uint64_t b) {
-        acc_ = static_cast<uint8_t>((acc_ << 1) | (b & 1));
-        if (++used_ == 8) Flush();
-    }
-    std::vector<uint8_t> Finish() {
-        while (used_ != 0) Bit(0);
-        return std::move(out_);
-    }
-
-private:
-    void Flush() {
-        out_.push_back(acc_);
-        acc_ = 0;
-        used_ = 0;
-    }
-    std::vector<uint8_t> out_;
-    uint8_t acc_ = 0;
-    int used_ = 0;
-};
-
-class BitReader {
-public:
-    explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint64_t Bits(int count) {
-        uint64_t v = 0;
-        for (int i = 0; i < count; ++i) v = (v << 1) | Bit();
-        return v;
-    }
-    uint64_t Bit() {
-        if (pos_ >= bytes_.size() * 8) {
-            overrun = true;
-            return 0;
-        }
-        const uint64_t b = (bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1;
-        ++pos_;
-        return b;
-    }
-    bool overrun = false;
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t pos_ = 0;
-};
-
-// Signed residuals as unsigned: 0, -1, 1, -2, 2 ... -> 0, 1, 2, 3, 4 ...
-uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t UnZigZag(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
-
-// One adaptive exponential-Golomb coder per value stream: its order follows the recent
-// mean size of the residuals, so a still input costs one bit and a fast axis a few more.
-struct Adaptive {
-    uint64_t sum = 4;
-    uint64_t count = 1;
-    int Order() const {
-        int k = 0;
-        while (k < 30 && (count << k) < sum) ++k;
-        return k;
-    }
-    void Update(uint64_t u) {
-        sum += std::min<uint64_t>(u, uint64_t{1} << 32);
-        if (++count == 32) {
-            sum >>= 1;
-            count >>= 1;
-        }
-    }
-};
-
-void PutCode(BitWriter& w, Adaptive& a, int64_t residual) {
-    const uint64_t u = ZigZag(residual);
-    const int k = a.Order();
-    const uint64_t v = (u >> k) + 1;
-    int n = 0;
-    while ((v >> (n + 1)) != 0) ++n;
-    w.Bits(0, n);
-    w.Bits(v, n + 1);
-    w.Bits(u & ((uint64_t{1} << k) - 1), k);
-    a.Update(u);
-}
-
-bool GetCode(BitReader& r, Adaptive& a, int64_t& residual) {
-    const int k = a.Order();
-    int n = 0;
-    while (r.Bit() == 0) {
-        if (r.overrun || ++n > 44) return false;
-    }
-    const uint64_t v = (uint64_t{1} << n) | r.Bits(n);
-    const uint64_t u = ((v - 1) << k) | r.Bits(k);
-    if (r.overrun) return false;
-    residual = UnZigZag(u);
-    a.Update(u);
-    return true;
-}
-
-// A quantised value stream predicted from the values before it: linear extrapolation for
-// values that move smoothly (positions, rotations), the last value for the rest.
-struct Stream {
-    bool smooth = false;
-    int64_t last = 0, beforeLast = 0;
-    int seen = 0;
-    Adaptive coder;
-    int64_t Predict() const {
-        if (seen == 0) return 0;
-        if (!smooth || seen == 1) return last;
-        return 2 * last - beforeLast;
-    }
-    void Push(int64_t v) {
-        beforeLast = last;
-        last = v;
-        ++seen;
-    }
-    void Put(BitWriter& w, int64_t v) {
-        PutCode(w, coder, v - Predict());
-        Push(v);
-    }
-    bool Get(BitReader& r, int64_t& v) {
-        int64_t residual = 0;
-        if (!GetCode(r, coder, residual)) return false;
-        const int64_t p = Predict();
-        if (residual > kLimit || residual < -kLimit || p > kLimit || p < -kLimit) return false;
-        v = p + residual;
-        if (v > kLimit || v < -kLimit) return false;
-        Push(v);
-        return true;
-    }
-};
-
-int64_t Quantise(double v, double scale) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int64_t>(std::llround(std::clamp(v * scale, -1e12, 1e12)));
-}
-int64_t QuantiseInput(float v) {
-    return static_cast<int64_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.f, -1.f, 1.f) * kInputScale));
-}
-
-// A rotation as its three smallest parts (the largest one is positive and follows from
-// the others) and which part was left out.
-struct SmallestThree {
-    int largest = 0;
-    int64_t parts[3] = {0, 0, 0};
-};
-
-SmallestThree PackRotation(engine::Quaternion q) {
-    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    float c[4] = {q.x, q.y, q.z, q.w};
-    if (!(len > 1e-6f) || !std::isfinite(len)) {
-        c[0] = c[1] = c[2] = 0;
-        c[3] = 1;
-    } else {
-        for (float& v : c) v /= len;
-    }
-    SmallestThree s;
-    for (int i = 1; i < 4; ++i)
-        if (std::fabs(c[i]) > std::fabs(c[s.largest])) s.largest = i;
-    const float sign = c[s.largest] < 0 ? -1.f : 1.f;
-    int j = 0;
-    for (int i = 0; i < 4; ++i)
-        if (i != s.largest) s.parts[j++] = Quantise(sign * c[i], kRotationScale);
-    return s;
-}
-
-bool UnpackRotation(const SmallestThree& s, engine::Quaternion& q) {
-    double c[4];
-    double sum = 0;
-    int j = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i == s.largest) continue;
-        c[i] = static_cast<double>(s.parts[j++]) / kRotationScale;
-        // The three smallest parts of a unit quaternion stay within 1/sqrt(2).
-        if (std::fabs(c[i]) > 0.7072) return false;
-        sum += c[i] * c[i];
-    }
-    c[s.largest] = std::sqrt(std::max(0.0, 1.0 - sum));
-    const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + c[3] * c[3]);
-    q = engine::Quaternion(static_cast<float>(c[3] / len), static_cast<float>(c[0] / len),
-                           static_cast<float>(c[1] / len), static_cast<float>(c[2] / len));
-    return true;
-}
-
-// Every stream one racer's frames go through, in the order they are written.
-struct RacerStreams {
-    Stream position[3], velocity[3], angular[3], inputs[4];
-    Stream rotation[3], chassis[3];
-    int rotationLargest = -1, chassisLargest = -1;
-    RacerStreams() {
-        for (Stream& s : position) s.smooth = true;
-        for (Stream& s : rotation) s.smooth = true;
-        for (Stream& s : chassis) s.smooth = true;
-    }
-};
-
-// A rotation: one bit when the left-out part is the same as last frame, else two more
-// bits for it and the parts start their prediction again.
-void PutRotation(BitWriter& w, Stream (&streams)[3], int& largest, const engine::Quaternion& q) {
-    const SmallestThree s = PackRotation(q);
-    if (s.largest == largest) {
-        w.Bit(1);
-    } else {
-        w.Bit(0);
-        w.Bits(static_cast<uint64_t>(s.largest), 2);
-        for (Stream& st : streams) st.seen = 0;
-        largest = s.largest;
-    }
-    for (int i = 0; i < 3; ++i) streams[i].Put(w, s.parts[i]);
-}
-
-bool GetRotation(BitReader& r, Stream (&streams)[3], int& largest, engine::Quaternion& q) {
-    if (r.Bit() == 0) {
-        largest = static_cast<int>(r.Bits(2));
-        for (Stream& st : streams) st.seen = 0;
-    } else if (largest < 0) {
-        return false;  // the first frame always says which part is left out
-    }
-    if (r.overrun) return false;
-    SmallestThree s;
-    s.largest = largest;
-    for (int i = 0; i < 3; ++i)
-        if (!streams[i].Get(r, s.parts[i])) return false;
-    return UnpackRotation(s, q);
 }
 
 // --- the header's plain fields (little-endian) ---
@@ -348,30 +118,12 @@ enum RacerFlags : uint8_t { kMotorbike = 1, kChassis = 2, kPlayer = 4 };
 
 std::vector<uint8_t> EncodeRecording(const Recording& rec) {
     const uint32_t frames = static_cast<uint32_t>(rec.frameCount());
-    BitWriter bits;
-    for (const Recording::Racer& racer : rec.racers) {
-        RacerStreams s;
-        const bool chassis = !racer.chassisFrames.empty();
-        for (uint32_t f = 0; f < frames; ++f) {
-            // Lists are kept in step; a short one repeats its last frame rather than fail.
-            const VehicleState v = f < racer.frames.size() ? racer.frames[f]
-                                   : racer.frames.empty()   ? VehicleState{}
-                                                            : racer.frames.back();
-            for (int i = 0; i < 3; ++i) s.position[i].Put(bits, Quantise(v.Position[i], kPositionScale));
-            PutRotation(bits, s.rotation, s.rotationLargest, v.Rotation);
-            for (int i = 0; i < 3; ++i) s.velocity[i].Put(bits, Quantise(v.Velocity[i], kVelocityScale));
-            for (int i = 0; i < 3; ++i) s.angular[i].Put(bits, Quantise(v.AngularVelocity[i], kAngularScale));
-            const float in[4] = {v.Throttle, v.Brake, v.Handbrake, v.Steer};
-            for (int i = 0; i < 4; ++i) s.inputs[i].Put(bits, QuantiseInput(in[i]));
-            if (chassis) {
-                const size_t c = std::min<size_t>(f, racer.chassisFrames.size() - 1);
-                PutRotation(bits, s.chassis, s.chassisLargest, racer.chassisFrames[c].chassisRot);
-            }
-        }
-    }
-    const std::vector<uint8_t> payload = bits.Finish();
-
     ByteWriter w;
+    // The racers' codes in memory are a little longer than the file's one stream: reserved
+    // once, the payload is written in place without copies.
+    size_t coded = 0;
+    for (const Recording::Racer& racer : rec.racers) coded += racer.frames.codedBytes() + racer.chassisFrames.codedBytes();
+    w.out.reserve(coded + 64 * rec.racers.size() + 1024);
     for (char c : kMagic) w.U8(static_cast<uint8_t>(c));
     w.U16(Recording::kVersion);
     w.U8(static_cast<uint8_t>(rec.kind));
@@ -394,8 +146,26 @@ std::vector<uint8_t> EncodeRecording(const Recording& rec) {
         w.U8(static_cast<uint8_t>((racer.motorbike ? kMotorbike : 0) | (racer.chassisFrames.empty() ? 0 : kChassis) |
                                   (racer.player ? kPlayer : 0)));
     }
-    w.U32(static_cast<uint32_t>(payload.size()));
-    w.out.insert(w.out.end(), payload.begin(), payload.end());
+    const size_t sizeAt = w.out.size();
+    w.U32(0);  // the payload's size, known once it is written
+
+    const size_t payloadStart = w.out.size();
+    BitWriter bits(w.out);
+    for (const Recording::Racer& racer : rec.racers) {
+        frame_code::VehicleStateCoder vehicle;
+        frame_code::ChassisStateCoder chassis;
+        const bool withChassis = !racer.chassisFrames.empty();
+        for (uint32_t f = 0; f < frames; ++f) {
+            // Lists are kept in step; a short one repeats its last frame rather than fail.
+            vehicle.Put(bits, f < racer.frames.size() ? racer.frames[f]
+                              : racer.frames.empty()   ? VehicleState{}
+                                                       : racer.frames.back());
+            if (withChassis) chassis.Put(bits, racer.chassisFrames[std::min<size_t>(f, racer.chassisFrames.size() - 1)]);
+        }
+    }
+    bits.Finish();
+    const uint32_t payloadSize = static_cast<uint32_t>(w.out.size() - payloadStart);
+    for (int i = 0; i < 4; ++i) w.out[sizeAt + static_cast<size_t>(i)] = static_cast<uint8_t>(payloadSize >> (8 * i));
     w.U32(Crc32(w.out.data(), w.out.size()));
     return std::move(w.out);
 }
@@ -408,8 +178,8 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out);
 
 std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out) {
     out = Recording{};
-    // Frames unpack to some thirty times their coded size: a file claiming more than this
-    // machine can hold is refused like any other bad file.
+    // A file claiming more frames than this machine can hold is refused like any other bad
+    // file.
     try {
         const std::string problem = DecodeChecked(bytes, out);
         if (!problem.empty()) out = Recording{};
@@ -482,36 +252,18 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
         racer.player = flags[i] & kPlayer;
         const bool chassis = flags[i] & kChassis;
         if (flags[i] & ~(kMotorbike | kChassis | kPlayer)) return "the file is damaged (unknown racer flags)";
-        racer.frames.reserve(frames);
-        if (chassis) racer.chassisFrames.reserve(frames);
-        RacerStreams s;
+        frame_code::VehicleStateCoder vehicle;
+        frame_code::ChassisStateCoder chassisCoder;
         for (uint32_t f = 0; f < frames; ++f) {
             VehicleState v;
-            int64_t q[4];
-            bool ok = true;
-            for (int k = 0; k < 3 && ok; ++k) {
-                ok = s.position[k].Get(bits, q[k]);
-                v.Position[k] = static_cast<float>(static_cast<double>(q[k]) / kPositionScale);
-            }
-            ok = ok && GetRotation(bits, s.rotation, s.rotationLargest, v.Rotation);
-            for (int k = 0; k < 3 && ok; ++k) {
-                ok = s.velocity[k].Get(bits, q[k]);
-                v.Velocity[k] = static_cast<float>(static_cast<double>(q[k]) / kVelocityScale);
-            }
-            for (int k = 0; k < 3 && ok; ++k) {
-                ok = s.angular[k].Get(bits, q[k]);
-                v.AngularVelocity[k] = static_cast<float>(static_cast<double>(q[k]) / kAngularScale);
-            }
-            for (int k = 0; k < 4 && ok; ++k) ok = s.inputs[k].Get(bits, q[k]) && q[k] >= -255 && q[k] <= 255;
-            if (!ok) return bits.overrun ? "the file is truncated" : "the file is damaged (bad frame data)";
-            float* in[4] = {&v.Throttle, &v.Brake, &v.Handbrake, &v.Steer};
-            for (int k = 0; k < 4; ++k) *in[k] = static_cast<float>(static_cast<double>(q[k]) / kInputScale);
+            if (!vehicle.Get(bits, v))
+                return bits.overrun ? "the file is truncated" : "the file is damaged (bad frame data)";
             racer.frames.push_back(v);
             if (chassis) {
-                engine::Quaternion c;
-                if (!GetRotation(bits, s.chassis, s.chassisLargest, c))
+                MotorbikeChassisState c;
+                if (!chassisCoder.Get(bits, c))
                     return bits.overrun ? "the file is truncated" : "the file is damaged (bad frame data)";
-                racer.chassisFrames.emplace_back(c);
+                racer.chassisFrames.push_back(c);
             }
         }
     }

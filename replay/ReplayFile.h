@@ -8,11 +8,9 @@
 //            difficulty, laps, opponents, seed), the
 //            physics step, the lap time of a ghost, the frame count, and per racer its
 //            name, vehicle, template and what it is (player, motorbike, chassis frames);
-//   payload  per racer, every frame quantised (positions to 1/128 m, rotations to the
-//            three smallest quaternion parts in steps of 1/4096, velocities to 1/64 m/s,
-//            angular velocities to 1/128 rad/s, inputs to 1/255) and coded as the
-//            difference from a prediction out of the frames before it, in adaptive
-//            exponential-Golomb codes, so a racer costs a few bytes per step;
+//   payload  per racer, every frame in the compact code of replay/FrameCoder.h (values
+//            quantised, coded as the difference from a prediction out of the frames
+//            before it), one stream per racer from its first frame to its last;
 //   trailer  a CRC-32 of everything before it.
 // A file that is short, of another version, damaged or otherwise wrong is refused with one
 // message that says what is wrong; the reader never trusts a length it has not checked.
@@ -37,8 +35,8 @@ struct Recording {
         std::string object;    // the template it was copied from (its object's name)
         bool player = false;   // the player's vehicle
         bool motorbike = false;
-        std::vector<VehicleState> frames;
-        std::vector<MotorbikeChassisState> chassisFrames;  // empty, or one per frame
+        FrameList<VehicleState> frames;
+        FrameList<MotorbikeChassisState> chassisFrames;  // empty, or one per frame
     };
 
     Kind kind = Kind::Replay;

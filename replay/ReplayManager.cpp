@@ -57,8 +57,8 @@ void ReplayManager::GetRacersAndStartRecording(const std::vector<Statistics*>& a
 void ReplayManager::RecordStep() {
     for (Racer& slot : racers) {
         if (!slot.racer || !slot.vehicle) continue;
-        AppendFrame(slot.vehicleState, RecordedFrame(*slot.racer, *slot.vehicle));
-        if (slot.motorbikeChassis) AppendFrame(slot.motorbikeChassisState, slot.motorbikeChassis->localRotation());
+        slot.vehicleState.push_back(RecordedFrame(*slot.racer, *slot.vehicle));
+        if (slot.motorbikeChassis) slot.motorbikeChassisState.emplace_back(slot.motorbikeChassis->localRotation());
     }
 }
 
@@ -85,7 +85,7 @@ void ReplayManager::PlaybackStep() {
         const int frames = racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
         if (CurrentFrame < frames - 1) {
             if (!slot.racer || CurrentFrame >= static_cast<int>(slot.vehicleState.size())) continue;
-            const VehicleState& f = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
+            const VehicleState f = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
             engine::RigidBody* body = slot.racer->sceneObject().Get<engine::RigidBody>();
             SetVehicleStateFromReplayFrame(body, f.Position, f.Rotation, f.Velocity, f.AngularVelocity, f.Throttle,
                                            f.Brake, f.Handbrake, f.Steer, PlaybackSpeed_ == 1);
@@ -105,9 +105,9 @@ void ReplayManager::MeasureGap() {
     const size_t f = static_cast<size_t>(CurrentFrame);
     for (const Racer& slot : racers) {
         if (!slot.racer || f >= slot.vehicleState.size()) continue;
-        const VehicleState& now = slot.vehicleState[f];
+        const VehicleState now = slot.vehicleState[f];
         // A racer put back on the track jumped in the race too; no step can follow that.
-        const VehicleState& before = slot.vehicleState[f - 1];
+        const VehicleState before = slot.vehicleState[f - 1];
         if (engine::Distance(now.Position, before.Position) > kMostStepTravel ||
             engine::Angle(now.Rotation, before.Rotation) > kMostStepTurn)
             continue;
@@ -209,10 +209,12 @@ Recording ReplayManager::TakeRecording() const {
         const Racer& slot = racers[i];
         Recording::Racer& r = rec.racers[i];
         // Frames past the stop (a racer bound late) are left out: every racer holds the same count.
-        r.frames.assign(slot.vehicleState.begin(),
-                        slot.vehicleState.begin() + std::min<std::ptrdiff_t>(frames, std::ssize(slot.vehicleState)));
-        if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames)
-            r.chassisFrames.assign(slot.motorbikeChassisState.begin(), slot.motorbikeChassisState.begin() + frames);
+        r.frames = slot.vehicleState;
+        r.frames.truncate(static_cast<size_t>(std::max(frames, 0)));
+        if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames) {
+            r.chassisFrames = slot.motorbikeChassisState;
+            r.chassisFrames.truncate(static_cast<size_t>(std::max(frames, 0)));
+        }
     }
     return rec;
 }
@@ -223,10 +225,10 @@ Recording ReplayManager::HandOverRecording() {
     for (size_t i = 0; i < racers.size(); ++i) {
         Racer& slot = racers[i];
         Recording::Racer& r = rec.racers[i];
-        if (std::ssize(slot.vehicleState) > frames) slot.vehicleState.resize(static_cast<size_t>(frames));
+        slot.vehicleState.truncate(static_cast<size_t>(std::max(frames, 0)));
         r.frames = std::move(slot.vehicleState);
         if (slot.motorbikeChassis && std::ssize(slot.motorbikeChassisState) >= frames) {
-            slot.motorbikeChassisState.resize(static_cast<size_t>(frames));
+            slot.motorbikeChassisState.truncate(static_cast<size_t>(frames));
             r.chassisFrames = std::move(slot.motorbikeChassisState);
         }
         slot.vehicleState.clear();

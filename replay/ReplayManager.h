@@ -4,14 +4,16 @@
 // and plays the race back afterwards on the same vehicle objects: forward at several
 // speeds, backwards, paused, looping without end.
 //
-// The whole race stays in memory (one small record per racer per physics step). It can
-// also be kept in a file (replay/ReplayFile.h) and played again on the same track later.
+// The whole race stays in memory, one record per racer per physics step in the replay file's
+// compact code (replay/FrameList.h), a few bytes each. It can also be kept in a file (replay/ReplayFile.h) and played again on the same track later.
 // The replay panel's controls call ViewReplay, AdjustPlaybackSpeed, PauseReplay,
 // RestartReplay, ExitReplay and SaveReplay directly.
 #include <string>
 #include <vector>
 
 #include "platform/core/Core.h"
+#include "replay/FrameList.h"
+#include "replay/VehicleState.h"
 
 namespace engine {
 class RigidBody;
@@ -22,37 +24,6 @@ namespace Vanta {
 class Statistics;
 class VehicleController;
 struct Recording;
-
-// One sample of one vehicle. The ghost (GhostVehicle) uses records of the same shape.
-struct VehicleState {
-    engine::Vector3 Position{0, 0, 0};         // world position of the vehicle root, m
-    engine::Quaternion Rotation{1, 0, 0, 0};   // world rotation of the vehicle root
-    engine::Vector3 Velocity{0, 0, 0};         // body velocity, world axes, m/s
-    engine::Vector3 AngularVelocity{0, 0, 0};  // body angular velocity, world axes, rad/s
-    float Throttle = 0;
-    float Brake = 0;
-    float Handbrake = 0;  // always 0 for a motorbike
-    float Steer = 0;
-
-    VehicleState() = default;
-    VehicleState(const engine::Vector3& pos, const engine::Quaternion& rot, const engine::Vector3& vel,
-                 const engine::Vector3& aVel, float throttle, float brake, float handbrake, float steer)
-        : Position(pos), Rotation(rot), Velocity(vel), AngularVelocity(aVel), Throttle(throttle), Brake(brake),
-          Handbrake(handbrake), Steer(steer) {}
-
-    BOOST_DESCRIBE_CLASS(VehicleState, (),
-                         (Position, Rotation, Velocity, AngularVelocity, Throttle, Brake, Handbrake, Steer), (), ())
-};
-
-// The local rotation of a motorbike's leaning chassis at one step.
-struct MotorbikeChassisState {
-    engine::Quaternion chassisRot{1, 0, 0, 0};
-
-    MotorbikeChassisState() = default;
-    explicit MotorbikeChassisState(const engine::Quaternion& rot) : chassisRot(rot) {}
-
-    BOOST_DESCRIBE_CLASS(MotorbikeChassisState, (), (chassisRot), (), ())
-};
 
 // Appends one frame. The lists grow by a sixteenth at a time rather than doubling, so a
 // long race costs close to its records' own size instead of up to twice that.
@@ -78,10 +49,10 @@ public:
     // One recorded vehicle.
     struct Racer {
         engine::Ref<engine::Transform> racer;  // the vehicle's root
-        std::vector<VehicleState> vehicleState;  // index = frame number
+        FrameList<VehicleState> vehicleState;  // index = frame number
         engine::Ref<VehicleController> vehicle;  // the controller in charge
         engine::Ref<engine::Transform> motorbikeChassis;
-        std::vector<MotorbikeChassisState> motorbikeChassisState;  // in step with vehicleState
+        FrameList<MotorbikeChassisState> motorbikeChassisState;  // in step with vehicleState
         BOOST_DESCRIBE_CLASS(Racer, (),
                              (racer, vehicleState, vehicle, motorbikeChassis,
                               motorbikeChassisState),

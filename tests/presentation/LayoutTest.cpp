@@ -105,7 +105,7 @@ TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "There is no replay to save."));
     replay->racers.resize(1);
     replay->racers[0].racer = &race->transform();
-    replay->racers[0].vehicleState.resize(10);
+    for (int i = 0; i < 10; ++i) replay->racers[0].vehicleState.push_back({});
     replay->TotalFrames = 10;
     ASSERT_TRUE(ButtonAt(ui, "RaceCompletePanel/SaveReplayButton")->Click());
     ASSERT_FALSE(replay->savedReplayPath.empty());

@@ -105,10 +105,11 @@ TEST_F(ReplayTest, RecordsEveryRacerEachPhysicsStepUntilStopped) {
     EXPECT_EQ(static_cast<int>(bikeSlot.vehicleState.size()), frames);
     EXPECT_EQ(static_cast<int>(bikeSlot.motorbikeChassisState.size()), frames);
     EXPECT_TRUE(carSlot.motorbikeChassisState.empty());
-    EXPECT_FLOAT_EQ(carSlot.vehicleState[3].Throttle, 0.5f);
-    EXPECT_FLOAT_EQ(carSlot.vehicleState[3].Handbrake, 1.f);
-    EXPECT_FLOAT_EQ(bikeSlot.vehicleState[3].Handbrake, 0.f);  // bikes have none
-    EXPECT_FLOAT_EQ(bikeSlot.vehicleState[3].Steer, -0.25f);
+    // Inputs are kept to steps of 1/255, 0 and 1 exactly.
+    EXPECT_NEAR(carSlot.vehicleState[3].Throttle, 0.5f, 1.f / 255);
+    EXPECT_EQ(carSlot.vehicleState[3].Handbrake, 1.f);
+    EXPECT_EQ(bikeSlot.vehicleState[3].Handbrake, 0.f);  // bikes have none
+    EXPECT_NEAR(bikeSlot.vehicleState[3].Steer, -0.25f, 1.f / 255);
     // One sample per step: the car moved one metre between two samples.
     EXPECT_NEAR(carSlot.vehicleState[4].Position.x - carSlot.vehicleState[3].Position.x, 1.f, 1e-4f);
 }

@@ -2,6 +2,7 @@
 // its quantisation; a racer costs well under a kilobyte per simulated second; every kind of
 // bad file is refused with its own message, and no bytes at all make the reader misbehave.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -118,7 +119,15 @@ TEST(ReplayFile, RoundTripKeepsEveryValueWithinItsStep) {
             // Rest and full travel come back exactly: a released pedal is not a light touch.
             EXPECT_EQ(b.frames[10].Brake, 0.f);
             EXPECT_EQ(b.frames[10].Throttle, 1.f);
+            // The race in memory is already kept to the file's steps: what the file gives
+            // back is it to the bit, so a replay watched at once and one watched from its
+            // file are the same.
+            for (size_t f = 0; f < a.frames.size(); ++f) {
+                const VehicleState x = a.frames[f], y = b.frames[f];
+                ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << f;
+            }
         }
+        EXPECT_EQ(Vanta::EncodeRecording(out), bytes);
     }
 }
 
