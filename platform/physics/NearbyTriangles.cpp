@@ -36,8 +36,13 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         hi += btVector3(margin, margin, margin);
     };
     if (!Holds(world, rayLo, rayHi)) {
+        // Reaching ahead along the body's motion: the rays stay inside for several steps
+        // at racing speed, where a box as deep behind as ahead would be left after two.
         btVector3 lo, hi;
         around(kMargin, lo, hi);
+        const btVector3 ahead = self.body->getLinearVelocity() * kLookAhead;
+        lo.setMin(lo + ahead);
+        hi.setMax(hi + ahead);
         Refresh(world, lo, hi);
     }
     if (bodiesStep_ != world.steps || !BoxWithin(rayLo, rayHi, bodiesLo_, bodiesHi_)) {

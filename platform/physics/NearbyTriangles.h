@@ -1,8 +1,9 @@
 #pragma once
 // A body's own copy of the track triangles around its wheel rays. A wheel ray through the
 // world's query walks the broadphase and then each track mesh's tree, every step, for every
-// wheel; here the triangles within a couple of metres are gathered once, when the rays
-// leave the box they were gathered for, and each ray tests only those whose box it crosses.
+// wheel; here the triangles near the rays and along the body's way ahead are gathered once,
+// when the rays leave the box they were gathered for, and each ray tests only those whose
+// box it crosses.
 // The static colliders the rays may meet (barrier blocks, boxes, height fields) are gathered
 // with the triangles; other bodies are found near the body once per step. The hits are the world query's, bit for bit: each triangle is
 // tested by the same routine in the mesh's own frame; only between two hits at exactly the
@@ -36,8 +37,10 @@ public:
     bool CastRay(World& world, const BodyState& self, const Vector3& origin, const Vector3& direction, float maxDistance,
                  int casterLayer, RayHit& hit);
 
-    // How far around the rays the triangles are gathered (m).
-    static constexpr float kMargin = 2.f;
+    // How far around the rays the triangles are gathered (m), and how far ahead, as the
+    // seconds of the body's present motion (0.3 s: 15 m at racing speed).
+    static constexpr float kMargin = 0.5f;
+    static constexpr float kLookAhead = 0.3f;
 
     // Hands `visit` the gathered triangles of `mesh` (mesh frame, in its tree's order) whose
     // box meets localLo..localHi; false, and nothing handed, when the world box lo..hi is not
