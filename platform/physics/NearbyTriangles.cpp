@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include "platform/physics/PhysicsWorld.h"
@@ -118,6 +119,68 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
         m.count = triangles_.size() - m.first;
         for (size_t i = m.first; i < triangles_.size(); ++i) m.top = std::max(m.top, triangles_[i].hi.y());
     }
+}
+
+bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgorithm, const btCollisionObject* body,
+                              const btCollisionObject* mesh) const {
+    if (epoch_ != world.staticEpoch) return false;
+    const auto* compound = static_cast<const btCompoundShape*>(body->getCollisionShape());
+    const btTransform& meshPose = mesh->getWorldTransform();
+    const btTransform toMesh = meshPose.inverse() * body->getWorldTransform();
+    // The library pads a part's box in the mesh's frame by the mesh's margin; a centimetre
+    // more covers the rounding of working the same box out here.
+    const btScalar pad = mesh->getCollisionShape()->getMargin() + btScalar(0.01);
+    const btVector3 padding(pad, pad, pad);
+    // Each part keeps the test it has only while its box meets the mesh's (the library
+    // makes and drops them as they start and stop meeting, and with them their manifolds'
+    // places in its list): a part near that edge is left to the library.
+    btVector3 meshLo, meshHi;
+    mesh->getCollisionShape()->getAabb(meshPose, meshLo, meshHi);
+    const btVector3 inset(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    meshLo += inset;
+    meshHi -= inset;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        btVector3 partLo, partHi;
+        compound->getChildShape(i)->getAabb(body->getWorldTransform() * compound->getChildTransform(i), partLo, partHi);
+        if (!TestAabbAgainstAabb2(partLo, partHi, meshLo, meshHi)) return false;
+        btVector3 lo, hi;
+        compound->getChildShape(i)->getAabb(toMesh * compound->getChildTransform(i), lo, hi);
+        lo -= padding;
+        hi += padding;
+        btVector3 worldLo, worldHi;
+        btTransformAabb(lo, hi, 0, meshPose, worldLo, worldHi);
+        bool near = false;
+        if (!ForEachTriangle(world, mesh, worldLo, worldHi, lo, hi, [&](const CachedTriangle&) { near = true; }) || near)
+            return false;
+    }
+    // Every part has its test already (one manifold each), and no points are kept from an
+    // earlier step: the test would refresh them, and perhaps drop some.
+    thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
+    pairAlgorithm.getAllContactManifolds(manifolds);
+    if (manifolds.size() != compound->getNumChildShapes()) return false;
+    for (int m = 0; m < manifolds.size(); ++m)
+        if (manifolds[m]->getNumContacts() > 0) return false;
+    return true;
+}
+
+bool BodyClearOfTrack(World& world, const btBroadphasePair& pair) {
+    // A pair met for the first time is set up by the library: its parts' algorithms and
+    // manifolds come into being in the order they would.
+    if (!world.passOverClearTrackPairs || !pair.m_algorithm) return false;
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // A solid mesh of the track: what the wheel rays gather (a trigger mesh is not).
+    auto solidMesh = [](const btCollisionObject* o) { return IsStaticMesh(o) && IsStaticCollider(o); };
+    const btCollisionObject* mesh = solidMesh(a) ? a : solidMesh(b) ? b : nullptr;
+    if (!mesh) return false;
+    const btCollisionObject* other = mesh == a ? b : a;
+    const auto* owner = static_cast<const Owner*>(other->getUserPointer());
+    if (!owner || owner->kind != Owner::kBody || other->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
+        return false;
+    if (!owner->body->nearby.ClearOf(world, *pair.m_algorithm, other, mesh)) return false;
+    ++world.wheelRays.passedOver;
+    return true;
 }
 
 void NearbyTriangles::GatherBodies(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi) {

@@ -74,6 +74,10 @@ void Physics::CrossCheckWheelRays(bool on) {
     if (auto* w = W()) w->crossCheckWheelRays = on;
 }
 
+void Physics::PassOverClearTrackPairs(bool on) {
+    if (auto* w = W()) w->passOverClearTrackPairs = on;
+}
+
 bool Physics::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool hitTriggers) {
     auto* w = W();

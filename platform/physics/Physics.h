@@ -104,12 +104,16 @@ public:
     // Wheel rays since the world began: how many were cast, how often a body gathered the
     // track triangles around them again, and, while the cross-check is on (every wheel ray
     // then also goes through the world query: slow, for tests and measurements), how many
-    // were checked and how many found another hit.
+    // were checked and how many found another hit. With them, how many times a body's
+    // contact test against a track mesh was passed over because the body rode clear of the
+    // triangles gathered around it (switched off, every such test runs: for tests).
     struct WheelRayCounts {
         uint64_t rays = 0, refreshes = 0, checked = 0, differing = 0;
+        uint64_t passedOver = 0;
     };
     static WheelRayCounts wheelRayCounts();
     static void CrossCheckWheelRays(bool on);
+    static void PassOverClearTrackPairs(bool on);
 
     // Restores gravity and the layer matrix to their defaults and reads build.json again.
     static void ResetSettings();

@@ -43,6 +43,7 @@ struct World final : PhysicsHook {
     uint64_t boxesEpoch = 0;
     Physics::WheelRayCounts wheelRays;
     bool crossCheckWheelRays = false;
+    bool passOverClearTrackPairs = true;
 
     // Bodies: the compound, mass and settings rebuilt from the component, poses both ways.
     void RebuildBody(BodyState& b);

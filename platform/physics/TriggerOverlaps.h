@@ -2,7 +2,8 @@
 // Box triggers against bodies of boxes, met by an overlap test of the boxes instead of the
 // library's contact generation: a trigger only asks whether a body is inside it, and the
 // contact points, their manifolds and their upkeep were most of the cost of the brake zones
-// and checkpoints of a full grid. Other pairs go the library's way.
+// and checkpoints of a full grid. A body's pair with a track mesh it rides clear of is
+// passed over (NearbyTriangles::ClearOf); other pairs go the library's way.
 #include <cstdint>
 #include <vector>
 

@@ -376,6 +376,69 @@ TEST_F(Wheels, WheelRaysFromNearbyTrianglesFindWhatTheWorldQueryFinds) {
     EXPECT_LT(counts.refreshes, counts.rays / 8);
 }
 
+// A body's contact test against a track mesh is passed over while the body rides clear of
+// the triangles its wheel rays gathered. Over a course where that comes and goes (a flat
+// road, a small ramp whose mesh the racers drive onto and off, a ridge across the road that
+// a low car's box scrapes over), the bodies move exactly as they do when every test runs.
+TEST_F(Wheels, PassingOverClearTrackPairsLeavesEveryBodyWhereTheTestsWouldHave) {
+    struct Outcome {
+        std::vector<Vector3> positions, velocities;
+        std::vector<Quaternion> rotations;
+        uint64_t passedOver = 0;
+    };
+    auto drive = [&](bool passOver) {
+        auto place = [](const char* name, std::vector<Vector3> vertices, std::vector<uint32_t> triangles,
+                        Vector3 position) {
+            auto mesh = std::make_shared<Mesh>();
+            mesh->vertices = std::move(vertices);
+            mesh->triangles = std::move(triangles);
+            auto* o = CreateSceneObject(name);
+            o->SetLayer(Layers::kGround);
+            o->transform().SetPosition(position);
+            o->Add<MeshShape>()->mesh = mesh;
+        };
+        // The road reaches up a hill far off, so its box holds the racers, as a track's does.
+        place("Road", {{-100, 0, -100}, {100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {90, 0, 90}, {95, 6, 95}},
+              {0, 2, 1, 1, 2, 3, 4, 5, 1}, {0, 0, 0});
+        place("Ramp", {{-4, 0, 0}, {4, 0, 0}, {-4, 0.6f, 8}, {4, 0.6f, 8}}, {0, 2, 1, 1, 2, 3}, {0, 0.01f, 6});
+        place("Ridge", {{-10, 0, 0}, {10, 0, 0}, {-10, 0.4f, 0.6f}, {10, 0.4f, 0.6f}, {-10, 0, 1.2f}, {10, 0, 1.2f}},
+              {0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5}, {6, 0.01f, 4});
+        Physics::PassOverClearTrackPairs(passOver);
+        Rig car = Car({0, 1.2f, 0});
+        Rig bike = Bike({-3, 1.2f, -6});
+        Rig scraper = Vehicle(1200, {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}},
+                              {1.6f, 1.2f, 3.8f}, {6, 1.2f, -8});
+        Seconds(1);
+        for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = scraper.wheels[i]->motorTorque = 900;
+        car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 12;
+        scraper.wheels[0]->steerAngle = scraper.wheels[1]->steerAngle = -8;
+        bike.wheels[1]->motorTorque = 300;
+        Steps(400);
+        Outcome o;
+        for (const Rig* r : {&car, &bike, &scraper}) {
+            o.positions.push_back(r->body->position());
+            o.rotations.push_back(r->body->rotation());
+            o.velocities.push_back(r->body->velocity());
+        }
+        o.passedOver = Physics::wheelRayCounts().passedOver;
+        return o;
+    };
+    const Outcome passing = drive(true);
+    TearDown();  // the same course again, in a world of its own
+    SetUp();
+    const Outcome testing = drive(false);
+
+    EXPECT_GT(passing.passedOver, 400u);
+    EXPECT_EQ(testing.passedOver, 0u);
+    for (size_t i = 0; i < passing.positions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(Distance(passing.positions[i], Vector3(0, 0, 0)), 0.f);
+        EXPECT_EQ(passing.positions[i], testing.positions[i]);
+        EXPECT_EQ(passing.rotations[i], testing.rotations[i]);
+        EXPECT_EQ(passing.velocities[i], testing.velocities[i]);
+    }
+}
+
 // What counts as ground is judged against gravity, not against the tilted body: a bike
 // pitched up in a wheelie still stands on the flat road under its rear wheel, and a barrier's
 // face never carries a wheel, however the bike is tipped toward it.
