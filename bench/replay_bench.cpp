@@ -83,7 +83,7 @@ void BM_RecordRace(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["memory_bytes_per_racer_step"] = bytesPerRacerStep;
-    state.counters["over_68_bytes"] = bytesPerRacerStep / 68.0 - 1.0;
+    state.counters["share_of_68_bytes"] = bytesPerRacerStep / 68.0;
     state.counters["file_bytes_per_racer_second"] = fileBytesPerRacerSecond;
     state.counters["per_racer_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * count * steps,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
