@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -251,26 +252,23 @@ bool ReadPlainMeshFile(std::string_view text, MeshFileReader& out) {
                 }
                 if (p == numberStart || !JsonNumber(std::string_view(numberStart, static_cast<size_t>(p - numberStart))))
                     return false;
-                if (integral && !negative) {
-                    uint64_t v = 0;
+                // Converted as the general reader takes it: a whole number as one, anything
+                // else as a double; only a whole number that fits is a triangle corner.
+                auto number = [&](auto v) {
                     const auto r = std::from_chars(numberStart, p, v);
                     if (r.ec != std::errc() || r.ptr != p) return false;
-                    if (floats) floats->push_back(static_cast<float>(v));
-                    else if (v > UINT32_MAX) out.trianglesBad = true;
-                    else out.triangles.push_back(static_cast<uint32_t>(v));
-                } else if (integral) {
-                    int64_t v = 0;
-                    const auto r = std::from_chars(numberStart, p, v);
-                    if (r.ec != std::errc() || r.ptr != p) return false;
-                    if (floats) floats->push_back(static_cast<float>(v));
-                    else out.trianglesBad = true;
-                } else {
-                    double v = 0;
-                    const auto r = std::from_chars(numberStart, p, v);
-                    if (r.ec != std::errc() || r.ptr != p) return false;
-                    if (floats) floats->push_back(static_cast<float>(v));
-                    else out.trianglesBad = true;
-                }
+                    if (floats) {
+                        floats->push_back(static_cast<float>(v));
+                    } else if constexpr (std::is_same_v<decltype(v), uint64_t>) {
+                        if (v > UINT32_MAX) out.trianglesBad = true;
+                        else out.triangles.push_back(static_cast<uint32_t>(v));
+                    } else {
+                        out.trianglesBad = true;
+                    }
+                    return true;
+                };
+                const bool read = !integral ? number(0.0) : negative ? number(int64_t{0}) : number(uint64_t{0});
+                if (!read) return false;
                 space();
                 if (p < end && *p == ',') {
                     ++p;

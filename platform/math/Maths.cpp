@@ -158,7 +158,6 @@ float PerlinNoise(float x, float y) {
 
 // ---- vectors ------------------------------------------------------------------------------
 
-
 Vector3 Project(const Vector3& v, const Vector3& onNormal) {
     float sqr = SqrMagnitude(onNormal);
     if (sqr < Epsilon) return Vector3(0.f);

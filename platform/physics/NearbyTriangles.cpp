@@ -123,7 +123,6 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
 
 bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgorithm, const btCollisionObject* body,
                               const btCollisionObject* mesh) const {
-    if (epoch_ != world.staticEpoch) return false;
     const auto* compound = static_cast<const btCompoundShape*>(body->getCollisionShape());
     const btTransform& meshPose = mesh->getWorldTransform();
     const btTransform toMesh = meshPose.inverse() * body->getWorldTransform();

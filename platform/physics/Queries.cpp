@@ -166,14 +166,6 @@ bool RayEntersBox(const btVector3& from, const btVector3& to, const btTransform&
     return true;
 }
 
-bool IsBox(const btCollisionShape* s) { return s->getShapeType() == BOX_SHAPE_PROXYTYPE; }
-
-bool AllBoxes(const btCompoundShape& c) {
-    for (int i = 0; i < c.getNumChildShapes(); ++i)
-        if (!IsBox(c.getChildShape(i))) return false;
-    return true;
-}
-
 void ReportBoxHit(const btCollisionObject* o, int child, const btVector3& from, const btVector3& to,
                   const btTransform& box, const btBoxShape& shape, btCollisionWorld::RayResultCallback& cb) {
     btScalar fraction = 0;
@@ -189,13 +181,19 @@ void ReportBoxHit(const btCollisionObject* o, int child, const btVector3& from, 
 
 }  // namespace
 
+bool AllBoxes(const btCompoundShape& c) {
+    for (int i = 0; i < c.getNumChildShapes(); ++i)
+        if (!AsBox(c.getChildShape(i))) return false;
+    return true;
+}
+
 void RayTestObject(const btTransform& fromT, const btTransform& toT, const btCollisionObject* o,
                    btCollisionWorld::RayResultCallback& cb) {
     const btCollisionShape* shape = o->getCollisionShape();
     const btVector3& from = fromT.getOrigin();
     const btVector3& to = toT.getOrigin();
-    if (IsBox(shape)) {
-        ReportBoxHit(o, -1, from, to, o->getWorldTransform(), *static_cast<const btBoxShape*>(shape), cb);
+    if (const btBoxShape* box = AsBox(shape)) {
+        ReportBoxHit(o, -1, from, to, o->getWorldTransform(), *box, cb);
         return;
     }
     if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {

@@ -53,6 +53,13 @@ void FillHit(RayHit& hit, ShapeState* c, const btVector3& point, const btVector3
 bool RaySegment(const Vector3& origin, const Vector3& direction, float maxDistance, btVector3& from, btVector3& to,
                 float& reach);
 
+// A box shape (nullptr for any other), and whether a compound holds boxes only (a vehicle's
+// body): what the ray and trigger tests of our own meet with box tests.
+inline const btBoxShape* AsBox(const btCollisionShape* s) {
+    return s && s->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(s) : nullptr;
+}
+bool AllBoxes(const btCompoundShape& c);
+
 // The exact test of a ray against one object, reported to the callback as the library's
 // single-object ray test reports it (a body's child by its index). Boxes, alone or as the
 // children of a body, are met by a slab test: where the ray enters the box, on the face it

@@ -3,14 +3,12 @@
 #include "platform/physics/Terrain.h"
 
 #include <algorithm>
-
-#include "platform/core/EnabledList.h"
-
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/Core.h"
+#include "platform/core/EnabledList.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine {

@@ -9,10 +9,6 @@ namespace engine::physics_detail {
 
 namespace {
 
-const btBoxShape* AsBox(const btCollisionShape* s) {
-    return s && s->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(s) : nullptr;
-}
-
 // A trigger collider of a box, and nothing else.
 ShapeState* BoxTrigger(const btCollisionObject* o) {
     const auto* owner = static_cast<const Owner*>(o->getUserPointer());
@@ -26,10 +22,7 @@ BodyState* BodyOfBoxes(const btCollisionObject* o) {
     if (!owner || owner->kind != Owner::kBody) return nullptr;
     const btCollisionShape* s = o->getCollisionShape();
     if (s->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return nullptr;
-    const auto* compound = static_cast<const btCompoundShape*>(s);
-    for (int i = 0; i < compound->getNumChildShapes(); ++i)
-        if (!AsBox(compound->getChildShape(i))) return nullptr;
-    return owner->body;
+    return AllBoxes(*static_cast<const btCompoundShape*>(s)) ? owner->body : nullptr;
 }
 
 }  // namespace
