@@ -85,7 +85,7 @@ public:
         if (!tmpl) return;
         float mount = 0.f;
         for (auto* w : tmpl->FindAllInChildren<engine::WheelCollider>(true))
-            mount = std::max(mount, w->suspensionDistance + w->radius - w->center.y - w->transform().localPosition().y);
+            mount = std::max(mount, w->suspensionTravel + w->radius - w->center.y - w->transform().localPosition().y);
         pad_.vehicle = engine::Copy(*tmpl, Vector3(0, mount + 0.02f, 0), engine::QuaternionIdentity);
         pad_.controller = Vanta::VehicleController::Of(*pad_.vehicle);
         pad_.wheels = pad_.vehicle->FindAllInChildren<engine::WheelCollider>();
@@ -137,7 +137,7 @@ void Launch(const std::string& vehicle, DriveFigures& out) {
             bool slipping = false;
             for (auto* w : p->wheels) {
                 engine::WheelContact hit;
-                if (w->motorTorque != 0 && w->GetContact(hit) && std::fabs(hit.forwardSlip) > w->forwardFriction.extremumSlip)
+                if (w->driveTorque != 0 && w->GetContact(hit) && std::fabs(hit.forwardSlip) > w->forwardFriction.peakSlip)
                     slipping = true;
             }
             if (slipping) ++pastPeak;

@@ -163,8 +163,8 @@ void RacePlot::ReadTrack() {
         for (size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
             const uint32_t a = m.triangles[i], b = m.triangles[i + 1], c = m.triangles[i + 2];
             if (a >= m.vertices.size() || b >= m.vertices.size() || c >= m.vertices.size()) continue;
-            track_.push_back({t.TransformPoint(m.vertices[a]), t.TransformPoint(m.vertices[b]),
-                              t.TransformPoint(m.vertices[c]), part.kind});
+            track_.push_back({t.ToWorld(m.vertices[a]), t.ToWorld(m.vertices[b]),
+                              t.ToWorld(m.vertices[c]), part.kind});
         }
     }
 }

@@ -76,8 +76,8 @@ bool ApplyOverride(const FieldOverride& o, std::string& error) {
 class Recorder {
 public:
     Recorder(std::ostream* events, RacePlot* plot) : events_(events), plot_(plot) {
-        raceId_ = RaceEvents::AddListener([this](const RaceEvent& e) { Heard(e); });
-        logId_ = engine::Log::AddListener([this](const engine::LogEntry& e) {
+        raceId_ = RaceEvents::Connect([this](const RaceEvent& e) { Heard(e); });
+        logId_ = engine::Log::Connect([this](const engine::LogEntry& e) {
             Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
         });
         shownId_ = Vanta::RaceUI::AddShownListener([this](Vanta::RaceUI::Shown what, const std::string& text) {
@@ -88,8 +88,8 @@ public:
         });
     }
     ~Recorder() {
-        RaceEvents::RemoveListener(raceId_);
-        engine::Log::RemoveListener(logId_);
+        RaceEvents::Disconnect(raceId_);
+        engine::Log::Disconnect(logId_);
         Vanta::RaceUI::RemoveShownListener(shownId_);
     }
     Recorder(const Recorder&) = delete;
@@ -375,8 +375,8 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     std::vector<std::string> loadErrors;
     struct Listening {
         int id;
-        ~Listening() { engine::Log::RemoveListener(id); }
-    } errorListener{engine::Log::AddListener([&loadErrors](const engine::LogEntry& e) {
+        ~Listening() { engine::Log::Disconnect(id); }
+    } errorListener{engine::Log::Connect([&loadErrors](const engine::LogEntry& e) {
         if (e.level == engine::LogLevel::Error && loadErrors.size() < 20) loadErrors.push_back(e.text);
     })};
 

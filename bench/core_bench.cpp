@@ -92,7 +92,7 @@ BENCHMARK(BM_ResumeWaitingRoutines)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_Copy50ObjectTemplate(benchmark::State& state) {
     Boot();
     SceneObject* root = CreateSceneObject("Vehicle");
-    root->SetActive(false);
+    root->SetActiveFlag(false);
     std::vector<SceneObject*> all{root};
     for (int i = 1; i < 50; ++i) {
         SceneObject* parent = all[static_cast<size_t>(i / 4)];

@@ -59,8 +59,8 @@ struct Arena {
             auto* w = CreateSceneObject("Wheel", &g->transform());
             w->transform().SetLocalPosition(mounts[i]);
             auto* wc = w->Add<WheelCollider>();
-            if (i >= 2) wc->motorTorque = 300;
-            if (i < 2) wc->steerAngle = 3;  // a wide circle, so that the cars keep moving
+            if (i >= 2) wc->driveTorque = 300;
+            if (i < 2) wc->steerDegrees = 3;  // a wide circle, so that the cars keep moving
         }
         return rb;
     }

@@ -33,7 +33,7 @@ public:
         distance += speed * Clock::frameDelta();
         const Vanta::RoutePoint p = c->GetRoutePoint(distance);
         const Vector3 right = Normalized(Cross(Vec3::up, p.direction));
-        transform().SetPositionAndRotation(p.position + right * lane, LookRotation(p.direction));
+        transform().SetPositionAndRotation(p.position + right * lane, RotationFacing(p.direction));
     }
     Ref<Vanta::WaypointCircuit> circuit_;
     BOOST_DESCRIBE_CLASS(LineMover, (Component), (speed), (), ())
@@ -49,7 +49,7 @@ void Boot() {
 // A ring of 32 nodes, radius 150 m; a race manager that starts at once without spawning.
 Vanta::WaypointCircuit* BuildRing() {
     SceneObject* path = CreateSceneObject("Path");
-    path->SetActive(false);
+    path->SetActiveFlag(false);
     auto* circuit = path->Add<Vanta::WaypointCircuit>();
     for (int k = 0; k < 32; ++k) {
         const float a = 2.f * PI * static_cast<float>(k) / 32.f;
@@ -59,15 +59,15 @@ Vanta::WaypointCircuit* BuildRing() {
         n->transform().SetPosition(Vector3(150.f * std::sin(a), 0, 150.f * std::cos(a)));
         circuit->waypointList.items.emplace_back(&n->transform());
     }
-    path->SetActive(true);
+    path->SetActiveFlag(true);
 
     CreateSceneObject("RankManager")->Add<Vanta::RankManager>();
     SceneObject* host = CreateSceneObject("RaceManager");
-    host->SetActive(false);
+    host->SetActiveFlag(false);
     auto* race = host->Add<Vanta::RaceManager>();
     race->pathContainer = &path->transform();
     race->totalLaps = 1000;
-    host->SetActive(true);
+    host->SetActiveFlag(true);
     race->raceStarted = true;  // no player vehicle: it spawns nothing and never counts down
     return circuit;
 }
@@ -75,7 +75,7 @@ Vanta::WaypointCircuit* BuildRing() {
 void SpawnPack(Vanta::WaypointCircuit* circuit, int count, bool raceControl) {
     for (int i = 0; i < count; ++i) {
         SceneObject* g = CreateSceneObject("Racer");
-        g->SetActive(false);
+        g->SetActiveFlag(false);
         if (raceControl) {
             g->Add<Vanta::Statistics>();
             g->Add<Vanta::ProgressTracker>();
@@ -85,7 +85,7 @@ void SpawnPack(Vanta::WaypointCircuit* circuit, int count, bool raceControl) {
         m->speed = 30.f + static_cast<float>(i % 7);
         m->distance = -6.f * static_cast<float>(i / 3);
         m->lane = static_cast<float>(i % 3 - 1) * 3.f;
-        g->SetActive(true);
+        g->SetActiveFlag(true);
     }
     if (raceControl && Vanta::RankManager::instance) Vanta::RankManager::instance->RefreshRacerCount();
 }

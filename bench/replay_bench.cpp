@@ -56,7 +56,7 @@ void Move(const Field& f, int step) {
         const float r = 150.f + static_cast<float>(i);
         const float a = 45.f * t / r;
         f.racers[i]->SetPositionAndRotation(Vector3(r * std::sin(a), 0.5f + 0.02f * std::sin(t * 9.f), r * std::cos(a)),
-                                            Euler(0.f, a * Rad2Deg + 90.f, 0.f));
+                                            Euler(0.f, a * kDegreesPerRadian + 90.f, 0.f));
     }
 }
 

@@ -30,8 +30,8 @@ void MobileControlManager::UpdateControls(PlayerControl* control) {
     // Any other stored value leaves the panels as the scene has them.
     if (type == "Touch" || type == "Tilt") {
         const bool touch = type == "Touch";
-        if (touchPanel) touchPanel->SetActive(touch);
-        if (tiltPanel) tiltPanel->SetActive(!touch);
+        if (touchPanel) touchPanel->SetActiveFlag(touch);
+        if (tiltPanel) tiltPanel->SetActiveFlag(!touch);
         if (control)
             control->mobileSteerType =
                 touch ? PlayerControl::MobileSteerType::TouchSteer : PlayerControl::MobileSteerType::TiltToSteer;
@@ -69,7 +69,7 @@ void MobileControlManager::SetMobileUiButtons() {
             case Action::Respawn: {
                 // The player control remembered at the time of the tap.
                 engine::Ref<MobileControlManager> self(this);
-                clickable->onClick.AddListener([self] {
+                clickable->clicked.Connect([self] {
                     if (self && self->playerControl) self->playerControl->Respawn();
                 });
                 break;
@@ -77,7 +77,7 @@ void MobileControlManager::SetMobileUiButtons() {
             case Action::SwitchCamera: {
                 engine::Ref<PlayerCamera> camera(engine::Scene::FindFirst<PlayerCamera>());
                 if (!camera) continue;
-                clickable->onClick.AddListener([camera] {
+                clickable->clicked.Connect([camera] {
                     if (camera) camera->SwitchCameras();
                 });
                 break;
@@ -85,7 +85,7 @@ void MobileControlManager::SetMobileUiButtons() {
             case Action::Pause: {
                 engine::Ref<RaceUI> ui(RaceUI::instance);
                 if (!ui) continue;
-                clickable->onClick.AddListener([ui] {
+                clickable->clicked.Connect([ui] {
                     if (ui) ui->PauseResume();
                 });
                 break;

@@ -94,7 +94,7 @@ void OpponentControl::NavigateAI() {
     // Caution: slow down when the path bends away from the nose or the vehicle spins.
     aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
     spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
-    cautionRequired = engine::InverseLerp(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
+    cautionRequired = engine::Fraction(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
     requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
 
     const float time = engine::Clock::now();
@@ -102,17 +102,17 @@ void OpponentControl::NavigateAI() {
     if (aiState == AiState::Overtaking) {
         lateral = avoidOffset;
     } else {
-        lateral = maxWanderDistance * (2.f * engine::PerlinNoise(time * wanderRate, randomValue) - 1.f);
+        lateral = maxWanderDistance * (2.f * engine::GradientNoise(time * wanderRate, randomValue) - 1.f);
     }
     offsetTargetPos = target->position() + target->right() * lateral;
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
     throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
     // The fluctuation only ever scales the throttle down, by at most accelerationWander.
-    const float fluctuation = engine::PerlinNoise(time * accelerationFluctationRate, randomValue);
+    const float fluctuation = engine::GradientNoise(time * accelerationFluctationRate, randomValue);
     throttle *= 1.f - accelerationWander + fluctuation * accelerationWander;
 
-    steerVector = self.InverseTransformPoint(offsetTargetPos);
+    steerVector = self.ToLocal(offsetTargetPos);
     targetAngle = std::atan2(steerVector.x, steerVector.z) * kRadToDeg;
     newSteer = engine::Clamp(targetAngle * steerSensitivity, -1.f, 1.f) * engine::Sign(currentSpeed);
 
@@ -169,8 +169,8 @@ void OpponentControl::Sensors() {
     const Vector3 forward = self.forward();
     const Vector3 right = self.right();
     const Vector3 up = self.up();
-    const Vector3 rightAngled = engine::AngleAxis(30.f, up) * forward, leftAngled = engine::AngleAxis(-30.f, up) * forward;
-    const Vector3 rightSide = engine::AngleAxis(90.f, up) * forward, leftSide = engine::AngleAxis(-90.f, up) * forward;
+    const Vector3 rightAngled = engine::RotationAbout(30.f, up) * forward, leftAngled = engine::RotationAbout(-30.f, up) * forward;
+    const Vector3 rightSide = engine::RotationAbout(90.f, up) * forward, leftSide = engine::RotationAbout(-90.f, up) * forward;
     // One query for the sweep, for the box its seven rays span.
     {
         const Vector3 lateral = right * forwardLateralDistance, ahead = forward * forwardDistance;
@@ -220,7 +220,7 @@ engine::Routine OpponentControl::AttemptOvertake() {
             EndOvertake();
         } else if (overtakeTarget) {
             // Pass a racer that is dead ahead or on the right on its left, one on the left on its right.
-            const Vector3 p = transform().InverseTransformPoint(overtakeTarget->position());
+            const Vector3 p = transform().ToLocal(overtakeTarget->position());
             avoidOffset = -overtakeStrength * engine::Sign(std::atan2(p.x, p.z));
         }
         if (overtakeTarget) {

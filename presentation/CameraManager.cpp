@@ -5,7 +5,7 @@
 #include "platform/audio/AudioSource.h"
 #include "presentation/PlayerCamera.h"
 #include "platform/render/Camera.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "race/RaceManager.h"
 
 namespace Vanta {
@@ -76,7 +76,7 @@ void CameraManager::SwicthBetweenReplayCameras() {
 void CameraManager::SetAudioListerParent(engine::Transform* t) {
     if (!audioListener || !t) return;
     engine::Transform& l = audioListener->transform();
-    l.SetParent(t, false);
+    l.AttachTo(t, false);
     l.SetLocalPosition({0.f, 0.f, 0.f});
     l.SetLocalRotation(engine::QuaternionIdentity);
 }

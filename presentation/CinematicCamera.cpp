@@ -10,7 +10,7 @@ void CinematicCamera::OnFirstFrame() {
     std::vector<engine::Transform*> below;
     CameraPositionsParent->GetDescendants(below);
     for (engine::Transform* t : below)
-        if (t->sceneObject().activeInHierarchy()) cameraPositions.emplace_back(t);
+        if (t->sceneObject().activeWithParents()) cameraPositions.emplace_back(t);
 }
 
 void CinematicCamera::OnFrame() {
@@ -24,7 +24,7 @@ void CinematicCamera::OnAfterFrame() {
     if (!spot) return;
     const engine::Vector3 aim = engine::DrawnPose::Position(*target);
     transform().SetPosition(spot->position());
-    transform().LookAt(aim);
+    transform().Face(aim);
     if (auto* cam = Get<engine::Camera>()) {
         const float d = engine::Distance(aim, transform().position());
         const float goal = engine::Lerp(60.f, 30.f, d > 0.f ? 30.f / d : 1.f);

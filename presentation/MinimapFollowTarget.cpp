@@ -12,8 +12,8 @@ void MinimapFollowTarget::OnFrame() {
 void MinimapFollowTarget::OnAfterFrame() {
     if (!target) return;
     if (followRotation) {
-        const engine::Vector3 own = transform().eulerAngles();
-        transform().SetEulerAngles({own.x, target->eulerAngles().y, own.z});
+        const engine::Vector3 own = transform().worldEulerDegrees();
+        transform().SetWorldEulerDegrees({own.x, target->worldEulerDegrees().y, own.z});
     }
     if (followPosition) {
         const engine::Vector3 p = engine::DrawnPose::Position(*target);

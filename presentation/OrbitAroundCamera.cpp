@@ -13,7 +13,7 @@ void OrbitAroundCamera::OnAfterFrame() {
     const engine::Quaternion r = engine::Euler(0.f, x, 0.f);
     transform().SetRotation(r);
     transform().SetPosition(target->position() + r * engine::Vector3(0.f, height, -distance));
-    transform().LookAt(*target);
+    transform().Face(*target);
 }
 
 }  // namespace Vanta

@@ -4,7 +4,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawnPose.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "presentation/CameraManager.h"
 #include "replay/ReplayManager.h"
 
@@ -47,7 +47,7 @@ void PlayerCamera::GetFixedCameraPositions() {
     std::vector<engine::Transform*> below{target.get()};
     target->GetDescendants(below);
     for (engine::Transform* t : below) {
-        if (t->sceneObject().activeInHierarchy() && t->sceneObject().Get<ChildCameraPosition>()) fixedCamPosition.emplace_back(t);
+        if (t->sceneObject().activeWithParents() && t->sceneObject().Get<ChildCameraPosition>()) fixedCamPosition.emplace_back(t);
     }
 }
 
@@ -106,7 +106,7 @@ void PlayerCamera::ChaseCamera() {
     engine::Transform& me = transform();
     wantedHeight = tp.y + height;
     currentHeight = me.position().y;
-    currentRotationAngle = me.eulerAngles().y;
+    currentRotationAngle = me.worldEulerDegrees().y;
     if (!lookLeft && !lookRight && !lookBack) wantedRotationAngle = targetYaw;
     currentRotationAngle = engine::LerpAngle(currentRotationAngle, wantedRotationAngle, dt * rotationDamping);
     currentHeight = engine::Lerp(currentHeight, wantedHeight, heightDamping * dt);
@@ -114,13 +114,13 @@ void PlayerCamera::ChaseCamera() {
     if (distanceBasedOnVelocity && rigid) wantedDistance += engine::Magnitude(rigid->velocity()) * distanceMultiplier;
     currentDistance = engine::Lerp(currentDistance, wantedDistance, distanceZoomSpeed * dt);
     currentRotation = engine::Euler(0.f, currentRotationAngle, 0.f);
-    if (rigid) velocityDir = target->InverseTransformDirection(rigid->velocity());
+    if (rigid) velocityDir = target->ToLocalDirection(rigid->velocity());
     if (lookLeft) wantedRotationAngle = targetYaw - 90.f;
     if (lookRight) wantedRotationAngle = targetYaw + 90.f;
     if (lookBack) wantedRotationAngle = targetYaw + 180.f;
     wantedPosition = {tp.x, currentHeight, tp.z};
     me.SetPosition(wantedPosition - currentRotation * engine::Vec3::forward * currentDistance);
-    me.LookAt(tp + Vector3(0.f, lookAtHeight, 0.f));
+    me.Face(tp + Vector3(0.f, lookAtHeight, 0.f));
 }
 
 void PlayerCamera::FixedCamera() {
@@ -171,7 +171,7 @@ void PlayerCamera::CycleCameraPositions() {
         cameraMode = marker && marker->mode == CameraMode::FirstPerson ? CameraMode::FirstPerson : CameraMode::Fixed;
         return;
     }
-    if (target) currentRotationAngle = target->eulerAngles().y;
+    if (target) currentRotationAngle = target->worldEulerDegrees().y;
     cameraMode = CameraMode::Chase;
     index = -1;
     const ReplayManager* rm = ReplayManager::instance.get();

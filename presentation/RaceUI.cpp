@@ -7,10 +7,10 @@
 #include <map>
 #include <string_view>
 
-#include "platform/render/TextMesh.h"
+#include "platform/render/WorldText.h"
 #include "presentation/CameraManager.h"
 #include "platform/store/Store.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Widget.h"
 #include "race/DriftPointController.h"
 #include "race/RaceManager.h"
@@ -79,7 +79,7 @@ void SetColor(const engine::Ref<engine::Text>& label, const engine::Color& c) {
     if (label) label->color = c;
 }
 void Show(const engine::Ref<engine::SceneObject>& panel, bool on) {
-    if (panel) panel->SetActive(on);
+    if (panel) panel->SetActiveFlag(on);
 }
 // A row's container is the parent of its position label.
 engine::SceneObject* RowContainer(const RaceUI::RacerInfoUI& row) {
@@ -173,7 +173,7 @@ void RaceUI::ClearUI() {
     for (size_t i = 0; i < racingUI.inRaceStandings.size(); ++i) {
         auto& row = racingUI.inRaceStandings[i];
         SetText(row.position, std::to_string(i + 1));
-        if (engine::SceneObject* container = RowContainer(row)) container->SetActive(false);
+        if (engine::SceneObject* container = RowContainer(row)) container->SetActiveFlag(false);
     }
     for (auto& row : raceResults) {
         SetText(row.position, "");
@@ -221,7 +221,7 @@ void RaceUI::RefreshInRaceStandings() {
     if (!ranks || ranks->totalRacers < 2) return;
     auto& rows = racingUI.inRaceStandings;
     for (size_t i = 0; i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i)
-        if (engine::SceneObject* container = RowContainer(rows[i])) container->SetActive(true);
+        if (engine::SceneObject* container = RowContainer(rows[i])) container->SetActiveFlag(true);
 }
 
 // ---- every frame -----------------------------------------------------------------------
@@ -356,15 +356,15 @@ void RaceUI::VehicleGUI() {
     if (c) {
         SetText(vehicleUI.currentSpeed, {Shortest(c->currentSpeed), engine::EnumName(c->_speedUnit)});
         SetText(vehicleUI.currentGear, Digits(c->currentGear));
-        if (vehicleUI.nitroBar) vehicleUI.nitroBar->fillAmount = c->nitroCapacity;
+        if (vehicleUI.nitroBar) vehicleUI.nitroBar->fill = c->nitroCapacity;
     }
 
     if (vehicleUI.needle) {
         const float a = c && vehicleUI.maxNeedleAngle != 0.f ? speed / vehicleUI.maxNeedleAngle : 0.f;
         vehicleUI.needleRotation =
             engine::Lerp(vehicleUI.minNeedleAngle, vehicleUI.maxNeedleAngle, a * vehicleUI.rotationMultiplier);
-        engine::Vector3 e = vehicleUI.needle->eulerAngles();
-        vehicleUI.needle->SetEulerAngles({e.x, e.y, -vehicleUI.needleRotation});
+        engine::Vector3 e = vehicleUI.needle->worldEulerDegrees();
+        vehicleUI.needle->SetWorldEulerDegrees({e.x, e.y, -vehicleUI.needleRotation});
     }
 
     // 3D texts placed in the scene are picked up when they appear (looked for once a
@@ -372,10 +372,10 @@ void RaceUI::VehicleGUI() {
     const bool lookForTexts = engine::Clock::frame() % 60 == 1;
     if (lookForTexts && !vehicleUI.speedText3D)
         if (engine::SceneObject* g = engine::Scene::FindByName("3DSpeedText"))
-            vehicleUI.speedText3D = g->Get<engine::TextMesh>();
+            vehicleUI.speedText3D = g->Get<engine::WorldText>();
     if (lookForTexts && !vehicleUI.gearText3D)
         if (engine::SceneObject* g = engine::Scene::FindByName("3DGearText"))
-            vehicleUI.gearText3D = g->Get<engine::TextMesh>();
+            vehicleUI.gearText3D = g->Get<engine::WorldText>();
     if (c) {
         if (vehicleUI.speedText3D) Assign(vehicleUI.speedText3D->text, {Shortest(c->currentSpeed), engine::EnumName(c->_speedUnit)});
         if (vehicleUI.gearText3D) Assign(vehicleUI.gearText3D->text, {Digits(c->currentGear)});
@@ -458,13 +458,13 @@ void RaceUI::ShowDriftResults() {
     SetText(driftResults.bestDrift, "Best Drift : " + engine::FormatN0(d->bestDrift) + " pts");
     SetText(driftResults.longestDrift, "Longest Drift : " + engine::FormatFixed(d->longestDrift, 2) + " s");
     const int rank = s ? s->rank : 0;
-    if (driftResults.gold) driftResults.gold->sceneObject().SetActive(rank == 1);
-    if (driftResults.silver) driftResults.silver->sceneObject().SetActive(rank == 2);
-    if (driftResults.bronze) driftResults.bronze->sceneObject().SetActive(rank > 2);
+    if (driftResults.gold) driftResults.gold->sceneObject().SetActiveFlag(rank == 1);
+    if (driftResults.silver) driftResults.silver->sceneObject().SetActiveFlag(rank == 2);
+    if (driftResults.bronze) driftResults.bronze->sceneObject().SetActiveFlag(rank > 2);
 }
 
 void RaceUI::ShowReplayUI() {
-    if (progressBar && ReplayManager::instance) progressBar->fillAmount = ReplayManager::instance->ReplayPercent;
+    if (progressBar && ReplayManager::instance) progressBar->fill = ReplayManager::instance->ReplayPercent;
 }
 
 void RaceUI::WrongwayUI() {
@@ -492,8 +492,8 @@ void RaceUI::DisableRacePanelChildren() {
     engine::SceneObject* keep = &racingUI.finishedText->sceneObject();
     std::vector<engine::SceneObject*> hide;
     for (engine::Transform* t : below)
-        if (t->sceneObject().activeInHierarchy() && &t->sceneObject() != keep) hide.push_back(&t->sceneObject());
-    for (engine::SceneObject* g : hide) g->SetActive(false);
+        if (t->sceneObject().activeWithParents() && &t->sceneObject() != keep) hide.push_back(&t->sceneObject());
+    for (engine::SceneObject* g : hide) g->SetActiveFlag(false);
 }
 
 void RaceUI::SetRewardText(const std::string& currency, const std::string& /*vehicleUnlock*/,

@@ -44,7 +44,7 @@
 namespace engine {
 class Text;
 class Image;
-class TextMesh;
+class WorldText;
 }  // namespace engine
 
 namespace Vanta {
@@ -123,8 +123,8 @@ public:
         engine::Ref<engine::Text> currentSpeed;  // "57KPH"
         engine::Ref<engine::Text> currentGear;
         engine::Ref<engine::Image> nitroBar;     // fill = nitro charge, 0..1
-        engine::Ref<engine::TextMesh> speedText3D;  // found by name ("3DSpeedText") when unassigned
-        engine::Ref<engine::TextMesh> gearText3D;   // found by name ("3DGearText") when unassigned
+        engine::Ref<engine::WorldText> speedText3D;  // found by name ("3DSpeedText") when unassigned
+        engine::Ref<engine::WorldText> gearText3D;   // found by name ("3DGearText") when unassigned
         engine::Ref<engine::Transform> needle;      // speedometer needle, turned about its z axis
         float minNeedleAngle = -20.f;     // degrees at speed 0 (applied negated)
         float maxNeedleAngle = 220.f;     // degrees at full scale; also the speed divisor

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/App.h"
-#include "platform/render/TextMesh.h"
+#include "platform/render/WorldText.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 
@@ -13,9 +13,9 @@ void RacerName::Initialize() {
     if (!target) return;
     // The offset is in world axes; from now on the label moves and turns with the racer.
     transform().SetPosition(target->position() + positionOffset);
-    const engine::Vector3 own = transform().eulerAngles();
-    transform().SetEulerAngles({own.x, target->eulerAngles().y, own.z});
-    transform().SetParent(target.get(), true);
+    const engine::Vector3 own = transform().worldEulerDegrees();
+    transform().SetWorldEulerDegrees({own.x, target->worldEulerDegrees().y, own.z});
+    transform().AttachTo(target.get(), true);
     target_stats = target->sceneObject().Get<Statistics>();
     player = engine::Scene::FindByTag("Player");
 }
@@ -37,7 +37,7 @@ void RacerName::OnFrame() {
     if (show) Display();
     const RaceManager* rm = RaceManager::instance;
     const bool racing = rm && rm->_raceState == RaceManager::RaceState::Racing;
-    for (engine::Transform* child : transform().children()) child->sceneObject().SetActive(racing && show);
+    for (engine::Transform* child : transform().children()) child->sceneObject().SetActiveFlag(racing && show);
 }
 
 float RacerName::GetDistanceFromPlayer() const {
@@ -47,7 +47,7 @@ float RacerName::GetDistanceFromPlayer() const {
 
 bool RacerName::IsPlayerAhead() const {
     if (!player || !target) return false;
-    return player->transform().InverseTransformPoint(target->position()).z < 0.f;
+    return player->transform().ToLocal(target->position()).z < 0.f;
 }
 
 void RacerName::Display() {

@@ -9,7 +9,7 @@
 #include "platform/core/Core.h"
 
 namespace engine {
-class TextMesh;
+class WorldText;
 }
 
 namespace Vanta {
@@ -23,9 +23,9 @@ public:
 
     DisplayMode displayMode = DisplayMode::OnlyRankAhead;
     engine::Ref<engine::Transform> target;  // the labelled racer
-    engine::Ref<engine::TextMesh> racerPosition;
-    engine::Ref<engine::TextMesh> racerName;
-    engine::Ref<engine::TextMesh> racerDistance;
+    engine::Ref<engine::WorldText> racerPosition;
+    engine::Ref<engine::WorldText> racerName;
+    engine::Ref<engine::WorldText> racerDistance;
     engine::Vector3 positionOffset{0.f, 1.5f, 0.5f};  // from the racer at Initialize, world axes, m
     float visibleDistance = 30.f;                     // m
 

@@ -38,9 +38,9 @@ void Reflection::Release() {
 }
 
 void Reflection::OnCameraDraw(Camera& current) {
-    if (!isActiveAndEnabled() || s_InsideRendering) return;
+    if (!isRunning() || s_InsideRendering) return;
     auto* drawer = Get<engine::MeshDrawer>();
-    if (!drawer || !drawer->enabled() || drawer->sharedMaterials.empty() || !drawer->sharedMaterial()) return;
+    if (!drawer || !drawer->enabled() || drawer->sharedMaterials.empty() || !drawer->assetMaterial()) return;
     s_InsideRendering = true;
 
     Camera* mirror = CreateMirrorObjects(&current);
@@ -58,13 +58,13 @@ void Reflection::OnCameraDraw(Camera& current) {
     mirror->SetWorldToCameraMatrix(current.worldToCameraMatrix() * reflection);
     const Vector4 clip = CameraSpacePlane(*mirror, pos, normal, 1.f);
     mirror->SetProjectionMatrix(current.CalculateObliqueMatrix(clip));
-    mirror->cullingMask = ~(1 << kWaterLayer) & m_ReflectLayers;
-    mirror->targetTexture = m_ReflectionTexture;
+    mirror->drawnLayers = ~(1 << kWaterLayer) & m_ReflectLayers;
+    mirror->drawTarget = m_ReflectionTexture;
 
     engine::DrawSettings::SetInvertCulling(true);
     mirror->transform().SetPosition(newPos);
-    const Vector3 euler = current.transform().eulerAngles();
-    mirror->transform().SetEulerAngles({0.f, euler.y, euler.z});
+    const Vector3 euler = current.transform().worldEulerDegrees();
+    mirror->transform().SetWorldEulerDegrees({0.f, euler.y, euler.z});
     mirror->Render();
     mirror->transform().SetPosition(oldPos);
     engine::DrawSettings::SetInvertCulling(false);
@@ -89,7 +89,7 @@ Camera* Reflection::CreateMirrorObjects(Camera* current) {
     }
     if (!m_ReflectionTexture || m_OldReflectionTextureSize != m_TextureSize) {
         if (m_ReflectionTexture) m_ReflectionTexture->Release();
-        m_ReflectionTexture = std::make_shared<engine::RenderTexture>(m_TextureSize, m_TextureSize, 16);
+        m_ReflectionTexture = std::make_shared<engine::DrawTarget>(m_TextureSize, m_TextureSize, 16);
         m_ReflectionTexture->name = "__MirrorReflection" + std::to_string(GetInstanceID());
         m_ReflectionTexture->isPowerOfTwo = true;
         m_OldReflectionTextureSize = m_TextureSize;
@@ -113,9 +113,9 @@ Camera* Reflection::CreateMirrorObjects(Camera* current) {
 
 void Reflection::UpdateCameraModes(const Camera* src, Camera* dest) {
     if (!dest || !src) return;
-    dest->clearFlags = src->clearFlags;
+    dest->background = src->background;
     dest->backgroundColor = src->backgroundColor;
-    if (src->clearFlags == Camera::ClearFlags::Skybox) {
+    if (src->background == Camera::Background::Sky) {
         const auto* sky = src->Get<engine::Skybox>();
         auto* mySky = dest->Get<engine::Skybox>();
         if (mySky) {
@@ -127,12 +127,12 @@ void Reflection::UpdateCameraModes(const Camera* src, Camera* dest) {
             }
         }
     }
-    dest->farClipPlane = src->farClipPlane;
-    dest->nearClipPlane = src->nearClipPlane;
+    dest->farDistance = src->farDistance;
+    dest->nearDistance = src->nearDistance;
     dest->orthographic = src->orthographic;
     dest->fieldOfView = src->fieldOfView;
     dest->SetAspect(src->aspect());
-    dest->orthographicSize = src->orthographicSize;
+    dest->halfHeight = src->halfHeight;
 }
 
 Vector4 Reflection::CameraSpacePlane(const Camera& cam, const Vector3& pos, const Vector3& normal, float sideSign) const {

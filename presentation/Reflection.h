@@ -36,7 +36,7 @@ public:
                                      float sideSign) const;
     static engine::Matrix4 CalculateReflectionMatrix(const engine::Vector4& plane);
 
-    const std::shared_ptr<engine::RenderTexture>& reflectionTexture() const { return m_ReflectionTexture; }
+    const std::shared_ptr<engine::DrawTarget>& reflectionTexture() const { return m_ReflectionTexture; }
     int reflectionCameraCount() const { return static_cast<int>(m_ReflectionCameras.size()); }
     engine::Camera* ReflectionCameraFor(const engine::Camera& camera) const;
 
@@ -48,7 +48,7 @@ private:
     bool m_DisablePixelLights = true;
     int m_TextureSize = 256;
     std::vector<std::pair<engine::Ref<engine::Camera>, engine::Ref<engine::Camera>>> m_ReflectionCameras;
-    std::shared_ptr<engine::RenderTexture> m_ReflectionTexture;
+    std::shared_ptr<engine::DrawTarget> m_ReflectionTexture;
     int m_OldReflectionTextureSize = 0;
     static bool s_InsideRendering;
 };

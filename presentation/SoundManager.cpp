@@ -3,7 +3,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/App.h"
 #include "platform/store/Store.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 
 namespace Vanta {
 
@@ -21,7 +21,7 @@ void SoundManager::OnFirstFrame() {
 
 void SoundManager::OnFrame() {
     if (!bgmAudio) return;
-    if (!bgmAudio->isPlaying() && !backgroundMusic.empty()) {
+    if (!bgmAudio->playing() && !backgroundMusic.empty()) {
         if (playMode == PlayMode::Random) {
             NewRandomTrack();
         } else {
@@ -47,9 +47,9 @@ void SoundManager::StartMusic() {
     if (backgroundMusic.empty() || bgmAudio) return;
     engine::SceneObject* g = engine::CreateSceneObject("Background Music");
     engine::AudioSource* src = g->Add<engine::AudioSource>();
-    src->playOnCreate = false;
+    src->autoplay = false;
     src->loop = backgroundMusic.size() == 1;  // a single track loops and never ends
-    src->spatialBlend = 0.f;
+    src->positional = 0.f;
     src->volume = musicVolume;
     bgmAudio = src;
     const int count = static_cast<int>(backgroundMusic.size());
@@ -73,21 +73,21 @@ void SoundManager::NewRandomTrack() {
 
 void SoundManager::PlayDefaultSound(const std::shared_ptr<engine::AudioClip>& c) {
     if (!audioSource) return;
-    audioSource->spatialBlend = 0.f;
-    audioSource->PlayOneShot(c);
+    audioSource->positional = 0.f;
+    audioSource->PlayOnce(c);
 }
 
 void SoundManager::PlaySound(const std::string& name, bool sound2D) {
     if (!audioSource) return;
-    audioSource->spatialBlend = sound2D ? 0.f : 1.f;
+    audioSource->positional = sound2D ? 0.f : 1.f;
     for (const auto& s : additionalGameSounds)
-        if (s.soundName == name) audioSource->PlayOneShot(s.sound);
+        if (s.soundName == name) audioSource->PlayOnce(s.sound);
 }
 
 void SoundManager::PlaySoundAtLocation(const std::string& name, const engine::Vector3& location) {
-    if (audioSource) audioSource->spatialBlend = 1.f;
+    if (audioSource) audioSource->positional = 1.f;
     for (const auto& s : additionalGameSounds)
-        if (s.soundName == name) engine::AudioSource::PlayClipAtPoint(s.sound, location, 1.f);
+        if (s.soundName == name) engine::AudioSource::PlayAt(s.sound, location, 1.f);
 }
 
 void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, const engine::Vector3& position,
@@ -99,8 +99,8 @@ void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, cons
     engine::SceneObject* g = engine::CreateSceneObject("One shot audio");
     g->transform().SetPosition(position);
     engine::AudioSource* src = g->Add<engine::AudioSource>();
-    src->playOnCreate = false;
-    src->spatialBlend = 1.f;
+    src->autoplay = false;
+    src->positional = 1.f;
     src->clip = clip;
     src->volume = volume;
     src->minDistance = minDistance;

@@ -14,17 +14,17 @@ void WaypointArrow::OnFrame() {
     if (!waypointArrow || !_stats || _stats->path.empty()) return;
     const RaceManager* rm = RaceManager::instance;
     const bool running = show && rm && rm->raceStarted && !rm->raceCompleted;
-    waypointArrow->sceneObject().SetActive(running);
+    waypointArrow->sceneObject().SetActiveFlag(running);
     if (!running) return;
     const size_t n = _stats->path.size();
     const engine::Transform* node = _stats->path[static_cast<size_t>(_stats->currentNodeNumber) % n].get();
     if (!node) return;
     const engine::Vector3 to = node->position() - waypointArrow->position();
     if (engine::SqrMagnitude(to) < 1e-8f) return;
-    const engine::Quaternion wanted = engine::LookRotation(to);
-    const float t = engine::Clamp01(engine::Clock::frameDelta() * rotateSpeed);
+    const engine::Quaternion wanted = engine::RotationFacing(to);
+    const float t = engine::ClampUnit(engine::Clock::frameDelta() * rotateSpeed);
     const engine::Quaternion blended = engine::Lerp(waypointArrow->rotation(), wanted, t);
-    waypointArrow->SetEulerAngles({0.f, engine::ToEuler(blended).y, 0.f});
+    waypointArrow->SetWorldEulerDegrees({0.f, engine::ToEuler(blended).y, 0.f});
 }
 
 }  // namespace Vanta

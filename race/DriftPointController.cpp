@@ -118,7 +118,7 @@ void DriftPointController::ResetChain() {
 
 void DriftPointController::ShowStatus(const std::string& text, const engine::Color& colour) {
     // The message routine belongs to this component, so it ends with the car.
-    if (RaceUI::instance && sceneObject().activeInHierarchy()) StartRoutine(RaceUI::instance->ShowDriftRaceInfo(text, colour));
+    if (RaceUI::instance && sceneObject().activeWithParents()) StartRoutine(RaceUI::instance->ShowDriftRaceInfo(text, colour));
 }
 
 // ---- collisions ---------------------------------------------------------------------------

@@ -52,7 +52,7 @@ void ProgressTracker::OnFrame() {
                                            lookAheadForTargetFactor * speed).position);
     const RoutePoint heading =
         line.GetRoutePoint(progressDistance + lookAheadForSpeedOffset + lookAheadForSpeedFactor * speed);
-    target->SetRotation(engine::LookRotation(heading.direction, engine::Vec3::up));
+    target->SetRotation(engine::RotationFacing(heading.direction, engine::Vec3::up));
 
     // The progress point chases the racer: it steps forward while it lies behind the racer
     // and back while it runs more than 5 m ahead along the line.

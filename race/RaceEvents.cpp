@@ -12,13 +12,13 @@ std::map<int, RaceEvents::Listener>& Listeners() {
 int nextId = 1;
 }  // namespace
 
-int RaceEvents::AddListener(Listener listener) {
+int RaceEvents::Connect(Listener listener) {
     const int id = nextId++;
     Listeners().emplace(id, std::move(listener));
     return id;
 }
 
-void RaceEvents::RemoveListener(int id) { Listeners().erase(id); }
+void RaceEvents::Disconnect(int id) { Listeners().erase(id); }
 
 void RaceEvents::Report(const RaceEvent& event) {
     // A listener may remove itself while it is told; walk a snapshot of the ids.

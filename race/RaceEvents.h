@@ -31,8 +31,8 @@ struct RaceEvent {
 class RaceEvents {
 public:
     using Listener = std::function<void(const RaceEvent&)>;
-    static int AddListener(Listener listener);
-    static void RemoveListener(int id);
+    static int Connect(Listener listener);
+    static void Disconnect(int id);
     static void Report(const RaceEvent& event);
 };
 

@@ -156,7 +156,7 @@ void RaceManager::ConfigureNodes() {
     // along the track.
     for (size_t k = 0; k < n; ++k) {
         const Vector3 next = nodes[(k + 1) % n]->position();
-        if (engine::Distance(next, nodes[k]->position()) > 0) nodes[k]->LookAt(next);
+        if (engine::Distance(next, nodes[k]->position()) > 0) nodes[k]->Face(next);
     }
 }
 
@@ -628,8 +628,8 @@ void RaceManager::CalculateRaceRewards(int pos) {
         RaceEvents::Report(event);
         isPlayerFail = true;
         OnNextClick = false;
-        if (RaceUI::LevelFailText) RaceUI::LevelFailText->SetActive(true);
-        if (RaceUI::MenuBtn) RaceUI::MenuBtn->SetActive(true);
+        if (RaceUI::LevelFailText) RaceUI::LevelFailText->SetActiveFlag(true);
+        if (RaceUI::MenuBtn) RaceUI::MenuBtn->SetActiveFlag(true);
         if (AdsScript) AdsScript->ShowInterstial();
         return;
     }
@@ -645,7 +645,7 @@ void RaceManager::CalculateRaceRewards(int pos) {
         if (RaceUI::instance) RaceUI::instance->SetRewardText(engine::FormatN0(entry.currency), "", "");
         Log::Info("Reward Currency : " + std::to_string(entry.currency));
         event.currency = entry.currency;
-        if (RaceUI::NextBtn) RaceUI::NextBtn->SetActive(true);
+        if (RaceUI::NextBtn) RaceUI::NextBtn->SetActiveFlag(true);
         if (AdsScript) AdsScript->ShowInterstial();
     }
     if (!entry.vehicleUnlock.empty() && !Store::Has(entry.vehicleUnlock)) {

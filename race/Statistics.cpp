@@ -91,7 +91,7 @@ void Statistics::FindCheckpoints() {
     if (race.checkpointContainer) {
         std::vector<Checkpoint*> all = race.checkpointContainer->sceneObject().FindAllInChildren<Checkpoint>();
         for (Checkpoint* cp : all) {
-            if (!cp->isActiveAndEnabled()) continue;
+            if (!cp->isRunning()) continue;
             const bool counts =
                 (race._raceType == RM::RaceType::SpeedTrap && cp->checkpointType == Checkpoint::CheckpointType::Speedtrap) ||
                 (race._raceType == RM::RaceType::Checkpoints &&
@@ -200,7 +200,7 @@ void Statistics::CheckForRespawn() {
     RM& race = *RM::instance;
     // The roll is read back from the rotation, so a racer tilted exactly 80 degrees may
     // come back a hair above it; the thousandth of a degree keeps it the right way up.
-    const float roll = transform().localEulerAngles().z;
+    const float roll = transform().localEulerDegrees().z;
     const bool upsideDown = roll > 80.001f && roll < 279.999f;
     const bool wrongWay = race.forceWrongwayRespawn && goingWrongway;
     const bool offTrack = !upsideDown && !wrongWay && OffTrack();

@@ -61,7 +61,7 @@ Vector3 WaypointCircuit::GetRoutePosition(float dist) {
     p3n = (k + 1) % n;
 
     // At k = 0 the segment runs from the last node into node 0 and i comes out 1: node 0 itself.
-    i = engine::InverseLerp(distances[p1n], distances[k], dist);
+    i = engine::Fraction(distances[p1n], distances[k], dist);
 
     P0 = points[p0n];
     P1 = points[p1n];
@@ -90,7 +90,7 @@ bool WaypointCircuit::SpanAt(float dist, TrackSpan& out) const {
     } else {
         while (k + 1 < n && distances[k + 1] <= dist) ++k;
     }
-    const float t = std::clamp(engine::InverseLerp(distances[k], distances[k + 1], dist), 0.f, 1.f);
+    const float t = std::clamp(engine::Fraction(distances[k], distances[k + 1], dist), 0.f, 1.f);
     const TrackSpan& a = spans[k];
     const TrackSpan& b = spans[(k + 1) % n];
     out.barrierLeft = engine::Lerp(a.barrierLeft, b.barrierLeft, t);

@@ -178,12 +178,12 @@ void GhostVehicle::StartGhost() {
     transform().GetDescendants(below);
     for (engine::Transform* t : below) parts.push_back(&t->sceneObject());
     for (engine::SceneObject* g : parts) {
-        if (!g->activeInHierarchy()) continue;
+        if (!g->activeWithParents()) continue;
         // No racer, no rank, silent, no wheel effects, no particles, no brake lights.
         if (auto* s = g->Get<Statistics>()) engine::Destroy(s);
         if (auto* p = g->Get<ProgressTracker>()) engine::Destroy(p);
         if (auto* a = g->Get<engine::AudioSource>()) a->mute = true;
-        if (g->Get<engine::ParticleEmitter>()) g->SetActive(false);
+        if (g->Get<engine::ParticleEmitter>()) g->SetActiveFlag(false);
         if (auto* w = g->Get<Wheels>()) w->SetEnabled(false);
         for (VehicleController* c : g->GetAll<VehicleController>()) {
             if (c->brakelightGroup) {

@@ -8,7 +8,7 @@
 
 #include "platform/physics/RigidBody.h"
 #include "platform/store/Store.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "presentation/CameraManager.h"
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
@@ -136,8 +136,8 @@ void ApplyRecordedBody(engine::RigidBody* rigid, const engine::Vector3& Pos, con
                        const engine::Vector3& Vel, const engine::Vector3& aVel, bool normalSpeed) {
     if (!rigid) return;
     if (normalSpeed) {
-        rigid->MovePosition(Pos);
-        rigid->MoveRotation(Rot);
+        rigid->DriveTo(Pos);
+        rigid->TurnTo(Rot);
     } else {
         rigid->transform().SetPositionAndRotation(Pos, Rot);
     }

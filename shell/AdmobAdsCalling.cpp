@@ -22,21 +22,21 @@ void AdmobAdsCalling::OnFirstFrame() {
     // The shared video outlives this wrapper only at shutdown; the handlers check it is still here.
     rewardBasedVideo = &engine::RewardedVideoAd::Instance();
     engine::Ref<AdmobAdsCalling> self(this);
-    rewardBasedVideo->OnAdLoaded.AddListener([] { engine::Log::Info("HandleRewardBasedVideoLoaded event received"); });
-    rewardBasedVideo->OnAdFailedToLoad.AddListener([self](const std::string& message) {
+    rewardBasedVideo->OnAdLoaded.Connect([] { engine::Log::Info("HandleRewardBasedVideoLoaded event received"); });
+    rewardBasedVideo->OnAdFailedToLoad.Connect([self](const std::string& message) {
         engine::Log::Info("HandleRewardBasedVideoFailedToLoad event received with message: " + message);
         if (self) self->RequestRewardBasedVideo();
     });
-    rewardBasedVideo->OnAdOpening.AddListener([] { engine::Log::Info("HandleRewardBasedVideoOpened event received"); });
-    rewardBasedVideo->OnAdStarted.AddListener([] { engine::Log::Info("HandleRewardBasedVideoStarted event received"); });
-    rewardBasedVideo->OnAdRewarded.AddListener([self](double amount, const std::string& type) {
+    rewardBasedVideo->OnAdOpening.Connect([] { engine::Log::Info("HandleRewardBasedVideoOpened event received"); });
+    rewardBasedVideo->OnAdStarted.Connect([] { engine::Log::Info("HandleRewardBasedVideoStarted event received"); });
+    rewardBasedVideo->OnAdRewarded.Connect([self](double amount, const std::string& type) {
         if (self) self->HandleRewardBasedVideoRewarded(amount, type);
     });
-    rewardBasedVideo->OnAdClosed.AddListener([self] {
+    rewardBasedVideo->OnAdClosed.Connect([self] {
         engine::Log::Info("HandleRewardBasedVideoClosed event received");
         if (self) self->RequestRewardBasedVideo();
     });
-    rewardBasedVideo->OnAdLeavingApplication.AddListener(
+    rewardBasedVideo->OnAdLeavingApplication.Connect(
         [] { engine::Log::Info("HandleRewardBasedVideoLeftApplication event received"); });
 
     RequestInterstitial();

@@ -13,10 +13,10 @@ using engine::Store;
 
 namespace {
 void Show(const engine::Ref<engine::SceneObject>& g, bool on) {
-    if (g) g->SetActive(on);
+    if (g) g->SetActiveFlag(on);
 }
 void ShowFirstChild(const engine::Ref<engine::SceneObject>& g, bool on) {
-    if (g && g->transform().childCount() > 0) g->transform().GetChild(0)->sceneObject().SetActive(on);
+    if (g && g->transform().childCount() > 0) g->transform().Child(0)->sceneObject().SetActiveFlag(on);
 }
 void SetKinematic(engine::SceneObject* g, bool kinematic) {
     if (!g) return;
@@ -51,7 +51,7 @@ void GamePlay::OnCreate() {
             player->transform().SetPosition(start->transform().position());
             player->transform().SetRotation(start->transform().rotation());
         }
-        player->SetActive(true);
+        player->SetActiveFlag(true);
         SetKinematic(player, true);  // held until the countdown lets go
     }
     if (CameraParent && start) CameraParent->transform().SetPosition(start->transform().position());
@@ -62,11 +62,11 @@ void GamePlay::OnCreate() {
 engine::Routine GamePlay::StartSequence() {
     co_await engine::WaitSeconds{3.f};
     Show(CameraParent, false);
-    if (Start3) Start3->sceneObject().SetActive(true);
+    if (Start3) Start3->sceneObject().SetActiveFlag(true);
     co_await engine::WaitSeconds{1.f};
-    if (Start2) Start2->sceneObject().SetActive(true);
+    if (Start2) Start2->sceneObject().SetActiveFlag(true);
     co_await engine::WaitSeconds{1.f};
-    if (Start1) Start1->sceneObject().SetActive(true);
+    if (Start1) Start1->sceneObject().SetActiveFlag(true);
     SetKinematic(player, false);
 }
 

@@ -10,14 +10,14 @@ void LevelDriver::OnFrame() {
     auto* vehicle = Vanta::VehicleController::Of(sceneObject());
     if (!vehicle) return;
     auto* body = Get<engine::RigidBody>();
-    const bool held = body && body->isKinematic;
+    const bool held = body && body->kinematic;
     vehicle->controllable = !held;
     if (held || !target) {
         vehicle->SetInputs(0.f, vehicle->brakeInput, 0.f, 0.f);  // the brake stays as it was
         return;
     }
     // The target's bearing in the vehicle's own frame: positive to the right.
-    const engine::Vector3 to = transform().InverseTransformPoint(target->position());
+    const engine::Vector3 to = transform().ToLocal(target->position());
     const float bearing = std::atan2(to.x, to.z) * 57.29578f;
     const bool ahead = to.z > 0.f;
     vehicle->SetInputs(ahead ? throttle : 0.f, ahead ? 0.f : 1.f, std::clamp(bearing / fullSteerAngle, -1.f, 1.f), 0.f);

@@ -17,7 +17,7 @@ void LevelManagerJeep::OnFirstFrame() {
     if (engine::Store::GetInt(keys::OpenLevel) >= 20) engine::Store::SetInt(keys::OpenLevel, 19);
     const int open = engine::Store::GetInt(keys::OpenLevel);
     for (int i = 0; i < open && i < static_cast<int>(levelLocks.size()); ++i)
-        if (levelLocks[static_cast<size_t>(i)]) levelLocks[static_cast<size_t>(i)]->SetActive(false);
+        if (levelLocks[static_cast<size_t>(i)]) levelLocks[static_cast<size_t>(i)]->SetActiveFlag(false);
 }
 
 void LevelManagerJeep::onCarSelection(int levelNumber) {

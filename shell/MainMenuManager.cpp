@@ -10,10 +10,10 @@ namespace keys = Vanta::SavedKeys;
 
 void MainMenuManager::OnFirstFrame() {
     if (engine::SceneObject* ads = engine::Scene::FindByName("Admob")) AdsScript = ads->Get<AdmobAdsCalling>();
-    if (PlayerNameBox) PlayerNameBox->SetActive(engine::Store::GetString(keys::PlayerName1).empty());
+    if (PlayerNameBox) PlayerNameBox->SetActiveFlag(engine::Store::GetString(keys::PlayerName1).empty());
     if (Playername) {
         engine::Ref<MainMenuManager> self(this);
-        Playername->onEndEdit.AddListener([self](const std::string&) {
+        Playername->onEndEdit.Connect([self](const std::string&) {
             if (self) self->SetplayerNameFromInputField();
         });
     }
@@ -23,14 +23,14 @@ void MainMenuManager::OnFirstFrame() {
 // ---- buttons --------------------------------------------------------------------------------
 
 void MainMenuManager::OnPlay() {
-    if (loading) loading->SetActive(true);
+    if (loading) loading->SetActiveFlag(true);
     StartRoutine(LoadingScreen());
 }
 
 engine::Routine MainMenuManager::LoadingScreen() {
     async = engine::Scenes::LoadAsync(1);
     while (!async->isDone()) {
-        if (loadingBar) loadingBar->fillAmount = async->progress();
+        if (loadingBar) loadingBar->fill = async->progress();
         co_await engine::NextFrame{};
     }
 }
@@ -38,11 +38,11 @@ engine::Routine MainMenuManager::LoadingScreen() {
 void MainMenuManager::OnClosePlayerName() {
     const std::string stored = engine::Store::GetString(keys::PlayerName1);
     if (!stored.empty()) {
-        if (PlayerNameBox) PlayerNameBox->SetActive(false);
+        if (PlayerNameBox) PlayerNameBox->SetActiveFlag(false);
         return;
     }
     engine::Log::Info(stored);
-    if (Warningtxt) Warningtxt->sceneObject().SetActive(true);
+    if (Warningtxt) Warningtxt->sceneObject().SetActiveFlag(true);
 }
 
 void MainMenuManager::SetplayerNameFromInputField() {

@@ -17,11 +17,11 @@ using engine::Store;
 
 namespace {
 void Show(const engine::Ref<engine::SceneObject>& g, bool on) {
-    if (g) g->SetActive(on);
+    if (g) g->SetActiveFlag(on);
 }
 template <class W>
 void ShowWidget(const engine::Ref<W>& w, bool on) {
-    if (w) w->sceneObject().SetActive(on);
+    if (w) w->sceneObject().SetActiveFlag(on);
 }
 void SetText(const engine::Ref<engine::Text>& t, const std::string& s) {
     if (t) t->text = s;
@@ -36,7 +36,7 @@ void MenuManager::OnCreate() {
     if (Store::Has(keys::SelectedVehicle)) vehicleIndex = Store::GetInt(keys::SelectedVehicle);
     // A stored index past the list (a vehicle removed from the game) falls back to the first.
     if (vehicleIndex < 0 || vehicleIndex >= static_cast<int>(menuVehicles.size())) vehicleIndex = 0;
-    if (masterVolume) masterVolume->SetValueWithoutNotify(Store::GetFloat(keys::MasterVolume, 1.f));
+    if (masterVolume) masterVolume->SetQuietly(Store::GetFloat(keys::MasterVolume, 1.f));
     if (Store::Has(keys::GraphicLevel)) SetGraphicsQuality(Store::GetInt(keys::GraphicLevel));
     if (Store::Has(keys::PlayerName) && playerName) playerName->SetTextWithoutNotify(Store::GetString(keys::PlayerName));
     if (mobileAutoAcceleration) mobileAutoAcceleration->SetIsOnWithoutNotify(Store::GetString(keys::AutoAcceleration) == "True");
@@ -83,25 +83,25 @@ void MenuManager::OnFirstFrame() {
         state = State::VehicleSelect;
         CycleVehicles();
     }
-    if (masterVolume) masterVolume->onValueChanged.AddListener([self](float) {
+    if (masterVolume) masterVolume->changed.Connect([self](float) {
         if (self) self->SetMasterVolFromSlider();
     });
-    if (playerName) playerName->onEndEdit.AddListener([self](const std::string&) {
+    if (playerName) playerName->onEndEdit.Connect([self](const std::string&) {
         if (self) self->SetPlayerNameFromInputField();
     });
     if (graphicLevel) {
-        graphicLevel->onValueChanged.AddListener([self](int) {
+        graphicLevel->changed.Connect([self](int) {
             if (self) self->GetGrahicLevelFromDropdown();
         });
-        graphicLevel->SetValueWithoutNotify(engine::Quality::Level());
+        graphicLevel->SetQuietly(engine::Quality::Level());
     }
-    if (mobileAutoAcceleration) mobileAutoAcceleration->onValueChanged.AddListener([self](bool) {
+    if (mobileAutoAcceleration) mobileAutoAcceleration->changed.Connect([self](bool) {
         if (self) self->ToggleAutoAccel();
     });
-    if (mobileTouchSteer) mobileTouchSteer->onValueChanged.AddListener([self](bool b) {
+    if (mobileTouchSteer) mobileTouchSteer->changed.Connect([self](bool b) {
         if (self) self->ToggleTouchControl(b);
     });
-    if (mobileTiltSteer) mobileTiltSteer->onValueChanged.AddListener([self](bool b) {
+    if (mobileTiltSteer) mobileTiltSteer->changed.Connect([self](bool b) {
         if (self) self->ToggleTiltControl(b);
     });
     selectedColorID = selectedRimID = selectedUpgradeID = -1;
@@ -127,7 +127,7 @@ void MenuManager::LerpStats() {
     const float t = engine::Clock::frameDelta() * 3.f;
     for (int i = 0; i < 4; ++i) {
         *stats[i] = Store::GetFloat(keys::VehicleStat(v.name, kStatNames[i]), *stats[i]);
-        if (engine::Image* bar = *bars[i]) bar->fillAmount = engine::Lerp(bar->fillAmount, *stats[i], t);
+        if (engine::Image* bar = *bars[i]) bar->fill = engine::Lerp(bar->fill, *stats[i], t);
     }
 }
 
@@ -270,7 +270,7 @@ void MenuManager::OnVehicleSelection() {
     state = State::VehicleSelect;
     if (vehicleIndex < static_cast<int>(menuVehicles.size()))
         if (engine::Transform* model = menuVehicles[static_cast<size_t>(vehicleIndex)].vehicle)
-            model->sceneObject().SetActive(true);
+            model->sceneObject().SetActiveFlag(true);
     RaceManager::OnNextClick = false;
     ShowWidget(itemPrice, true);
     ShowWidget(locked, true);
@@ -317,10 +317,10 @@ void MenuManager::CycleVehicles() {
             if (prevVehicleIndex >= 0 && prevVehicleIndex < static_cast<int>(menuVehicles.size()))
                 if (engine::Transform* prev = menuVehicles[static_cast<size_t>(prevVehicleIndex)].vehicle; prev && model)
                     model->SetRotation(prev->rotation());
-            if (model) model->sceneObject().SetActive(true);
+            if (model) model->sceneObject().SetActiveFlag(true);
             UpdateUI();
         } else if (model) {
-            model->sceneObject().SetActive(false);
+            model->sceneObject().SetActiveFlag(false);
         }
     }
 }
@@ -334,7 +334,7 @@ void MenuManager::ChooseVehicle() {
     UpdateUI();
     const int stored = Store::GetInt(keys::SelectedVehicle);
     if (stored >= 0 && stored < static_cast<int>(menuVehicles.size()))
-        if (engine::Transform* model = menuVehicles[static_cast<size_t>(stored)].vehicle) model->sceneObject().SetActive(false);
+        if (engine::Transform* model = menuVehicles[static_cast<size_t>(stored)].vehicle) model->sceneObject().SetActiveFlag(false);
 }
 
 // ---- buying -------------------------------------------------------------------------------------
@@ -367,8 +367,8 @@ void MenuManager::Buy() {
     engine::Ref<MenuManager> self(this);
     if (PlayerData::currency < price) {
         if (accept) {
-            accept->onClick.RemoveAllListeners();
-            accept->onClick.AddListener([self] {
+            accept->clicked.RemoveAllListeners();
+            accept->clicked.Connect([self] {
                 if (self) self->ClosePromptPanel();
             });
         }
@@ -376,15 +376,15 @@ void MenuManager::Buy() {
         CreatePromptPanel("NOT ENOUGH CURRENCY", what);
     } else {
         if (accept) {
-            accept->onClick.RemoveAllListeners();
-            accept->onClick.AddListener([self] {
+            accept->clicked.RemoveAllListeners();
+            accept->clicked.Connect([self] {
                 if (self) self->AcceptPrompt();
             });
         }
         if (cancel) {
             ShowWidget(cancel, true);
-            cancel->onClick.RemoveAllListeners();
-            cancel->onClick.AddListener([self] {
+            cancel->clicked.RemoveAllListeners();
+            cancel->clicked.Connect([self] {
                 if (self) self->ClosePromptPanel();
             });
         }
@@ -462,7 +462,7 @@ void MenuManager::SelectColor(int c) {
     const MenuVehicle& v = menuVehicles[static_cast<size_t>(vehicleIndex)];
     if (!v.vehicleBody) return;
     if (!lastColTexSet) {
-        lastColTex = v.vehicleBody->mainTexture;
+        lastColTex = v.vehicleBody->texture;
         lastColTexSet = true;
     }
     for (int i = 0; i < static_cast<int>(bodyColors.size()); ++i) {
@@ -480,7 +480,7 @@ void MenuManager::SelectRim(int r) {
     const MenuVehicle& v = menuVehicles[static_cast<size_t>(vehicleIndex)];
     if (!v.VehicleRims) return;
     if (!lastRimTexSet) {
-        lastRimTex = v.VehicleRims->mainTexture;
+        lastRimTex = v.VehicleRims->texture;
         lastRimTexSet = true;
     }
     for (int i = 0; i < static_cast<int>(rims.size()); ++i) {
@@ -553,8 +553,8 @@ void MenuManager::ApplyRimCustomization(int rimIndex, int tovehicleIndex) {
 void MenuManager::RevertCustomizationChanges() {
     if (vehicleIndex < static_cast<int>(menuVehicles.size())) {
         const MenuVehicle& v = menuVehicles[static_cast<size_t>(vehicleIndex)];
-        if (lastColTexSet && v.vehicleBody) v.vehicleBody->mainTexture = lastColTex;
-        if (lastRimTexSet && v.VehicleRims) v.VehicleRims->mainTexture = lastRimTex;
+        if (lastColTexSet && v.vehicleBody) v.vehicleBody->texture = lastColTex;
+        if (lastRimTexSet && v.VehicleRims) v.VehicleRims->texture = lastRimTex;
     }
     incartCr = bodyColPrice = rimPrice = upgradePrice = 0;
     selectedColorID = selectedRimID = selectedUpgradeID = -1;
@@ -574,8 +574,8 @@ void MenuManager::UpgradeCar(int toolNumber) {
     if (PlayerData::currency < 500) {
         engine::Ref<MenuManager> self(this);
         if (accept) {
-            accept->onClick.RemoveAllListeners();
-            accept->onClick.AddListener([self] {
+            accept->clicked.RemoveAllListeners();
+            accept->clicked.Connect([self] {
                 if (self) self->ClosePromptPanel();
             });
         }
@@ -645,7 +645,7 @@ void MenuManager::Play() {
 engine::Routine MenuManager::LoadTrack(std::string sceneName) {
     async = engine::Scenes::LoadAsync(sceneName);
     while (!async->isDone()) {
-        if (loadingBar) loadingBar->fillAmount = async->progress();
+        if (loadingBar) loadingBar->fill = async->progress();
         co_await engine::NextFrame{};
     }
     // A track that could not be read leaves the player on the track page, not on a bar.
@@ -686,7 +686,7 @@ void MenuManager::ToggleTiltControl(bool) {
 }
 
 void MenuManager::ToggleAutoAccel() {
-    if (mobileAutoAcceleration) Store::SetString(keys::AutoAcceleration, mobileAutoAcceleration->isOn ? "True" : "False");
+    if (mobileAutoAcceleration) Store::SetString(keys::AutoAcceleration, mobileAutoAcceleration->checked ? "True" : "False");
 }
 
 // ---- other games, free coins --------------------------------------------------------------------

@@ -25,7 +25,7 @@ void MenuScreens::OnFirstFrame() {
 }
 
 void MenuScreens::ShowMainMenu() {
-    if (levelSelectPanel) levelSelectPanel->SetActive(false);
+    if (levelSelectPanel) levelSelectPanel->SetActiveFlag(false);
     if (Vanta::MenuManager* m = Menu()) {
         m->state = Vanta::MenuManager::State::Main;
         m->UpdateUI();
@@ -36,9 +36,9 @@ void MenuScreens::ShowLevels() {
     if (Vanta::MenuManager* m = Menu()) {
         m->state = Vanta::MenuManager::State::Main;
         m->UpdateUI();
-        if (m->mainPanel) m->mainPanel->SetActive(false);
+        if (m->mainPanel) m->mainPanel->SetActiveFlag(false);
     }
-    if (levelSelectPanel) levelSelectPanel->SetActive(true);
+    if (levelSelectPanel) levelSelectPanel->SetActiveFlag(true);
 }
 
 ENGINE_REGISTER_COMPONENT(MenuScreens)

@@ -11,7 +11,7 @@ namespace keys = Vanta::SavedKeys;
 void PrivacyPolicyScript::OnCreate() {
     engine::Clock::SetScale(1.f);
     if (engine::Store::GetInt(keys::PlayFirst) != 0) {
-        if (Dialog) Dialog->SetActive(false);
+        if (Dialog) Dialog->SetActiveFlag(false);
         CallAfter([this] { NextLevel(); }, 1.f);
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 
 namespace shell_wiring {
 

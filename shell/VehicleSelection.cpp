@@ -11,7 +11,7 @@ using engine::Store;
 
 namespace {
 void Show(const engine::Ref<engine::SceneObject>& g, bool on) {
-    if (g) g->SetActive(on);
+    if (g) g->SetActiveFlag(on);
 }
 }  // namespace
 
@@ -36,14 +36,14 @@ void VehicleSelection::OnFrame() {
 
 void VehicleSelection::ShowModel(int index, bool on) {
     if (index >= 0 && index < static_cast<int>(Cars.size()) && Cars[static_cast<size_t>(index)])
-        Cars[static_cast<size_t>(index)]->SetActive(on);
+        Cars[static_cast<size_t>(index)]->SetActiveFlag(on);
 }
 
 void VehicleSelection::SetPriceText() {
     if (!V_Price || V_Price->transform().childCount() == 0) return;
     const int k = vehicleNo - 1;
     if (k < 0 || k >= static_cast<int>(price.size())) return;
-    if (auto* label = V_Price->transform().GetChild(0)->sceneObject().Get<engine::Text>())
+    if (auto* label = V_Price->transform().Child(0)->sceneObject().Get<engine::Text>())
         label->text = std::to_string(price[static_cast<size_t>(k)]);
 }
 
@@ -103,13 +103,13 @@ void VehicleSelection::onBuy() {
     if (cash < cost) {
         if (EnoughCoin) {
             // The note is up while its animation plays, and gone again after it.
-            EnoughCoin->sceneObject().SetActive(true);
+            EnoughCoin->sceneObject().SetActiveFlag(true);
             if (auto* a = EnoughCoin->sceneObject().Get<engine::Animator>()) a->Play("TextAnimation");
             engine::Ref<engine::Text> note = EnoughCoin;
             CancelCalls("hideNote");
             CallAfter(
                 [note] {
-                    if (note) note->sceneObject().SetActive(false);
+                    if (note) note->sceneObject().SetActiveFlag(false);
                 },
                 1.5f, "hideNote");
         }
@@ -132,9 +132,9 @@ engine::Routine VehicleSelection::LoadLevel() {
     async = engine::Scenes::LoadAsync(3);
     async->allowActivation = false;
     while (!async->isDone()) {
-        if (fill) fill->fillAmount = async->progress();
+        if (fill) fill->fill = async->progress();
         if (async->progress() >= 0.09f) {
-            if (fill) fill->fillAmount = 1.f;
+            if (fill) fill->fill = 1.f;
             async->allowActivation = true;
         }
         co_await engine::NextFrame{};

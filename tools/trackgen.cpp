@@ -808,7 +808,7 @@ Pose TrackPose(const Track& tr, double s, double lateral, double up) {
     return {tr.Point(s, lateral, up), {pitch, yaw, 0}};
 }
 
-Pose LookAt(dvec3 from, dvec3 to) {
+Pose Face(dvec3 from, dvec3 to) {
     dvec3 d = to - from;
     double yaw = std::atan2(d.x, d.z) / kDeg;
     double pitch = std::atan2(-d.y, std::hypot(d.x, d.z)) / kDeg;
@@ -1065,7 +1065,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     for (size_t i = 0; i < nodes.size(); ++i) {
         std::snprintf(buf, sizeof buf, "Node%03zu", i);
         // Facing the next node, as the race manager turns them anyway.
-        Pose p = LookAt(nodes[i], nodes[(i + 1) % nodes.size()]);
+        Pose p = Face(nodes[i], nodes[(i + 1) % nodes.size()]);
         kids.push_back(Obj(buf, &p));
         items.push_back(std::string("Path/") + buf);
     }
@@ -1181,7 +1181,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
                 dvec3 pa = tr.Point(a, 0), pb = tr.Point(b, 0);
                 auto q = tr.At(m);
                 double width = tr.sec.width + q.vergeL + q.vergeR;
-                Pose p = LookAt(tr.Point(m, 0), tr.Point(m, 0) + (pb - pa));
+                Pose p = Face(tr.Point(m, 0), tr.Point(m, 0) + (pb - pa));
                 p.euler.x = 0;
                 Json piece = Trigger("Zone" + std::to_string(k + 1), p, {width, height, glm::length(pb - pa) + 1},
                                      {(q.vergeR - q.vergeL) / 2, height / 2 - 0.5, 0});
@@ -1236,7 +1236,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
                 }
                 if (!clear) continue;
                 std::snprintf(buf, sizeof buf, "CameraPosition%02d", ++count);
-                Pose pose = LookAt(p, tr.Point(s, 0, 1));
+                Pose pose = Face(p, tr.Point(s, 0, 1));
                 kidsP.push_back(Obj(buf, &pose));
                 pl.cameras.push_back(p);
                 break;
@@ -1293,7 +1293,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         Json kidsCam = Json::array();
         auto camera = [&](const std::string& name, const Pose& pose, bool enabled, const char* extraKey) {
             Json c = Obj(name, &pose);
-            Json comps = Json::array({Json{{"type", "Camera"}, {"enabled", enabled}, {"farClipPlane", 1500}}});
+            Json comps = Json::array({Json{{"type", "Camera"}, {"enabled", enabled}, {"farDistance", 1500}}});
             for (const Json& x : cams.value(extraKey, Json::array())) {
                 Json e = x;
                 // The trackside camera takes its positions from the generated spots.
@@ -1303,13 +1303,13 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
             c["components"] = comps;
             return c;
         };
-        Pose gridCam = LookAt(tr.Point(finish + 12, 0, 6), tr.Point(finish - 24, 0, 0));
+        Pose gridCam = Face(tr.Point(finish + 12, 0, 6), tr.Point(finish - 24, 0, 0));
         kidsCam.push_back(camera("StartingGridCamera", gridCam, false, "startingGrid"));
-        Pose playerCam = LookAt(tr.Point(finish - 40, 0, 3), tr.Point(finish - 20, 0, 1));
+        Pose playerCam = Face(tr.Point(finish - 40, 0, 3), tr.Point(finish - 20, 0, 1));
         Json pc = camera("PlayerCamera", playerCam, true, "player");
         pc["tag"] = "MainCamera";
         kidsCam.push_back(pc);
-        Pose cine = pl.cameras.empty() ? gridCam : LookAt(pl.cameras[0], tr.Point(0, 0, 1));
+        Pose cine = pl.cameras.empty() ? gridCam : Face(pl.cameras[0], tr.Point(0, 0, 1));
         kidsCam.push_back(camera("CinematicCamera", cine, false, "cinematic"));
         group["children"] = kidsCam;
         objects.push_back(group);
@@ -1550,7 +1550,7 @@ void AddSky(Json& scene, const Track& tr) {
             if (cam.value("name", std::string()) == "MinimapCamera") continue;  // the map keeps its own ground colour
             for (Json& c : cam["components"])
                 if (c.value("type", std::string()) == "Camera") {
-                    c["clearFlags"] = "SolidColor";
+                    c["background"] = "Plain";
                     c["backgroundColor"] = colour;
                 }
         }
@@ -1587,7 +1587,7 @@ void AddPresentation(Json& scene) {
                 return false;
             };
             for (Json& c : cam["components"])
-                if (c.value("type", std::string()) == "Camera") c["cullingMask"] = ~(1 << kPointerLayer);
+                if (c.value("type", std::string()) == "Camera") c["drawnLayers"] = ~(1 << kPointerLayer);
             if (camName == "PlayerCamera") {
                 if (!has("PlayerCamera")) cam["components"].push_back({{"type", "PlayerCamera"}});
                 Json arrow = {{"name", "WaypointArrow"},
@@ -1608,14 +1608,14 @@ void AddPresentation(Json& scene) {
                          Json::array({Json{{"type", "Camera"},
                                            {"enabled", false},
                                            {"orthographic", true},
-                                           {"orthographicSize", 110},
-                                           {"nearClipPlane", 1},
-                                           {"farClipPlane", 400},
+                                           {"halfHeight", 110},
+                                           {"nearDistance", 1},
+                                           {"farDistance", 400},
                                            {"depth", 1},
-                                           {"cullingMask", ~(1 << 4)},  // no water: a mirror seen from above shows nothing new
-                                           {"clearFlags", "SolidColor"},
+                                           {"drawnLayers", ~(1 << 4)},  // no water: a mirror seen from above shows nothing new
+                                           {"background", "Plain"},
                                            {"backgroundColor", {0.12, 0.25, 0.12, 1}},
-                                           {"targetTexture", "Minimap"}},
+                                           {"drawTarget", "Minimap"}},
                                       Json{{"type", "MinimapFollowTarget"},
                                            {"height", 200},
                                            {"followPosition", true},

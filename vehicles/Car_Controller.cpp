@@ -41,7 +41,7 @@ void Car_Controller::SetupRigidBody() {
     if (!rigid) return;
     rigid->SetCenterOfMass(centerOfMass);
     rigid->drag = 0.01f;
-    rigid->angularDrag = 0.f;
+    rigid->angularDamping = 0.f;
 }
 
 void Car_Controller::SetupWheels() {
@@ -108,7 +108,7 @@ void Car_Controller::AlignWheels() {
     for (size_t i = 0; i < 4; ++i) {
         Vector3 pos;
         engine::Quaternion rot;
-        wheelcolliderList[i]->GetWorldPose(pos, rot);
+        wheelcolliderList[i]->Pose(pos, rot);
         wheeltransformList[i]->SetPositionAndRotation(pos, rot);
     }
 }
@@ -128,7 +128,7 @@ void Car_Controller::Drive() {
     if (!controllable) return;
     if (currentSpeed <= speedLimit) {
         const float torque = reversing ? -(engineTorque * brakeInput) : engineTorque * motorInput;
-        for (auto& wc : drivenWheels) wc->motorTorque = torque;
+        for (auto& wc : drivenWheels) wc->driveTorque = torque;
     }
 
     Brakes();
@@ -142,8 +142,8 @@ void Car_Controller::Drive() {
 
     currentSteerAngle = SpeedSensitiveSteer(2.f);
     const float steer = engine::Clamp(currentSteerAngle * steerInput, -maxSteerAngle, maxSteerAngle);
-    FL_WheelCollider->steerAngle = steer;
-    FR_WheelCollider->steerAngle = steer;
+    FL_WheelCollider->steerDegrees = steer;
+    FR_WheelCollider->steerDegrees = steer;
 
     Reverse(maxReverseSpeed);
     SteeringWheel();
@@ -155,11 +155,11 @@ void Car_Controller::Drive() {
 void Car_Controller::Brakes() {
     // The handbrake (from 0.1) takes over from the service brake.
     if (!reversing && brakeInput > 0.f && handbrakeInput < 0.1f) {
-        rigid->AddForce(-transform().forward() * brakeForce);
+        rigid->ApplyForce(-transform().forward() * brakeForce);
         for (auto& wc : wheelcolliderList) wc->brakeTorque = 0.f;  // the undriven axle stays free
         for (auto& wc : drivenWheels) {
             wc->brakeTorque = brakeInput * brakeTorque;
-            wc->motorTorque = 0.f;
+            wc->driveTorque = 0.f;
         }
     } else {
         for (auto& wc : wheelcolliderList) wc->brakeTorque = 0.f;
@@ -175,7 +175,7 @@ void Car_Controller::SteeringWheel() {
     if (!steeringWheel) return;
     // The wheel model leans back 10 degrees and turns twice the road wheels, the other way.
     const engine::Quaternion target =
-        transform().rotation() * engine::Euler(10.f, 0.f, -2.f * FL_WheelCollider->steerAngle);
+        transform().rotation() * engine::Euler(10.f, 0.f, -2.f * FL_WheelCollider->steerDegrees);
     steeringWheel->SetRotation(engine::Lerp(steeringWheel->rotation(), target, 5.f * engine::Clock::frameDelta()));
 }
 
@@ -186,7 +186,7 @@ void Car_Controller::AntiRoll() {
     // Yaw assist: turns the car into the steer direction while accelerating.
     engine::WheelContact hit;
     if (RL_WheelCollider->GetContact(hit) && currentSpeed > 5.f)
-        rigid->AddRelativeTorque(Vector3(0.f, 5000.f * steerInput * motorInput, 0.f));
+        rigid->ApplyLocalTorque(Vector3(0.f, 5000.f * steerInput * motorInput, 0.f));
 }
 
 void Car_Controller::AntiRollPair(engine::WheelCollider& left, engine::WheelCollider& right) {
@@ -194,16 +194,16 @@ void Car_Controller::AntiRollPair(engine::WheelCollider& left, engine::WheelColl
     auto travel = [](const engine::WheelCollider& wc, bool& grounded) {
         engine::WheelContact hit;
         grounded = wc.GetContact(hit);
-        if (!grounded || wc.suspensionDistance <= 0.f) return 1.f;
-        const float y = wc.transform().InverseTransformPoint(hit.point).y;
-        return (-y - wc.radius) / wc.suspensionDistance;
+        if (!grounded || wc.suspensionTravel <= 0.f) return 1.f;
+        const float y = wc.transform().ToLocal(hit.point).y;
+        return (-y - wc.radius) / wc.suspensionTravel;
     };
     bool leftGrounded = false, rightGrounded = false;
     const float travelL = travel(left, leftGrounded);
     const float travelR = travel(right, rightGrounded);
     const float force = (travelL - travelR) * antiRollAmount;
-    if (leftGrounded) rigid->AddForceAtPosition(left.transform().up() * -force, left.transform().position());
-    if (rightGrounded) rigid->AddForceAtPosition(right.transform().up() * force, right.transform().position());
+    if (leftGrounded) rigid->ApplyForceAt(left.transform().up() * -force, left.transform().position());
+    if (rightGrounded) rigid->ApplyForceAt(right.transform().up() * force, right.transform().position());
 }
 
 }  // namespace Vanta

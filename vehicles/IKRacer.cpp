@@ -29,7 +29,7 @@ void IKRacer::OnFrame() {
     if (driverLookTarget) {
         engine::Transform& look = *driverLookTarget;
         const engine::Vector3 p = look.localPosition();
-        const float t = engine::Clamp01(engine::Clock::frameDelta() * kLookFollow);
+        const float t = engine::ClampUnit(engine::Clock::frameDelta() * kLookFollow);
         look.SetLocalPosition(engine::Lerp(p, engine::Vector3(initialDriverLookX + steer, p.y, p.z), t));
     }
 }
@@ -42,15 +42,15 @@ void IKRacer::OnIkPass(int /*layerIndex*/) {
     if (!enableIK) {
         // Every goal lets go, so the figure falls back to its own pose.
         for (IkGoal g : {IkGoal::RightHand, IkGoal::LeftHand, IkGoal::LeftFoot, IkGoal::RightFoot}) {
-            a.SetIKPositionWeight(g, 0);
+            a.SetReachWeight(g, 0);
             a.SetIKRotationWeight(g, 0);
         }
-        a.SetLookAtWeight(0);
+        a.SetGazeWeight(0);
         return;
     }
     if (driverLookTarget) {
-        a.SetLookAtWeight(1);
-        a.SetLookAtPosition(driverLookTarget->position());
+        a.SetGazeWeight(1);
+        a.SetGaze(driverLookTarget->position());
     }
     if (rightHandTarget && leftHandTarget) {
         SetGoal(IkGoal::RightHand, *rightHandTarget);
@@ -64,9 +64,9 @@ void IKRacer::OnIkPass(int /*layerIndex*/) {
 
 void IKRacer::SetGoal(IkGoal goal, const engine::Transform& target) {
     engine::Animator& a = *animator;
-    a.SetIKPositionWeight(goal, 1);
+    a.SetReachWeight(goal, 1);
     a.SetIKRotationWeight(goal, 1);
-    a.SetIKPosition(goal, target.position());
+    a.SetReach(goal, target.position());
     a.SetIKRotation(goal, target.rotation());
 }
 
@@ -83,7 +83,7 @@ void IKRacer::OnAfterFrame() {
 // copy there.
 void IKRacer::CopyFingers(engine::HumanBone hand, const engine::Transform& reference,
                           std::vector<engine::Transform*>& bones, std::vector<engine::Transform*>& refs) {
-    engine::Transform* h = animator->GetBoneTransform(hand);
+    engine::Transform* h = animator->Bone(hand);
     if (!h) return;
     bones.clear();
     refs.clear();

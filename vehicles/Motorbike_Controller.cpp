@@ -33,7 +33,7 @@ void Motorbike_Controller::SetupRigidBody() {
     // The body never rolls: only the chassis leans.
     rigid->constraints |= engine::BodyLocks::LockRotationZ;
     rigid->drag = 0.01f;
-    rigid->angularDrag = 0.f;
+    rigid->angularDamping = 0.f;
     rigid->maxAngularVelocity = 2.f;
 }
 
@@ -77,11 +77,11 @@ void Motorbike_Controller::AlignWheels(float dt) {
     }
     // Steer the front wheel; subtracting Z keeps the yaw right when the spin flips the
     // Euler reading past 90 degrees of pitch.
-    const Vector3 e = frontWheelTransform->localEulerAngles();
-    frontWheelTransform->SetLocalEulerAngles(Vector3(e.x, frontWheelCollider->steerAngle - e.z, e.z));
+    const Vector3 e = frontWheelTransform->localEulerDegrees();
+    frontWheelTransform->SetLocalEulerDegrees(Vector3(e.x, frontWheelCollider->steerDegrees - e.z, e.z));
     if (handlebars)
         handlebars->transform().SetRotation(frontWheelCollider->transform().rotation() *
-                                            engine::Euler(0.f, frontWheelCollider->steerAngle, 0.f));
+                                            engine::Euler(0.f, frontWheelCollider->steerDegrees, 0.f));
 }
 
 // ---- every physics step --------------------------------------------------------------
@@ -100,10 +100,10 @@ void Motorbike_Controller::Ride() {
     if (!controllable) return;
     // Above the limit the torque stays as it was; the speed limiter clears it.
     if (currentSpeed <= speedLimit)
-        rearWheelCollider->motorTorque = reversing ? -(engineTorque * brakeInput) : engineTorque * motorInput;
+        rearWheelCollider->driveTorque = reversing ? -(engineTorque * brakeInput) : engineTorque * motorInput;
 
     currentSteerAngle = SpeedSensitiveSteer(3.f);
-    frontWheelCollider->steerAngle =
+    frontWheelCollider->steerDegrees =
         engine::Clamp(currentSteerAngle * steerInput, -maxSteerAngle, maxSteerAngle);
 
     Brakes();
@@ -119,9 +119,9 @@ void Motorbike_Controller::Brakes() {
     // The whole brake force acts at any pedal pressure; only the wheel torque follows it.
     // The front wheel never brakes.
     if (!reversing && brakeInput > 0.f) {
-        rigid->AddForce(-transform().forward() * brakeForce);
+        rigid->ApplyForce(-transform().forward() * brakeForce);
         rearWheelCollider->brakeTorque = brakeInput * brakeTorque;
-        rearWheelCollider->motorTorque = 0.f;
+        rearWheelCollider->driveTorque = 0.f;
     } else {
         rearWheelCollider->brakeTorque = 0.f;
         frontWheelCollider->brakeTorque = 0.f;
@@ -135,18 +135,18 @@ void Motorbike_Controller::Lean() {
     if (ReplayManager::instance && ReplayManager::instance->replayState == ReplayManager::ReplayState::Playing) return;
     if (auto* ghost = Get<GhostVehicle>(); ghost && ghost->play) return;
     const float dt = engine::Clock::frameDelta();
-    const Vector3 v = transform().InverseTransformDirection(rigid->velocity());
-    const Vector3 w = transform().InverseTransformDirection(rigid->angularVelocity());
+    const Vector3 v = transform().ToLocalDirection(rigid->velocity());
+    const Vector3 w = transform().ToLocalDirection(rigid->angularVelocity());
     const float s = v.z > 0.f ? -1.f : 1.f;
     const float target = leanAmount * s * w.y;
     lean = engine::Clamp(engine::Lerp(lean, target, dt * leanDamping), -maxLeanAngle, maxLeanAngle);
 
     engine::Transform& c = chassis->transform();
-    c.SetLocalRotation(engine::Euler(0.f, c.localEulerAngles().y, lean));
+    c.SetLocalRotation(engine::Euler(0.f, c.localEulerDegrees().y, lean));
 
     // The physical body stays upright.
-    const Vector3 e = transform().eulerAngles();
-    transform().SetEulerAngles(Vector3(e.x, e.y, 0.f));
+    const Vector3 e = transform().worldEulerDegrees();
+    transform().SetWorldEulerDegrees(Vector3(e.x, e.y, 0.f));
     rigid->SetCenterOfMass(centerOfMass * transform().localScale());
 }
 

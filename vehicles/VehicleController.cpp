@@ -56,7 +56,7 @@ void VehicleController::SetupAudio() {
         engine::AudioSource& a = *engineAudioSource;
         a.clip = engineSound;
         a.loop = true;
-        a.spatialBlend = 1.f;
+        a.positional = 1.f;
         a.minDistance = 3.f;
         a.Play();
     }
@@ -64,7 +64,7 @@ void VehicleController::SetupAudio() {
         engine::AudioSource& a = *nitroAudioSource;
         a.clip = nitroSound;
         a.loop = true;
-        a.spatialBlend = 1.f;
+        a.positional = 1.f;
         a.minDistance = 3.f;
         a.Stop();
     }
@@ -73,10 +73,10 @@ void VehicleController::SetupAudio() {
 void VehicleController::SetupMisc() {
     topspeedCache = speedLimit = topSpeed;
     nitroTopSpeed = topSpeed + nitroAddedSpeed;
-    if (brakelightGroup) brakelightGroup->SetActive(false);
+    if (brakelightGroup) brakelightGroup->SetActiveFlag(false);
     nitroEmitters.clear();
     if (nitroGroup) {
-        nitroGroup->SetActive(true);
+        nitroGroup->SetActiveFlag(true);
         // The flames are emitted by hand while nitro burns.
         for (engine::Transform* child : nitroGroup->transform().children())
             for (engine::ParticleEmitter* e : child->sceneObject().GetAll<engine::ParticleEmitter>()) {
@@ -110,8 +110,8 @@ void VehicleController::EngineSound() {
     const float pitchTarget = gearTop > 0.f ? currentSpeed / gearTop + 1.f : 1.f;
     // Per-frame steps, as the engine note has always moved.
     engine::AudioSource& a = *engineAudioSource;
-    a.pitch = engine::MoveTowards(a.pitch, pitchTarget, 0.05f);
-    a.volume = engine::MoveTowards(a.volume, std::fabs(motorInput) + 0.75f, 0.05f);
+    a.pitch = engine::StepToward(a.pitch, pitchTarget, 0.05f);
+    a.volume = engine::StepToward(a.volume, std::fabs(motorInput) + 0.75f, 0.05f);
 }
 
 void VehicleController::CheckWheelSlip() {
@@ -152,10 +152,10 @@ void VehicleController::SteerHelp(float factor) {
         engine::WheelContact hit;
         if (!wc->GetContact(hit)) return;
     }
-    const float yaw = transform().eulerAngles().y;
+    const float yaw = transform().worldEulerDegrees().y;
     // A wrap from 359 to 0 reads as a large change and gets no help in that step.
     if (std::fabs(currentRotation - yaw) < 10.f) {
-        const engine::Quaternion turn = engine::AngleAxis((yaw - currentRotation) * factor, engine::Vec3::up);
+        const engine::Quaternion turn = engine::RotationAbout((yaw - currentRotation) * factor, engine::Vec3::up);
         rigid->SetVelocity(turn * rigid->velocity());
     }
     currentRotation = yaw;
@@ -171,11 +171,11 @@ void VehicleController::CoastingDragAndBrakelights() {
     // Engine braking: a constant pull toward standstill with both pedals up.
     if (motorInput == 0.f && brakeInput == 0.f && engine::Magnitude(rigid->velocity()) > 1.f) {
         const float sign = velocityDir.z >= 0.01f ? -1.f : 1.f;
-        rigid->AddForce(transform().forward() * (250.f * sign));
+        rigid->ApplyForce(transform().forward() * (250.f * sign));
     }
     if (brakelightGroup) {
         const bool on = brakeInput > 0.3f;
-        if (brakelightGroup->activeSelf() != on) brakelightGroup->SetActive(on);
+        if (brakelightGroup->activeFlag() != on) brakelightGroup->SetActiveFlag(on);
     }
 }
 
@@ -191,7 +191,7 @@ void VehicleController::Reverse(float reverseLimit) {
 }
 
 void VehicleController::Boost() {
-    if (currentSpeed < speedLimit && motorInput > 0.f) rigid->AddForce(transform().forward() * boost);
+    if (currentSpeed < speedLimit && motorInput > 0.f) rigid->ApplyForce(transform().forward() * boost);
 }
 
 void VehicleController::Slipstream() {
@@ -212,7 +212,7 @@ void VehicleController::Slipstream() {
     // The ray starts inside our own body: a hit on ourselves is no racer ahead.
     if (&root == &transform().root()) return;
     if (!IsRacer(root.sceneObject())) return;
-    rigid->AddForce(transform().forward() * slipstreamStrength, engine::ForceMode::Acceleration);
+    rigid->Accelerate(transform().forward() * slipstreamStrength);
 }
 
 bool VehicleController::IsRacer(const engine::SceneObject& root) {
@@ -223,11 +223,11 @@ void VehicleController::Nitro() {
     const float dt = engine::Clock::frameDelta();
     if (usingNitro && nitroCapacity > 0.f && motorInput > 0.f) {
         topSpeed = nitroTopSpeed;
-        nitroCapacity = engine::MoveTowards(nitroCapacity, 0.f, nitroDepletionRate * dt);
-        rigid->AddForce(transform().forward() * nitroStrength, engine::ForceMode::Acceleration);
+        nitroCapacity = engine::StepToward(nitroCapacity, 0.f, nitroDepletionRate * dt);
+        rigid->Accelerate(transform().forward() * nitroStrength);
         if (nitroAudioSource) {
             engine::AudioSource& a = *nitroAudioSource;
-            if (!a.isPlaying()) a.Play();
+            if (!a.playing()) a.Play();
             a.volume = engine::Lerp(a.volume, 1.f, 2.f * dt);
             a.pitch = engine::Lerp(a.pitch, 1.5f, 2.f * dt);
         }
@@ -244,7 +244,7 @@ void VehicleController::Nitro() {
     topSpeed = topspeedCache;
     // A request that cannot burn (empty tank, no throttle) does not refill the tank either.
     if (!usingNitro && nitroRegenerationRate > 0.f)
-        nitroCapacity = engine::MoveTowards(nitroCapacity, 1.f, nitroRegenerationRate * dt);
+        nitroCapacity = engine::StepToward(nitroCapacity, 1.f, nitroRegenerationRate * dt);
 }
 
 // ---- physics step, outside the drive -------------------------------------------------
@@ -252,20 +252,20 @@ void VehicleController::Nitro() {
 void VehicleController::SpeedLimiter() {
     if (currentSpeed <= speedLimit) return;
     rigid->SetVelocity(engine::Normalized(rigid->velocity()) * (speedLimit / speedUnitFactor()));
-    for (auto& wc : drivenWheels) wc->motorTorque = 0.f;
+    for (auto& wc : drivenWheels) wc->driveTorque = 0.f;
 }
 
 void VehicleController::Downforce() {
-    rigid->AddForce(-transform().up() * (downforce * engine::Magnitude(rigid->velocity())));
+    rigid->ApplyForce(-transform().up() * (downforce * engine::Magnitude(rigid->velocity())));
 }
 
-void VehicleController::RefreshVelocityDir() { velocityDir = transform().InverseTransformDirection(rigid->velocity()); }
+void VehicleController::RefreshVelocityDir() { velocityDir = transform().ToLocalDirection(rigid->velocity()); }
 
 // ---- collisions ----------------------------------------------------------------------
 
 void VehicleController::OnContact(const engine::Contact& collision) {
     if (engine::Magnitude(collision.relativeVelocity) < 5.f) return;
-    const float volume = engine::InverseLerp(5.f, 100.f, currentSpeed);
+    const float volume = engine::Fraction(5.f, 100.f, currentSpeed);
     for (const engine::ContactPoint& contact : collision.contacts) {
         if (!SoundManager::instance || crashSounds.empty()) continue;
         const auto& clip = crashSounds[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(crashSounds.size())))];

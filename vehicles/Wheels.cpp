@@ -56,7 +56,7 @@ void Wheels::OnFirstFrame() {
     rigid_ = FindInParents<engine::RigidBody>();
     skidAudioSource = Get<engine::AudioSource>();
     if (skidAudioSource) {
-        skidAudioSource->spatialBlend = 1.f;
+        skidAudioSource->positional = 1.f;
         skidAudioSource->loop = true;
     }
 
@@ -88,7 +88,7 @@ void Wheels::OnFirstFrame() {
 void Wheels::OnFrame() {
     if (!surfaceManager || !wheelCollider) return;
     // The skid sound loops for the wheel's whole life; its volume decides whether it is heard.
-    if (skidAudioSource && !skidAudioSource->isPlaying()) skidAudioSource->Play();
+    if (skidAudioSource && !skidAudioSource->playing()) skidAudioSource->Play();
 
     wheelHit = engine::WheelContact{};
     grounded_ = wheelCollider->GetContact(wheelHit);

@@ -64,7 +64,7 @@ void ShowPlaceholder(const std::string& what, double seconds) {
         Text* t = label->Add<Text>();
         t->size = {0.8f, 0.2f};
         t->fontSize = 36;
-        t->alignment = TextAnchor::MiddleCenter;
+        t->alignment = Anchor::MiddleCenter;
         s.placeholder = g;
         s.placeholderText = t;
     }

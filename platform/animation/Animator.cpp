@@ -62,7 +62,7 @@ void Animator::OnDisabled() {
 
 void Animator::OnDestroyed() { OnDisabled(); }
 
-Transform* Animator::GetBoneTransform(HumanBone bone) const {
+Transform* Animator::Bone(HumanBone bone) const {
     const int i = static_cast<int>(bone);
     if (i < 0 || i >= static_cast<int>(HumanBone::LastBone)) return nullptr;
     return boneRefs_[i].get();
@@ -103,21 +103,21 @@ int GoalIndex(IkGoal g) {
     const int i = static_cast<int>(g);
     return i >= 0 && i < 4 ? i : 0;
 }
-float Weight(float w) { return std::isnan(w) ? 0.f : Clamp01(w); }
+float Weight(float w) { return std::isnan(w) ? 0.f : ClampUnit(w); }
 }  // namespace
 
-void Animator::SetIKPosition(IkGoal goal, const Vector3& p) { goals_[GoalIndex(goal)].position = p; }
+void Animator::SetReach(IkGoal goal, const Vector3& p) { goals_[GoalIndex(goal)].position = p; }
 void Animator::SetIKRotation(IkGoal goal, const Quaternion& r) { goals_[GoalIndex(goal)].rotation = r; }
-void Animator::SetIKPositionWeight(IkGoal goal, float w) { goals_[GoalIndex(goal)].positionWeight = Weight(w); }
+void Animator::SetReachWeight(IkGoal goal, float w) { goals_[GoalIndex(goal)].positionWeight = Weight(w); }
 void Animator::SetIKRotationWeight(IkGoal goal, float w) { goals_[GoalIndex(goal)].rotationWeight = Weight(w); }
 Vector3 Animator::GetIKPosition(IkGoal goal) const { return goals_[GoalIndex(goal)].position; }
 Quaternion Animator::GetIKRotation(IkGoal goal) const { return goals_[GoalIndex(goal)].rotation; }
 float Animator::GetIKPositionWeight(IkGoal goal) const { return goals_[GoalIndex(goal)].positionWeight; }
 float Animator::GetIKRotationWeight(IkGoal goal) const { return goals_[GoalIndex(goal)].rotationWeight; }
 
-void Animator::SetLookAtPosition(const Vector3& p) { lookAt_ = p; }
+void Animator::SetGaze(const Vector3& p) { lookAt_ = p; }
 
-void Animator::SetLookAtWeight(float weight, float body, float head, float eyes, float clamp) {
+void Animator::SetGazeWeight(float weight, float body, float head, float eyes, float clamp) {
     lookAtWeight_[0] = Weight(weight);
     lookAtWeight_[1] = Weight(body);
     lookAtWeight_[2] = Weight(head);
@@ -155,7 +155,7 @@ Limb LimbOf(IkGoal g) {
 void Aim(Transform& bone, const Vector3& from, const Vector3& to) {
     const Vector3 a = from - bone.position(), b = to - bone.position();
     if (SqrMagnitude(a) < 1e-12f || SqrMagnitude(b) < 1e-12f) return;
-    bone.SetRotation(FromToRotation(a, b) * bone.rotation());
+    bone.SetRotation(RotationBetween(a, b) * bone.rotation());
 }
 }  // namespace
 
@@ -163,9 +163,9 @@ void Animator::SolveLimb(IkGoal goal) {
     const Goal& g = goals_[GoalIndex(goal)];
     if (g.positionWeight <= 0 && g.rotationWeight <= 0) return;
     const Limb limb = LimbOf(goal);
-    Transform* upper = GetBoneTransform(limb.upper);
-    Transform* lower = GetBoneTransform(limb.lower);
-    Transform* end = GetBoneTransform(limb.end);
+    Transform* upper = Bone(limb.upper);
+    Transform* lower = Bone(limb.lower);
+    Transform* end = Bone(limb.end);
     if (!upper || !lower || !end) return;
 
     if (g.positionWeight > 0) {
@@ -177,9 +177,9 @@ void Animator::SolveLimb(IkGoal goal) {
         if (a > 1e-5f && b > 1e-5f && reach > 1e-5f) {
             const Vector3 dir = toTarget / reach;
             // The bend plane: the one the limb bends in now, or (straight) any plane.
-            Vector3 bend = ProjectOnPlane(knee - root, dir);
-            if (SqrMagnitude(bend) < 1e-10f) bend = ProjectOnPlane(upper->rotation() * Vector3(0, 0, 1), dir);
-            if (SqrMagnitude(bend) < 1e-10f) bend = ProjectOnPlane(Vector3(0, 1, 0), dir);
+            Vector3 bend = AlongPlane(knee - root, dir);
+            if (SqrMagnitude(bend) < 1e-10f) bend = AlongPlane(upper->rotation() * Vector3(0, 0, 1), dir);
+            if (SqrMagnitude(bend) < 1e-10f) bend = AlongPlane(Vector3(0, 1, 0), dir);
             bend = Normalized(bend);
             // Law of cosines for the angle at the root; out of reach the limb lies straight.
             const float d = std::clamp(reach, std::fabs(a - b) + 1e-4f, a + b);
@@ -195,12 +195,12 @@ void Animator::SolveLimb(IkGoal goal) {
 
 void Animator::SolveLookAt() {
     const float w = lookAtWeight_[0] * lookAtWeight_[2];
-    Transform* head = GetBoneTransform(HumanBone::Head);
+    Transform* head = Bone(HumanBone::Head);
     if (w <= 0 || !head) return;
     const Vector3 forward = head->rotation() * Vector3(0, 0, 1);
     const Vector3 toTarget = lookAt_ - head->position();
     if (SqrMagnitude(toTarget) < 1e-10f) return;
-    Quaternion turn = FromToRotation(forward, toTarget);
+    Quaternion turn = RotationBetween(forward, toTarget);
     const float limit = 180.f * (1.f - lookAtWeight_[4]);
     const float angle = AngleBetween(forward, toTarget);
     if (angle > limit) turn = Slerp(QuaternionIdentity, turn, angle > 0 ? limit / angle : 0.f);

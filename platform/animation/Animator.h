@@ -68,7 +68,7 @@ public:
     void OnDisabled() override;
     void OnDestroyed() override;
 
-    Transform* GetBoneTransform(HumanBone bone) const;
+    Transform* Bone(HumanBone bone) const;
     bool isHuman() const { return !bones.empty(); }
 
     // States. `layer` -1 means the base layer; every layer shares one current state here.
@@ -90,17 +90,17 @@ public:
     void ResetTrigger(const std::string& name) { floats_[name] = 0.f; }
 
     // Inverse-kinematics goals (weights clamped to 0..1).
-    void SetIKPosition(IkGoal goal, const Vector3& position);
+    void SetReach(IkGoal goal, const Vector3& position);
     void SetIKRotation(IkGoal goal, const Quaternion& rotation);
-    void SetIKPositionWeight(IkGoal goal, float weight);
+    void SetReachWeight(IkGoal goal, float weight);
     void SetIKRotationWeight(IkGoal goal, float weight);
     Vector3 GetIKPosition(IkGoal goal) const;
     Quaternion GetIKRotation(IkGoal goal) const;
     float GetIKPositionWeight(IkGoal goal) const;
     float GetIKRotationWeight(IkGoal goal) const;
 
-    void SetLookAtPosition(const Vector3& position);
-    void SetLookAtWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,
+    void SetGaze(const Vector3& position);
+    void SetGazeWeight(float weight, float bodyWeight = 0.f, float headWeight = 1.f, float eyesWeight = 0.f,
                          float clampWeight = 0.5f);
     Vector3 lookAtPosition() const { return lookAt_; }
     float lookAtWeight() const { return lookAtWeight_[0]; }

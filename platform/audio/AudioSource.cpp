@@ -41,7 +41,7 @@ void AudioBackend::Set(std::unique_ptr<AudioBackend> backend) {
 
 float AudioListener::volume() { return S().volume; }
 
-void AudioListener::SetVolume(float v) { S().volume = std::isnan(v) ? 0.f : Clamp01(v); }
+void AudioListener::SetVolume(float v) { S().volume = std::isnan(v) ? 0.f : ClampUnit(v); }
 
 bool AudioListener::pause() { return S().paused; }
 
@@ -61,7 +61,7 @@ void AudioSource::OnEnabled() {
         oneShots_.reserve(4);
     }
     syncedAt_ = Now();
-    if (playOnCreate && clip) Play();
+    if (autoplay && clip) Play();
 }
 
 void AudioSource::OnDisabled() {
@@ -80,7 +80,7 @@ void AudioSource::OnDestroyed() {
 
 double AudioSource::Now() const { return Clock::nowPrecise(); }
 
-bool AudioSource::ClockRuns() const { return !paused_ && !(S().paused && !ignoreListenerPause); }
+bool AudioSource::ClockRuns() const { return !paused_ && !(S().paused && !playsWhilePaused); }
 
 void AudioSource::Sync() const {
     const double now = Now();
@@ -95,7 +95,7 @@ void AudioSource::SetPitchThunk(void* self, float p) {
 }
 
 void AudioSource::SetVolumeThunk(void* self, float v) {
-    static_cast<AudioSource*>(self)->volume.SetRaw(std::isnan(v) ? 0.f : Clamp01(v));
+    static_cast<AudioSource*>(self)->volume.SetRaw(std::isnan(v) ? 0.f : ClampUnit(v));
 }
 
 // --- source: playing ---------------------------------------------------------------------------
@@ -135,14 +135,14 @@ void AudioSource::UnPause() {
     S().backend->OnPause(*this, false);
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
+void AudioSource::PlayOnce(std::shared_ptr<AudioClip> c, float volumeScale) {
     if (!c) return;
     Sync();
     oneShots_.push_back({c, clock_ + c->length(), volumeScale});
     S().backend->OnOneShot(*this, *c, volumeScale);
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::playing() const {
     if (paused_) return false;
     Sync();
     oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [&](const OneShot& o) { return o.ends <= clock_; }),
@@ -152,7 +152,7 @@ bool AudioSource::isPlaying() const {
 }
 
 int AudioSource::oneShotsPlaying() const {
-    isPlaying();  // prunes the finished ones
+    playing();  // prunes the finished ones
     return static_cast<int>(oneShots_.size());
 }
 
@@ -171,13 +171,13 @@ void AudioSource::SetTime(float seconds) {
 
 float AudioSource::effectiveVolume() const { return mute ? 0.f : volume.get() * AudioListener::volume(); }
 
-AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> c, const Vector3& position, float vol) {
+AudioSource* AudioSource::PlayAt(std::shared_ptr<AudioClip> c, const Vector3& position, float vol) {
     if (!c) return nullptr;
     SceneObject* go = CreateSceneObject("One shot audio");
     go->transform().SetPosition(position);
     auto* src = go->Add<AudioSource>();
     src->clip = c;
-    src->spatialBlend = 1.f;
+    src->positional = 1.f;
     src->volume = vol;
     src->Play();
     // The object goes when the clip has played through on the game clock.

@@ -32,16 +32,16 @@ class AudioSource : public Component {
 public:
     std::shared_ptr<AudioClip> clip;
     bool loop = false;
-    bool playOnCreate = true;  // starts when enabled, if it has a clip
+    bool autoplay = true;  // starts when enabled, if it has a clip
     Property<float> pitch{this, &AudioSource::SetPitchThunk, 1.f};   // playback speed, > 0
     Property<float> volume{this, &AudioSource::SetVolumeThunk, 1.f};  // 0..1
-    float spatialBlend = 0.f;    // 0 flat, 1 fully positional
+    float positional = 0.f;    // 0 flat, 1 fully positional
     float minDistance = 1.f;     // metres: full volume inside
     float maxDistance = 500.f;   // metres: no more attenuation beyond
     bool mute = false;
     int priority = 128;          // 0 most important .. 256
-    float dopplerLevel = 1.f;
-    bool ignoreListenerPause = false;
+    float doppler = 1.f;
+    bool playsWhilePaused = false;
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -52,9 +52,9 @@ public:
     void Pause();
     void UnPause();
     // Plays `c` once over whatever else this source plays, at the source's pitch.
-    void PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale = 1.f);
+    void PlayOnce(std::shared_ptr<AudioClip> c, float volumeScale = 1.f);
     // The clip or a one-shot is still sounding.
-    bool isPlaying() const;
+    bool playing() const;
     // Seconds into the clip.
     float time() const;
     void SetTime(float seconds);
@@ -64,13 +64,13 @@ public:
 
     // A new object "One shot audio" at `position` playing `c` once, fully positional;
     // it is destroyed when the clip ends. Returns it (nullptr without a clip).
-    static AudioSource* PlayClipAtPoint(std::shared_ptr<AudioClip> c, const Vector3& position, float volume = 1.f);
+    static AudioSource* PlayAt(std::shared_ptr<AudioClip> c, const Vector3& position, float volume = 1.f);
     // Every source on a live object, in creation order.
     static const std::vector<AudioSource*>& all();
 
     BOOST_DESCRIBE_CLASS(AudioSource, (Component),
-                         (clip, loop, playOnCreate, pitch, volume, spatialBlend, minDistance, maxDistance, mute,
-                          priority, dopplerLevel, ignoreListenerPause),
+                         (clip, loop, autoplay, pitch, volume, positional, minDistance, maxDistance, mute,
+                          priority, doppler, playsWhilePaused),
                          (), ())
 
 private:

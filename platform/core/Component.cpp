@@ -14,20 +14,20 @@ const std::string& Component::name() const { return sceneObject_->name; }
 const std::string& Component::tag() const { return sceneObject_->tag; }
 bool Component::HasTag(std::string_view t) const { return sceneObject_->tag == t; }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && sceneObject_ && sceneObject_->activeInHierarchy() && sceneObject_->isLive();
+bool Component::isRunning() const {
+    return enabled_ && sceneObject_ && sceneObject_->activeWithParents() && sceneObject_->isLive();
 }
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeInHierarchy()) return;
+    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeWithParents()) return;
     if (on) Core::EnableComponent(this);
     else Core::DisableComponent(this);
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeInHierarchy()) {
+    if (!sceneObject_ || !sceneObject_->isLive() || !sceneObject_->activeWithParents()) {
         Log::Warning("A routine couldn't be started because the scene object '" +
                      (sceneObject_ ? sceneObject_->name : std::string("?")) + "' is inactive!");
         return 0;

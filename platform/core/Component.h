@@ -49,7 +49,7 @@ public:
     // The enabled flag: a disabled component gets no every-frame or physics-step calls.
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
-    bool isActiveAndEnabled() const;
+    bool isRunning() const;
 
     // Lifecycle moments, in the order the engine calls them.
     virtual void OnCreate() {}
@@ -102,7 +102,7 @@ private:
     const ComponentType* type_ = nullptr;
     uint32_t callbacks_ = 0;
     bool enabled_ = true;
-    bool awoken_ = false;
+    bool created_ = false;
     bool enabledCalled_ = false;  // OnEnabled ran and OnDisabled has not yet
     bool started_ = false;
     bool startQueued_ = false;

@@ -89,7 +89,7 @@ void Core::AddLive(SceneObject* root) {
         for (auto& c : g->components_) RegisterInLists(c.get());
     }
     Transform* p = root->transform().parent();
-    root->RefreshActiveInHierarchy(p ? p->sceneObject().activeInHierarchy() : true);
+    root->RefreshActiveWithParents(p ? p->sceneObject().activeWithParents() : true);
 }
 
 void Core::QueueStart(Component* c) {
@@ -100,12 +100,12 @@ void Core::QueueStart(Component* c) {
 
 void Core::EnableComponent(Component* c) {
     SceneObject* g = c->sceneObject_;
-    if (!g->live_ || !g->activeInHierarchy_) return;
-    if (!c->awoken_) {
-        c->awoken_ = true;
+    if (!g->live_ || !g->activeWithParents_) return;
+    if (!c->created_) {
+        c->created_ = true;
         c->OnCreate();
     }
-    if (c->enabled_ && !c->enabledCalled_ && g->activeInHierarchy_ && !c->destroyPending()) {
+    if (c->enabled_ && !c->enabledCalled_ && g->activeWithParents_ && !c->destroyPending()) {
         c->enabledCalled_ = true;
         c->OnEnabled();
         if (!c->started_) QueueStart(c);
@@ -125,7 +125,7 @@ void Core::RunPendingStarts() {
         Component* c = s.startQueue[i].get();
         if (!c) continue;
         c->startQueued_ = false;
-        if (c->started_ || !c->isActiveAndEnabled()) continue;
+        if (c->started_ || !c->isRunning()) continue;
         c->started_ = true;
         c->OnFirstFrame();
     }
@@ -147,7 +147,7 @@ void Core::DestroyComponentNow(Component* c) {
     if (!c || c == &c->sceneObject().transform()) return;  // a transform goes only with its object
     SceneObject* g = c->sceneObject_;
     DisableComponent(c);
-    if (c->awoken_) c->OnDestroyed();
+    if (c->created_) c->OnDestroyed();
     StopRoutinesOf(c);
     CancelCallsOf(c);
     UnregisterFromLists(c);
@@ -170,15 +170,15 @@ void Core::DestroyNow(SceneObject* root) {
     // Disable everything first (children see their parent going), then OnDestroyed.
     for (SceneObject* g : order) {
         if (!g->live_) continue;
-        if (g->activeInHierarchy_) {
+        if (g->activeWithParents_) {
             StopRoutinesOfObject(g);
             for (auto& c : g->components_) DisableComponent(c.get());
-            g->activeInHierarchy_ = false;
+            g->activeWithParents_ = false;
         }
     }
     for (SceneObject* g : order) {
         for (auto& c : g->components_) {
-            if (c->awoken_) c->OnDestroyed();
+            if (c->created_) c->OnDestroyed();
             StopRoutinesOf(c.get());
             CancelCallsOf(c.get());
             UnregisterFromLists(c.get());
@@ -255,7 +255,7 @@ void Core::CallOnLive(ListId id, Moment moment) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->sceneObject_->activeInHierarchy_) continue;
+        if (!c || !c->started_ || !c->enabled_ || !c->sceneObject_->activeWithParents_) continue;
         if (Timings::enabled()) {
             Timings::Scope timed(typeid(*c).name());
             moment(*c);

@@ -43,14 +43,14 @@ void Log::Write(LogLevel level, std::string_view text) {
 
 void Log::SetConsole(bool on) { State().console = on; }
 
-int Log::AddListener(Listener listener) {
+int Log::Connect(Listener listener) {
     LogState& state = State();
     int id = state.nextId++;
     state.listeners.emplace_back(id, std::move(listener));
     return id;
 }
 
-void Log::RemoveListener(int id) {
+void Log::Disconnect(int id) {
     auto& listeners = State().listeners;
     for (auto it = listeners.begin(); it != listeners.end(); ++it) {
         if (it->first == id) {
@@ -61,10 +61,10 @@ void Log::RemoveListener(int id) {
 }
 
 LogCapture::LogCapture() {
-    id_ = Log::AddListener([this](const LogEntry& e) { entries_.push_back(e); });
+    id_ = Log::Connect([this](const LogEntry& e) { entries_.push_back(e); });
 }
 
-LogCapture::~LogCapture() { Log::RemoveListener(id_); }
+LogCapture::~LogCapture() { Log::Disconnect(id_); }
 
 bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
 

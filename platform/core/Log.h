@@ -29,8 +29,8 @@ public:
 
     // Listeners see every line as it is written (the runner's event stream uses this).
     using Listener = std::function<void(const LogEntry&)>;
-    static int AddListener(Listener listener);
-    static void RemoveListener(int id);
+    static int Connect(Listener listener);
+    static void Disconnect(int id);
 };
 
 // Records every line written while it lives; nested captures each see all lines.

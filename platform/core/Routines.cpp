@@ -138,7 +138,7 @@ void Core::ResumeRoutines(WaitKind phase) {
         }
         if (!due) continue;
         auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(st->owner));
-        if (!owner || !owner->sceneObject().activeInHierarchy()) {
+        if (!owner || !owner->sceneObject().activeWithParents()) {
             Finish(st);
             continue;
         }

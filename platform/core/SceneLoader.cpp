@@ -231,7 +231,7 @@ SceneObject* SceneLoader::BuildObject(const Json& j, Transform* parent, const st
         ctx.field = "active";
         bool active = true;
         ReadValue(active, j["active"], ctx);
-        g->SetActive(active);  // not live yet: only the flag changes
+        g->SetActiveFlag(active);  // not live yet: only the flag changes
     }
     Transform& t = g->transform();
     if (j.contains("position")) {

@@ -39,7 +39,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType
     components_.push_back(std::move(c));
     if (live_) {
         Core::RegisterInLists(raw);
-        if (activeInHierarchy_) Core::EnableComponent(raw);
+        if (activeWithParents_) Core::EnableComponent(raw);
     }
     return raw;
 }
@@ -48,26 +48,26 @@ Component* SceneObject::Add(const ComponentType& type) {
     return Attach(type.create(), &type, type.callbacks);
 }
 
-void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
+void SceneObject::SetActiveFlag(bool active) {
+    if (activeFlag_ == active) return;
+    activeFlag_ = active;
     Transform* p = transform_->parent();
-    RefreshActiveInHierarchy(p ? p->sceneObject().activeInHierarchy_ : true);
+    RefreshActiveWithParents(p ? p->sceneObject().activeWithParents_ : true);
 }
 
-void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
-    bool now = live_ && activeSelf_ && parentActive;
-    if (now != activeInHierarchy_) {
-        activeInHierarchy_ = now;
+void SceneObject::RefreshActiveWithParents(bool parentActive) {
+    bool now = live_ && activeFlag_ && parentActive;
+    if (now != activeWithParents_) {
+        activeWithParents_ = now;
         if (now) {
-            for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) Core::EnableComponent(components_[i].get());
+            for (size_t i = 0; i < components_.size() && activeWithParents_; ++i) Core::EnableComponent(components_[i].get());
         } else {
             Core::StopRoutinesOfObject(this);
             for (size_t i = 0; i < components_.size(); ++i) Core::DisableComponent(components_[i].get());
         }
     }
     for (size_t i = 0; i < transform_->children_.size(); ++i)
-        transform_->children_[i]->sceneObject().RefreshActiveInHierarchy(activeInHierarchy_);
+        transform_->children_[i]->sceneObject().RefreshActiveWithParents(activeWithParents_);
 }
 
 SceneObject* Scene::FindByName(std::string_view objectName) {
@@ -75,27 +75,27 @@ SceneObject* Scene::FindByName(std::string_view objectName) {
         auto slash = objectName.find('/');
         std::string_view rootName = objectName.substr(0, slash);
         for (SceneObject* g : Scene::Roots()) {
-            if (g->name != rootName || !g->activeInHierarchy()) continue;
+            if (g->name != rootName || !g->activeWithParents()) continue;
             if (Transform* t = g->transform().Find(objectName.substr(slash + 1)))
-                if (t->sceneObject().activeInHierarchy()) return &t->sceneObject();
+                if (t->sceneObject().activeWithParents()) return &t->sceneObject();
         }
         return nullptr;
     }
     for (SceneObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy() && g->name == objectName) return g;
+        if (g && !g->destroyPending() && g->activeWithParents() && g->name == objectName) return g;
     return nullptr;
 }
 
 SceneObject* Scene::FindByTag(std::string_view t) {
     for (SceneObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy() && g->tag == t) return g;
+        if (g && !g->destroyPending() && g->activeWithParents() && g->tag == t) return g;
     return nullptr;
 }
 
 std::vector<SceneObject*> Scene::FindAllByTag(std::string_view t) {
     std::vector<SceneObject*> out;
     for (SceneObject* g : S().liveObjects)
-        if (g && !g->destroyPending() && g->activeInHierarchy() && g->tag == t) out.push_back(g);
+        if (g && !g->destroyPending() && g->activeWithParents() && g->tag == t) out.push_back(g);
     return out;
 }
 
@@ -105,7 +105,7 @@ const ComponentType* FindComponentTypeOf(const std::type_info& info) { return Co
 
 SceneObject* CreateSceneObject(std::string objectName, Transform* parent) {
     auto* g = new SceneObject(std::move(objectName));
-    if (parent) g->transform().SetParent(parent, false);
+    if (parent) g->transform().AttachTo(parent, false);
     Core::AddLive(g);
     return g;
 }
@@ -120,7 +120,7 @@ struct Copier {
         auto* g = new SceneObject(src.name);
         g->tag = src.tag;
         g->layer_ = src.layer_;
-        g->activeSelf_ = src.activeSelf_;
+        g->activeFlag_ = src.activeFlag_;
         Transform& t = *g->transform_;
         t.localPosition_ = src.transform_->localPosition_;
         t.localRotation_ = src.transform_->localRotation_;
@@ -167,7 +167,7 @@ static SceneObject* InstantiateImpl(const SceneObject& original, const Vector3* 
     SceneObject* copy = copier.CopyObject(original, nullptr);
     copier.CopyFields();
     copy->name += "(Clone)";
-    if (parent) copy->transform().SetParent(parent, false);
+    if (parent) copy->transform().AttachTo(parent, false);
     if (position) copy->transform().SetPosition(*position);
     if (rotation) copy->transform().SetRotation(*rotation);
     Core::AddLive(copy);

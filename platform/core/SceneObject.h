@@ -28,12 +28,12 @@ public:
 
     Transform& transform() const { return *transform_; }
 
-    // Active flags: activeSelf is this object's own; activeInHierarchy also needs every
+    // Active flags: activeFlag is this object's own; activeWithParents also needs every
     // parent active. Activation runs the first OnCreate/OnEnabled, deactivation OnDisabled
     // and ends the timed routines of every component below.
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool active);
+    bool activeFlag() const { return activeFlag_; }
+    bool activeWithParents() const { return activeWithParents_; }
+    void SetActiveFlag(bool active);
 
     bool HasTag(std::string_view t) const { return tag == t; }
 
@@ -61,13 +61,13 @@ private:
     friend class Content;
     friend struct Copier;
     Component* Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks);
-    void RefreshActiveInHierarchy(bool parentActive);
+    void RefreshActiveWithParents(bool parentActive);
 
     std::vector<std::unique_ptr<Component>> components_;
     Transform* transform_ = nullptr;
     int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;  // becomes true when the object goes live
+    bool activeFlag_ = true;
+    bool activeWithParents_ = false;  // becomes true when the object goes live
     bool isTemplate_ = false;
     bool live_ = false;  // in the scene and awake-able
     bool keptAcrossLoads_ = false;
@@ -186,7 +186,7 @@ std::vector<T*> SceneObject::GetAll() const {
 
 template <class T>
 T* SceneObject::FindInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_ && live_) return nullptr;
+    if (!includeInactive && !activeWithParents_ && live_) return nullptr;
     if (auto* t = Get<T>()) return t;
     for (Transform* child : transform_->children()) {
         if (auto* t = child->sceneObject().FindInChildren<T>(includeInactive)) return t;
@@ -199,7 +199,7 @@ std::vector<T*> SceneObject::FindAllInChildren(bool includeInactive) const {
     std::vector<T*> out;
     // Depth first, in child order.
     auto walk = [&](auto&& self, const SceneObject* g) -> void {
-        if (!includeInactive && live_ && !g->activeInHierarchy_) return;
+        if (!includeInactive && live_ && !g->activeWithParents_) return;
         AppendComponents(*g, out);
         for (Transform* child : g->transform_->children()) self(self, &child->sceneObject());
     };
@@ -227,7 +227,7 @@ template <class T> T* Component::FindInParents() const { return sceneObject_->Fi
 template <class T>
 T* Scene::FindFirst(bool includeInactive) {
     for (SceneObject* g : Scene::Objects()) {
-        if (!g || g->destroyPending() || (!includeInactive && !g->activeInHierarchy())) continue;
+        if (!g || g->destroyPending() || (!includeInactive && !g->activeWithParents())) continue;
         if (auto* t = g->Get<T>()) return t;
     }
     return nullptr;
@@ -237,7 +237,7 @@ template <class T>
 std::vector<T*> Scene::FindAll(bool includeInactive) {
     std::vector<T*> out;
     for (SceneObject* g : Scene::Objects()) {
-        if (!g || g->destroyPending() || (!includeInactive && !g->activeInHierarchy())) continue;
+        if (!g || g->destroyPending() || (!includeInactive && !g->activeWithParents())) continue;
         AppendComponents(*g, out);
     }
     return out;

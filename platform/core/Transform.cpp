@@ -13,23 +13,23 @@ void Transform::MarkChanged() { ++changeCount_; }
 void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; MarkChanged(); }
 void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); MarkChanged(); }
 void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; MarkChanged(); }
-Vector3 Transform::localEulerAngles() const { return ToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Euler(e)); }
+Vector3 Transform::localEulerDegrees() const { return ToEuler(localRotation_); }
+void Transform::SetLocalEulerDegrees(const Vector3& e) { SetLocalRotation(Euler(e)); }
 
-Vector3 Transform::ParentedPosition() const { return parent_->TransformPoint(localPosition_); }
+Vector3 Transform::ParentedPosition() const { return parent_->ToWorld(localPosition_); }
 
 Quaternion Transform::ParentedRotation() const { return parent_->rotation() * localRotation_; }
 
-Vector3 Transform::eulerAngles() const { return ToEuler(rotation()); }
+Vector3 Transform::worldEulerDegrees() const { return ToEuler(rotation()); }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::worldScale() const {
     Vector3 s = localScale_;
     for (Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
     return s;
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    localPosition_ = parent_ ? parent_->ToLocal(p) : p;
     MarkChanged();
 }
 
@@ -38,7 +38,7 @@ void Transform::SetRotation(const Quaternion& q) {
     MarkChanged();
 }
 
-void Transform::SetEulerAngles(const Vector3& e) { SetRotation(Euler(e)); }
+void Transform::SetWorldEulerDegrees(const Vector3& e) { SetRotation(Euler(e)); }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     SetPosition(p);
@@ -47,7 +47,7 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 
 void Transform::SetWorldPoseFromPhysics(const Vector3& p, const Quaternion& q) {
     if (parent_) {
-        localPosition_ = parent_->InverseTransformPoint(p);
+        localPosition_ = parent_->ToLocal(p);
         localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
     } else {
         localPosition_ = p;
@@ -63,23 +63,23 @@ Matrix4 Transform::localToWorldMatrix() const {
 
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
-Vector3 Transform::TransformDirection(const Vector3& d) const { return rotation() * d; }
-Vector3 Transform::InverseTransformDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
+Vector3 Transform::ToWorldDirection(const Vector3& d) const { return rotation() * d; }
+Vector3 Transform::ToLocalDirection(const Vector3& d) const { return glm::inverse(rotation()) * d; }
 
-Vector3 Transform::TransformVector(const Vector3& v) const {
+Vector3 Transform::ToWorldVector(const Vector3& v) const {
     Vector3 local = localRotation_ * (v * localScale_);
-    return parent_ ? parent_->TransformVector(local) : local;
+    return parent_ ? parent_->ToWorldVector(local) : local;
 }
 
-Vector3 Transform::InverseTransformVector(const Vector3& v) const {
-    Vector3 inParent = parent_ ? parent_->InverseTransformVector(v) : v;
+Vector3 Transform::ToLocalVector(const Vector3& v) const {
+    Vector3 inParent = parent_ ? parent_->ToLocalVector(v) : v;
     Vector3 r = glm::inverse(localRotation_) * inParent;
     return Vector3(localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0,
                    localScale_.z != 0 ? r.z / localScale_.z : 0);
 }
 
 void Transform::Translate(const Vector3& delta, bool worldSpace) {
-    SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
+    SetPosition(position() + (worldSpace ? delta : ToWorldDirection(delta)));
 }
 
 void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
@@ -88,26 +88,26 @@ void Transform::Rotate(const Vector3& eulerDegrees, bool worldSpace) {
     else SetLocalRotation(localRotation_ * r);
 }
 
-void Transform::RotateAround(const Vector3& point, const Vector3& axis, float degrees) {
-    Quaternion r = AngleAxis(degrees, axis);
+void Transform::OrbitAbout(const Vector3& point, const Vector3& axis, float degrees) {
+    Quaternion r = RotationAbout(degrees, axis);
     SetPosition(point + r * (position() - point));
     SetRotation(r * rotation());
 }
 
-void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp) {
+void Transform::Face(const Vector3& worldPosition, const Vector3& worldUp) {
     Vector3 dir = worldPosition - position();
     if (glm::dot(dir, dir) < 1e-12f) return;
-    SetRotation(LookRotation(dir, worldUp));
+    SetRotation(RotationFacing(dir, worldUp));
 }
 
-void Transform::LookAt(const Transform& target, const Vector3& worldUp) { LookAt(target.position(), worldUp); }
+void Transform::Face(const Transform& target, const Vector3& worldUp) { Face(target.position(), worldUp); }
 
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+void Transform::AttachTo(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_ || newParent == this) return;
     if (newParent && newParent->IsChildOf(*this)) return;  // would make a loop
     Vector3 p = position();
     Quaternion q = rotation();
-    Vector3 s = lossyScale();
+    Vector3 s = worldScale();
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -117,11 +117,11 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (worldPositionStays) {
         SetPosition(p);
         SetRotation(q);
-        Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1);
+        Vector3 ps = parent_ ? parent_->worldScale() : Vector3(1);
         localScale_ = Vector3(ps.x != 0 ? s.x / ps.x : s.x, ps.y != 0 ? s.y / ps.y : s.y, ps.z != 0 ? s.z / ps.z : s.z);
     }
     MarkChanged();
-    sceneObject().RefreshActiveInHierarchy(parent_ ? parent_->sceneObject().activeInHierarchy() : true);
+    sceneObject().RefreshActiveWithParents(parent_ ? parent_->sceneObject().activeWithParents() : true);
 }
 
 int Transform::GetSiblingIndex() const {

@@ -24,17 +24,17 @@ public:
     void SetLocalPosition(const Vector3& p);
     void SetLocalRotation(const Quaternion& q);
     void SetLocalScale(const Vector3& s);
-    Vector3 localEulerAngles() const;
-    void SetLocalEulerAngles(const Vector3& e);
+    Vector3 localEulerDegrees() const;
+    void SetLocalEulerDegrees(const Vector3& e);
 
     // World pose (a root's is its own, read without a call: vehicles are roots).
     Vector3 position() const { return parent_ ? ParentedPosition() : localPosition_; }
     Quaternion rotation() const { return parent_ ? ParentedRotation() : localRotation_; }
-    Vector3 eulerAngles() const;
-    Vector3 lossyScale() const;
+    Vector3 worldEulerDegrees() const;
+    Vector3 worldScale() const;
     void SetPosition(const Vector3& p);
     void SetRotation(const Quaternion& q);
-    void SetEulerAngles(const Vector3& e);
+    void SetWorldEulerDegrees(const Vector3& e);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
     Matrix4 localToWorldMatrix() const;
     Matrix4 worldToLocalMatrix() const;
@@ -43,32 +43,32 @@ public:
     Vector3 right() const { return rotation() * Vector3(1, 0, 0); }
     Vector3 up() const { return rotation() * Vector3(0, 1, 0); }
 
-    Vector3 TransformPoint(const Vector3& p) const {
+    Vector3 ToWorld(const Vector3& p) const {
         const Vector3 local = localRotation_ * (p * localScale_) + localPosition_;
-        return parent_ ? parent_->TransformPoint(local) : local;
+        return parent_ ? parent_->ToWorld(local) : local;
     }
-    Vector3 InverseTransformPoint(const Vector3& p) const {
-        const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Vector3 ToLocal(const Vector3& p) const {
+        const Vector3 inParent = parent_ ? parent_->ToLocal(p) : p;
         const Vector3 v = glm::inverse(localRotation_) * (inParent - localPosition_);
         return Vector3(localScale_.x != 0 ? v.x / localScale_.x : 0, localScale_.y != 0 ? v.y / localScale_.y : 0,
                        localScale_.z != 0 ? v.z / localScale_.z : 0);
     }
-    Vector3 TransformDirection(const Vector3& d) const;
-    Vector3 InverseTransformDirection(const Vector3& d) const;
-    Vector3 TransformVector(const Vector3& v) const;  // with scale
-    Vector3 InverseTransformVector(const Vector3& v) const;
+    Vector3 ToWorldDirection(const Vector3& d) const;
+    Vector3 ToLocalDirection(const Vector3& d) const;
+    Vector3 ToWorldVector(const Vector3& v) const;  // with scale
+    Vector3 ToLocalVector(const Vector3& v) const;
 
     void Translate(const Vector3& delta, bool worldSpace = false);
     void Rotate(const Vector3& eulerDegrees, bool worldSpace = false);
-    void RotateAround(const Vector3& point, const Vector3& axis, float degrees);
-    void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3(0, 1, 0));
-    void LookAt(const Transform& target, const Vector3& worldUp = Vector3(0, 1, 0));
+    void OrbitAbout(const Vector3& point, const Vector3& axis, float degrees);
+    void Face(const Vector3& worldPosition, const Vector3& worldUp = Vector3(0, 1, 0));
+    void Face(const Transform& target, const Vector3& worldUp = Vector3(0, 1, 0));
 
     // Hierarchy.
     Transform* parent() const { return parent_; }
-    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    void AttachTo(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const { return children_[static_cast<size_t>(index)]; }
+    Transform* Child(int index) const { return children_[static_cast<size_t>(index)]; }
     const std::vector<Transform*>& children() const { return children_; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);

@@ -181,7 +181,7 @@ bool Transparent(const Material& m) {
 }
 
 bool Drawn(const Component& c, int mask) {
-    return c.enabled() && c.sceneObject().activeInHierarchy() && (mask & (1 << c.sceneObject().layer()));
+    return c.enabled() && c.sceneObject().activeWithParents() && (mask & (1 << c.sceneObject().layer()));
 }
 
 void PushVertex(std::vector<float>& v, const Vector3& p, const Color& c, float u, float t) {
@@ -316,7 +316,7 @@ bool GlRenderer::Visible(const GpuMesh& mesh, const Matrix4& model) const {
     return true;
 }
 
-GlRenderer::Target* GlRenderer::TargetFor(RenderTexture& texture) {
+GlRenderer::Target* GlRenderer::TargetFor(DrawTarget& texture) {
     Target& t = targets_[&texture];
     const int w = std::max(1, texture.width), h = std::max(1, texture.height);
     if (t.fbo && t.width == w && t.height == h) return &t;
@@ -346,18 +346,18 @@ GlRenderer::Target* GlRenderer::TargetFor(RenderTexture& texture) {
 
 unsigned GlRenderer::TextureId(const Texture* texture) {
     if (!texture) return 0;
-    auto it = targets_.find(static_cast<const RenderTexture*>(texture));
+    auto it = targets_.find(static_cast<const DrawTarget*>(texture));
     if (it != targets_.end()) return it->second.color;
     // A render texture not drawn into yet still shows (blank) rather than nothing.
-    if (auto* rt = dynamic_cast<const RenderTexture*>(texture)) return TargetFor(const_cast<RenderTexture&>(*rt))->color;
+    if (auto* rt = dynamic_cast<const DrawTarget*>(texture)) return TargetFor(const_cast<DrawTarget&>(*rt))->color;
     return whiteTexture_;
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
     // The target and the viewport on it.
     int tw = Display::width(), th = Display::height();
-    if (camera.targetTexture) {
-        Target* t = TargetFor(*camera.targetTexture);
+    if (camera.drawTarget) {
+        Target* t = TargetFor(*camera.drawTarget);
         glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
         tw = t->width;
         th = t->height;
@@ -395,15 +395,15 @@ void GlRenderer::RenderCamera(Camera& camera) {
         break;
     }
 
-    const bool sky = camera.clearFlags == Camera::ClearFlags::Skybox;
-    switch (camera.clearFlags) {
-        case Camera::ClearFlags::Skybox: glClear(GL_DEPTH_BUFFER_BIT); break;
-        case Camera::ClearFlags::SolidColor:
+    const bool sky = camera.background == Camera::Background::Sky;
+    switch (camera.background) {
+        case Camera::Background::Sky: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case Camera::Background::Plain:
             glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b, camera.backgroundColor.a);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
-        case Camera::ClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-        case Camera::ClearFlags::Nothing: break;
+        case Camera::Background::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case Camera::Background::Keep: break;
     }
 
     glUseProgram(litProgram_);
@@ -413,7 +413,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     const Color ambient = DrawSettings::ambientLight();
     glUniform3f(lit_[kAmbient], std::max(ambient.r, 0.35f), std::max(ambient.g, 0.37f), std::max(ambient.b, 0.42f));
     glUniform3fv(lit_[kFogColor], 1, &kHorizon[0]);
-    const float far = camera.farClipPlane;
+    const float far = camera.farDistance;
     if (DrawSettings::fog() || !camera.orthographic) glUniform2f(lit_[kFog], far * 0.3f, far * 1.1f);
     else glUniform2f(lit_[kFog], 0.f, 0.f);
     glUniform3fv(lit_[kCameraPosition], 1, &cameraPosition_[0]);
@@ -424,7 +424,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     // What this camera sees, opaque first, then the see-through things back to front.
     opaque_.clear();
     transparent_.clear();
-    const int mask = camera.cullingMask;
+    const int mask = camera.drawnLayers;
     auto collect = [&](Drawer& d, const std::shared_ptr<Mesh>& mesh) {
         if (!Drawn(d, mask) || !mesh) return;
         const GpuMesh* g = Upload(mesh);
@@ -492,8 +492,8 @@ void GlRenderer::SetMaterial(const Material& m) {
     if (m.HasProperty("_EmissionColor")) e = m.GetColor("_EmissionColor");
     glUniform3f(lit_[kEmission], e.r * 0.6f, e.g * 0.6f, e.b * 0.6f);
     glActiveTexture(GL_TEXTURE0);
-    unsigned tex = m.mainTexture ? TextureId(m.mainTexture.get()) : whiteTexture_;
-    if (m.mainTexture && m.mainTexture->width == 0 && !dynamic_cast<const RenderTexture*>(m.mainTexture.get())) tex = whiteTexture_;
+    unsigned tex = m.texture ? TextureId(m.texture.get()) : whiteTexture_;
+    if (m.texture && m.texture->width == 0 && !dynamic_cast<const DrawTarget*>(m.texture.get())) tex = whiteTexture_;
     glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTexture_);
     // A mirror shows what its reflection camera drew, looked up where the pixel lies.
     float reflect = 0.f;
@@ -549,7 +549,7 @@ void GlRenderer::DrawLines(const Camera& camera, const Matrix4& view) {
     const Vector3 camRight(view[0][0], view[1][0], view[2][0]);
     (void)camRight;
     for (LineDrawer* l : Scene::FindAll<LineDrawer>()) {
-        if (!Drawn(*l, camera.cullingMask) || l->positions.size() < 2) continue;
+        if (!Drawn(*l, camera.drawnLayers) || l->positions.size() < 2) continue;
         const Matrix4 m = l->useWorldSpace ? Matrix4(1.f) : DrawnPose::Correction(l->sceneObject()) * l->transform().localToWorldMatrix();
         const size_t n = l->positions.size();
         for (size_t i = 0; i + 1 < n; ++i) {
@@ -575,7 +575,7 @@ void GlRenderer::DrawParticles(const Camera& camera, const Matrix4& view) {
     const Vector3 right(view[0][0], view[1][0], view[2][0]);
     const Vector3 up(view[0][1], view[1][1], view[2][1]);
     for (ParticleEmitter* e : Scene::FindAll<ParticleEmitter>()) {
-        if (!Drawn(*e, camera.cullingMask)) continue;
+        if (!Drawn(*e, camera.drawnLayers)) continue;
         if (ages_.size() < static_cast<size_t>(std::max(1, e->maxParticles))) ages_.resize(static_cast<size_t>(std::max(1, e->maxParticles)));
         const int n = e->LiveAges(ages_.data(), std::min(e->maxParticles, 400));
         if (n == 0) continue;
@@ -609,8 +609,8 @@ void GlRenderer::DrawTexts(const Camera& camera) {
     if (atlas->Fonts.empty()) return;
     ImFont* font = atlas->Fonts.back();  // the largest size: sharpest when near
     scratch_.clear();
-    for (TextMesh* tm : Scene::FindAll<TextMesh>()) {
-        if (!Drawn(*tm, camera.cullingMask) || tm->text.empty()) continue;
+    for (WorldText* tm : Scene::FindAll<WorldText>()) {
+        if (!Drawn(*tm, camera.drawnLayers) || tm->text.empty()) continue;
         const Matrix4 m = DrawnPose::Correction(tm->sceneObject()) * tm->transform().localToWorldMatrix();
         // One line is characterSize x (fontSize / 10) metres tall (the font's own size reads as 10).
         const float lineHeight = tm->characterSize * static_cast<float>(tm->fontSize > 0 ? tm->fontSize : 10) / 10.f;

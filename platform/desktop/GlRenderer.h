@@ -42,7 +42,7 @@ private:
     struct Target {
         unsigned fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
-        std::weak_ptr<RenderTexture> source;
+        std::weak_ptr<DrawTarget> source;
     };
     struct Item {
         const GpuMesh* mesh;
@@ -52,7 +52,7 @@ private:
     };
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
-    Target* TargetFor(RenderTexture& texture);
+    Target* TargetFor(DrawTarget& texture);
     void DrawSky(const Vector3& lightDir);
     void DrawItems(std::vector<Item>& items, bool transparent);
     void DrawParticles(const Camera& camera, const Matrix4& view);
@@ -66,7 +66,7 @@ private:
     unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
     unsigned whiteTexture_ = 0, fontAtlas_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
-    std::unordered_map<const RenderTexture*, Target> targets_;
+    std::unordered_map<const DrawTarget*, Target> targets_;
     std::vector<Item> opaque_, transparent_;
     std::vector<float> scratch_;
     std::vector<float> ages_;

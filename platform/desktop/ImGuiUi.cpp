@@ -42,8 +42,8 @@ ImVec4 Rect(const Widget& w) {
 bool Inside(const ImVec4& r, const ImVec2& p) { return p.x >= r.x && p.x <= r.z && p.y >= r.y && p.y <= r.w; }
 
 bool TakesPointer(const Widget& w) {
-    if (!w.raycastTarget || !w.IsInteractableInHierarchy()) return false;
-    if (dynamic_cast<const Selectable*>(&w)) return true;
+    if (!w.takesPointer || !w.IsInteractableInHierarchy()) return false;
+    if (dynamic_cast<const Control*>(&w)) return true;
     for (const auto& c : w.sceneObject().components())
         if (dynamic_cast<const PointerHandler*>(c.get()) || dynamic_cast<const PointerEvents*>(c.get())) return true;
     return false;
@@ -98,14 +98,14 @@ void ImGuiUi::Collect() {
     std::stable_sort(layers.begin(), layers.end(), [](const UiLayer* a, const UiLayer* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<Transform*> stack;
     for (UiLayer* layer : layers) {
-        if (!layer->isActiveAndEnabled()) continue;
+        if (!layer->isRunning()) continue;
         stack.assign(1, &layer->transform());
         // Depth first, children in order: a panel's background goes under its buttons.
         while (!stack.empty()) {
             Transform* t = stack.back();
             stack.pop_back();
             SceneObject& o = t->sceneObject();
-            if (!o.activeInHierarchy()) continue;
+            if (!o.activeWithParents()) continue;
             for (const auto& c : o.components())
                 if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled()) drawOrder_.push_back(w);
             const auto& kids = t->children();
@@ -164,7 +164,7 @@ void ImGuiUi::DrawWidget(Widget& w) {
         const bool isButton = w.sceneObject().Get<Button>() != nullptr;
         const float round = isButton ? std::min(r.z - r.x, r.w - r.y) * 0.18f : 0.f;
         if (image->imageType == Image::Type::Filled) {
-            const float f = image->fillAmount;
+            const float f = image->fill;
             if (image->fillMethod == Image::FillMethod::Horizontal) {
                 dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + (r.z - r.x) * f, r.w), col);
             } else if (image->fillMethod == Image::FillMethod::Vertical) {
@@ -177,7 +177,7 @@ void ImGuiUi::DrawWidget(Widget& w) {
                 dl->PathArcTo(c, radius, start, start + f * 2.f * kPi, 48);
                 dl->PathFillConvex(col);
             }
-        } else if (const float turn = w.transform().eulerAngles().z; std::abs(std::remainder(turn, 360.f)) > 0.01f) {
+        } else if (const float turn = w.transform().worldEulerDegrees().z; std::abs(std::remainder(turn, 360.f)) > 0.01f) {
             // A turned picture (the speedometer's needle) turns about its centre; screen y
             // points down, so a positive turn (anticlockwise) goes the other way here.
             const float a = -turn * kPi / 180.f, c = std::cos(a), sn = std::sin(a);
@@ -216,13 +216,13 @@ void ImGuiUi::DrawWidget(Widget& w) {
         const float s = std::min(r.z - r.x, r.w - r.y);
         const ImVec2 a(r.x, (r.y + r.w - s) * 0.5f), b(r.x + s, (r.y + r.w + s) * 0.5f);
         dl->AddRectFilled(a, b, IM_COL32(235, 235, 235, static_cast<int>(255 * alpha)), s * 0.15f);
-        if (toggle->isOn) dl->AddRectFilled(ImVec2(a.x + s * 0.2f, a.y + s * 0.2f), ImVec2(b.x - s * 0.2f, b.y - s * 0.2f),
+        if (toggle->checked) dl->AddRectFilled(ImVec2(a.x + s * 0.2f, a.y + s * 0.2f), ImVec2(b.x - s * 0.2f, b.y - s * 0.2f),
                                             IM_COL32(40, 150, 60, static_cast<int>(255 * alpha)), s * 0.1f);
         return;
     }
     if (auto* dd = dynamic_cast<Dropdown*>(&w)) {
         dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(240, 240, 240, static_cast<int>(235 * alpha)), 4.f);
-        if (!dd->captionLabel) {
+        if (!dd->caption) {
             const float px = (r.w - r.y) * 0.55f;
             dl->AddText(FontFor(px), px, ImVec2(r.x + px * 0.4f, r.y + (r.w - r.y - px) * 0.5f), IM_COL32(20, 20, 20, 255), dd->captionText.c_str());
         }

@@ -70,7 +70,7 @@ unsigned OpenAlAudio::SourceFor(AudioSource& source) {
 }
 
 void OpenAlAudio::Place(unsigned al, const AudioSource& source, float volumeScale) {
-    const bool positional = source.spatialBlend >= 0.5f;
+    const bool positional = source.positional >= 0.5f;
     alSourcei(al, AL_SOURCE_RELATIVE, positional ? AL_FALSE : AL_TRUE);
     const Vector3 p = positional ? source.transform().position() : Vector3(0, 0, 0);
     // OpenAL's space is right handed: our Z forward is its -Z.
@@ -126,7 +126,7 @@ void OpenAlAudio::OnPause(AudioSource& source, bool paused) {
     auto it = sources_.find(&source);
     if (it == sources_.end()) return;
     if (paused) alSourcePause(it->second);
-    else if (source.isPlaying()) alSourcePlay(it->second);
+    else if (source.playing()) alSourcePlay(it->second);
 }
 
 void OpenAlAudio::OnDestroyed(AudioSource& source) {
@@ -153,12 +153,12 @@ void OpenAlAudio::Refresh() {
     for (auto& [source, al] : sources_) {
         ALint state = 0;
         alGetSourcei(al, AL_SOURCE_STATE, &state);
-        const bool should = source->isPlaying() && source->isActiveAndEnabled() && !(frozen && !source->ignoreListenerPause);
+        const bool should = source->playing() && source->isRunning() && !(frozen && !source->playsWhilePaused);
         if (should) {
             Place(al, *source, 1.f);
             if (state == AL_PAUSED) alSourcePlay(al);
         } else if (state == AL_PLAYING) {
-            if (frozen && source->isPlaying()) alSourcePause(al);
+            if (frozen && source->playing()) alSourcePause(al);
             else alSourceStop(al);
         }
     }

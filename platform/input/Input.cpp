@@ -122,9 +122,9 @@ void Advance(Entry& e, const DeviceState& d, float dt) {
             e.held = pos;
             if (target != 0.f) {
                 if (e.snap && e.value != 0.f && Sign(e.value) != Sign(target)) e.value = 0.f;
-                e.value = MoveTowards(e.value, target, e.sensitivity * dt);
+                e.value = StepToward(e.value, target, e.sensitivity * dt);
             } else {
-                e.value = MoveTowards(e.value, 0.f, e.gravity * dt);
+                e.value = StepToward(e.value, 0.f, e.gravity * dt);
             }
             break;
         }

@@ -13,21 +13,21 @@ namespace engine {
 
 float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
 int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
-float Clamp01(float value) { return Clamp(value, 0.f, 1.f); }
+float ClampUnit(float value) { return Clamp(value, 0.f, 1.f); }
 float Sign(float value) { return value >= 0.f ? 1.f : -1.f; }
 
-bool Approximately(float a, float b) {
+bool NearlyEqual(float a, float b) {
     // Relative for large numbers, a few ulps of the smallest normal near zero.
     float scale = std::max(std::fabs(a), std::fabs(b));
     return std::fabs(b - a) < std::max(1e-6f * scale, Epsilon * 8.f);
 }
 
 float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, ClampUnit(t)); }
 
-float InverseLerp(float a, float b, float value) {
+float Fraction(float a, float b, float value) {
     if (a == b) return 0.f;
-    return Clamp01((value - a) / (b - a));
+    return ClampUnit((value - a) / (b - a));
 }
 
 float Repeat(float t, float length) {
@@ -36,37 +36,37 @@ float Repeat(float t, float length) {
     return r >= length ? 0.f : r;
 }
 
-float PingPong(float t, float length) {
+float Bounce(float t, float length) {
     t = Repeat(t, length * 2.f);
     return length - std::fabs(t - length);
 }
 
-float DeltaAngle(float current, float target) {
+float AngleDifference(float current, float target) {
     float delta = Repeat(target - current, 360.f);
     if (delta > 180.f) delta -= 360.f;
     return delta;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) { return a + AngleDifference(a, b) * ClampUnit(t); }
 
-float MoveTowards(float current, float target, float maxDelta) {
+float StepToward(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + Sign(target - current) * maxDelta;
 }
 
-float MoveTowardsAngle(float current, float target, float maxDelta) {
-    float delta = DeltaAngle(current, target);
+float StepTowardAngle(float current, float target, float maxDelta) {
+    float delta = AngleDifference(current, target);
     if (-maxDelta < delta && delta < maxDelta) return target;
-    return MoveTowards(current, current + delta, maxDelta);
+    return StepToward(current, current + delta, maxDelta);
 }
 
 float SmoothStep(float from, float to, float t) {
-    t = Clamp01(t);
+    t = ClampUnit(t);
     t = -2.f * t * t * t + 3.f * t * t;
     return to * t + from * (1.f - t);
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+float SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                  float deltaTime) {
     // Critically damped spring, exp(-omega*dt) approximated by a rational polynomial.
     smoothTime = std::max(0.0001f, smoothTime);
@@ -141,7 +141,7 @@ float Gradient(uint8_t hash, float x, float y) {
 
 }  // namespace
 
-float PerlinNoise(float x, float y) {
+float GradientNoise(float x, float y) {
     const auto& p = Permutation();
     float fx = std::floor(x), fy = std::floor(y);
     int xi = static_cast<int>(static_cast<int64_t>(fx) & 255);
@@ -153,7 +153,7 @@ float PerlinNoise(float x, float y) {
     float bottom = LerpUnclamped(Gradient(aa, dx, dy), Gradient(ba, dx - 1.f, dy), u);
     float top = LerpUnclamped(Gradient(ab, dx, dy - 1.f), Gradient(bb, dx - 1.f, dy - 1.f), u);
     float n = LerpUnclamped(bottom, top, v);  // within [-1, 1] for these gradients
-    return Clamp01((n + 1.f) * 0.5f);
+    return ClampUnit((n + 1.f) * 0.5f);
 }
 
 // ---- vectors ------------------------------------------------------------------------------
@@ -164,18 +164,18 @@ Vector3 Project(const Vector3& v, const Vector3& onNormal) {
     return onNormal * (Dot(v, onNormal) / sqr);
 }
 
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) { return v - Project(v, planeNormal); }
+Vector3 AlongPlane(const Vector3& v, const Vector3& planeNormal) { return v - Project(v, planeNormal); }
 
-Vector3 ClampMagnitude(const Vector3& v, float maxLength) {
+Vector3 ClampLength(const Vector3& v, float maxLength) {
     float sqr = SqrMagnitude(v);
     if (sqr > maxLength * maxLength) return v * (maxLength / std::sqrt(sqr));
     return v;
 }
 
 Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
-Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return LerpUnclamped(a, b, ClampUnit(t)); }
 
-Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance) {
+Vector3 StepToward(const Vector3& current, const Vector3& target, float maxDistance) {
     Vector3 delta = target - current;
     float distance = Magnitude(delta);
     if (distance <= maxDistance || distance == 0.f) return target;
@@ -185,10 +185,10 @@ Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDist
 float AngleBetween(const Vector3& a, const Vector3& b) {
     // atan2 of sine and cosine keeps precision for nearly parallel vectors, where acos does not.
     if (SqrMagnitude(a) < 1e-15f || SqrMagnitude(b) < 1e-15f) return 0.f;
-    return std::atan2(Magnitude(Cross(a, b)), Dot(a, b)) * Rad2Deg;
+    return std::atan2(Magnitude(Cross(a, b)), Dot(a, b)) * kDegreesPerRadian;
 }
 
-float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
+float AngleAbout(const Vector3& from, const Vector3& to, const Vector3& axis) {
     return AngleBetween(from, to) * Sign(Dot(axis, Cross(from, to)));
 }
 
@@ -200,21 +200,21 @@ Vector2 Normalized(const Vector2& v) {
 }
 
 Color Lerp(const Color& a, const Color& b, float t) {
-    t = Clamp01(t);
+    t = ClampUnit(t);
     return {LerpUnclamped(a.r, b.r, t), LerpUnclamped(a.g, b.g, t), LerpUnclamped(a.b, b.b, t),
             LerpUnclamped(a.a, b.a, t)};
 }
 
 // ---- rotations ----------------------------------------------------------------------------
 
-Quaternion AngleAxis(float degrees, const Vector3& axis) {
+Quaternion RotationAbout(float degrees, const Vector3& axis) {
     Vector3 n = Normalized(axis);
     if (n == Vector3(0.f)) return QuaternionIdentity;
-    return glm::angleAxis(degrees * Deg2Rad, n);
+    return glm::angleAxis(degrees * kRadiansPerDegree, n);
 }
 
 Quaternion Euler(float x, float y, float z) {
-    return AngleAxis(y, Vec3::up) * AngleAxis(x, Vec3::right) * AngleAxis(z, Vec3::forward);
+    return RotationAbout(y, Vec3::up) * RotationAbout(x, Vec3::right) * RotationAbout(z, Vec3::forward);
 }
 
 Quaternion Euler(const Vector3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
@@ -233,7 +233,7 @@ Vector3 ToEuler(const Quaternion& q) {
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0.f;
     }
-    return {Repeat(x * Rad2Deg, 360.f), Repeat(y * Rad2Deg, 360.f), Repeat(z * Rad2Deg, 360.f)};
+    return {Repeat(x * kDegreesPerRadian, 360.f), Repeat(y * kDegreesPerRadian, 360.f), Repeat(z * kDegreesPerRadian, 360.f)};
 }
 
 float YawOf(const Quaternion& q) {
@@ -241,10 +241,10 @@ float YawOf(const Quaternion& q) {
     glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     float sx = Clamp(-m[2][1], -1.f, 1.f);
     const float y = std::fabs(sx) < 0.9999995f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
-    return Repeat(y * Rad2Deg, 360.f);
+    return Repeat(y * kDegreesPerRadian, 360.f);
 }
 
-Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
+Quaternion RotationFacing(const Vector3& forward, const Vector3& up) {
     Vector3 z = Normalized(forward);
     if (z == Vector3(0.f)) return QuaternionIdentity;
     Vector3 x = Cross(up, z);
@@ -257,7 +257,7 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
-Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
+Quaternion RotationBetween(const Vector3& from, const Vector3& to) {
     Vector3 a = Normalized(from), b = Normalized(to);
     if (a == Vector3(0.f) || b == Vector3(0.f)) return QuaternionIdentity;
     float d = Dot(a, b);
@@ -276,11 +276,11 @@ Quaternion FromToRotation(const Vector3& from, const Vector3& to) {
 Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
 
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
-    return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+    return glm::normalize(glm::slerp(a, b, ClampUnit(t)));
 }
 
 Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
-    t = Clamp01(t);
+    t = ClampUnit(t);
     Quaternion target = glm::dot(a, b) < 0.f ? -b : b;
     Quaternion q(LerpUnclamped(a.w, target.w, t), LerpUnclamped(a.x, target.x, t),
                  LerpUnclamped(a.y, target.y, t), LerpUnclamped(a.z, target.z, t));
@@ -289,7 +289,7 @@ Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
 
 float Angle(const Quaternion& a, const Quaternion& b) {
     float d = std::min(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.f);
-    return d > 1.f - 1e-6f ? 0.f : 2.f * std::acos(d) * Rad2Deg;
+    return d > 1.f - 1e-6f ? 0.f : 2.f * std::acos(d) * kDegreesPerRadian;
 }
 
 Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float maxDegrees) {

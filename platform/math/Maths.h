@@ -16,8 +16,8 @@ using Vector4 = glm::vec4;
 using Quaternion = glm::quat;
 
 constexpr float PI = 3.14159265358979323846f;
-constexpr float Deg2Rad = PI / 180.f;
-constexpr float Rad2Deg = 180.f / PI;
+constexpr float kRadiansPerDegree = PI / 180.f;
+constexpr float kDegreesPerRadian = 180.f / PI;
 constexpr float Epsilon = 1.17549435e-38f;  // smallest normal float
 
 // Direction constants: Vec3::forward, Vec3::up, ...
@@ -60,22 +60,22 @@ inline const Color Color::clear{0.f, 0.f, 0.f, 0.f};
 // ---- scalars ------------------------------------------------------------------------------
 float Clamp(float value, float min, float max);
 int Clamp(int value, int min, int max);
-float Clamp01(float value);
+float ClampUnit(float value);
 float Sign(float value);  // +1 for zero, as the game's formulas expect
-bool Approximately(float a, float b);
+bool NearlyEqual(float a, float b);
 
 float Lerp(float a, float b, float t);  // t clamped to [0, 1]
 float LerpUnclamped(float a, float b, float t);
-float InverseLerp(float a, float b, float value);  // clamped to [0, 1]; 0 when a == b
+float Fraction(float a, float b, float value);  // clamped to [0, 1]; 0 when a == b
 float LerpAngle(float a, float b, float t);        // the short way round, across 360
-float MoveTowards(float current, float target, float maxDelta);
-float MoveTowardsAngle(float current, float target, float maxDelta);
+float StepToward(float current, float target, float maxDelta);
+float StepTowardAngle(float current, float target, float maxDelta);
 float Repeat(float t, float length);    // t wrapped into [0, length)
-float PingPong(float t, float length);  // 0 → length → 0 ...
-float DeltaAngle(float current, float target);  // shortest difference, in (-180, 180]
+float Bounce(float t, float length);  // 0 → length → 0 ...
+float AngleDifference(float current, float target);  // shortest difference, in (-180, 180]
 float SmoothStep(float from, float to, float t);
 // Critically damped spring toward target; `velocity` carries state between calls.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+float SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                  float deltaTime);
 
 float Round(float value);       // halves go to the even neighbour: 0.5 → 0, 1.5 → 2, 2.5 → 2
@@ -84,7 +84,7 @@ int FloorToInt(float value);
 int CeilToInt(float value);
 
 // 2D gradient noise, smooth, in [0, 1]; the same for the same inputs on every run.
-float PerlinNoise(float x, float y);
+float GradientNoise(float x, float y);
 
 // ---- vectors ------------------------------------------------------------------------------
 // The few that every step calls by the thousand are defined here, where callers inline them.
@@ -98,13 +98,13 @@ inline float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a -
 inline float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
 inline Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
 Vector3 Project(const Vector3& v, const Vector3& onNormal);
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal);
-Vector3 ClampMagnitude(const Vector3& v, float maxLength);
+Vector3 AlongPlane(const Vector3& v, const Vector3& planeNormal);
+Vector3 ClampLength(const Vector3& v, float maxLength);
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);  // t clamped
 Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t);
-Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance);
+Vector3 StepToward(const Vector3& current, const Vector3& target, float maxDistance);
 float AngleBetween(const Vector3& a, const Vector3& b);  // degrees in [0, 180]
-float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
+float AngleAbout(const Vector3& from, const Vector3& to, const Vector3& axis);
 float Magnitude(const Vector2& v);
 Vector2 Normalized(const Vector2& v);
 Color Lerp(const Color& a, const Color& b, float t);
@@ -114,9 +114,9 @@ Quaternion Euler(float x, float y, float z);
 Quaternion Euler(const Vector3& degrees);
 Vector3 ToEuler(const Quaternion& q);  // each angle in [0, 360)
 float YawOf(const Quaternion& q);       // ToEuler(q).y to the bit, without the other two
-Quaternion AngleAxis(float degrees, const Vector3& axis);
-Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vec3::up);
-Quaternion FromToRotation(const Vector3& from, const Vector3& to);
+Quaternion RotationAbout(float degrees, const Vector3& axis);
+Quaternion RotationFacing(const Vector3& forward, const Vector3& up = Vec3::up);
+Quaternion RotationBetween(const Vector3& from, const Vector3& to);
 Quaternion Inverse(const Quaternion& q);
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);  // t clamped, short way
 Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t);   // normalised, short way

@@ -176,7 +176,7 @@ void ForEachEnabled(const Ref<SceneObject>& target, Call&& call) {
     // The object may be destroyed by the calls themselves: look it up again each time.
     for (size_t i = 0;; ++i) {
         SceneObject* g = target.get();
-        if (!g || !g->activeInHierarchy() || i >= g->components().size()) return;
+        if (!g || !g->activeWithParents() || i >= g->components().size()) return;
         Component* c = g->components()[i].get();
         if (c->enabled()) call(*c);
     }

@@ -98,7 +98,7 @@ void Membership::AddWheel(WheelCollider& w) {
     s->wheel = &w;
     s->raw = &w;
     s->order = nextOrder_++;
-    s->extension = w.suspensionDistance;
+    s->extension = w.suspensionTravel;
     w.state_ = s.get();
     wheels.push_back(std::move(s));
     MarkChanged();

@@ -18,14 +18,6 @@ class SceneObject;
 class RigidBody;
 class Transform;
 
-// How AddForce and AddTorque read their argument.
-enum class ForceMode {
-    Force,           // newtons (newton metres), spread over the step: scaled by mass and step
-    Acceleration,    // m/s² (rad/s²), scaled by the step, not by mass
-    Impulse,         // newton seconds, scaled by mass, not by the step
-    VelocityChange,  // m/s (rad/s) added at once
-};
-
 // Rotation and position locks of a body, in world axes, as bit flags.
 struct BodyLocks {
     static constexpr int None = 0;

@@ -266,7 +266,7 @@ void World::RebuildBody(BodyState& b) {
         b.solids[i]->childIndex = static_cast<int>(i);
     }
 
-    const bool kinematic = rb.isKinematic;
+    const bool kinematic = rb.kinematic;
     const float mass = std::max(rb.mass, 1e-4f);
     btVector3 inertia(0.1f * mass, 0.1f * mass, 0.1f * mass);
     if (!b.solids.empty()) b.compound->calculateLocalInertia(mass, inertia);
@@ -327,7 +327,7 @@ void World::RebuildBody(BodyState& b) {
 void World::ApplySettings(BodyState& b) {
     RigidBody& rb = *b.raw;
     b.drag = rb.drag;
-    b.angularDrag = rb.angularDrag;
+    b.angularDamping = rb.angularDamping;
     b.useGravity = rb.useGravity;
     b.constraints = rb.constraints;
     b.body->setDamping(0, 0);  // drag is applied by the world (see RigidBody.h)
@@ -457,7 +457,7 @@ void World::PreStep(float dt) {
         b.layerUnion = layers;
         b.collidesWith = mask;
 
-        if (rb.isKinematic != b.kinematic || rb.mass != b.mass || rb.automaticCenterOfMass != b.automaticCom ||
+        if (rb.kinematic != b.kinematic || rb.mass != b.mass || rb.automaticCenterOfMass != b.automaticCom ||
             (!rb.automaticCenterOfMass && rb.centerOfMass != b.com))
             b.shapeDirty = true;
         if (b.shapeDirty) {
@@ -466,7 +466,7 @@ void World::PreStep(float dt) {
             world->removeRigidBody(b.body.get());
             world->addRigidBody(b.body.get());
         }
-        if (rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.useGravity ||
+        if (rb.drag != b.drag || rb.angularDamping != b.angularDamping || rb.useGravity != b.useGravity ||
             rb.constraints != b.constraints)
             ApplySettings(b);
 
@@ -489,7 +489,7 @@ void World::PreStep(float dt) {
         if (!b.kinematic && b.body->isActive()) {
             btVector3 v = b.body->getLinearVelocity() * (1.f / (1.f + b.drag * dt));
             // A spin written by hand about a locked axis is dropped here.
-            btVector3 w = WithoutLockedSpin(b, b.body->getAngularVelocity()) * (1.f / (1.f + b.angularDrag * dt));
+            btVector3 w = WithoutLockedSpin(b, b.body->getAngularVelocity()) * (1.f / (1.f + b.angularDamping * dt));
             b.body->setLinearVelocity(v);
             b.body->setAngularVelocity(w);
         }

@@ -24,16 +24,48 @@ btRigidBody* Dynamic(physics_detail::BodyState* s) {
     return s->body.get();
 }
 
-// Force-mode scaling: the velocity change (or its rate) that a value in `mode` means.
-btVector3 LinearImpulse(const Vector3& f, ForceMode mode, float mass, float dt) {
-    switch (mode) {
-        case ForceMode::Force: return ToBt(f) * dt;
-        case ForceMode::Acceleration: return ToBt(f) * (dt * mass);
-        case ForceMode::Impulse: return ToBt(f);
-        case ForceMode::VelocityChange: return ToBt(f) * mass;
+// What a push in each unit changes the velocity by over one step, as an impulse.
+enum class Unit { Newton, NewtonSecond, MetrePerSecondSquared, MetrePerSecond };
+
+btVector3 LinearImpulse(const Vector3& f, Unit unit, float mass, float dt) {
+    switch (unit) {
+        case Unit::Newton: return ToBt(f) * dt;
+        case Unit::MetrePerSecondSquared: return ToBt(f) * (dt * mass);
+        case Unit::NewtonSecond: return ToBt(f);
+        case Unit::MetrePerSecond: return ToBt(f) * mass;
     }
     return btVector3(0, 0, 0);
 }
+
+// Everything becomes an impulse now: the step that follows is exactly one fixed step.
+void PushCentre(physics_detail::BodyState* state, float mass, const Vector3& f, Unit unit) {
+    btRigidBody* b = Dynamic(state);
+    if (!b) return;
+    b->applyCentralImpulse(LinearImpulse(f, unit, mass, Clock::stepDelta()));
+    b->activate(true);
+}
+
+void PushAt(physics_detail::BodyState* state, float mass, const Vector3& f, const Vector3& worldPoint, Unit unit) {
+    btRigidBody* b = Dynamic(state);
+    if (!b) return;
+    b->applyImpulse(LinearImpulse(f, unit, mass, Clock::stepDelta()), ToBt(worldPoint) - b->getCenterOfMassPosition());
+    b->activate(true);
+}
+
+void Twist(physics_detail::BodyState* state, const Vector3& torque, Unit unit) {
+    btRigidBody* b = Dynamic(state);
+    if (!b) return;
+    const float dt = Clock::stepDelta();
+    btVector3 t = ToBt(torque);
+    switch (unit) {
+        case Unit::Newton: b->applyTorqueImpulse(t * dt); break;
+        case Unit::NewtonSecond: b->applyTorqueImpulse(t); break;
+        case Unit::MetrePerSecondSquared: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state, t * dt)); break;
+        case Unit::MetrePerSecond: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state, t)); break;
+    }
+    b->activate(true);
+}
+
 
 }  // namespace
 
@@ -98,58 +130,32 @@ void RigidBody::SetAngularVelocity(const Vector3& w) {
 
 // --- forces -----------------------------------------------------------------------------
 
-void RigidBody::AddForce(const Vector3& force, ForceMode mode) {
-    btRigidBody* b = Dynamic(state_);
-    if (!b) return;
-    // Everything becomes an impulse now: the step that follows is exactly one fixed step.
-    b->applyCentralImpulse(LinearImpulse(force, mode, mass, Clock::stepDelta()));
-    b->activate(true);
-}
+void RigidBody::ApplyForce(const Vector3& f) { PushCentre(state_, mass, f, Unit::Newton); }
+void RigidBody::ApplyImpulse(const Vector3& j) { PushCentre(state_, mass, j, Unit::NewtonSecond); }
+void RigidBody::Accelerate(const Vector3& a) { PushCentre(state_, mass, a, Unit::MetrePerSecondSquared); }
+void RigidBody::ChangeVelocity(const Vector3& dv) { PushCentre(state_, mass, dv, Unit::MetrePerSecond); }
+void RigidBody::ApplyForceAt(const Vector3& f, const Vector3& p) { PushAt(state_, mass, f, p, Unit::Newton); }
+void RigidBody::ApplyImpulseAt(const Vector3& j, const Vector3& p) { PushAt(state_, mass, j, p, Unit::NewtonSecond); }
+void RigidBody::ApplyTorque(const Vector3& t) { Twist(state_, t, Unit::Newton); }
+void RigidBody::ApplyTorqueImpulse(const Vector3& j) { Twist(state_, j, Unit::NewtonSecond); }
+void RigidBody::AccelerateSpin(const Vector3& a) { Twist(state_, a, Unit::MetrePerSecondSquared); }
+void RigidBody::ChangeSpin(const Vector3& dw) { Twist(state_, dw, Unit::MetrePerSecond); }
+void RigidBody::ApplyLocalTorque(const Vector3& t) { ApplyTorque(rotation() * t); }
+void RigidBody::ApplyLocalTorqueImpulse(const Vector3& j) { ApplyTorqueImpulse(rotation() * j); }
 
-void RigidBody::AddRelativeForce(const Vector3& force, ForceMode mode) {
-    AddForce(rotation() * force, mode);
-}
-
-void RigidBody::AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode) {
-    btRigidBody* b = Dynamic(state_);
-    if (!b) return;
-    b->applyImpulse(LinearImpulse(force, mode, mass, Clock::stepDelta()),
-                    ToBt(worldPosition) - b->getCenterOfMassPosition());
-    b->activate(true);
-}
-
-void RigidBody::AddTorque(const Vector3& torque, ForceMode mode) {
-    btRigidBody* b = Dynamic(state_);
-    if (!b) return;
-    const float dt = Clock::stepDelta();
-    btVector3 t = ToBt(torque);
-    switch (mode) {
-        case ForceMode::Force: b->applyTorqueImpulse(t * dt); break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
-        // Angular accelerations and velocity changes ignore the inertia, as their names say.
-        case ForceMode::Acceleration: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state_, t * dt)); break;
-        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + WithoutLockedSpin(*state_, t)); break;
-    }
-    b->activate(true);
-}
-
-void RigidBody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
-    AddTorque(rotation() * torque, mode);
-}
-
-Vector3 RigidBody::GetPointVelocity(const Vector3& worldPoint) const {
+Vector3 RigidBody::VelocityAt(const Vector3& worldPoint) const {
     if (!state_ || !state_->inWorld) return velocity();
     const btRigidBody* b = state_->body.get();
     return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
 }
 
-Vector3 RigidBody::GetRelativePointVelocity(const Vector3& localPoint) const {
-    return GetPointVelocity(transform().TransformPoint(localPoint));
+Vector3 RigidBody::VelocityAtLocal(const Vector3& localPoint) const {
+    return VelocityAt(transform().ToWorld(localPoint));
 }
 
 // --- moves and pose -----------------------------------------------------------------------
 
-void RigidBody::MovePosition(const Vector3& p) {
+void RigidBody::DriveTo(const Vector3& p) {
     if (!state_) {
         transform().SetPosition(p);
         return;
@@ -158,7 +164,7 @@ void RigidBody::MovePosition(const Vector3& p) {
     state_->movePosition = p;
 }
 
-void RigidBody::MoveRotation(const Quaternion& q) {
+void RigidBody::TurnTo(const Quaternion& q) {
     if (!state_) {
         transform().SetRotation(q);
         return;
@@ -175,11 +181,11 @@ Vector3 RigidBody::worldCenterOfMass() const {
         if (auto* w = physics_detail::TheWorld()) w->Sync();
         if (state_->inWorld) return transform().position() + transform().rotation() * state_->com;
     }
-    return transform().TransformPoint(centerOfMass);
+    return transform().ToWorld(centerOfMass);
 }
 
-void RigidBody::SetKinematic(bool kinematic) {
-    isKinematic = kinematic;  // the world rebuilds the body before the next step
+void RigidBody::SetKinematic(bool on) {
+    kinematic = on;  // the world rebuilds the body before the next step
 }
 
 void RigidBody::SetCenterOfMass(const Vector3& localPoint) {
@@ -189,7 +195,7 @@ void RigidBody::SetCenterOfMass(const Vector3& localPoint) {
 
 void RigidBody::ResetCenterOfMass() { automaticCenterOfMass = true; }
 
-void RigidBody::WakeUp() {
+void RigidBody::Wake() {
     if (state_ && state_->inWorld) state_->body->activate(true);
 }
 

@@ -20,9 +20,9 @@ class RigidBody : public Component {
 public:
     float mass = 1;              // kg
     float drag = 0;              // linear damping, 1/s: velocity *= 1 / (1 + drag * dt) per step
-    float angularDrag = 0.05f;   // angular damping, 1/s, likewise
+    float angularDamping = 0.05f;   // angular damping, 1/s, likewise
     bool useGravity = true;
-    bool isKinematic = false;    // moved only by MovePosition/MoveRotation and the transform
+    bool kinematic = false;    // moved only by DriveTo/TurnTo and the transform
     Vector3 centerOfMass{0, 0, 0};  // body space; used once automaticCenterOfMass is false
     bool automaticCenterOfMass = true;  // true: the centre of the colliders' bounds
     int constraints = BodyLocks::None;  // BodyLocks bit flags
@@ -37,33 +37,43 @@ public:
     Vector3 angularVelocity() const;
     void SetAngularVelocity(const Vector3& w);
 
-    // Forces are summed until the next step; VelocityChange and Impulse act at once.
-    void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
-    void AddRelativeForce(const Vector3& force, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(const Vector3& force, const Vector3& worldPosition, ForceMode mode = ForceMode::Force);
-    void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
-    void AddRelativeTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
+    // Pushes, each in its own unit, all acting over the coming step. A force (N) or torque
+    // (N·m) lasts the step; an impulse (N·s, N·m·s) and a velocity change act at once. Spin
+    // accelerations and spin changes ignore the inertia, as their names say.
+    void ApplyForce(const Vector3& newtons);
+    void ApplyImpulse(const Vector3& newtonSeconds);
+    void Accelerate(const Vector3& metresPerSecondSquared);
+    void ChangeVelocity(const Vector3& metresPerSecond);
+    void ApplyForceAt(const Vector3& newtons, const Vector3& worldPoint);
+    void ApplyImpulseAt(const Vector3& newtonSeconds, const Vector3& worldPoint);
+    void ApplyTorque(const Vector3& newtonMetres);
+    void ApplyTorqueImpulse(const Vector3& newtonMetreSeconds);
+    void AccelerateSpin(const Vector3& radiansPerSecondSquared);
+    void ChangeSpin(const Vector3& radiansPerSecond);
+    // The same in the body's own axes.
+    void ApplyLocalTorque(const Vector3& newtonMetres);
+    void ApplyLocalTorqueImpulse(const Vector3& newtonMetreSeconds);
 
     // Velocity of a point fixed to the body (world point, or a point in body space).
-    Vector3 GetPointVelocity(const Vector3& worldPoint) const;
-    Vector3 GetRelativePointVelocity(const Vector3& localPoint) const;
+    Vector3 VelocityAt(const Vector3& worldPoint) const;
+    Vector3 VelocityAtLocal(const Vector3& localPoint) const;
 
     // Carried there by the next step: a kinematic body arrives in that step (pushing what
     // it meets), a dynamic one is placed there before the step.
-    void MovePosition(const Vector3& position);
-    void MoveRotation(const Quaternion& rotation);
+    void DriveTo(const Vector3& position);
+    void TurnTo(const Quaternion& rotation);
 
     // The body's pose (the object's world pose after the last step or placement).
     Vector3 position() const;
     Quaternion rotation() const;
     Vector3 worldCenterOfMass() const;
 
-    void SetKinematic(bool kinematic);
+    void SetKinematic(bool on);
     // Sets centerOfMass and turns off automaticCenterOfMass; takes effect at once.
     void SetCenterOfMass(const Vector3& localPoint);
     void ResetCenterOfMass();
 
-    void WakeUp();
+    void Wake();
     void Sleep();
     bool IsSleeping() const;
 
@@ -73,7 +83,7 @@ public:
     void OnDestroyed() override;
 
     BOOST_DESCRIBE_CLASS(RigidBody, (Component),
-                         (mass, drag, angularDrag, useGravity, isKinematic, centerOfMass, automaticCenterOfMass,
+                         (mass, drag, angularDamping, useGravity, kinematic, centerOfMass, automaticCenterOfMass,
                           constraints, maxAngularVelocity, interpolate),
                          (), ())
 

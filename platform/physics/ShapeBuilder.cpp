@@ -17,7 +17,7 @@ float Positive(float v, float floor = 1e-3f) {
 }
 
 Vector3 AbsScale(const Transform& t) {
-    Vector3 s = t.lossyScale();
+    Vector3 s = t.worldScale();
     return Vector3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z));
 }
 

@@ -97,7 +97,7 @@ void Terrain::OnDestroyed() { EnabledList<Terrain>::Remove(this); }
 
 Terrain* Terrain::activeTerrain() {
     for (Terrain* t : EnabledList<Terrain>::All())
-        if (t->enabled() && !t->sceneObject().destroyPending() && t->sceneObject().activeInHierarchy()) return t;
+        if (t->enabled() && !t->sceneObject().destroyPending() && t->sceneObject().activeWithParents()) return t;
     return nullptr;
 }
 

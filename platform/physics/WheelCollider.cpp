@@ -15,25 +15,25 @@ using physics_detail::ToBt;
 
 float WheelFrictionCurve::Evaluate(float slip) const {
     const float s = std::fabs(slip);
-    if (!std::isfinite(s)) return asymptoteValue;
-    if (extremumSlip <= 0 || s >= extremumSlip) {
-        if (s <= extremumSlip) return extremumValue;
-        if (asymptoteSlip <= extremumSlip || s >= asymptoteSlip) return s >= asymptoteSlip ? asymptoteValue : extremumValue;
-        const float t = (s - extremumSlip) / (asymptoteSlip - extremumSlip);
+    if (!std::isfinite(s)) return slideGrip;
+    if (peakSlip <= 0 || s >= peakSlip) {
+        if (s <= peakSlip) return peakGrip;
+        if (slideSlip <= peakSlip || s >= slideSlip) return s >= slideSlip ? slideGrip : peakGrip;
+        const float t = (s - peakSlip) / (slideSlip - peakSlip);
         const float smooth = t * t * (3 - 2 * t);
-        return extremumValue + (asymptoteValue - extremumValue) * smooth;
+        return peakGrip + (slideGrip - peakGrip) * smooth;
     }
-    const float t = s / extremumSlip;
-    return extremumValue * t * (2 - t);
+    const float t = s / peakSlip;
+    return peakGrip * t * (2 - t);
 }
 
 // --- one wheel, one step ----------------------------------------------------------------
 
 namespace wheel_model {
 
-float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed,
+float SuspensionForce(const JointSpring& spring, float suspensionTravel, float compression, float compressionSpeed,
                       float maxDamperForce) {
-    const float rest = std::clamp(spring.targetPosition, 0.f, 1.f) * std::max(0.f, suspensionDistance);
+    const float rest = std::clamp(spring.targetPosition, 0.f, 1.f) * std::max(0.f, suspensionTravel);
     const float damping = std::clamp(spring.damper * compressionSpeed, -maxDamperForce, maxDamperForce);
     const float f = spring.spring * (compression - rest) + damping;
     return f > 0 && std::isfinite(f) ? f : 0.f;
@@ -42,7 +42,7 @@ float SuspensionForce(const JointSpring& spring, float suspensionDistance, float
 namespace {
 
 float ClampAbs(float v, float limit) { return std::clamp(v, -limit, limit); }
-float Peak(const WheelFrictionCurve& c) { return std::max(c.extremumValue, c.asymptoteValue) * std::max(0.f, c.stiffness); }
+float Peak(const WheelFrictionCurve& c) { return std::max(c.peakGrip, c.slideGrip) * std::max(0.f, c.stiffness); }
 float Sign(float v) { return v < 0 ? -1.f : 1.f; }
 
 }  // namespace
@@ -62,7 +62,7 @@ float TyreImpulse(float startSlip, float freeSlip, float slipPerImpulse, float g
     // is the one reached from any start on it, and it solves a quadratic: for slip s ≥ 0,
     //   (G·V/e²)·s² − (2·G·V/e + 1/k)·s + freeSlip/k = 0   (e, V: the peak's slip and value),
     // mirrored for a backward push. This is the rolling wheel's case, so no search is needed.
-    const float peakSlip = curve.extremumSlip, peakValue = curve.extremumValue;
+    const float peakSlip = curve.peakSlip, peakValue = curve.peakGrip;
     if (peakSlip > 0 && peakValue > 0 && std::fabs(startSlip) <= peakSlip) {
         const float push = std::fabs(freeSlip);
         const float a = gripImpulse * peakValue / (peakSlip * peakSlip);
@@ -73,7 +73,7 @@ float TyreImpulse(float startSlip, float freeSlip, float slipPerImpulse, float g
             if (slip <= peakSlip) return std::copysign((push - slip) / k, freeSlip);
         }
     }
-    const float most = gripImpulse * std::max({curve.extremumValue, curve.asymptoteValue, 0.f});
+    const float most = gripImpulse * std::max({curve.peakGrip, curve.slideGrip, 0.f});
     auto g = [&](float slip) {
         const float grip = slip == 0 ? 0.f : Sign(slip) * curve.Evaluate(slip);
         return gripImpulse * grip - (freeSlip - slip) / k;
@@ -107,7 +107,7 @@ Output Evaluate(const Input& in) {
 
     // Spin before the tyre: motor, then bearing drag (implicit, dω/dt = −c·ω / I, so it can
     // only slow).
-    float w = in.spin + in.motorTorque * dt / I;
+    float w = in.spin + in.driveTorque * dt / I;
     w /= 1.f + std::max(0.f, in.dampingRate) * dt / I;
     // Brake and rolling resistance both slow the wheel toward 0, never past it.
     const float brakeImpulse =
@@ -250,7 +250,7 @@ void WheelCollider::OnDestroyed() {
 
 float WheelCollider::rpm() const { return state_ ? state_->spin * 60.f / (2.f * 3.14159265f) : 0.f; }
 
-bool WheelCollider::isGrounded() const { return state_ && state_->grounded; }
+bool WheelCollider::onGround() const { return state_ && state_->grounded; }
 
 bool WheelCollider::GetContact(WheelContact& hit) const {
     if (!state_ || !state_->grounded) return false;
@@ -259,15 +259,15 @@ bool WheelCollider::GetContact(WheelContact& hit) const {
     return true;
 }
 
-void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+void WheelCollider::Pose(Vector3& position, Quaternion& rotation) const {
     const Transform& t = transform();
-    const float ext = state_ ? state_->extension : std::max(0.f, suspensionDistance);
-    position = t.TransformPoint(center) - t.up() * ext;
+    const float ext = state_ ? state_->extension : std::max(0.f, suspensionTravel);
+    position = t.ToWorld(center) - t.up() * ext;
     const float spin = state_ ? state_->spinAngle : 0.f;
-    rotation = t.rotation() * AngleAxis(steerAngle, Vector3(0, 1, 0)) * AngleAxis(spin, Vector3(1, 0, 0));
+    rotation = t.rotation() * RotationAbout(steerDegrees, Vector3(0, 1, 0)) * RotationAbout(spin, Vector3(1, 0, 0));
 }
 
-float WheelCollider::sprungMass() const { return state_ ? state_->sprungMass : 0.f; }
+float WheelCollider::carriedMass() const { return state_ ? state_->carriedMass : 0.f; }
 
 RigidBody* WheelCollider::attachedRigidBody() const {
     if (state_ && state_->attached) return state_->body ? state_->body->raw : nullptr;

@@ -5,15 +5,15 @@
 //
 // Geometry (the wheel's object space; "down" is the object's -Y):
 //   mount point M = center; the wheel centre travels from M (fully compressed) down to
-//   M - suspensionDistance (fully extended). The ray runs from M along down over
-//   suspensionDistance + radius and honours the layer matrix (the wheel's own layer against
+//   M - suspensionTravel (fully extended). The ray runs from M along down over
+//   suspensionTravel + radius and honours the layer matrix (the wheel's own layer against
 //   the ground's); it skips the own body's colliders and every trigger.
-//   extension e = hit distance - radius (clamped to [0, suspensionDistance] for the pose),
-//   compression c = suspensionDistance - (hit distance - radius).
+//   extension e = hit distance - radius (clamped to [0, suspensionTravel] for the pose),
+//   compression c = suspensionTravel - (hit distance - radius).
 //
 // Suspension (its force pushes the body along the ground normal, at the contact):
-//   F = spring × (c - targetPosition × suspensionDistance) + damper × dc/dt, never below 0.
-//   So at rest a wheel carrying load W settles at c = targetPosition × suspensionDistance + W / spring.
+//   F = spring × (c - targetPosition × suspensionTravel) + damper × dc/dt, never below 0.
+//   So at rest a wheel carrying load W settles at c = targetPosition × suspensionTravel + W / spring.
 //
 // Slips (m/s ground speeds at the contact, in the ground plane):
 //   v_long = contact point velocity · forwardDir,  v_lat = contact point velocity · sidewaysDir,
@@ -54,21 +54,21 @@ struct WheelState;
 // Tyre grip as a function of slip: rises from 0 to the extremum, falls to the asymptote,
 // then stays flat. Values are force per unit of load (a friction coefficient).
 struct WheelFrictionCurve {
-    float extremumSlip = 0.4f;    // slip of the peak grip
-    float extremumValue = 1;      // peak grip
-    float asymptoteSlip = 0.8f;   // slip from which grip stays at asymptoteValue
-    float asymptoteValue = 0.5f;  // sliding grip
+    float peakSlip = 0.4f;    // slip of the peak grip
+    float peakGrip = 1;      // peak grip
+    float slideSlip = 0.8f;   // slip from which grip stays at slideGrip
+    float slideGrip = 0.5f;  // sliding grip
     float stiffness = 1;          // multiplier of the whole curve (the game sets it per surface)
 
     // Grip at |slip|, without stiffness:
-    //   s ≤ extremumSlip:               extremumValue × t × (2 − t), t = s / extremumSlip
+    //   s ≤ peakSlip:               peakGrip × t × (2 − t), t = s / peakSlip
     //                                   (slope 2·value/slip at 0, flat at the peak)
-    //   extremumSlip < s < asymptoteSlip: smooth step from extremumValue to asymptoteValue
-    //   s ≥ asymptoteSlip:              asymptoteValue
-    // A curve with extremumSlip ≤ 0 is at its peak from slip 0.
+    //   peakSlip < s < slideSlip: smooth step from peakGrip to slideGrip
+    //   s ≥ slideSlip:              slideGrip
+    // A curve with peakSlip ≤ 0 is at its peak from slip 0.
     float Evaluate(float slip) const;
 
-    BOOST_DESCRIBE_CLASS(WheelFrictionCurve, (), (extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness),
+    BOOST_DESCRIBE_CLASS(WheelFrictionCurve, (), (peakSlip, peakGrip, slideSlip, slideGrip, stiffness),
                          (), ())
 };
 
@@ -105,7 +105,7 @@ struct Input {
     float radius = 0.5f;         // m
     float wheelInertia = 2.5f;   // kg·m² (½ m r²)
     float dampingRate = 0.25f;   // N·m·s/rad
-    float motorTorque = 0;       // N·m, positive drives forward
+    float driveTorque = 0;       // N·m, positive drives forward
     float brakeTorque = 0;       // N·m, ≥ 0
     float spin = 0;              // ω at the start of the step, rad/s
     float load = 0;              // N, suspension force this step
@@ -131,7 +131,7 @@ struct Output {
 
 // The suspension force (N, ≥ 0) for compression c (m) and its rate (m/s); the damper's
 // part is limited to ±maxDamperForce (the world passes what would just stop the corner).
-float SuspensionForce(const JointSpring& spring, float suspensionDistance, float compression, float compressionSpeed,
+float SuspensionForce(const JointSpring& spring, float suspensionTravel, float compression, float compressionSpeed,
                       float maxDamperForce = 1e30f);
 
 // The impulse J (N·s, positive where it takes positive slip away) a tyre passes in one
@@ -153,28 +153,28 @@ public:
     float mass = 20;                    // kg, the wheel's own (sets its spin inertia ½ m r²)
     float radius = 0.5f;                // m
     float wheelDampingRate = 0.25f;     // N·m·s/rad: spin lost to bearings and drag
-    float suspensionDistance = 0.3f;    // m of travel
-    float forceAppPointDistance = 0;    // m above the contact where the tyre forces act (0: at the contact)
+    float suspensionTravel = 0.3f;    // m of travel
+    float forceHeight = 0;    // m above the contact where the tyre forces act (0: at the contact)
     Vector3 center{0, 0, 0};            // mount point in the object's space
     JointSpring suspensionSpring{35000, 4500, 0.5f};
     WheelFrictionCurve forwardFriction{0.4f, 1, 0.8f, 0.5f, 1};
     WheelFrictionCurve sidewaysFriction{0.2f, 1, 0.5f, 0.75f, 1};
 
     // Run-time inputs, read every physics step.
-    float motorTorque = 0;  // N·m
+    float driveTorque = 0;  // N·m
     float brakeTorque = 0;  // N·m
-    float steerAngle = 0;   // degrees about the wheel's up axis, positive turns right
+    float steerDegrees = 0;   // degrees about the wheel's up axis, positive turns right
 
     ~WheelCollider() override;
 
     float rpm() const;  // spin in revolutions per minute (positive rolling forward)
-    bool isGrounded() const;
+    bool onGround() const;
     // The last step's contact; false (hit untouched) in the air.
     bool GetContact(WheelContact& hit) const;
     // The wheel's centre and rotation: suspension travel, steering and spin included.
-    void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+    void Pose(Vector3& position, Quaternion& rotation) const;
     // The share of the body's mass this wheel carries (from the wheels' layout), kg.
-    float sprungMass() const;
+    float carriedMass() const;
     RigidBody* attachedRigidBody() const;
 
     void OnEnabled() override;
@@ -182,7 +182,7 @@ public:
     void OnDestroyed() override;
 
     BOOST_DESCRIBE_CLASS(WheelCollider, (Component),
-                         (mass, radius, wheelDampingRate, suspensionDistance, forceAppPointDistance, center,
+                         (mass, radius, wheelDampingRate, suspensionTravel, forceHeight, center,
                           suspensionSpring, forwardFriction, sidewaysFriction),
                          (), ())
 

@@ -19,7 +19,7 @@ void SprungMasses(BodyState& b, float mass) {
     const size_t n = b.wheels.size();
     if (n == 0) return;
     if (n == 1) {
-        b.wheels[0]->sprungMass = mass;
+        b.wheels[0]->carriedMass = mass;
         return;
     }
     const Transform& bt = b.raw->transform();
@@ -28,7 +28,7 @@ void SprungMasses(BodyState& b, float mass) {
     local.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const WheelCollider& w = *b.wheels[i]->raw;
-        const Vector3 p = bt.InverseTransformPoint(w.transform().TransformPoint(w.center)) - b.com;
+        const Vector3 p = bt.ToLocal(w.transform().ToWorld(w.center)) - b.com;
         local[i] = p;
         const double row[3] = {1, p.x, p.z};
         for (int r = 0; r < 3; ++r)
@@ -54,11 +54,11 @@ void SprungMasses(BodyState& b, float mass) {
     double total = 0;
     for (size_t i = 0; i < n; ++i) {
         const double m = std::max(0.0, lambda[0] + lambda[1] * local[i].x + lambda[2] * local[i].z);
-        b.wheels[i]->sprungMass = static_cast<float>(m);
+        b.wheels[i]->carriedMass = static_cast<float>(m);
         total += m;
     }
     if (total <= 0)
-        for (size_t i = 0; i < n; ++i) b.wheels[i]->sprungMass = mass / static_cast<float>(n);
+        for (size_t i = 0; i < n; ++i) b.wheels[i]->carriedMass = mass / static_cast<float>(n);
 }
 
 // What carries a wheel: ground no steeper than 60° (its normal against world up), met by
@@ -96,7 +96,7 @@ void WheelPass::Run(float dt) {
         btRigidBody& body = *b.body;
         SprungMasses(b, b.raw->mass);
         bool driven = false;
-        for (WheelState* ws : b.wheels) driven |= ws->raw->motorTorque != 0;
+        for (WheelState* ws : b.wheels) driven |= ws->raw->driveTorque != 0;
         if (driven && !b.kinematic) body.activate(true);
         const bool simulate = !b.kinematic && body.isActive();
 
@@ -109,14 +109,14 @@ void WheelPass::Run(float dt) {
             WheelCollider& w = *ws->raw;
             GroundPoint& k = contacts.emplace_back();
             k.wheel = ws;
-            if (!w.enabled() || !w.sceneObject().activeInHierarchy()) continue;
+            if (!w.enabled() || !w.sceneObject().activeWithParents()) continue;
             k.active = true;
             const Transform& t = w.transform();
-            k.d = std::max(0.f, w.suspensionDistance);
+            k.d = std::max(0.f, w.suspensionTravel);
             k.r = std::max(1e-3f, w.radius);
             k.up = t.up();
             k.forward = t.forward();
-            const Vector3 mount = t.TransformPoint(w.center);
+            const Vector3 mount = t.ToWorld(w.center);
             k.grounded = b.nearby.CastRay(world_, b, mount, -k.up, k.d + k.r, w.sceneObject().layer(), k.hit);
             // A barrier's face is not ground, nor is the road under a wheel on its side.
             if (k.grounded && (k.hit.normal.y < kMaxGroundSlopeCos ||
@@ -139,7 +139,7 @@ void WheelPass::Run(float dt) {
             const float maxDamper = mUp * std::fabs(v.dot(upBt)) / (dt * static_cast<float>(b.wheels.size()));
             k.load = wheel_model::SuspensionForce(w.suspensionSpring, k.d, compression, -v.dot(upBt), maxDamper);
             k.velocity = v;
-            k.at = k.contact + upBt * w.forceAppPointDistance - body.getCenterOfMassPosition();
+            k.at = k.contact + upBt * w.forceHeight - body.getCenterOfMassPosition();
         }
         // The suspension pushes along the ground's normal: along the body's up axis, a body
         // tipped a little by its centre of mass would push itself sideways on its springs and
@@ -149,7 +149,7 @@ void WheelPass::Run(float dt) {
         if (simulate) {
             for (GroundPoint& k : contacts) {
                 if (!k.active || !k.grounded) continue;
-                sprungTotal += k.wheel->sprungMass;
+                sprungTotal += k.wheel->carriedMass;
                 ++groundedCount;
                 if (k.load <= 0) continue;
                 const btVector3 push = ToBt(k.hit.normal) * (k.load * dt);
@@ -182,7 +182,7 @@ void WheelPass::Run(float dt) {
             in.radius = k.r;
             in.wheelInertia = 0.5f * std::max(1e-3f, w.mass) * k.r * k.r;
             in.dampingRate = w.wheelDampingRate;
-            in.motorTorque = std::isfinite(w.motorTorque) ? w.motorTorque : 0.f;
+            in.driveTorque = std::isfinite(w.driveTorque) ? w.driveTorque : 0.f;
             in.brakeTorque = std::isfinite(w.brakeTorque) ? w.brakeTorque : 0.f;
             in.spin = ws->spin;
             in.forward = w.forwardFriction;
@@ -201,7 +201,7 @@ void WheelPass::Run(float dt) {
 
             // Tyre frame on the ground plane, steering included.
             const Vector3 n = k.hit.normal;
-            const Vector3 steered = AngleAxis(w.steerAngle, k.up) * k.forward;
+            const Vector3 steered = RotationAbout(w.steerDegrees, k.up) * k.forward;
             Vector3 fwd = steered - n * Dot(steered, n);
             if (SqrMagnitude(fwd) < 1e-8f) fwd = k.forward;
             fwd = Normalized(fwd);
@@ -213,7 +213,7 @@ void WheelPass::Run(float dt) {
             in.load = k.load;
             in.vLong = v.dot(fwdBt);
             in.vLat = v.dot(sideBt);
-            const float share = sprungTotal > 0 ? ws->sprungMass / sprungTotal : 1.f / static_cast<float>(groundedCount);
+            const float share = sprungTotal > 0 ? ws->carriedMass / sprungTotal : 1.f / static_cast<float>(groundedCount);
             in.massLong = share / body.computeImpulseDenominator(k.contact, fwdBt);
             in.massLat = share / body.computeImpulseDenominator(k.contact, sideBt);
             // The drift grows by how the contact really moved during the last step, measured

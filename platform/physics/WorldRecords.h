@@ -101,7 +101,7 @@ struct WheelState {
     float spin = 0;       // rad/s
     float spinAngle = 0;  // degrees, for the pose
     float driftLong = 0, driftLat = 0;
-    float sprungMass = 0;
+    float carriedMass = 0;
 };
 
 // The static colliders around a fast body's sweeps, each with the box the broadphase keeps
@@ -133,7 +133,7 @@ struct BodyState {
     uint32_t layerUnion = 0;  // layers of its colliders (as bits)
     uint32_t collidesWith = 0;  // union of those layers' collision masks
     // Cached settings, compared every step to catch field writes.
-    float mass = -1, drag = 0, angularDrag = 0;
+    float mass = -1, drag = 0, angularDamping = 0;
     bool kinematic = false, useGravity = true, automaticCom = true;
     int constraints = 0;
     // Inverse inertia about the body's own axes before its rotation locks are applied.

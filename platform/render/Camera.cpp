@@ -20,7 +20,7 @@ Camera*& Explicit() {
     static Camera* current = nullptr;
     return current;
 }
-bool Usable(const Camera* c) { return c->enabled() && c->sceneObject().activeInHierarchy() && !c->destroyPending(); }
+bool Usable(const Camera* c) { return c->enabled() && c->sceneObject().activeWithParents() && !c->destroyPending(); }
 float SignOrZero(float v) { return v > 0 ? 1.f : (v < 0 ? -1.f : 0.f); }
 }  // namespace
 
@@ -38,12 +38,12 @@ void Camera::OnDestroyed() {
 // --- viewport -------------------------------------------------------------------------------
 
 int Camera::pixelWidth() const {
-    const int w = targetTexture ? targetTexture->width : Display::width();
+    const int w = drawTarget ? drawTarget->width : Display::width();
     return std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * rect.z)));
 }
 
 int Camera::pixelHeight() const {
-    const int h = targetTexture ? targetTexture->height : Display::height();
+    const int h = drawTarget ? drawTarget->height : Display::height();
     return std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * rect.w)));
 }
 
@@ -83,10 +83,10 @@ Matrix4x4 Camera::projectionMatrix() const {
     if (customProjection_) return projection_;
     const float a = aspect();
     if (orthographic) {
-        const float h = orthographicSize;
-        return glm::ortho(-h * a, h * a, -h, h, nearClipPlane, farClipPlane);
+        const float h = halfHeight;
+        return glm::ortho(-h * a, h * a, -h, h, nearDistance, farDistance);
     }
-    return glm::perspective(fieldOfView * Deg2Rad, a, nearClipPlane, farClipPlane);
+    return glm::perspective(fieldOfView * kRadiansPerDegree, a, nearDistance, farDistance);
 }
 
 void Camera::SetProjectionMatrix(const Matrix4x4& m) {
@@ -116,17 +116,17 @@ Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
 
 // --- points and rays ------------------------------------------------------------------------
 
-Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+Vector3 Camera::ToViewport(const Vector3& world) const {
     const Vector4 view = worldToCameraMatrix() * Vector4(world, 1.f);
     const Vector4 clip = projectionMatrix() * view;
     const float w = std::abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
     return {clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, -view.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    const Vector3 v = WorldToViewportPoint(world);
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
+Vector3 Camera::ToScreen(const Vector3& world) const {
+    const Vector3 v = ToViewport(world);
+    const float tw = static_cast<float>(drawTarget ? drawTarget->width : Display::width());
+    const float th = static_cast<float>(drawTarget ? drawTarget->height : Display::height());
     return {rect.x * tw + v.x * static_cast<float>(pixelWidth()), rect.y * th + v.y * static_cast<float>(pixelHeight()), v.z};
 }
 
@@ -139,9 +139,9 @@ Ray Camera::ViewportPointToRay(const Vector3& viewport) const {
     return {nearPoint, Normalized(farPoint - nearPoint)};
 }
 
-Ray Camera::ScreenPointToRay(const Vector3& screen) const {
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
+Ray Camera::RayThroughPixel(const Vector3& screen) const {
+    const float tw = static_cast<float>(drawTarget ? drawTarget->width : Display::width());
+    const float th = static_cast<float>(drawTarget ? drawTarget->height : Display::height());
     return ViewportPointToRay({(screen.x - rect.x * tw) / static_cast<float>(pixelWidth()),
                                (screen.y - rect.y * th) / static_cast<float>(pixelHeight()), screen.z});
 }
@@ -157,20 +157,20 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const {
 }
 
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
-    const float tw = static_cast<float>(targetTexture ? targetTexture->width : Display::width());
-    const float th = static_cast<float>(targetTexture ? targetTexture->height : Display::height());
+    const float tw = static_cast<float>(drawTarget ? drawTarget->width : Display::width());
+    const float th = static_cast<float>(drawTarget ? drawTarget->height : Display::height());
     return ViewportToWorldPoint({(screen.x - rect.x * tw) / static_cast<float>(pixelWidth()),
                                  (screen.y - rect.y * th) / static_cast<float>(pixelHeight()), screen.z});
 }
 
 void Camera::CopyFrom(const Camera& o) {
     fieldOfView = o.fieldOfView;
-    nearClipPlane = o.nearClipPlane;
-    farClipPlane = o.farClipPlane;
-    cullingMask = o.cullingMask;
+    nearDistance = o.nearDistance;
+    farDistance = o.farDistance;
+    drawnLayers = o.drawnLayers;
     orthographic = o.orthographic;
-    orthographicSize = o.orthographicSize;
-    clearFlags = o.clearFlags;
+    halfHeight = o.halfHeight;
+    background = o.background;
     backgroundColor = o.backgroundColor;
     rect = o.rect;
     customAspect_ = o.customAspect_;
@@ -187,7 +187,7 @@ void Camera::Render() {
     Explicit() = previous;
 }
 
-Camera* Camera::main() {
+Camera* Camera::primary() {
     Camera* first = nullptr;
     for (Camera* c : Cameras()) {
         if (!Usable(c)) continue;
@@ -210,7 +210,7 @@ int Camera::allCamerasCount() {
     return n;
 }
 
-Camera* Camera::current() { return Explicit() ? Explicit() : main(); }
+Camera* Camera::current() { return Explicit() ? Explicit() : primary(); }
 void Camera::SetCurrent(Camera* camera) { Explicit() = camera; }
 
 // --- the backend ----------------------------------------------------------------------------
@@ -241,7 +241,7 @@ void RenderBackend::Draw() {
         for (CameraDrawListener* l : listeners) {
             const auto& now = CameraListeners();
             if (std::find(now.begin(), now.end(), l) == now.end()) continue;
-            if (c->cullingMask & (1 << l->drawnLayer())) l->OnCameraDraw(*c);
+            if (c->drawnLayers & (1 << l->drawnLayer())) l->OnCameraDraw(*c);
         }
         Explicit() = c;
         ++c->renderCount_;

@@ -28,19 +28,19 @@ struct Ray {
 
 class Camera : public Component {
 public:
-    enum class ClearFlags { Skybox, SolidColor, Depth, Nothing };
-    BOOST_DESCRIBE_NESTED_ENUM(ClearFlags, Skybox, SolidColor, Depth, Nothing)
+    enum class Background { Sky, Plain, DepthOnly, Keep };
+    BOOST_DESCRIBE_NESTED_ENUM(Background, Sky, Plain, DepthOnly, Keep)
 
     float fieldOfView = 60.f;      // vertical, degrees
-    float nearClipPlane = 0.3f;    // metres
-    float farClipPlane = 1000.f;   // metres
+    float nearDistance = 0.3f;    // metres
+    float farDistance = 1000.f;   // metres
     float depth = 0.f;             // drawing order: lower draws first
-    int cullingMask = -1;          // layers drawn
+    int drawnLayers = -1;          // layers drawn
     bool orthographic = false;
-    float orthographicSize = 5.f;  // half the view height, metres
-    ClearFlags clearFlags = ClearFlags::Skybox;
+    float halfHeight = 5.f;  // half the view height, metres
+    Background background = Background::Sky;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.f};
-    std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+    std::shared_ptr<DrawTarget> drawTarget;  // null: the screen
     Vector4 rect{0, 0, 1, 1};  // viewport on the target: x, y, width, height in 0..1
 
     void OnCreate() override;
@@ -65,11 +65,11 @@ public:
     // (normal.xyz, d) with the visible side positive), far plane kept as close as it can.
     Matrix4x4 CalculateObliqueMatrix(const Vector4& clipPlane) const;
 
-    Vector3 WorldToScreenPoint(const Vector3& world) const;
-    Vector3 WorldToViewportPoint(const Vector3& world) const;
+    Vector3 ToScreen(const Vector3& world) const;
+    Vector3 ToViewport(const Vector3& world) const;
     Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
-    Ray ScreenPointToRay(const Vector3& screen) const;
+    Ray RayThroughPixel(const Vector3& screen) const;
     Ray ViewportPointToRay(const Vector3& viewport) const;
 
     // Viewing settings of `other` (not its target, depth or matrices overrides).
@@ -81,7 +81,7 @@ public:
     int renderCount() const { return renderCount_; }
 
     // The enabled camera tagged "MainCamera", else the first enabled camera; nullptr if none.
-    static Camera* main();
+    static Camera* primary();
     // Enabled cameras on active objects, in creation order.
     static std::vector<Camera*> allCameras();
     static int allCamerasCount();
@@ -92,8 +92,8 @@ public:
     static void SetCurrent(Camera* camera);  // for the render backends
 
     BOOST_DESCRIBE_CLASS(Camera, (Component),
-                         (fieldOfView, nearClipPlane, farClipPlane, depth, cullingMask, orthographic,
-                          orthographicSize, clearFlags, backgroundColor, targetTexture, rect),
+                         (fieldOfView, nearDistance, farDistance, depth, drawnLayers, orthographic,
+                          halfHeight, background, backgroundColor, drawTarget, rect),
                          (), ())
 
 private:
@@ -107,6 +107,6 @@ private:
     int renderCount_ = 0;
 };
 
-using CameraClearFlags = Camera::ClearFlags;
+using CameraClearFlags = Camera::Background;
 
 }  // namespace engine

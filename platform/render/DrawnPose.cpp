@@ -64,7 +64,7 @@ void DrawnPose::Remember() {
     ++s.tick;
     const int steps = Engine::lastTickPhysicsSteps();
     for (RigidBody* rb : Scene::FindAll<RigidBody>()) {
-        if (rb->isKinematic) continue;
+        if (rb->kinematic) continue;
         const SceneObject* root = &rb->sceneObject();
         if (root->transform().parent()) continue;
         const Transform& t = rb->transform();

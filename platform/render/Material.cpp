@@ -19,8 +19,8 @@ std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Textures() {
     static std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures;
     return textures;
 }
-std::map<std::string, std::shared_ptr<RenderTexture>, std::less<>>& RenderTextures() {
-    static std::map<std::string, std::shared_ptr<RenderTexture>, std::less<>> textures;
+std::map<std::string, std::shared_ptr<DrawTarget>, std::less<>>& RenderTextures() {
+    static std::map<std::string, std::shared_ptr<DrawTarget>, std::less<>> textures;
     return textures;
 }
 }  // namespace
@@ -34,11 +34,11 @@ std::shared_ptr<Texture> Texture::Find(std::string_view name) {
     return slot;
 }
 
-std::shared_ptr<RenderTexture> RenderTexture::Find(std::string_view name) {
+std::shared_ptr<DrawTarget> DrawTarget::Find(std::string_view name) {
     if (name.empty()) return nullptr;
     auto& slot = RenderTextures()[std::string(name)];
     if (!slot) {
-        slot = std::make_shared<RenderTexture>(256, 256, 16);
+        slot = std::make_shared<DrawTarget>(256, 256, 16);
         slot->name = std::string(name);
         slot->isPowerOfTwo = true;
     }
@@ -67,16 +67,16 @@ struct KnownShader {
 };
 const std::vector<KnownShader>& Known() {
     static const std::vector<KnownShader> known = {
-        {"Standard", {"_Color", "_MainTex", "_Glossiness", "_Metallic", "_EmissionColor"}, false},
-        {"Diffuse", {"_Color", "_MainTex"}, false},
-        {"Transparent/Diffuse", {"_Color", "_MainTex"}, true},
-        {"Unlit/Color", {"_Color"}, false},
-        {"Unlit/Texture", {"_MainTex"}, false},
-        {"Unlit/Transparent", {"_MainTex"}, true},
-        {"Particles/Additive", {"_TintColor", "_MainTex"}, true},
-        {"Reflective/Mirror", {"_MainTex", "_ReflectionTex"}, false},
+        {"Standard", {"color", "texture", "_Glossiness", "_Metallic", "_EmissionColor"}, false},
+        {"Diffuse", {"color", "texture"}, false},
+        {"Transparent/Diffuse", {"color", "texture"}, true},
+        {"Unlit/Color", {"color"}, false},
+        {"Unlit/Texture", {"texture"}, false},
+        {"Unlit/Transparent", {"texture"}, true},
+        {"Particles/Additive", {"_TintColor", "texture"}, true},
+        {"Reflective/Mirror", {"texture", "_ReflectionTex"}, false},
         {"Skybox/Procedural", {"_Tint", "_Exposure"}, false},
-        {"Skidmarks", {"_Color", "_MainTex"}, true},
+        {"Skidmarks", {"color", "texture"}, true},
     };
     return known;
 }
@@ -88,7 +88,7 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
     if (!slot) {
         slot = std::make_shared<Shader>();
         slot->name = std::string(name);
-        slot->properties = {"_Color", "_MainTex"};
+        slot->properties = {"color", "texture"};
         for (auto& k : Known())
             if (name == k.name) {
                 slot->properties = k.properties;
@@ -104,12 +104,12 @@ std::shared_ptr<Shader> Shader::Find(std::string_view name) {
 Material::Material(std::shared_ptr<Shader> s) : shader(s ? std::move(s) : Shader::Find("Standard")) {}
 
 void Material::SetColor(std::string_view property, const Color& c) {
-    if (property == "_Color") color = c;
+    if (property == "color") color = c;
     else colors_.insert_or_assign(std::string(property), c);
 }
 
 Color Material::GetColor(std::string_view property) const {
-    if (property == "_Color") return color;
+    if (property == "color") return color;
     auto it = colors_.find(property);
     return it == colors_.end() ? Color::white : it->second;
 }
@@ -122,12 +122,12 @@ float Material::GetFloat(std::string_view property) const {
 }
 
 void Material::SetTexture(std::string_view property, std::shared_ptr<Texture> t) {
-    if (property == "_MainTex") mainTexture = std::move(t);
+    if (property == "texture") texture = std::move(t);
     else textures_.insert_or_assign(std::string(property), std::move(t));
 }
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view property) const {
-    if (property == "_MainTex") return mainTexture;
+    if (property == "texture") return texture;
     auto it = textures_.find(property);
     return it == textures_.end() ? nullptr : it->second;
 }
@@ -138,7 +138,7 @@ bool Material::HasProperty(std::string_view property) const {
 }
 
 int Material::effectiveRenderQueue() const {
-    if (renderQueue >= 0) return renderQueue;
+    if (drawOrder >= 0) return drawOrder;
     return shader && shader->transparent ? 3000 : 2000;
 }
 
@@ -202,12 +202,12 @@ void Apply(Material& m, const Json& e) {
             if (ok) m.shader = Shader::Find(v.get<std::string>());
         } else if (key == "color") {
             ok = ReadColor(v, m.color);
-        } else if (key == "mainTexture") {
+        } else if (key == "texture") {
             ok = v.is_string() || v.is_null();
-            if (ok) m.mainTexture = v.is_null() ? nullptr : Texture::Find(v.get<std::string>());
-        } else if (key == "renderQueue") {
+            if (ok) m.texture = v.is_null() ? nullptr : Texture::Find(v.get<std::string>());
+        } else if (key == "drawOrder") {
             ok = v.is_number_integer();
-            if (ok) m.renderQueue = v.get<int>();
+            if (ok) m.drawOrder = v.get<int>();
         } else if (key == "floats" || key == "colors" || key == "textures") {
             ok = v.is_object();
             for (auto p = ok ? v.begin() : v.end(); ok && p != v.end(); ++p) {
@@ -258,7 +258,7 @@ namespace {
 const bool kLoaders = [] {
     AssetLoaders::Register<Material>([](std::string_view n) { return Material::Load(n); });
     AssetLoaders::Register<Texture>([](std::string_view n) { return Texture::Find(n); });
-    AssetLoaders::Register<RenderTexture>([](std::string_view n) { return RenderTexture::Find(n); });
+    AssetLoaders::Register<DrawTarget>([](std::string_view n) { return DrawTarget::Find(n); });
     AssetLoaders::Register<Shader>([](std::string_view n) { return Shader::Find(n); });
     return true;
 }();

@@ -5,8 +5,8 @@
 //
 //     {
 //       "Ghost":  {"shader": "Transparent/Diffuse", "color": [1, 1, 1, 0.3]},
-//       "Mirror": {"shader": "Reflective/Mirror", "textures": {"_MainTex": "Water"}},
-//       "Road":   {"shader": "Diffuse", "mainTexture": "Asphalt", "renderQueue": 2000,
+//       "Mirror": {"shader": "Reflective/Mirror", "textures": {"texture": "Water"}},
+//       "Road":   {"shader": "Diffuse", "texture": "Asphalt", "drawOrder": 2000,
 //                  "floats": {"_Glossiness": 0.1}, "colors": {"_EmissionColor": [0, 0, 0, 1]}}
 //     }
 //
@@ -14,7 +14,7 @@
 // that name and one warning. Loading the same name twice gives the same shared material:
 // change a renderer's own copy (Drawer::material()) rather than the shared one.
 //
-// Property names: "_Color" is `color`, "_MainTex" is `mainTexture`; anything else lives in
+// Property names: "color" is `color`, "texture" is `texture`; anything else lives in
 // the material's own tables. HasProperty is true for what the shader declares and for
 // whatever has been set on the material.
 #include <map>
@@ -43,9 +43,9 @@ public:
 };
 
 // An off-screen image a camera draws into (mirror reflections, the minimap).
-class RenderTexture : public Texture {
+class DrawTarget : public Texture {
 public:
-    RenderTexture(int width, int height, int depthBits = 16) : Texture({}, width, height), depth(depthBits) {}
+    DrawTarget(int width, int height, int depthBits = 16) : Texture({}, width, height), depth(depthBits) {}
 
     int depth = 16;           // depth buffer bits
     bool isPowerOfTwo = false;
@@ -54,8 +54,8 @@ public:
     void Release() { created = false; }
 
     // The shared render texture of that name, 256×256 when first made (scene files use
-    // this for a camera's targetTexture and a RawImage's texture).
-    static std::shared_ptr<RenderTexture> Find(std::string_view name);
+    // this for a camera's drawTarget and a RawImage's texture).
+    static std::shared_ptr<DrawTarget> Find(std::string_view name);
 };
 
 class Shader {
@@ -68,7 +68,7 @@ public:
 
     // The shared shader of that name, made on first use: never null for a non-empty name
     // (nullptr for ""). Known names declare their usual properties; others declare
-    // "_Color" and "_MainTex".
+    // "color" and "texture".
     static std::shared_ptr<Shader> Find(std::string_view name);
 };
 
@@ -81,8 +81,8 @@ public:
     std::string name;
     std::shared_ptr<Shader> shader;
     Color color = Color::white;
-    std::shared_ptr<Texture> mainTexture;
-    int renderQueue = -1;  // -1: the shader's own (2000 opaque, 3000 transparent)
+    std::shared_ptr<Texture> texture;
+    int drawOrder = -1;  // -1: the shader's own (2000 opaque, 3000 transparent)
 
     void SetColor(std::string_view property, const Color& c);
     Color GetColor(std::string_view property) const;  // white when unset

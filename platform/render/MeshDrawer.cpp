@@ -6,7 +6,7 @@ namespace engine {
 
 // --- materials ------------------------------------------------------------------------------
 
-std::shared_ptr<Material> Drawer::sharedMaterial() const {
+std::shared_ptr<Material> Drawer::assetMaterial() const {
     return sharedMaterials.empty() ? nullptr : sharedMaterials.front();
 }
 
@@ -65,9 +65,9 @@ Bounds Drawer::bounds() const { return Bounds{transform().position(), {0, 0, 0}}
 namespace {
 Bounds WorldBounds(const Transform& t, const Bounds& local) {
     const Vector3 lo = local.min(), hi = local.max();
-    Bounds b{t.TransformPoint(lo), {0, 0, 0}};
+    Bounds b{t.ToWorld(lo), {0, 0, 0}};
     for (int i = 1; i < 8; ++i)
-        b.Encapsulate(t.TransformPoint({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z}));
+        b.Encapsulate(t.ToWorld({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z}));
     return b;
 }
 }  // namespace
@@ -83,18 +83,18 @@ Bounds SkinnedMeshDrawer::bounds() const {
 }
 
 bool Drawer::isVisible() const {
-    if (!isActiveAndEnabled()) return false;
+    if (!isRunning()) return false;
     const Bounds b = bounds();
     const int bit = 1 << sceneObject().layer();
     for (Camera* cam : Camera::allCameras()) {
-        if (!(cam->cullingMask & bit)) continue;
+        if (!(cam->drawnLayers & bit)) continue;
         // Visible when any corner or the centre is inside the view volume (a cheap stand-in
         // for a frustum test; good enough for "is anyone looking at it").
         const Vector3 lo = b.min(), hi = b.max();
         for (int i = 0; i < 9; ++i) {
             const Vector3 p = i == 8 ? b.center : Vector3{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
-            const Vector3 v = cam->WorldToViewportPoint(p);
-            if (v.z >= cam->nearClipPlane && v.z <= cam->farClipPlane && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1)
+            const Vector3 v = cam->ToViewport(p);
+            if (v.z >= cam->nearDistance && v.z <= cam->farDistance && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1)
                 return true;
         }
     }
@@ -113,7 +113,7 @@ Vector3 LineDrawer::GetPosition(int index) const {
 
 Bounds LineDrawer::bounds() const {
     if (positions.empty()) return Drawer::bounds();
-    auto world = [&](const Vector3& p) { return useWorldSpace ? p : transform().TransformPoint(p); };
+    auto world = [&](const Vector3& p) { return useWorldSpace ? p : transform().ToWorld(p); };
     Bounds b{world(positions[0]), {0, 0, 0}};
     for (auto& p : positions) b.Encapsulate(world(p));
     return b;

@@ -4,7 +4,7 @@
 // Materials: `sharedMaterials` are the shared assets the scene names. material() and
 // materials() give the renderer its own copies, made once per slot on first call and
 // named "<shared name> (Instance)"; from then on the slot holds the copy (so
-// sharedMaterial() returns it too) and the shared asset stays as it was. Assigning with
+// assetMaterial() returns it too) and the shared asset stays as it was. Assigning with
 // SetSharedMaterial(s) puts shared assets back in the slots.
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@ public:
     bool receiveShadows = true;
     bool useLightProbes = true;
 
-    std::shared_ptr<Material> sharedMaterial() const;  // slot 0, or null
+    std::shared_ptr<Material> assetMaterial() const;  // slot 0, or null
     void SetSharedMaterial(std::shared_ptr<Material> m);
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> ms);
 

@@ -6,7 +6,7 @@
 namespace engine {
 
 void ParticleEmitter::OnCreate() {
-    playing_ = playOnCreate;
+    playing_ = autoplay;
     live_.reserve(8);
 }
 

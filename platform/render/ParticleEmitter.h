@@ -22,7 +22,7 @@ public:
     float startSize = 1.f;         // metres
     Color startColor = Color::white;
     int maxParticles = 1000;
-    bool playOnCreate = true;
+    bool autoplay = true;
 
     void OnCreate() override;
     void OnFrame() override;
@@ -31,7 +31,7 @@ public:
     void Play();
     void Stop();   // no more automatic emission; live particles run out
     void Clear();  // removes the live particles
-    bool isPlaying() const { return playing_; }
+    bool playing() const { return playing_; }
     int particleCount() const;                      // live particles
     int64_t totalEmitted() const { return total_; }  // every particle made since creation
     // Ages in seconds of up to `capacity` live particles, youngest first (for drawing);
@@ -39,7 +39,7 @@ public:
     int LiveAges(float* ages, int capacity) const;
 
     BOOST_DESCRIBE_CLASS(ParticleEmitter, (Component),
-                         (emit, emissionRate, startLifetime, startSpeed, startSize, startColor, maxParticles, playOnCreate),
+                         (emit, emissionRate, startLifetime, startSpeed, startSize, startColor, maxParticles, autoplay),
                          (), ())
 
 private:

@@ -6,4 +6,4 @@
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/render/MeshDrawer.h"
-#include "platform/render/TextMesh.h"
+#include "platform/render/WorldText.h"

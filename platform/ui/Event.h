@@ -3,7 +3,7 @@
 // player can do to them (click, new slider value, end of text entry...). Listeners are
 // run-time wiring: they are not described fields, so they are neither read from scene
 // files nor copied with an object (wire them in OnCreate or OnFirstFrame, or use a button's
-// `onClickCalls` for wiring that lives in the scene file).
+// `clickCalls` for wiring that lives in the scene file).
 #include <functional>
 #include <utility>
 #include <vector>
@@ -15,12 +15,12 @@ class Event {
 public:
     using Listener = std::function<void(Args...)>;
 
-    // Returns an id for RemoveListener.
-    int AddListener(Listener fn) {
+    // Returns an id for Disconnect.
+    int Connect(Listener fn) {
         listeners_.push_back({nextId_, std::move(fn)});
         return nextId_++;
     }
-    void RemoveListener(int id) {
+    void Disconnect(int id) {
         for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
             if (it->id == id) {
                 listeners_.erase(it);

@@ -5,7 +5,7 @@ namespace engine {
 namespace {
 // `down` true for pointer down. Handlers are the enabled components of the object itself.
 bool Send(SceneObject& target, bool down) {
-    if (!target.activeInHierarchy()) return false;
+    if (!target.activeWithParents()) return false;
     if (auto* pe = target.Get<PointerEvents>()) {
         if (!pe->enabled()) return false;
         (down ? pe->onPointerDown : pe->onPointerUp).Fire();

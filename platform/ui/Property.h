@@ -3,7 +3,7 @@
 // tells the listeners, `float v = slider->value` just reads. Scene files and copies set the
 // stored value directly (no notification), exactly like any other field.
 //
-//     class Slider : public Selectable {
+//     class Slider : public Control {
 //     public:
 //         Property<float> value{this, [](void* self, float v) { static_cast<Slider*>(self)->SetValue(v); }};
 //     };

@@ -3,6 +3,6 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/Property.h"
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/Widget.h"

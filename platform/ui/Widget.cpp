@@ -12,7 +12,7 @@ Vector4 Widget::ScreenRect() const {
 }
 
 bool Widget::IsInteractableInHierarchy() const {
-    if (!isActiveAndEnabled()) return false;
+    if (!isRunning()) return false;
     for (Transform* t = &transform(); t; t = t->parent()) {
         auto* group = t->sceneObject().Get<FadeGroup>();
         if (group && group->enabled() && !group->interactable) return false;
@@ -24,18 +24,18 @@ float Widget::CombinedAlpha() const {
     float a = 1.f;
     for (Transform* t = &transform(); t; t = t->parent()) {
         auto* group = t->sceneObject().Get<FadeGroup>();
-        if (group && group->enabled()) a *= Clamp01(group->alpha);
+        if (group && group->enabled()) a *= ClampUnit(group->alpha);
     }
     return a;
 }
 
 // --- Image --------------------------------------------------------------------------------
 
-void Image::OnCreate() { ClampFill(this, fillAmount.get()); }
+void Image::OnCreate() { ClampFill(this, fill.get()); }
 
 void Image::ClampFill(void* self, float v) {
     // NaN (a gauge divided by a zero capacity) shows as empty rather than poisoning the bar.
-    static_cast<Image*>(self)->fillAmount.SetRaw(std::isnan(v) ? 0.f : Clamp01(v));
+    static_cast<Image*>(self)->fill.SetRaw(std::isnan(v) ? 0.f : ClampUnit(v));
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 // The screen widgets the HUD and the menus write to. Widgets are components on scene
 // objects; a panel is a scene object whose children are widgets, shown and hidden with
-// SetActive. Every widget places itself with a normalised screen rectangle (for the
+// SetActiveFlag. Every widget places itself with a normalised screen rectangle (for the
 // desktop drawing; headless runs never look at it):
 //   anchor    point of the screen the widget hangs from, (0,0) bottom left .. (1,1) top right
 //   position  offset of the widget's centre from the anchor, in screen fractions
@@ -12,7 +12,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/render/Material.h"  // Texture
-#include "platform/render/TextMesh.h"  // TextAnchor
+#include "platform/render/WorldText.h"  // Anchor
 #include "platform/ui/Event.h"
 #include "platform/ui/Property.h"
 
@@ -23,7 +23,7 @@ public:
     Vector2 anchor{0.5f, 0.5f};
     Vector2 position{0.f, 0.f};
     Vector2 size{0.2f, 0.08f};
-    bool raycastTarget = true;  // takes pointer events on the desktop
+    bool takesPointer = true;  // takes pointer events on the desktop
 
     // Screen rectangle in pixels (x, y of the lower left corner, width, height).
     Vector4 ScreenRect() const;
@@ -32,7 +32,7 @@ public:
     // Product of the FadeGroup alphas above the widget (desktop drawing).
     float CombinedAlpha() const;
 
-    BOOST_DESCRIBE_CLASS(Widget, (Component), (anchor, position, size, raycastTarget), (), ())
+    BOOST_DESCRIBE_CLASS(Widget, (Component), (anchor, position, size, takesPointer), (), ())
 };
 
 // Root of a group of widgets drawn together; higher sortingOrder draws on top.
@@ -57,7 +57,7 @@ public:
     std::string text;
     Color color = Color::white;
     int fontSize = 14;
-    TextAnchor alignment = TextAnchor::UpperLeft;
+    Anchor alignment = Anchor::UpperLeft;
     std::string font;  // font resource name; empty: the default font
     BOOST_DESCRIBE_CLASS(Text, (Widget), (text, color, fontSize, alignment, font), (), ())
 };
@@ -76,11 +76,11 @@ public:
     Type imageType = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     // Part of a Filled image shown, kept in 0..1 whatever is written (NaN reads as 0).
-    Property<float> fillAmount{this, &Image::ClampFill, 1.f};
+    Property<float> fill{this, &Image::ClampFill, 1.f};
 
     void OnCreate() override;
 
-    BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, imageType, fillMethod, fillAmount), (), ())
+    BOOST_DESCRIBE_CLASS(Image, (Widget), (color, sprite, imageType, fillMethod, fill), (), ())
 
 private:
     static void ClampFill(void* self, float v);

@@ -60,7 +60,7 @@ protected:
 
     std::vector<engine::Transform*> Children(engine::Transform* parent) {
         std::vector<engine::Transform*> out;
-        for (int i = 0; i < parent->childCount(); ++i) out.push_back(parent->GetChild(i));
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(parent->Child(i));
         return out;
     }
 
@@ -106,7 +106,7 @@ protected:
             EXPECT_GT(drop, 0.05f) << "slot " << k + 1 << " is in the road";
             EXPECT_LT(drop, 1.0f) << "slot " << k + 1 << " drops the vehicle from high up";
             EXPECT_GT(engine::Dot(slots[k]->forward(), LineDirectionNear(p)), 0.95f) << "slot " << k + 1;
-            Vector3 local = finish.InverseTransformPoint(p);
+            Vector3 local = finish.ToLocal(p);
             if (reachBack > 0) {
                 EXPECT_LT(local.z, -4) << "slot " << k + 1 << " is not behind the line";
                 EXPECT_GT(local.z, -reachBack) << "slot " << k + 1;
@@ -116,8 +116,8 @@ protected:
         }
         // Two abreast: each pair of slots has one on each side of the road's middle.
         for (size_t k = 0; k + 1 < std::min<size_t>(slots.size(), 8); k += 2) {
-            float a = finish.InverseTransformPoint(slots[k]->position()).x;
-            float b = finish.InverseTransformPoint(slots[k + 1]->position()).x;
+            float a = finish.ToLocal(slots[k]->position()).x;
+            float b = finish.ToLocal(slots[k + 1]->position()).x;
             EXPECT_LT(a * b, 0) << "slots " << k + 1 << " and " << k + 2;
         }
     }
@@ -156,7 +156,7 @@ TEST_F(TrackScene, Track1LoadsWithEveryPartOfARaceScene) {
     EXPECT_NE(engine::Scene::FindFirst<Vanta::DataLoader>(), nullptr);
     EXPECT_NE(engine::Scene::FindFirst<Vanta::SurfaceManager>(), nullptr);
     EXPECT_NE(engine::Scene::FindFirst<engine::Light>(), nullptr);
-    engine::Camera* main = engine::Camera::main();
+    engine::Camera* main = engine::Camera::primary();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->sceneObject().HasTag("MainCamera"));
     auto* cams = Vanta::CameraManager::instance.get();
@@ -196,11 +196,11 @@ TEST_F(TrackScene, RacingLineIsAClosedLoopOnTheRoadInDrivingOrder) {
     // Node 0 stands on the finish line and the lap runs forward through it.
     engine::SceneObject* finish = engine::Scene::FindByTag("FinishLine");
     ASSERT_NE(finish, nullptr);
-    Vector3 local0 = finish->transform().InverseTransformPoint(nodes[0]->position());
+    Vector3 local0 = finish->transform().ToLocal(nodes[0]->position());
     EXPECT_LT(std::abs(local0.z), 1.f);
     EXPECT_LT(std::abs(local0.x), kRoadWidth / 2);
-    EXPECT_LT(finish->transform().InverseTransformPoint(nodes[n - 1]->position()).z, 0);
-    EXPECT_GT(finish->transform().InverseTransformPoint(nodes[1]->position()).z, 0);
+    EXPECT_LT(finish->transform().ToLocal(nodes[n - 1]->position()).z, 0);
+    EXPECT_GT(finish->transform().ToLocal(nodes[1]->position()).z, 0);
 }
 
 TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
@@ -212,7 +212,7 @@ TEST_F(TrackScene, BarriersHoldRacersEvenWhileTheyIgnoreCollisions) {
     EXPECT_EQ(barriers->Get<engine::MeshShape>(), nullptr);
     ASSERT_GT(barriers->transform().childCount(), 0);
     for (int k = 0; k < barriers->transform().childCount(); ++k) {
-        engine::SceneObject& block = barriers->transform().GetChild(k)->sceneObject();
+        engine::SceneObject& block = barriers->transform().Child(k)->sceneObject();
         EXPECT_NE(block.Get<engine::BoxShape>(), nullptr) << block.name;
         EXPECT_TRUE(engine::Physics::LayersCollide(block.layer(), ignore)) << block.name;
     }
@@ -311,7 +311,7 @@ TEST_F(TrackScene, RacerPushedIntoABarrierComesBackOutOnTheRoadSide) {
             const float face = side * wall.distance;
             auto* car = engine::CreateSceneObject("Car");
             car->transform().SetPositionAndRotation(at + right * (face + side * 0.4f) + Vector3(0, 0.6f, 0),
-                                                    engine::LookRotation(engine::Normalized(Vector3(ahead.x, 0, ahead.z))));
+                                                    engine::RotationFacing(engine::Normalized(Vector3(ahead.x, 0, ahead.z))));
             car->Add<engine::BoxShape>()->size = Vector3(1.9f, 0.5f, 4.1f);
             car->Add<engine::RigidBody>()->mass = 1400;
             Seconds(1.5f);
@@ -331,7 +331,7 @@ TEST_F(TrackScene, GridIsTwoAbreastBehindTheLineAndTheTimeTrialStartsBeforeIt) {
 
     engine::Transform& finish = engine::Scene::FindByTag("FinishLine")->transform();
     Vector3 start = rm->timeTrialStartPoint->position();
-    float before = -finish.InverseTransformPoint(start).z;
+    float before = -finish.ToLocal(start).z;
     EXPECT_GE(before, 30);
     EXPECT_LE(before, 60);
     EXPECT_EQ(MaterialOf(GroundBelow(start)), "Road");
@@ -534,8 +534,8 @@ TEST_F(TrackScene, HarbourLiesBesideStillWaterThatMirrorsTheNightSky) {
         SCOPED_TRACE(water.name);
         EXPECT_EQ(water.layer(), engine::Layers::Index("Water"));
         auto* drawer = water.Get<engine::MeshDrawer>();
-        ASSERT_TRUE(drawer && drawer->sharedMaterial());
-        EXPECT_TRUE(drawer->sharedMaterial()->HasProperty("_ReflectionTex"));
+        ASSERT_TRUE(drawer && drawer->assetMaterial());
+        EXPECT_TRUE(drawer->assetMaterial()->HasProperty("_ReflectionTex"));
         EXPECT_GT(engine::Dot(water.transform().up(), Vector3(0, 1, 0)), 0.999f) << "still water lies flat";
         const Vector3 scale = water.transform().localScale();
         if (scale.x * scale.z < 1000) continue;  // the trackside pond every track has
@@ -544,7 +544,7 @@ TEST_F(TrackScene, HarbourLiesBesideStillWaterThatMirrorsTheNightSky) {
         // Its middle and its corners lie clear of the road and its verges.
         for (const Vector3 local : {Vector3(0, 0, 0), Vector3(-0.5f, 0, -0.5f), Vector3(0.5f, 0, -0.5f), Vector3(-0.5f, 0, 0.5f),
                                     Vector3(0.5f, 0, 0.5f)}) {
-            const Vector3 p = water.transform().TransformPoint(local);
+            const Vector3 p = water.transform().ToWorld(local);
             float nearest = 1e9f;
             for (const auto& n : circuit->Waypoints()) {
                 const Vector3 d = n->position() - p;
@@ -555,9 +555,9 @@ TEST_F(TrackScene, HarbourLiesBesideStillWaterThatMirrorsTheNightSky) {
     }
     EXPECT_GE(largest, 5000.f) << "a harbour basin, not a pond";
 
-    engine::Camera* main = engine::Camera::main();
+    engine::Camera* main = engine::Camera::primary();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->clearFlags, engine::Camera::ClearFlags::SolidColor);
+    EXPECT_EQ(main->background, engine::Camera::Background::Plain);
     const engine::Color sky = main->backgroundColor;
     EXPECT_LT(0.2126f * sky.r + 0.7152f * sky.g + 0.0722f * sky.b, 0.08f) << "a night sky";
     engine::Light* moon = nullptr;

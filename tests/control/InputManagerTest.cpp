@@ -210,10 +210,10 @@ TEST_F(InputManagerTest, TouchButtonsRampUpWhileHeldAndBackDownWhenReleased) {
     // Hidden while held (its panel switched off): released, and it does not stay at full.
     engine::PointerEvents::SendPointerDown(*go);
     Seconds(1);
-    go->SetActive(false);
+    go->SetActiveFlag(false);
     EXPECT_FALSE(button->buttonPressed);
     EXPECT_FLOAT_EQ(button->inputValue, 0);
-    go->SetActive(true);
+    go->SetActiveFlag(true);
     Seconds(0.5f);
     EXPECT_FLOAT_EQ(button->inputValue, 0);
 }

@@ -26,7 +26,7 @@ protected:
     template <class Vehicle = InertCar>
     void MakeOpponent(const Vector3& position = {0, 0, 0}) {
         racer = MakeBody("Opponent", position);
-        racer->Get<engine::RigidBody>()->angularDrag = 0;
+        racer->Get<engine::RigidBody>()->angularDamping = 0;
         vehicle = racer->Add<Vehicle>();
         vehicle->topSpeed = 100;
         vehicle->currentSpeed = 0;

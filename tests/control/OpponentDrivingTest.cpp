@@ -29,7 +29,7 @@ protected:
 
         // Nodes clockwise seen from above, so node 0 at +Z is driven toward +X.
         engine::SceneObject* path = engine::CreateSceneObject("Path");
-        path->SetActive(false);  // the circuit caches its nodes when it wakes
+        path->SetActiveFlag(false);  // the circuit caches its nodes when it wakes
         for (int k = 0; k < kNodes; ++k) {
             engine::SceneObject* n = engine::CreateSceneObject("Node " + std::to_string(k), &path->transform());
             n->transform().SetPosition(RingPoint(2 * kPi * static_cast<float>(k) / kNodes));
@@ -37,7 +37,7 @@ protected:
         }
         auto* circuit = path->Add<Vanta::WaypointCircuit>();
         for (engine::Transform* n : nodes) circuit->waypointList.items.emplace_back(n);
-        path->SetActive(true);
+        path->SetActiveFlag(true);
 
         race = engine::CreateSceneObject("Race")->Add<RacingManager>();
         race->pathContainer = &path->transform();

@@ -332,8 +332,8 @@ TEST_F(MobileControlTest, TiltSteersWithTheRawSensorReadingAndHidesTheTouchButto
     Frames(1);
     EXPECT_EQ(control->mobileSteerType, PlayerControl::MobileSteerType::TiltToSteer);
     EXPECT_FLOAT_EQ(car->steerInput, 1.4f);  // beyond full lock: the vehicle limits the wheels
-    EXPECT_FALSE(manager->touchPanel->activeSelf());
-    EXPECT_TRUE(manager->tiltPanel->activeSelf());
+    EXPECT_FALSE(manager->touchPanel->activeFlag());
+    EXPECT_TRUE(manager->tiltPanel->activeFlag());
     // Buttons on the hidden touch panel are left unbound; the shown ones are bound.
     EXPECT_FALSE(inputs->mobileInput.steerLeft);
     EXPECT_FALSE(inputs->mobileInput.steerRight);
@@ -355,8 +355,8 @@ TEST_F(MobileControlTest, TheStoredSchemePicksThePanels) {
         MakePlayer(PlayerControl::InputTypes::Mobile);
         control->mobileSteerType = PlayerControl::MobileSteerType::TouchSteer;
         Frames(1);
-        EXPECT_EQ(manager->touchPanel->activeSelf(), row.touchShown);
-        EXPECT_EQ(manager->tiltPanel->activeSelf(), row.tiltShown);
+        EXPECT_EQ(manager->touchPanel->activeFlag(), row.touchShown);
+        EXPECT_EQ(manager->tiltPanel->activeFlag(), row.tiltShown);
         EXPECT_EQ(control->mobileSteerType, row.steer);
         EXPECT_EQ(engine::Store::GetString("MobileControlType"), row.stored);
         engine::DestroyImmediate(player);

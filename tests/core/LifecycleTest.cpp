@@ -54,7 +54,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LifecycleTest, NewObjectRunsAwakeEnableAtOnceAndStartBeforeItsFirstFrame) {
+TEST_F(LifecycleTest, NewObjectIsCreatedAndEnabledAtOnceAndRunsFirstFrameWorkBeforeItsFirstFrame) {
     SceneObject* g = CreateSceneObject("A");
     g->Add<Recorder>()->label = "a";
     // OnCreate and OnEnabled ran inside Add, before the label was set.
@@ -75,7 +75,7 @@ TEST_F(LifecycleTest, NewObjectRunsAwakeEnableAtOnceAndStartBeforeItsFirstFrame)
 
 TEST_F(LifecycleTest, CopiedHierarchyWakesParentsFirstWithFieldsAlreadyCopied) {
     SceneObject* original = CreateSceneObject("Car");
-    original->SetActive(false);  // a held template: no calls of its own
+    original->SetActiveFlag(false);  // a held template: no calls of its own
     original->Add<Recorder>()->label = "root";
     SceneObject* child = CreateSceneObject("Wheel", &original->transform());
     child->Add<Recorder>()->label = "wheel";
@@ -83,22 +83,22 @@ TEST_F(LifecycleTest, CopiedHierarchyWakesParentsFirstWithFieldsAlreadyCopied) {
 
     SceneObject* copy = Copy(*original);
     EXPECT_TRUE(Take().empty()) << "a copy of an inactive object stays inactive";
-    copy->SetActive(true);
+    copy->SetActiveFlag(true);
     EXPECT_EQ(Take(), (std::vector<std::string>{"root.OnCreate", "root.OnEnabled", "wheel.OnCreate", "wheel.OnEnabled"}));
     EXPECT_EQ(copy->name, "Car(Clone)");
-    EXPECT_EQ(copy->transform().GetChild(0)->sceneObject().name, "Wheel") << "only the root is renamed";
+    EXPECT_EQ(copy->transform().Child(0)->sceneObject().name, "Wheel") << "only the root is renamed";
     Frames(1);
     EXPECT_EQ(Take(), (std::vector<std::string>{"root.OnFirstFrame", "wheel.OnFirstFrame", "root.OnFrame", "wheel.OnFrame",
                                                 "root.OnAfterFrame", "wheel.OnAfterFrame"}));
 }
 
-TEST_F(LifecycleTest, DisabledComponentAwakesButWaitsForEnableAndStart) {
+TEST_F(LifecycleTest, DisabledComponentIsCreatedButWaitsToBeEnabledForItsFirstFrameWork) {
     SceneObject* g = CreateSceneObject("A");
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     auto* r = g->Add<Recorder>();
     r->SetEnabled(false);
     EXPECT_TRUE(Take().empty());
-    g->SetActive(true);
+    g->SetActiveFlag(true);
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnCreate"}));
     Frames(2);
     EXPECT_TRUE(Take().empty());
@@ -106,7 +106,7 @@ TEST_F(LifecycleTest, DisabledComponentAwakesButWaitsForEnableAndStart) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnEnabled"}));
     Frames(1);
     EXPECT_EQ(Take().front(), "r.OnFirstFrame");
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     EXPECT_EQ(Take(), (std::vector<std::string>{"r.OnDisabled"}));
 }
 
@@ -185,7 +185,7 @@ TEST_F(LifecycleTest, FindsSeeActiveLiveObjectsOnly) {
     EXPECT_NE(root->FindInChildren<StepCounter>(), nullptr);
     EXPECT_EQ(child->FindInParents<Transform>(), &child->transform());
     EXPECT_EQ(Scene::FindAll<StepCounter>().size(), 1u);
-    root->SetActive(false);
+    root->SetActiveFlag(false);
     EXPECT_EQ(Scene::FindByName("Child"), nullptr);
     EXPECT_EQ(Scene::FindFirst<StepCounter>(), nullptr);
     EXPECT_NE(Scene::FindFirst<StepCounter>(true), nullptr);

@@ -68,7 +68,7 @@ TEST_F(ReflectionTest, SceneFileFillsEveryKindOfField) {
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(race->tag, "Finish");
     EXPECT_EQ(race->layer(), Layers::Index("Ground"));
-    EXPECT_NEAR(race->transform().eulerAngles().y, 90, 1e-3);
+    EXPECT_NEAR(race->transform().worldEulerDegrees().y, 90, 1e-3);
     auto* p = race->Get<Part>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->laps, 5);
@@ -99,6 +99,8 @@ TEST_F(ReflectionTest, EachKindOfBrokenFileGivesOneErrorNamingFileObjectAndField
          "scenes/Bad.json: object \"A/B\", field components[0]: unknown component \"Nope\""},
         {"unknown field", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "lapz": 3} ]} ]})",
          "scenes/Bad.json: object \"A\", Part.lapz: unknown field"},
+        {"a key the engine has renamed", R"({"objects": [ {"name": "A", "components": [ {"type": "RigidBody", "isKinematic": true} ]} ]})",
+         "scenes/Bad.json: object \"A\", RigidBody.isKinematic: unknown field"},
         {"wrong type", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "laps": "three"} ]} ]})",
          "scenes/Bad.json: object \"A\", Part.laps: expected a whole number, got a string"},
         {"wrong type in a list of records", R"({"objects": [ {"name": "A", "components": [ {"type": "Part", "rewards": [ {"currency": 1.5} ]} ]} ]})",
@@ -123,7 +125,7 @@ TEST_F(ReflectionTest, EachKindOfBrokenFileGivesOneErrorNamingFileObjectAndField
 TEST_F(ReflectionTest, CopyRedirectsInsideReferencesKeepsOutsideOnesAndStartsRunTimeStateFresh) {
     SceneObject* outside = CreateSceneObject("Outside");
     SceneObject* tmpl = CreateSceneObject("Bike");
-    tmpl->SetActive(false);
+    tmpl->SetActiveFlag(false);
     SceneObject* body = CreateSceneObject("Body", &tmpl->transform());
     auto* a = tmpl->Add<Part>();
     auto* b = body->Add<Part>();
@@ -147,7 +149,7 @@ TEST_F(ReflectionTest, CopyRedirectsInsideReferencesKeepsOutsideOnesAndStartsRun
     EXPECT_EQ(ca->rewards[0].currency, 7);
     EXPECT_EQ(ca->runtimeCounter, 0);
     EXPECT_EQ(copy->transform().position(), Vector3(5, 0, 0));
-    EXPECT_NEAR(copy->transform().eulerAngles().y, 180, 1e-3);
+    EXPECT_NEAR(copy->transform().worldEulerDegrees().y, 180, 1e-3);
     EXPECT_EQ(a->node.get(), &body->transform()) << "the original is untouched";
 }
 

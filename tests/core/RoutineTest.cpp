@@ -84,8 +84,8 @@ TEST_F(RoutineTest, RoutineEndsWhenItsObjectIsDestroyedOrDeactivated) {
     a->StartRoutine(a->Forever());
     Frames(3);
     EXPECT_EQ(a->steps.size(), 3u);
-    a->sceneObject().SetActive(false);
-    a->sceneObject().SetActive(true);
+    a->sceneObject().SetActiveFlag(false);
+    a->sceneObject().SetActiveFlag(true);
     Frames(3);
     EXPECT_EQ(a->steps.size(), 3u) << "deactivation ends it for good";
 
@@ -118,7 +118,7 @@ TEST_F(RoutineTest, StopRoutineEndsOnlyThatRoutine) {
 
 TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefusedWithAWarning) {
     Waiter* w = MakeWaiter();
-    w->sceneObject().SetActive(false);
+    w->sceneObject().SetActiveFlag(false);
     EXPECT_EQ(w->StartRoutine(w->Forever()), 0u);
     EXPECT_EQ(log->entries().size(), 1u);
     EXPECT_EQ(log->entries()[0].level, LogLevel::Warning);

@@ -54,7 +54,7 @@ TEST(EulerTest, RoundTripReportsEachAngleInRange) {
             EXPECT_GE(out[axis], 0.f);
             EXPECT_LT(out[axis], 360.f);
             // Away from the poles the angles themselves come back, not just the rotation.
-            EXPECT_NEAR(DeltaAngle(out[axis], in[axis]), 0.f, 0.01f) << "axis " << axis;
+            EXPECT_NEAR(AngleDifference(out[axis], in[axis]), 0.f, 0.01f) << "axis " << axis;
         }
         ExpectSameRotation(Euler(out), Euler(in));
     }
@@ -78,23 +78,23 @@ TEST(EulerTest, StraightUpOrDownStillGivesTheSameRotation) {
 
 TEST(RotationTest, LookRotationFacesTheDirectionWithYawFromAtan2) {
     for (Vector3 dir : {Vector3{1, 0, 0}, Vector3{-3, 0, 4}, Vector3{0, 0, -1}, Vector3{2, 1, 2}}) {
-        Quaternion q = LookRotation(dir);
+        Quaternion q = RotationFacing(dir);
         ExpectNear(q * Vec3::forward, Normalized(dir));
         EXPECT_GT(Dot(q * Vec3::up, Vec3::up), 0.f);  // stays upright
-        float yaw = std::atan2(dir.x, dir.z) * Rad2Deg;
-        EXPECT_NEAR(DeltaAngle(ToEuler(q).y, yaw), 0.f, 0.01f);
+        float yaw = std::atan2(dir.x, dir.z) * kDegreesPerRadian;
+        EXPECT_NEAR(AngleDifference(ToEuler(q).y, yaw), 0.f, 0.01f);
     }
-    ExpectSameRotation(LookRotation(Vec3::forward), QuaternionIdentity);
-    ExpectSameRotation(LookRotation(Vec3::zero), QuaternionIdentity);
+    ExpectSameRotation(RotationFacing(Vec3::forward), QuaternionIdentity);
+    ExpectSameRotation(RotationFacing(Vec3::zero), QuaternionIdentity);
     // Looking straight along up has no unique answer, but it must still look there.
-    ExpectNear(LookRotation(Vec3::up) * Vec3::forward, Vec3::up);
+    ExpectNear(RotationFacing(Vec3::up) * Vec3::forward, Vec3::up);
 }
 
 TEST(RotationTest, FromToAndInterpolation) {
     for (auto [from, to] : {std::pair{Vec3::forward, Vec3::right}, std::pair{Vec3::forward, Vec3::back},
                             std::pair{Vec3::right, Vec3::left}, std::pair{Vec3::up, Vec3::down},
                             std::pair{Vector3{1, 2, 3}, Vector3{-2, 0.5f, 1}}}) {
-        ExpectNear(FromToRotation(from, to) * Normalized(from), Normalized(to));
+        ExpectNear(RotationBetween(from, to) * Normalized(from), Normalized(to));
     }
     Quaternion a = Euler(0, 10, 0), b = Euler(0, 350, 0);
     // Both go the short way, through 0, and stay unit length.
@@ -111,17 +111,17 @@ TEST(RotationTest, FromToAndInterpolation) {
 TEST(VectorTest, AnglesAndHelpers) {
     EXPECT_NEAR(AngleBetween(Vec3::forward, Vec3::right), 90.f, 1e-4f);
     EXPECT_NEAR(AngleBetween(Vector3(1, 2, 3), Vector3(-1, -2, -3)), 180.f, 1e-3f);
-    EXPECT_NEAR(AngleBetween(Vector3(1, 0, 0), Vector3(1, 1e-4f, 0)), 1e-4f * Rad2Deg, 1e-5f);
+    EXPECT_NEAR(AngleBetween(Vector3(1, 0, 0), Vector3(1, 1e-4f, 0)), 1e-4f * kDegreesPerRadian, 1e-5f);
     EXPECT_EQ(AngleBetween(Vec3::zero, Vec3::forward), 0.f);
-    EXPECT_NEAR(SignedAngle(Vec3::forward, Vec3::right, Vec3::up), 90.f, 1e-4f);
-    EXPECT_NEAR(SignedAngle(Vec3::forward, Vec3::left, Vec3::up), -90.f, 1e-4f);
+    EXPECT_NEAR(AngleAbout(Vec3::forward, Vec3::right, Vec3::up), 90.f, 1e-4f);
+    EXPECT_NEAR(AngleAbout(Vec3::forward, Vec3::left, Vec3::up), -90.f, 1e-4f);
 
     EXPECT_EQ(Normalized(Vec3::zero), Vec3::zero);
-    ExpectNear(ClampMagnitude(Vector3(3, 0, 4), 1.f), Vector3(0.6f, 0, 0.8f));
-    ExpectNear(ClampMagnitude(Vector3(0.3f, 0, 0), 1.f), Vector3(0.3f, 0, 0));
-    ExpectNear(ProjectOnPlane(Vector3(1, 5, 2), Vector3(0, 2, 0)), Vector3(1, 0, 2));
-    ExpectNear(MoveTowards(Vec3::zero, Vector3(10, 0, 0), 3.f), Vector3(3, 0, 0));
-    ExpectNear(MoveTowards(Vec3::zero, Vector3(1, 0, 0), 3.f), Vector3(1, 0, 0));
+    ExpectNear(ClampLength(Vector3(3, 0, 4), 1.f), Vector3(0.6f, 0, 0.8f));
+    ExpectNear(ClampLength(Vector3(0.3f, 0, 0), 1.f), Vector3(0.3f, 0, 0));
+    ExpectNear(AlongPlane(Vector3(1, 5, 2), Vector3(0, 2, 0)), Vector3(1, 0, 2));
+    ExpectNear(StepToward(Vec3::zero, Vector3(10, 0, 0), 3.f), Vector3(3, 0, 0));
+    ExpectNear(StepToward(Vec3::zero, Vector3(1, 0, 0), 3.f), Vector3(1, 0, 0));
 }
 
 TEST(ScalarTest, RoundsHalvesToEven) {
@@ -147,11 +147,11 @@ TEST(ScalarTest, WrappingAndAngles) {
         {Repeat(3.f, 3.f), 0.f, "Repeat at length"},
         {Repeat(-3.f, 3.f), 0.f, "Repeat at minus length"},
         {Repeat(370.f, 360.f), 10.f, "Repeat of angle"},
-        {PingPong(3.f, 2.f), 1.f, "PingPong coming back"},
-        {PingPong(5.f, 2.f), 1.f, "PingPong second round"},
-        {DeltaAngle(350.f, 10.f), 20.f, "DeltaAngle across 360"},
-        {DeltaAngle(10.f, 350.f), -20.f, "DeltaAngle backwards"},
-        {DeltaAngle(0.f, 180.f), 180.f, "DeltaAngle half turn"},
+        {Bounce(3.f, 2.f), 1.f, "Bounce coming back"},
+        {Bounce(5.f, 2.f), 1.f, "Bounce second round"},
+        {AngleDifference(350.f, 10.f), 20.f, "AngleDifference across 360"},
+        {AngleDifference(10.f, 350.f), -20.f, "AngleDifference backwards"},
+        {AngleDifference(0.f, 180.f), 180.f, "AngleDifference half turn"},
         {LerpAngle(10.f, 350.f, 0.5f), 0.f, "LerpAngle down across 0"},
         {LerpAngle(0.f, 270.f, 0.5f), -45.f, "LerpAngle takes the short way"},
         {LerpAngle(0.f, 90.f, 2.f), 90.f, "LerpAngle clamps t"},
@@ -159,20 +159,20 @@ TEST(ScalarTest, WrappingAndAngles) {
         {Lerp(0.f, 10.f, 1.5f), 10.f, "Lerp clamps t"},
         {Lerp(0.f, 10.f, -1.f), 0.f, "Lerp clamps negative t"},
         {LerpUnclamped(0.f, 10.f, 1.5f), 15.f, "LerpUnclamped does not"},
-        {InverseLerp(0.f, 10.f, 5.f), 0.5f, "InverseLerp inside"},
-        {InverseLerp(0.f, 10.f, -5.f), 0.f, "InverseLerp below"},
-        {InverseLerp(0.f, 10.f, 15.f), 1.f, "InverseLerp above"},
-        {InverseLerp(10.f, 0.f, 2.f), 0.8f, "InverseLerp reversed"},
-        {InverseLerp(3.f, 3.f, 3.f), 0.f, "InverseLerp empty range"},
-        {MoveTowards(0.f, 10.f, 3.f), 3.f, "MoveTowards step"},
-        {MoveTowards(0.f, 10.f, 20.f), 10.f, "MoveTowards no overshoot"},
-        {MoveTowards(10.f, 0.f, 3.f), 7.f, "MoveTowards down"},
-        {MoveTowardsAngle(350.f, 10.f, 5.f), 355.f, "MoveTowardsAngle across 360"},
-        {MoveTowardsAngle(350.f, 10.f, 30.f), 10.f, "MoveTowardsAngle arrives"},
+        {Fraction(0.f, 10.f, 5.f), 0.5f, "Fraction inside"},
+        {Fraction(0.f, 10.f, -5.f), 0.f, "Fraction below"},
+        {Fraction(0.f, 10.f, 15.f), 1.f, "Fraction above"},
+        {Fraction(10.f, 0.f, 2.f), 0.8f, "Fraction reversed"},
+        {Fraction(3.f, 3.f, 3.f), 0.f, "Fraction empty range"},
+        {StepToward(0.f, 10.f, 3.f), 3.f, "StepToward step"},
+        {StepToward(0.f, 10.f, 20.f), 10.f, "StepToward no overshoot"},
+        {StepToward(10.f, 0.f, 3.f), 7.f, "StepToward down"},
+        {StepTowardAngle(350.f, 10.f, 5.f), 355.f, "StepTowardAngle across 360"},
+        {StepTowardAngle(350.f, 10.f, 30.f), 10.f, "StepTowardAngle arrives"},
         {Sign(0.f), 1.f, "Sign of zero"},
         {Sign(-0.f), 1.f, "Sign of minus zero"},
         {Sign(-2.f), -1.f, "Sign of negative"},
-        {Clamp01(7.f), 1.f, "Clamp01"},
+        {ClampUnit(7.f), 1.f, "ClampUnit"},
     };
     for (const auto& c : cases) EXPECT_NEAR(c.got, c.expected, 1e-4f) << c.what;
     float r = Repeat(-1e-5f, 360.f);
@@ -184,7 +184,7 @@ TEST(ScalarTest, SmoothDampArrivesWithoutOvershoot) {
     float value = 0.f, velocity = 0.f;
     float highest = 0.f;
     for (int i = 0; i < 600; ++i) {
-        value = SmoothDamp(value, 10.f, velocity, 0.3f, 1000.f, 1.f / 60.f);
+        value = SpringToward(value, 10.f, velocity, 0.3f, 1000.f, 1.f / 60.f);
         highest = std::max(highest, value);
     }
     EXPECT_NEAR(value, 10.f, 1e-3f);
@@ -195,18 +195,18 @@ TEST(NoiseTest, SmoothDeterministicAndInRange) {
     float lowest = 1.f, highest = 0.f;
     for (float x = -50.f; x < 50.f; x += 0.37f) {
         for (float y = -50.f; y < 50.f; y += 0.41f) {
-            float n = PerlinNoise(x, y);
+            float n = GradientNoise(x, y);
             ASSERT_GE(n, 0.f);
             ASSERT_LE(n, 1.f);
             lowest = std::min(lowest, n);
             highest = std::max(highest, n);
             // Gradient noise is continuous: a tiny step gives a tiny change.
-            ASSERT_NEAR(PerlinNoise(x + 1e-3f, y), n, 0.01f);
+            ASSERT_NEAR(GradientNoise(x + 1e-3f, y), n, 0.01f);
         }
     }
     EXPECT_LT(lowest, 0.25f);   // it really varies...
     EXPECT_GT(highest, 0.75f);  // ...over most of its range
-    EXPECT_EQ(PerlinNoise(3.3f, -7.1f), PerlinNoise(3.3f, -7.1f));
+    EXPECT_EQ(GradientNoise(3.3f, -7.1f), GradientNoise(3.3f, -7.1f));
 }
 
 TEST(FormatTest, ThousandsSeparatorsFollowTheCulture) {

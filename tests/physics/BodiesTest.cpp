@@ -192,10 +192,10 @@ TEST_F(Bodies, TriggerExitWhenBodyIsDisabledInside) {
     rb->useGravity = false;
     Steps(3);
     EXPECT_EQ(rec->enters, 1);
-    rb->sceneObject().SetActive(false);
+    rb->sceneObject().SetActiveFlag(false);
     Steps(2);
     EXPECT_EQ(rec->exits, 1);
-    rb->sceneObject().SetActive(true);
+    rb->sceneObject().SetActiveFlag(true);
     Steps(2);
     EXPECT_EQ(rec->enters, 2);
 }
@@ -244,20 +244,20 @@ TEST_F(Bodies, KinematicMoveReachesTargetInOneStepAndPushes) {
     RigidBody* pusher = Box("Pusher", {0, 0.5f, 0}, {1, 1, 1}, 1);
     pusher->SetKinematic(true);
     Steps(2);
-    pusher->MovePosition({0.5f, 0.5f, 0});
+    pusher->DriveTo({0.5f, 0.5f, 0});
     Steps(1);
     EXPECT_NEAR(pusher->position().x, 0.5f, 1e-4f);
     EXPECT_NEAR(pusher->transform().position().x, 0.5f, 1e-4f);
-    pusher->MoveRotation(Euler(0, 90, 0));
+    pusher->TurnTo(Euler(0, 90, 0));
     Steps(1);
-    EXPECT_NEAR(DeltaAngle(ToEuler(pusher->rotation()).y, 90.f), 0.f, 0.1f);
+    EXPECT_NEAR(AngleDifference(ToEuler(pusher->rotation()).y, 90.f), 0.f, 0.1f);
     EXPECT_NEAR(Magnitude(pusher->velocity()), 0.f, 1e-3f);  // SetVelocity has no say on it
 
     // Gravity does not move it; a box in its path is pushed along.
     RigidBody* box = Box("Box", {2, 0.5f, 0});
     Seconds(0.5f);
     for (int i = 0; i < 50; ++i) {
-        pusher->MovePosition(pusher->position() + Vector3(0.05f, 0, 0));
+        pusher->DriveTo(pusher->position() + Vector3(0.05f, 0, 0));
         Steps(1);
     }
     EXPECT_NEAR(pusher->position().y, 0.5f, 1e-4f);
@@ -287,25 +287,26 @@ TEST_F(Bodies, WritingTheTransformPlacesTheBody) {
     EXPECT_NEAR(box->position().y, 0.5f, 0.02f);
 }
 
-TEST_F(Bodies, ForceModesScaleAsNamed) {
+TEST_F(Bodies, PushesScaleByTheirUnits) {
     struct Case {
-        ForceMode mode;
+        const char* what;
+        void (RigidBody::*push)(const Vector3&);
         float expectedSpeed;  // after one step of a 2 kg body pushed with 10
     };
     const float dt = Clock::stepDelta();
     const Case cases[] = {
-        {ForceMode::Force, 10 / 2.f * dt},
-        {ForceMode::Acceleration, 10 * dt},
-        {ForceMode::Impulse, 10 / 2.f},
-        {ForceMode::VelocityChange, 10},
+        {"force", &RigidBody::ApplyForce, 10 / 2.f * dt},
+        {"acceleration", &RigidBody::Accelerate, 10 * dt},
+        {"impulse", &RigidBody::ApplyImpulse, 10 / 2.f},
+        {"velocity change", &RigidBody::ChangeVelocity, 10},
     };
     for (const Case& c : cases) {
         RigidBody* rb = Box("Pushed", {0, 50, 0}, {1, 1, 1}, 2);
         rb->useGravity = false;
         Steps(1);
-        rb->AddForce({10, 0, 0}, c.mode);
+        (rb->*c.push)({10, 0, 0});
         Steps(1);
-        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << static_cast<int>(c.mode);
+        EXPECT_NEAR(rb->velocity().x, c.expectedSpeed, 1e-3f) << c.what;
         DestroyImmediate(&rb->sceneObject());
     }
 }
@@ -313,17 +314,17 @@ TEST_F(Bodies, ForceModesScaleAsNamed) {
 TEST_F(Bodies, TorqueAtPositionAndPointVelocity) {
     RigidBody* rb = Box("Spinner", {0, 50, 0}, {2, 2, 2}, 1);
     rb->useGravity = false;
-    rb->angularDrag = 0;
+    rb->angularDamping = 0;
     Steps(1);
-    rb->AddForceAtPosition({0, 0, 1}, {1, 50, 0}, ForceMode::Impulse);  // off centre: spins about -Y... and moves
+    rb->ApplyImpulseAt({0, 0, 1}, {1, 50, 0});  // off centre: spins about -Y... and moves
     Steps(1);
     EXPECT_NEAR(rb->velocity().z, 1.f, 1e-3f);
     EXPECT_GT(std::fabs(rb->angularVelocity().y), 0.1f);
-    const Vector3 pv = rb->GetPointVelocity(rb->worldCenterOfMass() + Vector3(1, 0, 0));
+    const Vector3 pv = rb->VelocityAt(rb->worldCenterOfMass() + Vector3(1, 0, 0));
     EXPECT_NEAR(pv.z, rb->velocity().z + (-rb->angularVelocity().y) * 1.f, 1e-3f);
 
     rb->maxAngularVelocity = 2;
-    rb->AddTorque({0, 1000, 0}, ForceMode::VelocityChange);
+    rb->ChangeSpin({0, 1000, 0});
     Steps(1);
     EXPECT_LE(Magnitude(rb->angularVelocity()), 2.f + 1e-3f);
 }
@@ -333,8 +334,8 @@ TEST_F(Bodies, FrozenRotationStaysFrozen) {
     rb->useGravity = false;
     rb->constraints = BodyLocks::LockRotationZ;
     Steps(1);
-    rb->AddTorque({0, 0, 50}, ForceMode::Impulse);
-    rb->AddTorque({5, 0, 0}, ForceMode::Impulse);
+    rb->ApplyTorqueImpulse({0, 0, 50});
+    rb->ApplyTorqueImpulse({5, 0, 0});
     Steps(5);
     EXPECT_NEAR(rb->angularVelocity().z, 0.f, 1e-5f);
     EXPECT_GT(std::fabs(rb->angularVelocity().x), 0.1f);
@@ -363,7 +364,7 @@ TEST_F(Bodies, RollLockHoldsTheBodysOwnAxisWhicheverWayItHeads) {
     std::vector<Placed> bikes;  // case by case, heading by heading, far apart in the air
     for (size_t i = 0; i < std::size(cases); ++i)
         for (size_t h = 0; h < std::size(headings); ++h) {
-            const Quaternion turned = AngleAxis(headings[h], Vector3(0, 1, 0));
+            const Quaternion turned = RotationAbout(headings[h], Vector3(0, 1, 0));
             bikes.push_back({Bike({10.f * h, 50.f + 10.f * i, 0}, turned), turned});
             bikes.back().bike.body->useGravity = false;
         }
@@ -371,7 +372,7 @@ TEST_F(Bodies, RollLockHoldsTheBodysOwnAxisWhicheverWayItHeads) {
     for (size_t i = 0; i < bikes.size(); ++i) {
         const Case& c = cases[i / std::size(headings)];
         RigidBody* rb = bikes[i].bike.body;
-        rb->AddRelativeTorque(c.impulse, ForceMode::Impulse);
+        rb->ApplyLocalTorqueImpulse(c.impulse);
         if (c.writtenSpin != Vector3(0, 0, 0)) rb->SetAngularVelocity(bikes[i].turned * c.writtenSpin);
     }
     Steps(30);
@@ -493,7 +494,7 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtAHollowBarrier) {
         barrier->Add<MeshShape>()->mesh = wall;
         RigidBody* rb = Box("Car", {2, 0.35f, 0}, {1.8f, 0.5f, 4.2f}, 1200);
         rb->SetCenterOfMass({0, -0.15f, 0});
-        rb->transform().SetRotation(AngleAxis(c.yaw, Vector3(0, 1, 0)));
+        rb->transform().SetRotation(RotationAbout(c.yaw, Vector3(0, 1, 0)));
         Steps(2);
         rb->SetVelocity({c.speed, 0, 0});
         float deepest = -1e9f;
@@ -501,7 +502,7 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtAHollowBarrier) {
             Steps(1);
             const Transform& t = rb->transform();
             for (float sx : {-0.9f, 0.9f})
-                for (float sz : {-2.1f, 2.1f}) deepest = std::max(deepest, t.TransformPoint({sx, 0.15f, sz}).x);
+                for (float sz : {-2.1f, 2.1f}) deepest = std::max(deepest, t.ToWorld({sx, 0.15f, sz}).x);
         }
         EXPECT_LT(deepest, x0 + 0.35f) << "the box went into the barrier";
         EXPECT_LT(rb->position().x, x0) << "the box is behind the barrier's face";
@@ -525,7 +526,7 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtABarrierOnlyItsCornerMeets) {
     barrier->Add<MeshShape>()->mesh = wall;
     RigidBody* rb = Box("Car", {2, 0.35f, 0}, {1.8f, 0.5f, 4.2f}, 1200);
     rb->SetCenterOfMass({0, -0.15f, 0});
-    rb->transform().SetRotation(AngleAxis(90, Vector3(0, 1, 0)));
+    rb->transform().SetRotation(RotationAbout(90, Vector3(0, 1, 0)));
     Steps(2);
     rb->SetVelocity({45, 0, 0});
     float deepest = -1e9f;
@@ -534,7 +535,7 @@ TEST_F(Bodies, FastCarSizedBoxStopsAtABarrierOnlyItsCornerMeets) {
         const Transform& t = rb->transform();
         for (float sx : {-0.9f, 0.9f})
             for (float sz : {-2.1f, 2.1f}) {
-                const Vector3 corner = t.TransformPoint({sx, 0.15f, sz});
+                const Vector3 corner = t.ToWorld({sx, 0.15f, sz});
                 if (corner.z > z0 + 0.1f) deepest = std::max(deepest, corner.x);
             }
     }
@@ -618,7 +619,7 @@ TEST_F(Bodies, MaterialsByNameAndCopiesGetInstances) {
 // starts inside it, meets nothing there. The same holds for a box that is a body's part.
 TEST_F(Bodies, RaysMeetBoxesWhereTheyEnterThem) {
     auto* block = Ground(Layers::kDefault, {2, 2, 4}, {0, 2, 0});  // centred at y = 1
-    block->transform().SetRotation(AngleAxis(30.f, Vector3(0, 1, 0)));
+    block->transform().SetRotation(RotationAbout(30.f, Vector3(0, 1, 0)));
     RigidBody* car = Box("Car", {10, 1, 0}, {2, 1, 4}, 1200);
     car->useGravity = false;
     Steps(1);
@@ -668,7 +669,7 @@ TEST_F(Bodies, RaysMeetBoxesWhereTheyEnterThem) {
         RayHit hit;
         if (!Physics::CastRay(origin, direction, hit, 15, Layers::Mask({"Default"})) || hit.body) continue;
         ++hits;
-        const Vector3 local = block->transform().InverseTransformPoint(hit.point);
+        const Vector3 local = block->transform().ToLocal(hit.point);
         if (std::fabs(local.x) > 1.01f || std::fabs(local.y) > 1.01f || std::fabs(local.z) > 2.01f) ++offTheBlock;
     }
     EXPECT_GT(hits, 1000);
@@ -684,7 +685,7 @@ TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
     wall->triangles = {0, 2, 1, 1, 2, 3};
     auto* barrier = CreateSceneObject("Barrier");
     barrier->transform().SetPosition({0, 0.3f, 9});
-    barrier->transform().SetRotation(AngleAxis(30.f, Vector3(0, 1, 0)));
+    barrier->transform().SetRotation(RotationAbout(30.f, Vector3(0, 1, 0)));
     barrier->Add<MeshShape>()->mesh = wall;
     Ground(Layers::kDefault, {1, 1, 1}, {-4, 1.5f, 3});
     RigidBody* near = Box("Near", {3, 1.2f, 5}, {1.6f, 0.8f, 3.8f}, 1200);
@@ -701,7 +702,7 @@ TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
         int hits = 0, differing = 0;
         fan.Gather(centre, 19);
         for (int i = 0; i < 72; ++i) {
-            const Vector3 dir = AngleAxis(i * 5.f, Vector3(0, 1, 0)) * Vector3(0, -0.05f * (i % 4), 1);
+            const Vector3 dir = RotationAbout(i * 5.f, Vector3(0, 1, 0)) * Vector3(0, -0.05f * (i % 4), 1);
             const Vector3 origin = centre + Vector3(0, 0.1f * (i % 3), 0);
             RayHit a, b;
             const bool fanHit = fan.CastRay(origin, dir, a, 18);
@@ -721,7 +722,7 @@ TEST_F(Bodies, RayFanFindsWhatTheWorldQueryFinds) {
     EXPECT_GT(hits, 100);  // the rays met the course, the walls and the boxes
     // The world moves on: the near box is thrown, the barrier turned; gathered again, the fan agrees.
     near->SetVelocity({0, 3, -8});
-    barrier->transform().SetRotation(AngleAxis(-20.f, Vector3(0, 1, 0)));
+    barrier->transform().SetRotation(RotationAbout(-20.f, Vector3(0, 1, 0)));
     Steps(10);
     hits = sweep({0, 1, 0}) + sweep({2, 0.9f, 6});
     EXPECT_GT(hits, 30);

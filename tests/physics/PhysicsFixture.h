@@ -36,7 +36,7 @@ protected:
     }
 
     // A body of `mass` kg with a low box and wheels at the given mount points (body space).
-    // Mounts sit `suspensionDistance` plus the radius above where the wheels touch.
+    // Mounts sit `suspensionTravel` plus the radius above where the wheels touch.
     struct Rig {
         engine::RigidBody* body = nullptr;
         std::vector<engine::WheelCollider*> wheels;
@@ -96,7 +96,7 @@ protected:
         auto* course = engine::CreateSceneObject("Course");
         course->SetLayer(engine::Layers::kGround);
         course->transform().SetPosition({3, 0.5f, -2});
-        course->transform().SetRotation(engine::AngleAxis(17.f, engine::Vector3(0, 1, 0)));
+        course->transform().SetRotation(engine::RotationAbout(17.f, engine::Vector3(0, 1, 0)));
         course->Add<engine::MeshShape>()->mesh = bumpy;
         return course;
     }

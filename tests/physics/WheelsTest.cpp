@@ -65,8 +65,8 @@ TEST(WheelModelTest, TyreImpulseIsTheCurvesAtTheSlipItLeaves) {
         EXPECT_GE(j * c.free, 0.f);                 // against the slip
         EXPECT_GE(left * c.free, -1e-4f);           // never more than cancels it
         EXPECT_NEAR(std::fabs(j), c.grip * curve.Evaluate(left), c.grip * 1e-3f);
-        if (c.sliding) EXPECT_GT(std::fabs(left), curve.asymptoteSlip);
-        else EXPECT_LE(std::fabs(left), curve.extremumSlip + 1e-4f);
+        if (c.sliding) EXPECT_GT(std::fabs(left), curve.slideSlip);
+        else EXPECT_LE(std::fabs(left), curve.peakSlip + 1e-4f);
     }
     // Nothing to pass: no slip, no grip or no give.
     EXPECT_EQ(wheel_model::TyreImpulse(0, 0, 0.04f, 60, curve), 0.f);
@@ -90,7 +90,7 @@ TEST(WheelModelTest, DrivenWheelHoldsItsSlipUnderThePeakWithinGrip) {
         in.dampingRate = 1;
         in.load = 3300;
         in.massLong = in.massLat = 300;  // a quarter of a 1,200 kg car
-        in.motorTorque = c.torque;
+        in.driveTorque = c.torque;
         float worst = 0;
         for (int step = 0; step < 250; ++step) {
             const auto out = wheel_model::Evaluate(in);
@@ -99,10 +99,10 @@ TEST(WheelModelTest, DrivenWheelHoldsItsSlipUnderThePeakWithinGrip) {
             if (step >= 5) worst = std::max(worst, std::fabs(out.forwardSlip));
         }
         if (c.withinGrip) {
-            EXPECT_LE(worst, in.forward.extremumSlip);
+            EXPECT_LE(worst, in.forward.peakSlip);
             EXPECT_GT(in.vLong, 15.f);  // 5 s near the grip limit of 1 g
         } else {
-            EXPECT_GT(worst, in.forward.asymptoteSlip);
+            EXPECT_GT(worst, in.forward.slideSlip);
         }
     }
 }
@@ -142,13 +142,13 @@ TEST_F(Wheels, CarAtRestCarriesItsWeightAndSettlesWhereSpringSays) {
         WheelContact hit;
         ASSERT_TRUE(w->GetContact(hit));
         EXPECT_NEAR(hit.force, share, share * 0.03f);
-        EXPECT_NEAR(w->sprungMass(), 300.f, 1.f);
+        EXPECT_NEAR(w->carriedMass(), 300.f, 1.f);
         // Compression = target × travel + load / spring.
         const float compression = 0.5f * 0.3f + share / 35000.f;
         Vector3 pos;
         Quaternion rot;
-        w->GetWorldPose(pos, rot);
-        const Vector3 mount = w->transform().TransformPoint(w->center);
+        w->Pose(pos, rot);
+        const Vector3 mount = w->transform().ToWorld(w->center);
         EXPECT_NEAR(Distance(mount, pos), 0.3f - compression, 0.005f);
         EXPECT_NEAR(pos.y, 0.5f, 0.005f);  // the wheel stands on the ground
     }
@@ -174,8 +174,8 @@ TEST_F(Wheels, BikeAtRestSharesWeightByLever) {
     Seconds(3);
     // Lever rule: front carries (0.2 + 0.7) / 1.4 of the weight.
     const float front = 250 * 0.9f / 1.4f;
-    EXPECT_NEAR(wheels[0]->sprungMass(), front, 1.f);
-    EXPECT_NEAR(wheels[1]->sprungMass(), 250 - front, 1.f);
+    EXPECT_NEAR(wheels[0]->carriedMass(), front, 1.f);
+    EXPECT_NEAR(wheels[1]->carriedMass(), 250 - front, 1.f);
     WheelContact hf, hr;
     ASSERT_TRUE(wheels[0]->GetContact(hf));
     ASSERT_TRUE(wheels[1]->GetContact(hr));
@@ -228,7 +228,7 @@ TEST_F(Wheels, MotorAcceleratesAndRpmMatchesRollingSpeed) {
     Ground();
     Rig car = Car();
     Seconds(1);
-    for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = 600;
+    for (int i = 2; i < 4; ++i) car.wheels[i]->driveTorque = 600;
     float firstSlip = 0;
     for (int i = 0; i < 200; ++i) {  // 4 s
         Steps(1);
@@ -247,7 +247,7 @@ TEST_F(Wheels, MotorAcceleratesAndRpmMatchesRollingSpeed) {
             EXPECT_NEAR(w->rpm(), rolling, rolling * 0.05f);
         } else {
             EXPECT_GT(w->rpm(), rolling);
-            EXPECT_LT(w->rpm(), rolling * (1 + w->forwardFriction.extremumSlip));
+            EXPECT_LT(w->rpm(), rolling * (1 + w->forwardFriction.peakSlip));
         }
     }
     EXPECT_NEAR(car.body->position().x, 0.f, 0.2f);  // straight within a hand's width over the run
@@ -257,7 +257,7 @@ TEST_F(Wheels, WheelSpinningUpFromRestShowsForwardSlip) {
     Ground();
     Rig car = Car();
     Seconds(1);
-    car.wheels[2]->motorTorque = car.wheels[3]->motorTorque = 6000;  // far past the grip
+    car.wheels[2]->driveTorque = car.wheels[3]->driveTorque = 6000;  // far past the grip
     Steps(10);
     WheelContact h;
     ASSERT_TRUE(car.wheels[2]->GetContact(h));
@@ -269,7 +269,7 @@ TEST_F(Wheels, BrakeStopsWithoutReversingTheWheel) {
     Rig car = Car();
     Seconds(1);
     car.body->SetVelocity({0, 0, 15});
-    for (auto* w : car.wheels) w->motorTorque = 0;
+    for (auto* w : car.wheels) w->driveTorque = 0;
     Seconds(0.5f);
     for (auto* w : car.wheels) w->brakeTorque = 4000;
     float lowest = 1e9f;
@@ -286,10 +286,10 @@ TEST_F(Wheels, PositiveSteerTurnsRight) {
     Rig car = Car();
     Seconds(1);
     car.body->SetVelocity({0, 0, 10});
-    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 15;
+    car.wheels[0]->steerDegrees = car.wheels[1]->steerDegrees = 15;
     Seconds(1.5f);
     EXPECT_GT(car.body->position().x, 0.5f);
-    const float yaw = DeltaAngle(0, ToEuler(car.body->rotation()).y);
+    const float yaw = AngleDifference(0, ToEuler(car.body->rotation()).y);
     EXPECT_GT(yaw, 5.f);
 }
 
@@ -298,7 +298,7 @@ TEST_F(Wheels, HardCorneringShowsSidewaysSlip) {
     Rig car = Car();
     Seconds(1);
     car.body->SetVelocity({0, 0, 20});
-    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 25;
+    car.wheels[0]->steerDegrees = car.wheels[1]->steerDegrees = 25;
     float most = 0;
     for (int i = 0; i < 50; ++i) {
         Steps(1);
@@ -314,14 +314,14 @@ TEST_F(Wheels, WheelInTheAirHasNoContact) {
     Steps(2);
     for (WheelCollider* w : car.wheels) {
         WheelContact hit;
-        EXPECT_FALSE(w->isGrounded());
+        EXPECT_FALSE(w->onGround());
         EXPECT_FALSE(w->GetContact(hit));
         Vector3 pos;
         Quaternion rot;
-        w->GetWorldPose(pos, rot);
-        EXPECT_NEAR(Distance(pos, w->transform().TransformPoint(w->center)), w->suspensionDistance, 1e-3f);  // fully out
+        w->Pose(pos, rot);
+        EXPECT_NEAR(Distance(pos, w->transform().ToWorld(w->center)), w->suspensionTravel, 1e-3f);  // fully out
     }
-    car.wheels[2]->motorTorque = 100;
+    car.wheels[2]->driveTorque = 100;
     Steps(5);
     EXPECT_GT(car.wheels[2]->rpm(), 0.f);  // spins freely in the air
 }
@@ -333,7 +333,7 @@ TEST_F(Wheels, RayIgnoresOwnBodyAndHonoursTheLayerMatrix) {
     car.body->sceneObject().SetLayer(Layers::kIgnoreCollision);
     car.body->Get<BoxShape>()->sceneObject().SetLayer(Layers::kIgnoreCollision);
     Steps(3);
-    for (WheelCollider* w : car.wheels) EXPECT_FALSE(w->isGrounded());  // Default ground is not theirs
+    for (WheelCollider* w : car.wheels) EXPECT_FALSE(w->onGround());  // Default ground is not theirs
 }
 
 // A rolling, turning course: a bumpy mesh turned and lifted off the origin, a ramp mesh
@@ -357,9 +357,9 @@ TEST_F(Wheels, WheelRaysFromNearbyTrianglesFindWhatTheWorldQueryFinds) {
     Rig car = Car({0, 1.5f, 0});
     Rig bike = Bike({-3, 1.5f, -6});
     Seconds(1);
-    for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = 900;
-    car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 12;
-    bike.wheels[1]->motorTorque = 300;
+    for (int i = 2; i < 4; ++i) car.wheels[i]->driveTorque = 900;
+    car.wheels[0]->steerDegrees = car.wheels[1]->steerDegrees = 12;
+    bike.wheels[1]->driveTorque = 300;
     for (int i = 0; i < 400; ++i) {
         // The static world changes under the racers: the course rises and a box appears.
         if (i == 200) course->transform().SetPosition({3, 0.8f, -2});
@@ -409,10 +409,10 @@ TEST_F(Wheels, PassingOverClearTrackPairsLeavesEveryBodyWhereTheTestsWouldHave) 
         Rig scraper = Vehicle(1200, {{-0.8f, 0, 1.3f}, {0.8f, 0, 1.3f}, {-0.8f, 0, -1.3f}, {0.8f, 0, -1.3f}},
                               {1.6f, 1.2f, 3.8f}, {6, 1.2f, -8});
         Seconds(1);
-        for (int i = 2; i < 4; ++i) car.wheels[i]->motorTorque = scraper.wheels[i]->motorTorque = 900;
-        car.wheels[0]->steerAngle = car.wheels[1]->steerAngle = 12;
-        scraper.wheels[0]->steerAngle = scraper.wheels[1]->steerAngle = -8;
-        bike.wheels[1]->motorTorque = 300;
+        for (int i = 2; i < 4; ++i) car.wheels[i]->driveTorque = scraper.wheels[i]->driveTorque = 900;
+        car.wheels[0]->steerDegrees = car.wheels[1]->steerDegrees = 12;
+        scraper.wheels[0]->steerDegrees = scraper.wheels[1]->steerDegrees = -8;
+        bike.wheels[1]->driveTorque = 300;
         Steps(400);
         Outcome o;
         for (const Rig* r : {&car, &bike, &scraper}) {
@@ -467,7 +467,7 @@ protected:
             b->Add<BoxShape>()->size = {6, 3, 4};
         }
         Rig bike = Bike({x, c.height, 0});
-        bike.body->transform().SetRotation(AngleAxis(-c.pitch, Vector3(1, 0, 0)));
+        bike.body->transform().SetRotation(RotationAbout(-c.pitch, Vector3(1, 0, 0)));
         return bike;
     }
 };
@@ -484,8 +484,8 @@ TEST_F(TiltedBike, GroundIsFlatRoadNotAWallWhateverThePitch) {
         const TiltedBikeCase& c = kTiltedBikes[i];
         SCOPED_TRACE(c.name);
         EXPECT_GT(bikes[i].body->transform().forward().y, 0.3f);  // nose up
-        EXPECT_EQ(bikes[i].wheels[0]->isGrounded(), c.frontOnGround);
-        EXPECT_EQ(bikes[i].wheels[1]->isGrounded(), c.rearOnGround);
+        EXPECT_EQ(bikes[i].wheels[0]->onGround(), c.frontOnGround);
+        EXPECT_EQ(bikes[i].wheels[1]->onGround(), c.rearOnGround);
     }
 }
 
@@ -504,7 +504,7 @@ TEST_F(TiltedBike, NeitherAWallNorAWheelieLiftsTheBike) {
     rise.assign(bikes.size(), 0.f);
     for (int step = 0; step < 150; ++step) {  // 3 s
         for (size_t i = 0; i < bikes.size(); ++i)
-            for (WheelCollider* w : bikes[i].wheels) w->motorTorque = kTiltedBikes[i].motor;
+            for (WheelCollider* w : bikes[i].wheels) w->driveTorque = kTiltedBikes[i].motor;
         Steps(1);
         for (size_t i = 0; i < bikes.size(); ++i) {
             top[i] = std::max(top[i], bikes[i].body->position().y);

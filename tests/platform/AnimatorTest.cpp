@@ -20,20 +20,20 @@ protected:
 
 TEST_F(AnimatorTest, BonesResolveFromPathsAndCopiesFindTheirOwn) {
     SceneObject* root = Figure();
-    root->SetActive(false);  // wake once the bone list is filled in, as a scene file does
+    root->SetActiveFlag(false);  // wake once the bone list is filled in, as a scene file does
     auto* a = root->Add<Animator>();
     a->bones = {{HumanBone::LeftHand, "Rider/Arm_L/Hand_L"}, {HumanBone::Head, "Rider/Head"}};
-    root->SetActive(true);
+    root->SetActiveFlag(true);
 
-    Transform* hand = a->GetBoneTransform(HumanBone::LeftHand);
+    Transform* hand = a->Bone(HumanBone::LeftHand);
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->sceneObject().name, "Hand_L");
-    EXPECT_EQ(a->GetBoneTransform(HumanBone::Head), nullptr);
-    EXPECT_EQ(a->GetBoneTransform(HumanBone::RightFoot), nullptr);
+    EXPECT_EQ(a->Bone(HumanBone::Head), nullptr);
+    EXPECT_EQ(a->Bone(HumanBone::RightFoot), nullptr);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Animator on \"Driver\": no bone object at \"Rider/Head\" for Head"));
 
     SceneObject* copy = Copy(*root);
-    Transform* copyHand = copy->Get<Animator>()->GetBoneTransform(HumanBone::LeftHand);
+    Transform* copyHand = copy->Get<Animator>()->Bone(HumanBone::LeftHand);
     ASSERT_NE(copyHand, nullptr);
     EXPECT_EQ(&copyHand->root(), &copy->transform());
 }
@@ -57,12 +57,12 @@ TEST_F(AnimatorTest, PlayRestartsTheStateFromItsStart) {
 
 TEST_F(AnimatorTest, IKGoalsAndLookAtAreRecorded) {
     auto* a = CreateSceneObject("Rider")->Add<Animator>();
-    a->SetIKPosition(IkGoal::RightHand, {1, 2, 3});
+    a->SetReach(IkGoal::RightHand, {1, 2, 3});
     a->SetIKRotation(IkGoal::RightHand, Euler(0, 90, 0));
-    a->SetIKPositionWeight(IkGoal::RightHand, 1.f);
+    a->SetReachWeight(IkGoal::RightHand, 1.f);
     a->SetIKRotationWeight(IkGoal::RightHand, 2.f);  // clamped
-    a->SetLookAtPosition({0, 1, 10});
-    a->SetLookAtWeight(1.f);
+    a->SetGaze({0, 1, 10});
+    a->SetGazeWeight(1.f);
 
     EXPECT_EQ(a->GetIKPosition(IkGoal::RightHand), Vector3(1, 2, 3));
     EXPECT_LT(Angle(a->GetIKRotation(IkGoal::RightHand), Euler(0, 90, 0)), 1e-3f);

@@ -25,9 +25,9 @@ TEST_F(AudioTest, ClipEndsAfterItsLengthOverPitchInGameTime) {
         s->pitch = c.pitch;
         s->Play();
         Seconds(c.lasts - 0.05f);
-        EXPECT_TRUE(s->isPlaying()) << c.pitch;
+        EXPECT_TRUE(s->playing()) << c.pitch;
         Seconds(0.1f);
-        EXPECT_FALSE(s->isPlaying()) << c.pitch;
+        EXPECT_FALSE(s->playing()) << c.pitch;
     }
 }
 
@@ -38,9 +38,9 @@ TEST_F(AudioTest, PitchChangedHalfwayCountsEachPartAtItsOwnSpeed) {
     EXPECT_NEAR(s->time(), 0.5f, 1e-3f);
     s->pitch = 0.25f;  // the last half now takes 2 s
     Seconds(1.9f);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     Seconds(0.2f);
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->playing());
 }
 
 TEST_F(AudioTest, TimeStandsStillAtTimeScaleZeroAndWhileTheListenerPauses) {
@@ -49,25 +49,25 @@ TEST_F(AudioTest, TimeStandsStillAtTimeScaleZeroAndWhileTheListenerPauses) {
     Seconds(0.5f);
     Clock::SetScale(0.f);
     Seconds(5.f);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     EXPECT_NEAR(s->time(), 0.5f, 1e-3f);
     Clock::SetScale(1.f);
 
     AudioListener::SetPause(true);
     Seconds(5.f);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     AudioListener::SetPause(false);
     Seconds(0.6f);
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->playing());
 
     // Pausing the source itself: not playing meanwhile, resumes where it was.
     s->Play();
     Seconds(0.25f);
     s->Pause();
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->playing());
     Seconds(3.f);
     s->UnPause();
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     EXPECT_NEAR(s->time(), 0.25f, 1e-3f);
 }
 
@@ -76,38 +76,38 @@ TEST_F(AudioTest, LoopingPlaysOnUntilStopped) {
     s->loop = true;
     s->Play();
     Seconds(10.2f);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     EXPECT_NEAR(s->time(), 0.2f, 1e-2f);
     s->Stop();
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->playing());
 }
 
 TEST_F(AudioTest, OneShotsOverlapAndEndOnTheirOwn) {
     AudioSource* s = MakeSource(nullptr);
-    s->PlayOneShot(Clip(0.5f));
+    s->PlayOnce(Clip(0.5f));
     Seconds(0.25f);
-    s->PlayOneShot(Clip(0.5f), 0.5f);
+    s->PlayOnce(Clip(0.5f), 0.5f);
     EXPECT_EQ(s->oneShotsPlaying(), 2);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     Seconds(0.35f);
     EXPECT_EQ(s->oneShotsPlaying(), 1);
     Seconds(0.2f);
-    EXPECT_FALSE(s->isPlaying());
-    s->PlayOneShot(nullptr);  // an unassigned clip is silence
-    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->playing());
+    s->PlayOnce(nullptr);  // an unassigned clip is silence
+    EXPECT_FALSE(s->playing());
 }
 
 TEST_F(AudioTest, ClipAtAPointCleansUpWhenDone) {
-    AudioSource* s = AudioSource::PlayClipAtPoint(AudioClip::Load("crash"), {1, 2, 3}, 0.4f);
+    AudioSource* s = AudioSource::PlayAt(AudioClip::Load("crash"), {1, 2, 3}, 0.4f);
     ASSERT_NE(s, nullptr);
     Ref<SceneObject> obj(&s->sceneObject());
     EXPECT_EQ(obj->name, "One shot audio");
-    EXPECT_EQ(s->spatialBlend, 1.f);
+    EXPECT_EQ(s->positional, 1.f);
     EXPECT_NEAR(s->volume.get(), 0.4f, 1e-6f);
-    EXPECT_TRUE(s->isPlaying());
+    EXPECT_TRUE(s->playing());
     Seconds(AudioClip::Load("crash")->length() + 0.05f);
     EXPECT_FALSE(obj);
-    EXPECT_EQ(AudioSource::PlayClipAtPoint(nullptr, {0, 0, 0}), nullptr);
+    EXPECT_EQ(AudioSource::PlayAt(nullptr, {0, 0, 0}), nullptr);
 }
 
 TEST_F(AudioTest, VolumesStayInRangeAndTheMasterScalesThem) {
@@ -127,7 +127,7 @@ TEST_F(AudioTest, VolumesStayInRangeAndTheMasterScalesThem) {
     EXPECT_EQ(AudioListener::volume(), 1.f);
 }
 
-TEST_F(AudioTest, PlayOnAwakeAndGeneratedClipsByName) {
+TEST_F(AudioTest, AutoplayAndGeneratedClipsByName) {
     auto engineSound = AudioClip::Load("engine");
     ASSERT_NE(engineSound, nullptr);
     EXPECT_EQ(AudioClip::Load("engine"), engineSound);
@@ -136,16 +136,16 @@ TEST_F(AudioTest, PlayOnAwakeAndGeneratedClipsByName) {
     EXPECT_EQ(AudioClip::Load("kazoo"), nullptr);
     EXPECT_TRUE(log->Contains(LogLevel::Warning, "Sound clip \"kazoo\" does not exist; that sound stays silent"));
 
-    // Waking with a clip and playOnCreate starts it; deactivating stops it.
+    // Waking with a clip and autoplay starts it; deactivating stops it.
     SceneObject* g = CreateSceneObject("Music");
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     auto* s = g->Add<AudioSource>();
     s->clip = engineSound;
     s->loop = true;
-    g->SetActive(true);
-    EXPECT_TRUE(s->isPlaying());
-    g->SetActive(false);
-    EXPECT_FALSE(s->isPlaying());
+    g->SetActiveFlag(true);
+    EXPECT_TRUE(s->playing());
+    g->SetActiveFlag(false);
+    EXPECT_FALSE(s->playing());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         figure = CreateSceneObject("Figure");
-        figure->SetActive(false);
+        figure->SetActiveFlag(false);
         shoulder = Bone("Shoulder", figure, {-0.2f, 1.5f, 0.f});
         elbow = Bone("Elbow", shoulder, {0.f, -0.25f, -0.166f});
         hand = Bone("Hand", elbow, {0.f, 0.05f, 0.2755f});
@@ -28,7 +28,7 @@ protected:
                            {HumanBone::LeftLowerArm, "Shoulder/Elbow"},
                            {HumanBone::LeftHand, "Shoulder/Elbow/Hand"},
                            {HumanBone::Head, "Head"}};
-        figure->SetActive(true);
+        figure->SetActiveFlag(true);
         upperLength = Distance(shoulder->position(), elbow->position());
         lowerLength = Distance(elbow->position(), hand->position());
     }
@@ -39,8 +39,8 @@ protected:
         return &b->transform();
     }
     void Reach(const Vector3& goal, float weight = 1) {
-        animator->SetIKPosition(IkGoal::LeftHand, goal);
-        animator->SetIKPositionWeight(IkGoal::LeftHand, weight);
+        animator->SetReach(IkGoal::LeftHand, goal);
+        animator->SetReachWeight(IkGoal::LeftHand, weight);
         Frames(1);
     }
     SceneObject* figure = nullptr;
@@ -120,12 +120,12 @@ TEST_F(IkSolveTest, TheHeadLooksAtItsTargetWithinTheClamp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.offset.x << ", " << c.offset.y << ", " << c.offset.z);
         const Vector3 target = head->position() + c.offset;
-        animator->SetLookAtPosition(target);
-        animator->SetLookAtWeight(1, 0, 1, 0, c.clamp);
+        animator->SetGaze(target);
+        animator->SetGazeWeight(1, 0, 1, 0, c.clamp);
         Frames(1);
         EXPECT_NEAR(AngleBetween(head->forward(), target - head->position()), c.expectedAngle, 0.5f);
     }
-    animator->SetLookAtWeight(0);
+    animator->SetGazeWeight(0);
     Frames(1);
     EXPECT_LT(AngleBetween(head->forward(), Vector3(0, 0, 1)), 1e-3f) << "without a look-at the head faces ahead";
 }

@@ -22,7 +22,7 @@ TEST_F(RenderTest, PointAheadProjectsToTheCentreAndSidesLandOnTheirSide) {
     Camera* cam = MakeCamera("Cam", {10, 2, -5}, Euler(0, 90, 0));  // looking along +X
     const Vector3 ahead = cam->transform().position() + cam->transform().forward() * 20.f;
 
-    const Vector3 s = cam->WorldToScreenPoint(ahead);
+    const Vector3 s = cam->ToScreen(ahead);
     EXPECT_NEAR(s.x, Display::width() / 2.f, 1e-2f);
     EXPECT_NEAR(s.y, Display::height() / 2.f, 1e-2f);
     EXPECT_NEAR(s.z, 20.f, 1e-4f);
@@ -31,15 +31,15 @@ TEST_F(RenderTest, PointAheadProjectsToTheCentreAndSidesLandOnTheirSide) {
 
     const Vector3 right = ahead + cam->transform().right() * 3.f;
     const Vector3 up = ahead + Vec3::up * 3.f;
-    EXPECT_GT(cam->WorldToScreenPoint(right).x, s.x);
-    EXPECT_GT(cam->WorldToScreenPoint(up).y, s.y);
+    EXPECT_GT(cam->ToScreen(right).x, s.x);
+    EXPECT_GT(cam->ToScreen(up).y, s.y);
 
     // The ray through the centre of the screen goes straight ahead, from the camera.
-    const Ray r = cam->ScreenPointToRay({Display::width() / 2.f, Display::height() / 2.f, 0});
+    const Ray r = cam->RayThroughPixel({Display::width() / 2.f, Display::height() / 2.f, 0});
     EXPECT_NEAR(Distance(r.direction, cam->transform().forward()), 0.f, 1e-4f);
-    EXPECT_NEAR(Distance(r.origin, cam->transform().position()), cam->nearClipPlane, 1e-3f);
+    EXPECT_NEAR(Distance(r.origin, cam->transform().position()), cam->nearDistance, 1e-3f);
     // Round trip through the screen.
-    const Vector3 back = cam->ScreenToWorldPoint(cam->WorldToScreenPoint(right));
+    const Vector3 back = cam->ScreenToWorldPoint(cam->ToScreen(right));
     EXPECT_NEAR(Distance(back, right), 0.f, 1e-2f);
 }
 
@@ -68,21 +68,21 @@ TEST_F(RenderTest, ObliqueClipPlaneBecomesTheNearPlane) {
 }
 
 TEST_F(RenderTest, MainCameraPrefersTheTaggedEnabledOne) {
-    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::primary(), nullptr);
     Camera* first = MakeCamera("First", {0, 0, 0});
     Camera* tagged = MakeCamera("Tagged", {0, 0, 0});
-    EXPECT_EQ(Camera::main(), first);
+    EXPECT_EQ(Camera::primary(), first);
     tagged->sceneObject().tag = "MainCamera";
-    EXPECT_EQ(Camera::main(), tagged);
+    EXPECT_EQ(Camera::primary(), tagged);
     tagged->SetEnabled(false);
-    EXPECT_EQ(Camera::main(), first);
+    EXPECT_EQ(Camera::primary(), first);
     EXPECT_EQ(Camera::allCamerasCount(), 1);
-    first->sceneObject().SetActive(false);
-    EXPECT_EQ(Camera::main(), nullptr);
+    first->sceneObject().SetActiveFlag(false);
+    EXPECT_EQ(Camera::primary(), nullptr);
 
     tagged->SetEnabled(true);
     DestroyImmediate(&tagged->sceneObject());
-    EXPECT_EQ(Camera::main(), nullptr);
+    EXPECT_EQ(Camera::primary(), nullptr);
 }
 
 TEST_F(RenderTest, EnabledCamerasDrawEveryFrameInDepthOrderAndCurrentFollows) {
@@ -126,12 +126,12 @@ TEST_F(RenderTest, MaterialInstancesAreMadeOnceAndLeaveTheSharedOneAlone) {
     EXPECT_NE(own, shared);
     EXPECT_EQ(own->name, "Body (Instance)");
     EXPECT_EQ(ra->material(), own);  // not "Body (Instance) (Instance)"
-    EXPECT_EQ(ra->sharedMaterial(), own);
+    EXPECT_EQ(ra->assetMaterial(), own);
     own->color.a = 0.3f;
     own->shader = Shader::Find("Transparent/Diffuse");
     EXPECT_EQ(shared->color, Color::red);
     EXPECT_EQ(shared->shader->name, "Diffuse");
-    EXPECT_EQ(rb->sharedMaterial(), shared);
+    EXPECT_EQ(rb->assetMaterial(), shared);
 
     // Several slots: each gets its own copy once.
     auto second = std::make_shared<Material>();
@@ -151,9 +151,9 @@ TEST_F(RenderTest, MaterialPropertiesAndShaders) {
     EXPECT_TRUE(m.HasProperty("_ReflectionTex"));
     EXPECT_FALSE(Material(Shader::Find("Diffuse")).HasProperty("_ReflectionTex"));
 
-    auto tex = std::make_shared<RenderTexture>(256, 256);
+    auto tex = std::make_shared<DrawTarget>(256, 256);
     m.SetTexture("_ReflectionTex", tex);
-    m.SetColor("_Color", Color::blue);
+    m.SetColor("color", Color::blue);
     m.SetFloat("_Shininess", 0.5f);
     EXPECT_EQ(m.GetTexture("_ReflectionTex"), tex);
     EXPECT_EQ(m.color, Color::blue);
@@ -188,7 +188,7 @@ TEST_F(RenderTest, MaterialsLoadByNameFromTheContentFile) {
                               "Material \"NoSuchMaterial\" is not in content/materials.json; using a plain white material"));
 
     // A camera's target and a picture of it share one texture by name.
-    EXPECT_EQ(AssetLoaders::Load<Texture>("Minimap"), std::static_pointer_cast<Texture>(AssetLoaders::Load<RenderTexture>("Minimap")));
+    EXPECT_EQ(AssetLoaders::Load<Texture>("Minimap"), std::static_pointer_cast<Texture>(AssetLoaders::Load<DrawTarget>("Minimap")));
 }
 
 TEST_F(RenderTest, ParticlesBurstEmitAutomaticallyAndRunOut) {
@@ -197,7 +197,7 @@ TEST_F(RenderTest, ParticlesBurstEmitAutomaticallyAndRunOut) {
     p->emit = false;
     p->startLifetime = 0.5f;
     p->emissionRate = 60.f;
-    EXPECT_TRUE(p->isPlaying());
+    EXPECT_TRUE(p->playing());
 
     p->Emit(3);
     EXPECT_EQ(p->particleCount(), 3);
@@ -228,7 +228,7 @@ TEST_F(RenderTest, CopiesKeepSettingsAndMaterialsButNotRunTimeState) {
     p->emissionRate = 33.f;
     p->Emit(4);
     SceneObject* copy = Copy(*g);
-    EXPECT_EQ(copy->Get<MeshDrawer>()->sharedMaterial(), Material::Load("Ghost"));
+    EXPECT_EQ(copy->Get<MeshDrawer>()->assetMaterial(), Material::Load("Ghost"));
     EXPECT_EQ(copy->Get<ParticleEmitter>()->emissionRate, 33.f);
     EXPECT_EQ(copy->Get<ParticleEmitter>()->particleCount(), 0);
 }

@@ -28,14 +28,14 @@ protected:
 
 TEST_F(SceneFileTest, FieldsReadByNameAndOutOfRangeValuesAreKeptInRange) {
     auto r = Load(R"({"objects": [
-      {"name": "Minimap", "components": [{"type": "Camera", "fieldOfView": 40, "targetTexture": "MinimapTexture",
-                                          "clearFlags": "SolidColor", "enabled": false}]},
+      {"name": "Minimap", "components": [{"type": "Camera", "fieldOfView": 40, "drawTarget": "MinimapTexture",
+                                          "background": "Plain", "enabled": false}]},
       {"name": "HUD", "children": [
-         {"name": "Nitro", "components": [{"type": "Image", "imageType": "Filled", "fillAmount": 3}]},
+         {"name": "Nitro", "components": [{"type": "Image", "imageType": "Filled", "fill": 3}]},
          {"name": "Volume", "components": [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 4}]},
          {"name": "Map", "components": [{"type": "RawImage", "texture": "MinimapTexture"}]},
-         {"name": "Auto", "components": [{"type": "Toggle", "isOn": false}]},
-         {"name": "Name", "components": [{"type": "InputField", "text": "Longer than six", "characterLimit": 6}]}
+         {"name": "Auto", "components": [{"type": "Toggle", "checked": false}]},
+         {"name": "Name", "components": [{"type": "InputField", "text": "Longer than six", "maxLength": 6}]}
       ]},
       {"name": "Bike", "components": [
          {"type": "AudioSource", "clip": "engine", "loop": true, "pitch": 1.5, "volume": 0.5},
@@ -50,24 +50,24 @@ TEST_F(SceneFileTest, FieldsReadByNameAndOutOfRangeValuesAreKeptInRange) {
     auto* cam = Scene::FindByName("Minimap")->Get<Camera>();
     EXPECT_EQ(cam->fieldOfView, 40.f);
     EXPECT_FALSE(cam->enabled());
-    EXPECT_EQ(cam->clearFlags, Camera::ClearFlags::SolidColor);
-    ASSERT_NE(cam->targetTexture, nullptr);
-    EXPECT_EQ(Scene::FindByName("Map")->Get<RawImage>()->texture, std::static_pointer_cast<Texture>(cam->targetTexture));
+    EXPECT_EQ(cam->background, Camera::Background::Plain);
+    ASSERT_NE(cam->drawTarget, nullptr);
+    EXPECT_EQ(Scene::FindByName("Map")->Get<RawImage>()->texture, std::static_pointer_cast<Texture>(cam->drawTarget));
 
-    EXPECT_EQ(Scene::FindByName("Nitro")->Get<Image>()->fillAmount.get(), 1.f);
+    EXPECT_EQ(Scene::FindByName("Nitro")->Get<Image>()->fill.get(), 1.f);
     EXPECT_EQ(Scene::FindByName("Nitro")->Get<Image>()->imageType, Image::Type::Filled);
     EXPECT_EQ(Scene::FindByName("Volume")->Get<Slider>()->value.get(), 1.f);
-    EXPECT_FALSE(Scene::FindByName("Auto")->Get<Toggle>()->isOn.get());
+    EXPECT_FALSE(Scene::FindByName("Auto")->Get<Toggle>()->checked.get());
     EXPECT_EQ(Scene::FindByName("Name")->Get<InputField>()->text.get(), "Longer");
 
     SceneObject* bike = Scene::FindByName("Bike");
     auto* src = bike->Get<AudioSource>();
     EXPECT_EQ(src->clip, AudioClip::Load("engine"));
     EXPECT_EQ(src->pitch.get(), 1.5f);
-    EXPECT_TRUE(src->isPlaying());  // playOnCreate with a clip
-    EXPECT_EQ(bike->Get<MeshDrawer>()->sharedMaterial()->name, "Ghost");
+    EXPECT_TRUE(src->playing());  // autoplay with a clip
+    EXPECT_EQ(bike->Get<MeshDrawer>()->assetMaterial()->name, "Ghost");
     EXPECT_EQ(bike->Get<Bindings>()->nitroKey, Key::B);
-    EXPECT_EQ(bike->Get<Animator>()->GetBoneTransform(HumanBone::Head)->sceneObject().name, "Head");
+    EXPECT_EQ(bike->Get<Animator>()->Bone(HumanBone::Head)->sceneObject().name, "Head");
 
     // Copies carry the values, not the owners.
     SceneObject* copy = Copy(*bike);

@@ -20,8 +20,8 @@ TEST_F(UiTest, ImageFillStaysWithinZeroAndOne) {
         float in, out;
     };
     for (Case c : {Case{0.25f, 0.25f}, Case{1.5f, 1.f}, Case{-0.2f, 0.f}, Case{NAN, 0.f}, Case{1.f, 1.f}}) {
-        img->fillAmount = c.in;
-        EXPECT_EQ(img->fillAmount.get(), c.out) << c.in;
+        img->fill = c.in;
+        EXPECT_EQ(img->fill.get(), c.out) << c.in;
     }
 }
 
@@ -29,8 +29,8 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
     SceneObject* panel = CreateSceneObject("Panel");
     auto* button = Make<Button>("Pause", &panel->transform());
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
-    button->onClick.AddListener([&] { clicks += 10; });
+    button->clicked.Connect([&] { ++clicks; });
+    button->clicked.Connect([&] { clicks += 10; });
 
     EXPECT_TRUE(button->Click());
     EXPECT_EQ(clicks, 11);
@@ -42,7 +42,7 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
     FadeGroup* group = panel->Add<FadeGroup>();
     const Case cases[] = {
         {"not interactable", [&] { button->interactable = false; }, [&] { button->interactable = true; }},
-        {"panel hidden", [&] { panel->SetActive(false); }, [&] { panel->SetActive(true); }},
+        {"panel hidden", [&] { panel->SetActiveFlag(false); }, [&] { panel->SetActiveFlag(true); }},
         {"component off", [&] { button->SetEnabled(false); }, [&] { button->SetEnabled(true); }},
         {"group locked", [&] { group->interactable = false; }, [&] { group->interactable = true; }},
     };
@@ -55,7 +55,7 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
     EXPECT_TRUE(button->Click());
     EXPECT_EQ(clicks, 22);
 
-    button->onClick.RemoveAllListeners();
+    button->clicked.RemoveAllListeners();
     button->Click();
     EXPECT_EQ(clicks, 22);
 }
@@ -63,8 +63,8 @@ TEST_F(UiTest, ButtonClickFiresOnlyWhenItCanBeUsed) {
 TEST_F(UiTest, AListenerMayDestroyItsButton) {
     auto* button = Make<Button>();
     int later = 0;
-    button->onClick.AddListener([&] { DestroyImmediate(&button->sceneObject()); });
-    button->onClick.AddListener([&] { ++later; });  // the snapshot still calls it
+    button->clicked.Connect([&] { DestroyImmediate(&button->sceneObject()); });
+    button->clicked.Connect([&] { ++later; });  // the snapshot still calls it
     EXPECT_TRUE(button->Click());
     EXPECT_EQ(later, 1);
 }
@@ -74,18 +74,18 @@ TEST_F(UiTest, SliderClampsRoundsAndNotifiesRealChanges) {
     s->minValue = 0;
     s->maxValue = 10;
     std::vector<float> heard;
-    s->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+    s->changed.Connect([&](float v) { heard.push_back(v); });
 
     s->value = 4.5f;
     s->value = 12.f;
     s->value = 12.f;  // already at 10: nothing to hear
     s->value = -3.f;
-    s->SetValueWithoutNotify(7.f);
+    s->SetQuietly(7.f);
     EXPECT_EQ(heard, (std::vector<float>{4.5f, 10.f, 0.f}));
     EXPECT_EQ(s->value.get(), 7.f);
     EXPECT_NEAR(s->normalizedValue(), 0.7f, 1e-6f);
 
-    s->wholeNumbers = true;
+    s->integerSteps = true;
     s->value = 2.5f;  // halves to even
     EXPECT_EQ(s->value.get(), 2.f);
 
@@ -100,9 +100,9 @@ TEST_F(UiTest, DropdownAndToggleNotify) {
     auto* caption = Make<Text>("Caption");
     auto* d = Make<Dropdown>();
     d->options = {"Low", "Medium", "High"};
-    d->captionLabel = caption;
+    d->caption = caption;
     std::vector<int> picks;
-    d->onValueChanged.AddListener([&](int v) { picks.push_back(v); });
+    d->changed.Connect([&](int v) { picks.push_back(v); });
     d->value = 2;
     d->value = 2;
     d->value = 7;  // clamped to the last option: no change
@@ -115,13 +115,13 @@ TEST_F(UiTest, DropdownAndToggleNotify) {
 
     auto* t = Make<Toggle>();
     std::vector<bool> states;
-    t->onValueChanged.AddListener([&](bool on) { states.push_back(on); });
-    t->isOn = false;
-    t->isOn = false;
+    t->changed.Connect([&](bool on) { states.push_back(on); });
+    t->checked = false;
+    t->checked = false;
     t->Tap();
     t->SetIsOnWithoutNotify(false);
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
-    EXPECT_FALSE(t->isOn.get());
+    EXPECT_FALSE(t->checked.get());
 }
 
 TEST_F(UiTest, ToggleGroupKeepsOneOn) {
@@ -132,22 +132,22 @@ TEST_F(UiTest, ToggleGroupKeepsOneOn) {
     tilt->group = group;
     tilt->SetIsOnWithoutNotify(false);
     int touchOff = 0;
-    touch->onValueChanged.AddListener([&](bool on) { touchOff += on ? 0 : 1; });
+    touch->changed.Connect([&](bool on) { touchOff += on ? 0 : 1; });
 
     tilt->Tap();
-    EXPECT_TRUE(tilt->isOn.get());
-    EXPECT_FALSE(touch->isOn.get());
+    EXPECT_TRUE(tilt->checked.get());
+    EXPECT_FALSE(touch->checked.get());
     EXPECT_EQ(touchOff, 1);
     tilt->Tap();  // the last one on stays on
-    EXPECT_TRUE(tilt->isOn.get());
+    EXPECT_TRUE(tilt->checked.get());
 }
 
 TEST_F(UiTest, InputFieldLimitsAndReportsTheEndOfEditing) {
     auto* f = Make<InputField>();
-    f->characterLimit = 5;
+    f->maxLength = 5;
     std::vector<std::string> changed, ended;
-    f->onValueChanged.AddListener([&](std::string s) { changed.push_back(s); });
-    f->onEndEdit.AddListener([&](std::string s) { ended.push_back(s); });
+    f->changed.Connect([&](std::string s) { changed.push_back(s); });
+    f->onEndEdit.Connect([&](std::string s) { ended.push_back(s); });
 
     f->SubmitText("Rider");
     f->SubmitText("Rider");  // same text: only the end of editing
@@ -173,8 +173,8 @@ TEST_F(UiTest, PointerDownAndUpReachListenersAndHandlers) {
     auto* pe = g->Add<PointerEvents>();
     auto* hold = g->Add<HoldButton>();
     std::string trace;
-    pe->onPointerDown.AddListener([&] { trace += "D"; });
-    pe->onPointerUp.AddListener([&] { trace += "U"; });
+    pe->onPointerDown.Connect([&] { trace += "D"; });
+    pe->onPointerUp.Connect([&] { trace += "U"; });
 
     EXPECT_TRUE(pe->PointerDown());
     EXPECT_TRUE(hold->pressed);
@@ -185,7 +185,7 @@ TEST_F(UiTest, PointerDownAndUpReachListenersAndHandlers) {
 
     // Hidden while held: released, so the throttle cannot stick open.
     pe->PointerDown();
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     EXPECT_FALSE(hold->pressed);
     EXPECT_FALSE(PointerEvents::SendPointerDown(*g));
     EXPECT_FALSE(hold->pressed);
@@ -208,7 +208,7 @@ TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
     SceneObject* target = CreateSceneObject("Manager");
     auto* counter = target->Add<Counter>();
     auto* b = Make<Button>("Go");
-    b->onClickCalls = {{target, "Counter", "Add", "Button"},
+    b->clickCalls = {{target, "Counter", "Add", "Button"},
                        {target, "Counter", "Missing", ""},
                        {target, "RaceUI", "PauseRace", ""},
                        {nullptr, "Counter", "Add", ""}};
@@ -223,9 +223,9 @@ TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
     SceneObject* menu = CreateSceneObject("Menu");
     menu->Add<Counter>();
     auto* inner = CreateSceneObject("Play", &menu->transform())->Add<Button>();
-    inner->onClickCalls = {{menu, "Counter", "Add", ""}};
+    inner->clickCalls = {{menu, "Counter", "Add", ""}};
     SceneObject* copy = Copy(*menu);
-    copy->transform().GetChild(0)->sceneObject().Get<Button>()->Click();
+    copy->transform().Child(0)->sceneObject().Get<Button>()->Click();
     EXPECT_EQ(copy->Get<Counter>()->count, 1);
     EXPECT_EQ(menu->Get<Counter>()->count, 0);
 }

@@ -31,12 +31,12 @@ TEST_F(CameraManagerTest, OneCameraRendersAndCarriesTheOnlyListener) {
     engine::Camera* cinematic = MakeCamera("Cinematic", false);
     // The manager is set up when created, so its cameras come from a file or a copy.
     engine::SceneObject* g = engine::CreateSceneObject("Cameras");
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     auto* cm = g->Add<CameraManager>();
     cm->startingGridCamera = grid;
     cm->playerCamera = player;
     cm->cinematicCamera = cinematic;
-    g->SetActive(true);
+    g->SetActiveFlag(true);
     ASSERT_EQ(cm->CameraList().size(), 3u);
     Frames(1);
     EXPECT_EQ(engine::Scene::FindAll<engine::AudioListener>(true).size(), 1u);
@@ -66,11 +66,11 @@ TEST_F(CameraManagerTest, AMissingCameraChangesNothingAndTheMinimapRunsOnlyWhile
     engine::Camera* player = MakeCamera("Player", false);
     engine::Camera* minimap = MakeCamera("Minimap", false);
     engine::SceneObject* g = engine::CreateSceneObject("Cameras");
-    g->SetActive(false);
+    g->SetActiveFlag(false);
     auto* cm = g->Add<CameraManager>();
     cm->playerCamera = player;
     cm->minimapCamera = minimap;
-    g->SetActive(true);
+    g->SetActiveFlag(true);
     cm->ActivatePlayerCamera();
     cm->ActivateCinematicCamera();  // not assigned
     EXPECT_TRUE(player->enabled());
@@ -88,12 +88,12 @@ class SoundManagerTest : public EngineFixture {
 protected:
     SoundManager* Make(std::vector<std::shared_ptr<engine::AudioClip>> music, SoundManager::PlayMode mode) {
         engine::SceneObject* g = engine::CreateSceneObject("SoundManager");
-        g->SetActive(false);
-        g->Add<engine::AudioSource>()->playOnCreate = false;
+        g->SetActiveFlag(false);
+        g->Add<engine::AudioSource>()->autoplay = false;
         auto* sm = g->Add<SoundManager>();
         sm->backgroundMusic = std::move(music);
         sm->playMode = mode;
-        g->SetActive(true);
+        g->SetActiveFlag(true);
         return sm;
     }
     static std::shared_ptr<engine::AudioClip> Clip(const char* name, float seconds) {
@@ -153,7 +153,7 @@ TEST_F(SoundManagerTest, OneTrackLoopsForever) {
     ASSERT_NE(sm->MusicSource(), nullptr);
     EXPECT_TRUE(sm->MusicSource()->loop);
     Seconds(3.f);
-    EXPECT_TRUE(sm->MusicSource()->isPlaying());
+    EXPECT_TRUE(sm->MusicSource()->playing());
 }
 
 TEST_F(SoundManagerTest, NamedSoundsAllPlayAndImpactSoundsTidyUp) {
@@ -166,13 +166,13 @@ TEST_F(SoundManagerTest, NamedSoundsAllPlayAndImpactSoundsTidyUp) {
     EXPECT_EQ(src->oneShotsPlaying(), 0);
     sm->PlaySound("Button", true);
     EXPECT_EQ(src->oneShotsPlaying(), 2);
-    EXPECT_EQ(src->spatialBlend, 0.f);
+    EXPECT_EQ(src->positional, 0.f);
 
     sm->PlayClip(Clip("crash", 0.5f), {1, 2, 3}, 0.6f, 1.f);
     engine::SceneObject* shot = engine::Scene::FindByName("One shot audio");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->transform().position(), engine::Vector3(1, 2, 3));
-    EXPECT_EQ(shot->Get<engine::AudioSource>()->spatialBlend, 1.f);
+    EXPECT_EQ(shot->Get<engine::AudioSource>()->positional, 1.f);
     Seconds(0.6f);
     EXPECT_EQ(engine::Scene::FindByName("One shot audio"), nullptr);
 }

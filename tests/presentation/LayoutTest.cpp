@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Widget.h"
 #include "presentation/RaceUI.h"
 #include "race/RaceManager.h"
@@ -81,12 +81,12 @@ TEST_F(LayoutTest, ButtonsReachTheDisplayAndTheReplay) {
     RaceUI* ui = Place();
     ASSERT_NE(ui, nullptr);
     Frames(1);
-    EXPECT_TRUE(ui->startingGridPanel->activeSelf());
+    EXPECT_TRUE(ui->startingGridPanel->activeFlag());
 
     race->SwitchRaceState(RaceState::Racing);
     ASSERT_TRUE(ButtonAt(ui, "RacePanel/PauseButton")->Click());
     EXPECT_EQ(race->_raceState, RaceState::Paused);
-    EXPECT_TRUE(ui->pausePanel->activeSelf());
+    EXPECT_TRUE(ui->pausePanel->activeFlag());
     ASSERT_TRUE(ButtonAt(ui, "PausePanel/ResumeButton")->Click());
     EXPECT_EQ(race->_raceState, RaceState::Racing);
     EXPECT_EQ(engine::Clock::scale(), 1.f);

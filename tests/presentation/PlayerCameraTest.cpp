@@ -23,7 +23,7 @@ protected:
     engine::SceneObject* Vehicle(std::initializer_list<Mode> modes) {
         engine::SceneObject* v = engine::CreateSceneObject("Vehicle");
         v->tag = "Player";
-        v->Add<engine::RigidBody>()->isKinematic = true;
+        v->Add<engine::RigidBody>()->kinematic = true;
         int i = 0;
         for (Mode m : modes) {
             engine::SceneObject* marker = engine::CreateSceneObject("Marker" + std::to_string(i), &v->transform());
@@ -64,13 +64,13 @@ TEST_F(PlayerCameraTest, SwitchingCyclesChaseThenEveryMarkerThenChase) {
 TEST_F(PlayerCameraTest, DuringReplayPlaybackTheLastSwitchHandsOverToTheTracksideCamera) {
     Vehicle({Mode::Fixed, Mode::Fixed});
     engine::SceneObject* cams = engine::CreateSceneObject("Cameras");
-    cams->SetActive(false);
+    cams->SetActiveFlag(false);
     auto* manager = cams->Add<Vanta::CameraManager>();
     PlayerCamera* cam = Camera();
     engine::SceneObject* cine = engine::CreateSceneObject("Cinematic");
     manager->playerCamera = cam->Get<engine::Camera>();
     manager->cinematicCamera = cine->Add<engine::Camera>();
-    cams->SetActive(true);
+    cams->SetActiveFlag(true);
     auto* replay = engine::CreateSceneObject("Replay")->Add<Vanta::ReplayManager>();
     Frames(1);
     manager->ActivatePlayerCamera();
@@ -137,10 +137,10 @@ TEST_F(PlayerCameraTest, TracksideCameraTakesTheNearestSpotAndZoomsByDistance) {
     }
     engine::SceneObject* c = engine::CreateSceneObject("Cinematic");
     auto* camera = c->Add<engine::Camera>();
-    c->SetActive(false);
+    c->SetActiveFlag(false);
     auto* cine = c->Add<Vanta::CinematicCamera>();
     cine->CameraPositionsParent = &spots->transform();
-    c->SetActive(true);
+    c->SetActiveFlag(true);
     Frames(1);
     ASSERT_EQ(cine->cameraPositions.size(), 4u);
     // Equal distances: the first spot wins.

@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "platform/render/TextMesh.h"
-#include "platform/ui/Selectable.h"
+#include "platform/render/WorldText.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Widget.h"
 #include "presentation/RaceUI.h"
 #include "replay/ReplayManager.h"
@@ -201,9 +201,9 @@ protected:
         ranks->currentRacers = static_cast<int>(order.size());
     }
 
-    static bool Active(const engine::Ref<engine::SceneObject>& g) { return g && g->activeSelf(); }
+    static bool Active(const engine::Ref<engine::SceneObject>& g) { return g && g->activeFlag(); }
     static bool RowShown(const Vanta::RaceUI::RacerInfoUI& row) {
-        return row.position->transform().parent()->sceneObject().activeSelf();
+        return row.position->transform().parent()->sceneObject().activeFlag();
     }
 
     Vanta::RaceManager* race = nullptr;

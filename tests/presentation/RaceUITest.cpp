@@ -168,13 +168,13 @@ TEST_F(RaceUITest, FinishLeavesOnlyTheFinishWordOnTheRacePanel) {
     ui->DisableRacePanelChildren();
     ui->SetFinishedText("RACE COMPLETED");
     EXPECT_TRUE(Active(ui->racePanel));
-    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeInHierarchy());
+    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeWithParents());
     EXPECT_EQ(ui->racingUI.finishedText->text, "RACE COMPLETED");
     std::vector<engine::Transform*> below;
     ui->racePanel->transform().GetDescendants(below);
     for (engine::Transform* t : below)
         if (&t->sceneObject() != &ui->racingUI.finishedText->sceneObject()) {
-            EXPECT_FALSE(t->sceneObject().activeInHierarchy()) << t->sceneObject().name;
+            EXPECT_FALSE(t->sceneObject().activeWithParents()) << t->sceneObject().name;
         }
 }
 
@@ -183,10 +183,10 @@ TEST_F(RaceUITest, AFinishWordInsideAnotherElementIsHiddenWithIt) {
     MakeFullUI();
     Begin();
     engine::SceneObject* box = Panel("Box", ui->racePanel);
-    ui->racingUI.finishedText->transform().SetParent(&box->transform(), false);
+    ui->racingUI.finishedText->transform().AttachTo(&box->transform(), false);
     ui->DisableRacePanelChildren();
-    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeSelf());
-    EXPECT_FALSE(ui->racingUI.finishedText->sceneObject().activeInHierarchy());
+    EXPECT_TRUE(ui->racingUI.finishedText->sceneObject().activeFlag());
+    EXPECT_FALSE(ui->racingUI.finishedText->sceneObject().activeWithParents());
 }
 
 // ---- racer lists ----------------------------------------------------------------------------
@@ -386,9 +386,9 @@ TEST_F(RaceUITest, DriftResultsShowTheScoreAndOneMedal) {
         EXPECT_EQ(ui->driftResults.driftRaceTime->text, "Time : 01:00:00");
         EXPECT_EQ(ui->driftResults.bestDrift->text, "Best Drift : 4,321 pts");
         EXPECT_EQ(ui->driftResults.longestDrift->text, "Longest Drift : 3.46 s");
-        EXPECT_EQ(ui->driftResults.gold->sceneObject().activeSelf(), c.gold);
-        EXPECT_EQ(ui->driftResults.silver->sceneObject().activeSelf(), c.silver);
-        EXPECT_EQ(ui->driftResults.bronze->sceneObject().activeSelf(), c.bronze);
+        EXPECT_EQ(ui->driftResults.gold->sceneObject().activeFlag(), c.gold);
+        EXPECT_EQ(ui->driftResults.silver->sceneObject().activeFlag(), c.silver);
+        EXPECT_EQ(ui->driftResults.bronze->sceneObject().activeFlag(), c.bronze);
     }
 }
 
@@ -412,7 +412,7 @@ TEST_F(RaceUITest, NeedleSweepsFromPlusTwentyToMinusTwoTwentyAndStops) {
         bike->currentSpeed = c.speed;
         Frames(1);
         EXPECT_NEAR(ui->vehicleUI.needleRotation, c.rotation, 0.05f);
-        EXPECT_NEAR(engine::DeltaAngle(-c.rotation, ui->vehicleUI.needle->eulerAngles().z), 0.f, 0.05f);
+        EXPECT_NEAR(engine::AngleDifference(-c.rotation, ui->vehicleUI.needle->worldEulerDegrees().z), 0.f, 0.05f);
     }
 }
 
@@ -430,10 +430,10 @@ TEST_F(RaceUITest, GaugesShowSpeedWithUnitGearAndNitroAndTheBikeWinsOverTheCar) 
     Frames(1);
     EXPECT_EQ(ui->vehicleUI.currentSpeed->text, "57KPH");
     EXPECT_EQ(ui->vehicleUI.currentGear->text, "3");
-    EXPECT_FLOAT_EQ(ui->vehicleUI.nitroBar->fillAmount, 0.4f);
+    EXPECT_FLOAT_EQ(ui->vehicleUI.nitroBar->fill, 0.4f);
 
     // A 3D speed text made later is picked up (within a second).
-    auto* speed3D = engine::CreateSceneObject("3DSpeedText")->Add<engine::TextMesh>();
+    auto* speed3D = engine::CreateSceneObject("3DSpeedText")->Add<engine::WorldText>();
     auto* bike = p->sceneObject().Add<Vanta::Motorbike_Controller>();
     bike->SetEnabled(false);
     bike->currentSpeed = 0;
@@ -469,7 +469,7 @@ TEST_F(RaceUITest, ReplayBarFollowsTheReplay) {
     race->SwitchRaceState(RaceState::Replay);
     replay->ReplayPercent = 0.25f;
     Frames(1);
-    EXPECT_FLOAT_EQ(ui->progressBar->fillAmount, 0.25f);
+    EXPECT_FLOAT_EQ(ui->progressBar->fill, 0.25f);
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -575,7 +575,7 @@ TEST_F(RaceUITest, SceneStartClearsTheWidgetsAndHidesTheResultButtons) {
     EXPECT_EQ(RaceUI::NextBtn.get(), ui->NextBtnOriginal.get());
     for (auto* g : {RaceUI::LevelFailText.get(), RaceUI::NextBtn.get(), RaceUI::MenuBtn.get()}) {
         ASSERT_NE(g, nullptr);
-        EXPECT_FALSE(g->activeSelf());
+        EXPECT_FALSE(g->activeFlag());
     }
 }
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/render/TextMesh.h"
+#include "platform/render/WorldText.h"
 #include "presentation/RacerName.h"
 #include "presentation/RacerPointer.h"
 #include "race/RaceManager.h"
@@ -43,14 +43,14 @@ protected:
         auto* label = g->Add<RacerName>();
         label->displayMode = mode;
         label->positionOffset = {0, 0, 0};
-        label->racerPosition = texts->Add<engine::TextMesh>();
-        label->racerName = engine::CreateSceneObject("Name", &g->transform())->Add<engine::TextMesh>();
-        label->racerDistance = engine::CreateSceneObject("Distance", &g->transform())->Add<engine::TextMesh>();
+        label->racerPosition = texts->Add<engine::WorldText>();
+        label->racerName = engine::CreateSceneObject("Name", &g->transform())->Add<engine::WorldText>();
+        label->racerDistance = engine::CreateSceneObject("Distance", &g->transform())->Add<engine::WorldText>();
         label->target = &target->transform();
         label->Initialize();
         return label;
     }
-    static bool Shown(RacerName* label) { return label->transform().GetChild(0)->sceneObject().activeSelf(); }
+    static bool Shown(RacerName* label) { return label->transform().Child(0)->sceneObject().activeFlag(); }
 
     Vanta::RaceManager* race = nullptr;
     Vanta::Statistics* player = nullptr;

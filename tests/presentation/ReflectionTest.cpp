@@ -24,7 +24,7 @@ protected:
     engine::Camera* Viewer(const char* name, engine::Vector3 at) {
         engine::SceneObject* g = engine::CreateSceneObject(name);
         g->transform().SetPosition(at);
-        g->transform().LookAt({0.f, 0.f, 0.f});
+        g->transform().Face({0.f, 0.f, 0.f});
         return g->Add<engine::Camera>();
     }
 };
@@ -53,11 +53,11 @@ TEST_F(ReflectionTest, TextureEdgeFollowsTheQualityAndEveryDrawingCameraGetsItsO
     engine::Camera* ra = mirror->ReflectionCameraFor(*a);
     engine::Camera* rb = mirror->ReflectionCameraFor(*b);
     ASSERT_TRUE(ra && rb && ra != rb);
-    EXPECT_EQ(ra->targetTexture, rb->targetTexture);
+    EXPECT_EQ(ra->drawTarget, rb->drawTarget);
     EXPECT_GT(ra->renderCount(), 0);
     EXPECT_FALSE(ra->enabled());  // drawn only on request
-    EXPECT_EQ(ra->cullingMask & (1 << 4), 0);  // never the water
-    EXPECT_EQ(mirror->sceneObject().Get<engine::MeshDrawer>()->sharedMaterial()->GetTexture("_ReflectionTex"),
+    EXPECT_EQ(ra->drawnLayers & (1 << 4), 0);  // never the water
+    EXPECT_EQ(mirror->sceneObject().Get<engine::MeshDrawer>()->assetMaterial()->GetTexture("_ReflectionTex"),
               mirror->reflectionTexture());
 
     // Switched off, the mirror lets go of everything; on again it starts afresh.
@@ -78,7 +78,7 @@ TEST_F(ReflectionTest, AMirrorSeenInAnotherMirrorIsNotRenderedInThatPassAndPlain
     // Each mirror made a reflection camera for the one real camera and for no mirror's camera.
     EXPECT_EQ(first->reflectionCameraCount(), 1);
     EXPECT_EQ(second->reflectionCameraCount(), 1);
-    EXPECT_FALSE(plain->sceneObject().Get<engine::MeshDrawer>()->sharedMaterial()->GetTexture("_ReflectionTex"));
+    EXPECT_FALSE(plain->sceneObject().Get<engine::MeshDrawer>()->assetMaterial()->GetTexture("_ReflectionTex"));
 }
 
 TEST(ReflectionMatrix, MirrorsPointsThroughThePlane) {

@@ -196,7 +196,7 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
         }
         const int f = replay->CurrentFrame;
         EXPECT_LT(f, frames - 1);  // the last frame is never applied
-        EXPECT_TRUE(body->isKinematic);
+        EXPECT_TRUE(body->kinematic);
         EXPECT_NEAR(car->transform().position().x, recorded[static_cast<size_t>(f)].Position.x, 1e-4f) << f;
     }
     EXPECT_TRUE(restarted);
@@ -209,7 +209,7 @@ TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     EXPECT_EQ(replay->PlaybackSpeed(), 1);
     EXPECT_LE(replay->CurrentFrame, 2);
     Step();
-    EXPECT_FALSE(body->isKinematic);  // normal speed: the physics carries the body
+    EXPECT_FALSE(body->kinematic);  // normal speed: the physics carries the body
 
     // Leaving goes back to the results while the replay runs on.
     replay->ExitReplay();
@@ -247,7 +247,7 @@ TEST_F(ReplayTest, FrozenToTheRecordingAtEverySpeedButOneAndStillWhilePaused) {
         const int before = replay->CurrentFrame;
         Step();
         EXPECT_EQ(replay->CurrentFrame, before + speed);
-        EXPECT_EQ(body->isKinematic, speed != 1);
+        EXPECT_EQ(body->kinematic, speed != 1);
         if (speed != 1) {  // jumps to the recorded pose itself
             EXPECT_EQ(car->transform().position(), recorded[static_cast<size_t>(replay->CurrentFrame)].Position);
         }

@@ -168,10 +168,10 @@ TEST_F(DriftScoringTest, TheChainRunningAtTheFinishIsBankedOnceAndPaysItsMedal) 
 
 TEST_F(DriftScoringTest, ABikeDoesNotDriftForPoints) {
     engine::SceneObject* bike = engine::CreateSceneObject("Bike");
-    bike->SetActive(false);
+    bike->SetActiveFlag(false);
     bike->Add<Vanta::Motorbike_Controller>();
     auto* d = bike->Add<DriftPointController>();
-    bike->SetActive(true);
+    bike->SetActiveFlag(true);
     EXPECT_FALSE(d->enabled());
 }
 

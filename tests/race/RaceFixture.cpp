@@ -47,7 +47,7 @@ void TrackMover::OnPhysicsStep() {
     const Vanta::RoutePoint p = circuit->GetRoutePoint(distance);
     const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, p.direction));
     const Vector3 heading = speed >= 0 ? p.direction : -p.direction;
-    transform().SetPositionAndRotation(p.position + right * lane, engine::LookRotation(heading));
+    transform().SetPositionAndRotation(p.position + right * lane, engine::RotationFacing(heading));
     if (auto* body = Get<engine::RigidBody>()) {
         body->SetVelocity(heading * std::fabs(speed));
         body->SetAngularVelocity(Vector3(0, 0, 0));
@@ -85,7 +85,7 @@ TestTrack RaceFixture::BuildTrack(int nodes, float radius, int slots) {
     TestTrack t;
     // The circuit caches its nodes when it is created, so the nodes come first.
     t.path = engine::CreateSceneObject("Path");
-    t.path->SetActive(false);
+    t.path->SetActiveFlag(false);
     for (int k = 0; k < nodes; ++k) {
         const float a = 2.f * engine::PI * static_cast<float>(k) / static_cast<float>(nodes);
         SceneObject* n = engine::CreateSceneObject("Node " + std::to_string(k), &t.path->transform());
@@ -94,7 +94,7 @@ TestTrack RaceFixture::BuildTrack(int nodes, float radius, int slots) {
     }
     t.circuit = t.path->Add<Vanta::WaypointCircuit>();
     for (Transform* n : t.nodes) t.circuit->waypointList.items.emplace_back(n);
-    t.path->SetActive(true);
+    t.path->SetActiveFlag(true);
 
     // Grid slots behind the line, one lane each so the movers never meet.
     t.grid = engine::CreateSceneObject("Grid");
@@ -106,13 +106,13 @@ TestTrack RaceFixture::BuildTrack(int nodes, float radius, int slots) {
         const Vector3 tangent = RingTangent(a);
         const Vector3 right = engine::Normalized(engine::Cross(engine::Vec3::up, tangent));
         SceneObject* s = engine::CreateSceneObject("Slot " + std::to_string(k + 1), &t.grid->transform());
-        s->transform().SetPositionAndRotation(RingPoint(radius, a) + right * lane, engine::LookRotation(tangent));
+        s->transform().SetPositionAndRotation(RingPoint(radius, a) + right * lane, engine::RotationFacing(tangent));
         t.slots.push_back(&s->transform());
     }
 
     t.finish = engine::CreateSceneObject("Finish");
     t.finish->tag = "FinishLine";
-    t.finish->transform().SetPositionAndRotation(RingPoint(radius, 0), engine::LookRotation(RingTangent(0)));
+    t.finish->transform().SetPositionAndRotation(RingPoint(radius, 0), engine::RotationFacing(RingTangent(0)));
     auto* box = t.finish->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->size = Vector3(60, 20, 2);
@@ -124,7 +124,7 @@ TestTrack RaceFixture::BuildTrack(int nodes, float radius, int slots) {
     t.timeTrialStart = engine::CreateSceneObject("TimeTrialStart");
     const float half = -60.f / radius;
     t.timeTrialStart->transform().SetPositionAndRotation(RingPoint(radius, half),
-                                                          engine::LookRotation(RingTangent(half)));
+                                                          engine::RotationFacing(RingTangent(half)));
     return t;
 }
 
@@ -132,7 +132,7 @@ SceneObject* RaceFixture::AddCheckpoint(TestTrack& track, float metres, bool tim
     const float radius = engine::Magnitude(track.nodes.front()->position());
     const float a = metres / radius;
     SceneObject* g = engine::CreateSceneObject("Checkpoint", &track.checkpoints->transform());
-    g->transform().SetPositionAndRotation(RingPoint(radius, a), engine::LookRotation(RingTangent(a)));
+    g->transform().SetPositionAndRotation(RingPoint(radius, a), engine::RotationFacing(RingTangent(a)));
     auto* box = g->Add<engine::BoxShape>();
     box->isTrigger = true;
     box->size = Vector3(60, 20, 2);
@@ -147,7 +147,7 @@ RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(Ra
                                    int opponentTemplates) {
     // The display, with the labels whose texts the tests read back.
     SceneObject* display = engine::CreateSceneObject("RaceUI");
-    display->SetActive(false);
+    display->SetActiveFlag(false);
     ui = display->Add<Vanta::RaceUI>();
     ui->racingUI.countdown = Label(display, "Countdown");
     ui->racingUI.raceInfo = Label(display, "RaceInfo");
@@ -156,13 +156,13 @@ RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(Ra
     ui->failReason = Label(display, "FailReason");
     ui->rewardTexts.rewardCurrency = Label(display, "Reward");
     ui->fadeOnStart = false;
-    display->SetActive(true);
+    display->SetActiveFlag(true);
 
     engine::CreateSceneObject("RankManager")->Add<Vanta::RankManager>();
     engine::CreateSceneObject("InputManager")->Add<Vanta::InputManager>();
 
     SceneObject* host = engine::CreateSceneObject("RaceManager");
-    host->SetActive(false);
+    host->SetActiveFlag(false);
     RaceManager* race = host->Add<RaceManager>();
     race->pathContainer = &track.path->transform();
     race->spawnpointContainer = &track.grid->transform();
@@ -174,7 +174,7 @@ RaceManager* RaceFixture::MakeRace(TestTrack& track, const std::function<void(Ra
     race->_playerSpawnPosition = RaceManager::PlayerSpawnPosition::Selected;
     race->_aiSpawnType = RaceManager::AISpawnType::Order;
     if (configure) configure(*race);
-    host->SetActive(true);
+    host->SetActiveFlag(true);
     return race;
 }
 

@@ -16,7 +16,7 @@ protected:
     // A square loop with sides of `side` metres: (0,0,0), (side,0,0), (side,0,side), (0,0,side).
     WaypointCircuit* Square(float side) {
         engine::SceneObject* path = engine::CreateSceneObject("Square");
-        path->SetActive(false);
+        path->SetActiveFlag(false);
         auto* c = path->Add<WaypointCircuit>();
         const Vector3 corners[4] = {{0, 0, 0}, {side, 0, 0}, {side, 0, side}, {0, 0, side}};
         for (int k = 0; k < 4; ++k) {
@@ -26,7 +26,7 @@ protected:
             n->transform().SetPosition(corners[k]);
             c->waypointList.items.emplace_back(&n->transform());
         }
-        path->SetActive(true);
+        path->SetActiveFlag(true);
         return c;
     }
 };
@@ -71,12 +71,12 @@ TEST_F(RacingLineTest, CatmullRomPassesThroughTheInnerPoints) {
 
 TEST_F(RacingLineTest, CircuitWithOneNodeAnswersWithoutFailing) {
     engine::SceneObject* path = engine::CreateSceneObject("Lonely");
-    path->SetActive(false);
+    path->SetActiveFlag(false);
     auto* c = path->Add<WaypointCircuit>();
     engine::SceneObject* n = engine::CreateSceneObject("N", &path->transform());
     n->transform().SetPosition({3, 0, 4});
     c->waypointList.items.emplace_back(&n->transform());
-    path->SetActive(true);
+    path->SetActiveFlag(true);
     EXPECT_TRUE(c->distances.empty());
     ExpectNear(c->GetRoutePosition(12), path->transform().position());
     EXPECT_EQ(c->Length(), 0.f);

@@ -21,15 +21,15 @@ protected:
         failText = engine::CreateSceneObject("LevelFail");
         menuButton = engine::CreateSceneObject("Menu");
         nextButton = engine::CreateSceneObject("Next");
-        for (engine::SceneObject* g : {failText, menuButton, nextButton}) g->SetActive(false);
+        for (engine::SceneObject* g : {failText, menuButton, nextButton}) g->SetActiveFlag(false);
         Vanta::RaceUI::LevelFailText = failText;
         Vanta::RaceUI::MenuBtn = menuButton;
         Vanta::RaceUI::NextBtn = nextButton;
         engine::SceneObject* host = engine::CreateSceneObject("RaceManager");
-        host->SetActive(false);
+        host->SetActiveFlag(false);
         race = host->Add<RaceManager>();
         race->raceRewards = {{500, "", ""}, {250, "", ""}, {0, "Quad", "Desert"}};
-        host->SetActive(true);
+        host->SetActiveFlag(true);
     }
     RaceManager* race = nullptr;
     engine::SceneObject* failText = nullptr;
@@ -42,9 +42,9 @@ TEST_F(RewardsTest, FinishingOutsideThePaidPositionsFails) {
     race->CalculateRaceRewards(4);
     EXPECT_TRUE(RaceManager::isPlayerFail);
     EXPECT_FALSE(RaceManager::OnNextClick);
-    EXPECT_TRUE(failText->activeSelf());
-    EXPECT_TRUE(menuButton->activeSelf());
-    EXPECT_FALSE(nextButton->activeSelf());
+    EXPECT_TRUE(failText->activeFlag());
+    EXPECT_TRUE(menuButton->activeFlag());
+    EXPECT_FALSE(nextButton->activeFlag());
     EXPECT_EQ(Store::GetInt("Currency"), 1000);
 }
 
@@ -70,18 +70,18 @@ TEST_F(RewardsTest, CurrencyPaysAndOpensTheNextTrack) {
         EXPECT_EQ(PlayerData::currency, 1250);
         EXPECT_TRUE(RaceManager::OnNextClick);
     }
-    EXPECT_TRUE(nextButton->activeSelf());
+    EXPECT_TRUE(nextButton->activeFlag());
     EXPECT_TRUE(log->Contains("Reward Currency : 250"));
     EXPECT_FALSE(RaceManager::isPlayerFail);
 }
 
 TEST_F(RewardsTest, ThousandsSeparatorInTheRewardText) {
     engine::SceneObject* display = engine::CreateSceneObject("RaceUI");
-    display->SetActive(false);
+    display->SetActiveFlag(false);
     auto* hud = display->Add<Vanta::RaceUI>();
     hud->rewardTexts.rewardCurrency = engine::CreateSceneObject("Reward", &display->transform())->Add<engine::Text>();
     hud->fadeOnStart = false;
-    display->SetActive(true);
+    display->SetActiveFlag(true);
     race->raceRewards[0].currency = 12500;
     race->CalculateRaceRewards(1);
     ASSERT_FALSE(shown.empty());
@@ -96,7 +96,7 @@ TEST_F(RewardsTest, UnlocksWithoutCurrencyOpenNothingElse) {
     EXPECT_EQ(Store::GetInt("Quad"), 1);
     EXPECT_EQ(Store::GetInt("Desert"), 1);
     EXPECT_EQ(Store::GetInt("OpenLevel"), 1) << "no currency, no track progression";
-    EXPECT_FALSE(nextButton->activeSelf());
+    EXPECT_FALSE(nextButton->activeFlag());
     EXPECT_FALSE(Store::Has("Currency"));
     EXPECT_TRUE(log->Contains("Reward Vehicle : Quad"));
     EXPECT_TRUE(log->Contains("Reward Track : Desert"));

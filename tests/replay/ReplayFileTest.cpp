@@ -55,7 +55,7 @@ Recording Drive(float seconds, Recording::Kind kind = Recording::Kind::Replay) {
             const engine::Vector3 pos(radius * std::sin(a) + 1000.f, 3.f + std::sin(t * 0.7f) * 2.f + jitter(noise),
                                       radius * std::cos(a) - 500.f);
             const engine::Vector3 vel(speed * std::cos(a), std::cos(t * 0.7f) * 1.4f, -speed * std::sin(a));
-            const float yaw = engine::Repeat(engine::Rad2Deg * a + 90.f, 360.f);
+            const float yaw = engine::Repeat(engine::kDegreesPerRadian * a + 90.f, 360.f);
             const engine::Quaternion rot = engine::Euler(jitter(noise) * 100.f, yaw, jitter(noise) * 100.f);
             const float steer = std::clamp(std::sin(t * 0.3f) * 0.4f + jitter(noise), -1.f, 1.f);
             const float throttle = f % 300 < 250 ? 1.f : 0.f;

@@ -26,8 +26,8 @@ TEST_F(AdsAndShareTest, LoadsArriveAfterTheLatencyAndOnlyAtTheFillRate) {
         std::vector<std::shared_ptr<engine::InterstitialAd>> ads;
         for (int i = 0; i < 8; ++i) {
             auto ad = engine::InterstitialAd::Create("unit");
-            ad->OnAdLoaded.AddListener([&] { ++loaded; });
-            ad->OnAdFailedToLoad.AddListener([&](const std::string& why) {
+            ad->OnAdLoaded.Connect([&] { ++loaded; });
+            ad->OnAdFailedToLoad.Connect([&](const std::string& why) {
                 EXPECT_EQ(why, "No fill");
                 ++failed;
             });
@@ -47,7 +47,7 @@ TEST_F(AdsAndShareTest, AShownInterstitialCoversTheScreenForAFewSecondsAndIsUsed
     engine::AdNetwork::settings().showSeconds = 2.f;
     auto ad = engine::InterstitialAd::Create("unit");
     bool closed = false;
-    ad->OnAdClosed.AddListener([&] { closed = true; });
+    ad->OnAdClosed.Connect([&] { closed = true; });
     ad->Show();  // not loaded: nothing
     EXPECT_FALSE(engine::AdNetwork::showing());
     ad->Load();

@@ -173,17 +173,17 @@ TEST_F(LevelModeTest, TheStartHoldsEveryoneForFiveSecondsAndPauseSlowsTime) {
     OpenLevel(1);
     engine::SceneObject* player = game->playerVehicle();
     ASSERT_EQ(player, Find("Cars/PlayerCar2"));
-    EXPECT_TRUE(player->activeSelf());
+    EXPECT_TRUE(player->activeFlag());
     const auto start = Find("Level1(Clone)/PlayerPosition")->transform().position();
     EXPECT_NEAR(engine::Distance(player->transform().position(), start), 0.f, 0.01f);
-    EXPECT_TRUE(player->Get<engine::RigidBody>()->isKinematic);
+    EXPECT_TRUE(player->Get<engine::RigidBody>()->kinematic);
     Seconds(4.1f);
     EXPECT_TRUE(Shown("LevelCanvas/Countdown/Start2"));
     EXPECT_FALSE(Shown("LevelCanvas/Countdown/Start1"));
-    EXPECT_TRUE(player->Get<engine::RigidBody>()->isKinematic);
+    EXPECT_TRUE(player->Get<engine::RigidBody>()->kinematic);
     Seconds(1.f);
-    EXPECT_FALSE(player->Get<engine::RigidBody>()->isKinematic);
-    for (auto* o : Opponents()) EXPECT_FALSE(o->Get<engine::RigidBody>()->isKinematic);
+    EXPECT_FALSE(player->Get<engine::RigidBody>()->kinematic);
+    for (auto* o : Opponents()) EXPECT_FALSE(o->Get<engine::RigidBody>()->kinematic);
 
     Click("LevelCanvas/PauseButton");
     EXPECT_NEAR(engine::Clock::scale(), 0.001f, 1e-6);

@@ -84,8 +84,8 @@ TEST_F(RaceMenuTest, BrowsingWrapsRoundAndTheTurntableKeepsItsAngle) {
     const engine::Quaternion angle = menu->menuVehicles[0].vehicle->rotation();
     Click("Canvas/PrevArrow");
     EXPECT_EQ(menu->shownVehicle(), count - 1);
-    EXPECT_TRUE(menu->menuVehicles[static_cast<size_t>(count - 1)].vehicle->sceneObject().activeSelf());
-    EXPECT_FALSE(menu->menuVehicles[0].vehicle->sceneObject().activeSelf());
+    EXPECT_TRUE(menu->menuVehicles[static_cast<size_t>(count - 1)].vehicle->sceneObject().activeFlag());
+    EXPECT_FALSE(menu->menuVehicles[0].vehicle->sceneObject().activeFlag());
     const engine::Quaternion carried = menu->menuVehicles[static_cast<size_t>(count - 1)].vehicle->rotation();
     EXPECT_NEAR(std::abs(glm::dot(angle, carried)), 1.0, 2e-4);  // at most a frame's turn apart
     Click("Canvas/NextArrow");
@@ -230,10 +230,10 @@ TEST_F(RaceMenuTest, SettingsAreStoredAsTheyChange) {
     EXPECT_EQ(Store::GetString("PlayerName"), "Menu Name");
     Widget<engine::Toggle>("Canvas/SettingsPanel/TiltSteer")->Tap();
     EXPECT_EQ(Store::GetString("MobileControlType"), "Tilt");
-    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->isOn);
+    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->checked);
     Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->Tap();
     EXPECT_EQ(Store::GetString("MobileControlType"), "Touch");
-    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TiltSteer")->isOn);
+    EXPECT_FALSE(Widget<engine::Toggle>("Canvas/SettingsPanel/TiltSteer")->checked);
     Widget<engine::Toggle>("Canvas/SettingsPanel/AutoAcceleration")->Tap();
     EXPECT_EQ(Store::GetString("AutoAcceleration"), "True");
 
@@ -242,8 +242,8 @@ TEST_F(RaceMenuTest, SettingsAreStoredAsTheyChange) {
     Click("Canvas/SettingsButton");
     EXPECT_FLOAT_EQ(Widget<engine::Slider>("Canvas/SettingsPanel/MasterVolume")->value, 0.25f);
     EXPECT_EQ(Widget<engine::InputField>("Canvas/SettingsPanel/PlayerName")->text.get(), "Menu Name");
-    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/AutoAcceleration")->isOn);
-    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->isOn);
+    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/AutoAcceleration")->checked);
+    EXPECT_TRUE(Widget<engine::Toggle>("Canvas/SettingsPanel/TouchSteer")->checked);
 }
 
 TEST_F(RaceMenuTest, FreeCoinsPayTheRaceMenuAndTheMenuStartShowsAnInterstitial) {

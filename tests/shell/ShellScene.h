@@ -33,7 +33,7 @@ protected:
     engine::SceneObject* Find(const std::string& path) const { return engine::Scene::FindByName(path); }
     bool Shown(const std::string& path) const {
         engine::SceneObject* g = Find(path);
-        return g && g->activeInHierarchy();
+        return g && g->activeWithParents();
     }
     template <class T>
     T* Widget(const std::string& path) const {

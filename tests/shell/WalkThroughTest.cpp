@@ -24,8 +24,8 @@ protected:
     // The race's exit button a player sees on the results.
     void ClickShownExit() {
         for (auto* b : engine::Scene::FindAll<engine::Button>()) {
-            for (const auto& c : b->onClickCalls)
-                if (c.method == "Exit" && b->IsInteractable() && b->sceneObject().activeInHierarchy()) {
+            for (const auto& c : b->clickCalls)
+                if (c.method == "Exit" && b->IsInteractable() && b->sceneObject().activeWithParents()) {
                     ASSERT_TRUE(b->Click());
                     Frames(3);
                     return;

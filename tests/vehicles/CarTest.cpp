@@ -38,9 +38,9 @@ TEST_F(CarTest, SteerLimitAtRestAndAtTopSpeed) {
         c->currentSpeed = k.speed;
         c->steerInput = k.input;
         c->OnPhysicsStep();
-        EXPECT_NEAR(c->FL_WheelCollider->steerAngle, k.angle, 1e-4f) << k.speed;
-        EXPECT_NEAR(c->FR_WheelCollider->steerAngle, k.angle, 1e-4f) << k.speed;
-        EXPECT_EQ(c->RL_WheelCollider->steerAngle, 0.f);
+        EXPECT_NEAR(c->FL_WheelCollider->steerDegrees, k.angle, 1e-4f) << k.speed;
+        EXPECT_NEAR(c->FR_WheelCollider->steerDegrees, k.angle, 1e-4f) << k.speed;
+        EXPECT_EQ(c->RL_WheelCollider->steerDegrees, 0.f);
     }
 }
 
@@ -104,8 +104,8 @@ TEST_F(CarTest, DriftRaceMakesTheCarRearDrivenAndLoose) {
     }
     Frames(1);
     for (ProbeCar* c : {front, rear}) {
-        EXPECT_FLOAT_EQ(c->RL_WheelCollider->motorTorque, 800.f);
-        EXPECT_FLOAT_EQ(c->FL_WheelCollider->motorTorque, 0.f);
+        EXPECT_FLOAT_EQ(c->RL_WheelCollider->driveTorque, 800.f);
+        EXPECT_FLOAT_EQ(c->FL_WheelCollider->driveTorque, 0.f);
         EXPECT_FLOAT_EQ(c->RR_WheelCollider->sidewaysFriction.stiffness, 1.f);
     }
 }
@@ -121,8 +121,8 @@ TEST_F(CarTest, OtherRacesKeepTheConfiguredDrive) {
     c->controllable = true;
     c->motorInput = 1.f;
     Frames(1);
-    EXPECT_FLOAT_EQ(c->FL_WheelCollider->motorTorque, 800.f);
-    EXPECT_FLOAT_EQ(c->RL_WheelCollider->motorTorque, 0.f);
+    EXPECT_FLOAT_EQ(c->FL_WheelCollider->driveTorque, 800.f);
+    EXPECT_FLOAT_EQ(c->RL_WheelCollider->driveTorque, 0.f);
     EXPECT_FLOAT_EQ(c->FL_WheelCollider->sidewaysFriction.stiffness, 1.5f);
 }
 
@@ -226,7 +226,7 @@ TEST_F(CarTest, DrivesStraightAndLevelToTopSpeed) {
     EXPECT_GT(engine::Dot(c->transform().up(), engine::Vec3::up), 0.99f);
     // The tyres pull a few degrees off line over a kilometre of full throttle; a driver
     // corrects that, a spin or a roll it could not.
-    EXPECT_NEAR(engine::DeltaAngle(0.f, c->transform().eulerAngles().y), 0.f, 8.f);
+    EXPECT_NEAR(engine::AngleDifference(0.f, c->transform().worldEulerDegrees().y), 0.f, 8.f);
     EXPECT_LT(std::fabs(BodyOf(*c).angularVelocity().y), 0.05f);
     EXPECT_EQ(c->currentGear, 5);
     float fastest = 0.f;

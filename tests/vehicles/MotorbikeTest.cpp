@@ -122,8 +122,8 @@ TEST_F(MotorbikeTest, BrakeAtStandstillReversesUpToTenAndReleaseLeavesReverse) {
     for (int i = 0; i < 200; ++i) {
         Frames(1);
         EXPECT_TRUE(b->reversing);
-        EXPECT_LE(b->rearWheelCollider->motorTorque, 0.f);  // backwards, or cut by the limiter
-        driving += b->rearWheelCollider->motorTorque < 0.f;
+        EXPECT_LE(b->rearWheelCollider->driveTorque, 0.f);  // backwards, or cut by the limiter
+        driving += b->rearWheelCollider->driveTorque < 0.f;
         fastest = std::max(fastest, b->currentSpeed);
     }
     EXPECT_GT(driving, 100);
@@ -258,7 +258,7 @@ TEST_F(MotorbikeTest, SlipstreamOnlyBehindARacerAboveFortyUnits) {
             if (c.ahead != Wall) {
                 // A racer is a body, held in place here.
                 ahead->Add<Vanta::Statistics>();
-                ahead->Add<engine::RigidBody>()->isKinematic = true;
+                ahead->Add<engine::RigidBody>()->kinematic = true;
             }
             if (c.ahead == IgnoredRacer) ahead->SetLayer(engine::Layers::kIgnoreCollision);
         }
@@ -302,14 +302,14 @@ TEST_F(MotorbikeTest, SteerLimitNarrowsWithSpeed) {
         b->currentSpeed = c.speed;
         b->steerInput = c.input;
         b->OnPhysicsStep();
-        EXPECT_NEAR(b->frontWheelCollider->steerAngle, c.angle, 1e-4f) << c.speed << " " << c.input;
+        EXPECT_NEAR(b->frontWheelCollider->steerDegrees, c.angle, 1e-4f) << c.speed << " " << c.input;
     }
     // Not controllable: the ride does nothing, the wheel keeps its angle.
     b->controllable = false;
     b->currentSpeed = 0;
     b->steerInput = -1;
     b->OnPhysicsStep();
-    EXPECT_NEAR(b->frontWheelCollider->steerAngle, 15.f, 1e-4f);
+    EXPECT_NEAR(b->frontWheelCollider->steerDegrees, 15.f, 1e-4f);
 }
 
 TEST_F(MotorbikeTest, DrivesStraightAndUprightUpToTopSpeedAndNoFaster) {
@@ -323,7 +323,7 @@ TEST_F(MotorbikeTest, DrivesStraightAndUprightUpToTopSpeedAndNoFaster) {
     }
     ASSERT_LT(frames, 1500) << "never reached its top speed";
     EXPECT_GT(engine::Dot(b->transform().up(), engine::Vec3::up), 0.99f);
-    EXPECT_NEAR(engine::DeltaAngle(0.f, b->transform().eulerAngles().y), 0.f, 3.f);
+    EXPECT_NEAR(engine::AngleDifference(0.f, b->transform().worldEulerDegrees().y), 0.f, 3.f);
     EXPECT_EQ(b->currentGear, 5);
     float fastest = 0.f;
     for (int i = 0; i < 50; ++i) {
@@ -349,9 +349,9 @@ TEST_F(MotorbikeTest, TurningLeansTheChassisButNotTheBody) {
         ASSERT_LE(std::fabs(b->lean), b->maxLeanAngle + 1e-3f);
     }
     EXPECT_LT(deepest, -5.f);
-    EXPECT_NEAR(engine::DeltaAngle(0.f, b->chassis->transform().localEulerAngles().z), b->lean, 1e-2f);
+    EXPECT_NEAR(engine::AngleDifference(0.f, b->chassis->transform().localEulerDegrees().z), b->lean, 1e-2f);
     // The body is set upright every step; only what one step adds shows.
-    EXPECT_NEAR(engine::DeltaAngle(0.f, b->transform().eulerAngles().z), 0.f, 1.5f);
+    EXPECT_NEAR(engine::AngleDifference(0.f, b->transform().worldEulerDegrees().z), 0.f, 1.5f);
 }
 
 TEST_F(MotorbikeTest, MissingWheelsSwitchTheBikeOffWithAClearError) {

@@ -35,7 +35,7 @@ TEST_F(RiderTest, EveryTemplateSeatsAFigureWithHandsOnTheGripsAndFeetOnThePegs) 
         auto* animator = rider->Get<engine::Animator>();
         ASSERT_TRUE(animator);
         for (int b = 0; b < static_cast<int>(HumanBone::LastBone); ++b)
-            EXPECT_TRUE(animator->GetBoneTransform(static_cast<HumanBone>(b))) << engine::EnumName(static_cast<HumanBone>(b));
+            EXPECT_TRUE(animator->Bone(static_cast<HumanBone>(b))) << engine::EnumName(static_cast<HumanBone>(b));
         ASSERT_TRUE(rider->leftHandTarget && rider->rightHandTarget && rider->leftFootTarget && rider->rightFootTarget);
         EXPECT_EQ(&rider->leftHandTarget->root(), &vehicles[k]->transform()) << "the copy's own grips";
         const struct {
@@ -44,7 +44,7 @@ TEST_F(RiderTest, EveryTemplateSeatsAFigureWithHandsOnTheGripsAndFeetOnThePegs) 
         } ends[] = {{HumanBone::LeftHand, rider->leftHandTarget}, {HumanBone::RightHand, rider->rightHandTarget},
                     {HumanBone::LeftFoot, rider->leftFootTarget}, {HumanBone::RightFoot, rider->rightFootTarget}};
         for (const auto& e : ends)
-            EXPECT_LT(engine::Distance(animator->GetBoneTransform(e.bone)->position(), e.target->position()), 0.01f)
+            EXPECT_LT(engine::Distance(animator->Bone(e.bone)->position(), e.target->position()), 0.01f)
                 << engine::EnumName(e.bone);
         EXPECT_EQ(rider->transform().localPosition(), rider->seatPosition);
     }
@@ -59,7 +59,7 @@ protected:
         vehicle = engine::CreateSceneObject("Vehicle");
         bike = vehicle->Add<Vanta::Motorbike_Controller>();
         figure = engine::CreateSceneObject("Figure", &vehicle->transform());
-        figure->SetActive(false);
+        figure->SetActiveFlag(false);
         auto bone = [](const char* name, engine::SceneObject* parent, const Vector3& local) {
             engine::SceneObject* b = engine::CreateSceneObject(name, &parent->transform());
             b->transform().SetLocalPosition(local);
@@ -81,7 +81,7 @@ protected:
         rider->driverLookTarget = &look->transform();
         rider->leftHandTarget = rider->rightHandTarget = &grip->transform();
         rider->seatPosition = Vector3(0, 1, -0.3f);
-        figure->SetActive(true);
+        figure->SetActiveFlag(true);
         animator = a;
     }
     engine::SceneObject *vehicle = nullptr, *figure = nullptr, *grip = nullptr;
@@ -126,7 +126,7 @@ TEST_F(RiderRigTest, GoalsNeedBothTargetsAndSwitchingIkOffLetsEveryGoalGo) {
     EXPECT_EQ(animator->GetIKPositionWeight(IkGoal::RightHand), 1.f);
     EXPECT_EQ(animator->GetIKPosition(IkGoal::LeftHand), grip->transform().position());
     EXPECT_EQ(animator->GetIKPositionWeight(IkGoal::LeftFoot), 0.f);
-    EXPECT_LT(engine::Distance(animator->GetBoneTransform(HumanBone::LeftHand)->position(), grip->transform().position()),
+    EXPECT_LT(engine::Distance(animator->Bone(HumanBone::LeftHand)->position(), grip->transform().position()),
               0.01f);
 
     rider->rightFootTarget = &grip->transform();
@@ -166,7 +166,7 @@ TEST_F(RiderRigTest, TheFingersTakeTheReferenceHandsPose) {
     };
     for (const Case c : {Case{HumanBone::LeftHand, 30, 60}, Case{HumanBone::RightHand, 30, 0}}) {
         SCOPED_TRACE(engine::EnumName(c.hand));
-        engine::Transform* hand = animator->GetBoneTransform(c.hand);
+        engine::Transform* hand = animator->Bone(c.hand);
         EXPECT_LT(engine::Angle(hand->localRotation(), engine::QuaternionIdentity), 0.01f);
         EXPECT_LT(engine::Angle(hand->Find("Finger1")->localRotation(), engine::Euler(c.finger1, 0, 0)), 0.01f);
         EXPECT_LT(engine::Angle(hand->Find("Finger1/Finger2")->localRotation(), engine::Euler(c.finger2, 0, 0)), 0.01f);

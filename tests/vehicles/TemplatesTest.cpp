@@ -95,7 +95,7 @@ TEST_F(TemplatesTest, EveryVehicleDrivesStraightAndTurnsStablyOnAFlatRoad) {
         VehicleController* c = vehicles[k];
         SCOPED_TRACE(names[k]);
         EXPECT_GT(engine::Dot(c->transform().up(), engine::Vec3::up), 0.98f);
-        EXPECT_NEAR(engine::DeltaAngle(0.f, c->transform().eulerAngles().y), 0.f, 5.f);  // a driver corrects this much
+        EXPECT_NEAR(engine::AngleDifference(0.f, c->transform().worldEulerDegrees().y), 0.f, 5.f);  // a driver corrects this much
         EXPECT_GT(c->currentSpeed, 30.f);
         c->motorInput = 0.5f;
         c->steerInput = 0.3f;
@@ -104,7 +104,7 @@ TEST_F(TemplatesTest, EveryVehicleDrivesStraightAndTurnsStablyOnAFlatRoad) {
     for (size_t k = 0; k < vehicles.size(); ++k) {
         SCOPED_TRACE(names[k]);
         EXPECT_GT(engine::Dot(vehicles[k]->transform().up(), engine::Vec3::up), 0.9f);
-        const float turned = engine::DeltaAngle(0.f, vehicles[k]->transform().eulerAngles().y);
+        const float turned = engine::AngleDifference(0.f, vehicles[k]->transform().worldEulerDegrees().y);
         EXPECT_GT(turned, 5.f);  // to the right, as steered,
         EXPECT_LT(turned, 120.f);  // and not spun round
     }

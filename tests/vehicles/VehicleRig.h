@@ -59,7 +59,7 @@ inline WheelParts MakeWheel(engine::SceneObject& root, const std::string& name, 
     w->transform().SetLocalPosition(local);
     auto* wc = w->Add<engine::WheelCollider>();
     wc->radius = radius;
-    wc->suspensionDistance = suspension;
+    wc->suspensionTravel = suspension;
     wc->suspensionSpring.targetPosition = target;
     auto* wheels = w->Add<Vanta::Wheels>();
     auto* visible = engine::CreateSceneObject(name, &root.transform());
@@ -93,7 +93,7 @@ Bike* MakeBike(const Vector3& ground, float mass = 250.f) {
     WheelParts rear = MakeWheel(*root, "RearWheel", {0, 0, -0.7f}, 0.32f, 0.3f, 0.3f);
     // As on the shipped bikes, the tyres push half a metre above the ground, nearer the
     // centre of mass: pushed at the ground, full traction lifts the front wheel.
-    for (engine::WheelCollider* wc : {front.collider, rear.collider}) wc->forceAppPointDistance = 0.5f;
+    for (engine::WheelCollider* wc : {front.collider, rear.collider}) wc->forceHeight = 0.5f;
     bike->frontWheelCollider = front.collider;
     bike->rearWheelCollider = rear.collider;
     bike->frontWheelTransform = front.visible;
@@ -156,7 +156,7 @@ protected:
     }
     void RaceOfType(Vanta::RaceManager::RaceType type) {
         auto* holder = engine::CreateSceneObject("RaceManager");
-        holder->SetActive(false);
+        holder->SetActiveFlag(false);
         auto* rm = holder->Add<Vanta::RaceManager>();
         rm->_raceType = type;
         Vanta::RaceManager::instance = rm;

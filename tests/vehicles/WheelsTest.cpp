@@ -182,7 +182,7 @@ TEST_F(WheelsTest, InTheAirNothingIsEmittedTheChainBreaksAndTheSoundFades) {
     EXPECT_FALSE(w.grounded());
     EXPECT_EQ(w.lastSkid, -1);
     EXPECT_NEAR(sound->volume, 0.5f, 0.03f);
-    EXPECT_TRUE(sound->isPlaying());  // the loop keeps running, silent
+    EXPECT_TRUE(sound->playing());  // the loop keeps running, silent
     EXPECT_FALSE(w.particleToEmit);
     Frames(50);
     EXPECT_EQ(sound->volume, 0.f);

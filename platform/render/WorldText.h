@@ -7,22 +7,22 @@
 
 namespace engine {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
-BOOST_DESCRIBE_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
+enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+BOOST_DESCRIBE_ENUM(Anchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
 
 enum class TextAlignment { Left, Center, Right };
 BOOST_DESCRIBE_ENUM(TextAlignment, Left, Center, Right)
 
-class TextMesh : public Component {
+class WorldText : public Component {
 public:
     std::string text;
     Color color = Color::white;
     float characterSize = 1.f;  // world size of one character at fontSize 0
     int fontSize = 0;           // 0: the font's own
-    TextAnchor anchor = TextAnchor::UpperLeft;
+    Anchor anchor = Anchor::UpperLeft;
     TextAlignment alignment = TextAlignment::Left;
 
-    BOOST_DESCRIBE_CLASS(TextMesh, (Component), (text, color, characterSize, fontSize, anchor, alignment), (), ())
+    BOOST_DESCRIBE_CLASS(WorldText, (Component), (text, color, characterSize, fontSize, anchor, alignment), (), ())
 };
 
 }  // namespace engine

@@ -2,14 +2,14 @@
 // Widgets a player operates: buttons, sliders, dropdowns, toggles, text fields.
 //
 // Values that tell listeners when they change are Property fields: assigning
-// (`slider->value = 0.4f`, `toggle->isOn = true`) clamps and notifies; SetValueWithoutNotify
+// (`slider->value = 0.4f`, `toggle->checked = true`) clamps and notifies; SetQuietly
 // and scene files set them quietly. A widget that is not interactable (its own flag, a
 // FadeGroup above it, an inactive object or a disabled component) ignores the player's
 // operations (Click, SubmitText, Select...), but code may still set its value.
 //
 // Scene files wire a button to gameplay by naming operations:
 //
-//     {"type": "Button", "onClickCalls": [
+//     {"type": "Button", "clickCalls": [
 //         {"target": "RaceUI", "component": "RaceUI", "method": "PauseResume"},
 //         {"target": "SoundManager", "component": "SoundManager", "method": "PlaySound",
 //          "argument": "Button"}]}
@@ -47,44 +47,44 @@ struct UiCall {
     BOOST_DESCRIBE_CLASS(UiCall, (), (target, component, method, argument), (), ())
 };
 
-class Selectable : public Widget {
+class Control : public Widget {
 public:
     bool interactable = true;
 
     // Own flag, active object, enabled component, and every FadeGroup above allowing it.
     bool IsInteractable() const;
 
-    BOOST_DESCRIBE_CLASS(Selectable, (Widget), (interactable), (), ())
+    BOOST_DESCRIBE_CLASS(Control, (Widget), (interactable), (), ())
 };
 
-class Button : public Selectable {
+class Button : public Control {
 public:
-    std::vector<UiCall> onClickCalls;
-    Event<> onClick;
+    std::vector<UiCall> clickCalls;
+    Event<> clicked;
 
     // A player's click: code listeners, then the scene's calls; nothing when not interactable.
     // Returns whether the click was taken.
     bool Click();
 
-    BOOST_DESCRIBE_CLASS(Button, (Selectable), (onClickCalls), (), ())
+    BOOST_DESCRIBE_CLASS(Button, (Control), (clickCalls), (), ())
 };
 
-class Slider : public Selectable {
+class Slider : public Control {
 public:
     float minValue = 0.f;
     float maxValue = 1.f;
-    bool wholeNumbers = false;
-    // Clamped to [minValue, maxValue] (rounded when wholeNumbers); listeners hear real changes.
+    bool integerSteps = false;
+    // Clamped to [minValue, maxValue] (rounded when integerSteps); listeners hear real changes.
     Property<float> value{this, &Slider::SetValueThunk, 0.f};
-    Event<float> onValueChanged;
+    Event<float> changed;
 
     void OnCreate() override;
-    void SetValueWithoutNotify(float v);
+    void SetQuietly(float v);
     // The player dragging the handle (ignored when not interactable).
     void Drag(float v);
     float normalizedValue() const;
 
-    BOOST_DESCRIBE_CLASS(Slider, (Selectable), (minValue, maxValue, wholeNumbers, value), (), ())
+    BOOST_DESCRIBE_CLASS(Slider, (Control), (minValue, maxValue, integerSteps, value), (), ())
 
 private:
     static void SetValueThunk(void* self, float v);
@@ -92,26 +92,26 @@ private:
     float Fit(float v) const;
 };
 
-class Dropdown : public Selectable {
+class Dropdown : public Control {
 public:
     std::vector<std::string> options;
     // Index of the chosen option, clamped into the list; listeners hear real changes.
     Property<int> value{this, &Dropdown::SetValueThunk, 0};
-    Event<int> onValueChanged;
+    Event<int> changed;
     // What the closed dropdown shows (options[value]); RefreshShownValue updates it, and so
     // does every change of value.
     std::string captionText;
-    Ref<Text> captionLabel;  // optional label that shows captionText
+    Ref<Text> caption;  // optional label that shows captionText
 
     void OnCreate() override;
-    void SetValueWithoutNotify(int v);
+    void SetQuietly(int v);
     void RefreshShownValue();
     void ClearOptions();
     void AddOptions(const std::vector<std::string>& more);
     // The player picking an entry (ignored when not interactable).
     void Select(int index);
 
-    BOOST_DESCRIBE_CLASS(Dropdown, (Selectable), (options, value, captionLabel), (), ())
+    BOOST_DESCRIBE_CLASS(Dropdown, (Control), (options, value, caption), (), ())
 
 private:
     static void SetValueThunk(void* self, int v);
@@ -125,39 +125,39 @@ public:
     BOOST_DESCRIBE_CLASS(ToggleGroup, (Component), (allowSwitchOff), (), ())
 };
 
-class Toggle : public Selectable {
+class Toggle : public Control {
 public:
-    Property<bool> isOn{this, &Toggle::SetIsOnThunk, true};
+    Property<bool> checked{this, &Toggle::SetCheckedThunk, true};
     Ref<ToggleGroup> group;
-    Event<bool> onValueChanged;
+    Event<bool> changed;
 
     void SetIsOnWithoutNotify(bool on);
-    // The player tapping it: flips isOn (ignored when not interactable, and when it would
+    // The player tapping it: flips checked (ignored when not interactable, and when it would
     // leave its group with none on while the group does not allow that).
     void Tap();
 
-    BOOST_DESCRIBE_CLASS(Toggle, (Selectable), (isOn, group), (), ())
+    BOOST_DESCRIBE_CLASS(Toggle, (Control), (checked, group), (), ())
 
 private:
-    static void SetIsOnThunk(void* self, bool on);
+    static void SetCheckedThunk(void* self, bool on);
     void Set(bool on, bool notify);
 };
 
-class InputField : public Selectable {
+class InputField : public Control {
 public:
-    // Text kept within characterLimit (0 = no limit, counted in UTF-8 characters).
+    // Text kept within maxLength (0 = no limit, counted in UTF-8 characters).
     Property<std::string> text{this, &InputField::SetTextThunk};
-    int characterLimit = 0;
-    Event<std::string> onValueChanged;
+    int maxLength = 0;
+    Event<std::string> changed;
     Event<std::string> onEndEdit;
 
     void OnCreate() override;
     void SetTextWithoutNotify(std::string s);
-    // The player typing `s` and confirming it: onValueChanged when it differs, then
+    // The player typing `s` and confirming it: changed when it differs, then
     // onEndEdit with the (limited) text. Ignored when not interactable.
     void SubmitText(const std::string& s);
 
-    BOOST_DESCRIBE_CLASS(InputField, (Selectable), (text, characterLimit), (), ())
+    BOOST_DESCRIBE_CLASS(InputField, (Control), (text, maxLength), (), ())
 
 private:
     static void SetTextThunk(void* self, std::string s);

@@ -1,4 +1,4 @@
-#include "platform/ui/Selectable.h"
+#include "platform/ui/Control.h"
 
 #include <cmath>
 #include <map>
@@ -25,9 +25,9 @@ const UiActions::Action* UiActions::Find(std::string_view component, std::string
     return it == Actions().end() ? nullptr : &it->second;
 }
 
-// --- Selectable ---------------------------------------------------------------------------
+// --- Control ---------------------------------------------------------------------------
 
-bool Selectable::IsInteractable() const { return interactable && IsInteractableInHierarchy(); }
+bool Control::IsInteractable() const { return interactable && IsInteractableInHierarchy(); }
 
 // --- Button -------------------------------------------------------------------------------
 
@@ -43,9 +43,9 @@ bool Button::Click() {
     if (!IsInteractable()) return false;
     // A listener may destroy this button (leaving a menu); the handle notices.
     Ref<Button> self(this);
-    onClick.Fire();
+    clicked.Fire();
     if (!self) return true;
-    for (const UiCall& call : std::vector<UiCall>(onClickCalls)) {  // a call may rewire the button
+    for (const UiCall& call : std::vector<UiCall>(clickCalls)) {  // a call may rewire the button
         Component* c = call.target ? FindByTypeName(*call.target, call.component) : nullptr;
         const UiActions::Action* action = c ? UiActions::Find(call.component, call.method) : nullptr;
         if (!action) {
@@ -71,7 +71,7 @@ float Slider::Fit(float v) const {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     if (std::isnan(v)) v = lo;
     v = Clamp(v, lo, hi);
-    if (wholeNumbers) v = Round(v);
+    if (integerSteps) v = Round(v);
     return v;
 }
 
@@ -79,18 +79,18 @@ void Slider::Set(float v, bool notify) {
     const float f = Fit(v);
     if (f == value.get()) return;
     value.SetRaw(f);
-    if (notify) onValueChanged.Fire(f);
+    if (notify) changed.Fire(f);
 }
 
 void Slider::SetValueThunk(void* self, float v) { static_cast<Slider*>(self)->Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetQuietly(float v) { Set(v, false); }
 
 void Slider::Drag(float v) {
     if (IsInteractable()) Set(v, true);
 }
 
 float Slider::normalizedValue() const {
-    return minValue == maxValue ? 0.f : InverseLerp(minValue, maxValue, value.get());
+    return minValue == maxValue ? 0.f : Fraction(minValue, maxValue, value.get());
 }
 
 // --- Dropdown -----------------------------------------------------------------------------
@@ -107,16 +107,16 @@ void Dropdown::Set(int v, bool notify) {
     if (v == value.get()) return;
     value.SetRaw(v);
     RefreshShownValue();
-    if (notify) onValueChanged.Fire(v);
+    if (notify) changed.Fire(v);
 }
 
 void Dropdown::SetValueThunk(void* self, int v) { static_cast<Dropdown*>(self)->Set(v, true); }
-void Dropdown::SetValueWithoutNotify(int v) { Set(v, false); }
+void Dropdown::SetQuietly(int v) { Set(v, false); }
 
 void Dropdown::RefreshShownValue() {
     const int v = value.get();
     captionText = v >= 0 && v < static_cast<int>(options.size()) ? options[static_cast<size_t>(v)] : std::string();
-    if (captionLabel) captionLabel->text = captionText;
+    if (caption) caption->text = captionText;
 }
 
 void Dropdown::ClearOptions() {
@@ -137,23 +137,23 @@ void Dropdown::Select(int index) {
 // --- Toggle -------------------------------------------------------------------------------
 
 void Toggle::Set(bool on, bool notify) {
-    if (on == isOn.get()) return;
-    isOn.SetRaw(on);
+    if (on == checked.get()) return;
+    checked.SetRaw(on);
     if (on && group) {
         Ref<ToggleGroup> g = group;
         for (Toggle* other : Scene::FindAll<Toggle>(true))
-            if (other != this && other->group == g && other->isOn.get()) other->Set(false, notify);
+            if (other != this && other->group == g && other->checked.get()) other->Set(false, notify);
     }
-    if (notify) onValueChanged.Fire(on);
+    if (notify) changed.Fire(on);
 }
 
-void Toggle::SetIsOnThunk(void* self, bool on) { static_cast<Toggle*>(self)->Set(on, true); }
+void Toggle::SetCheckedThunk(void* self, bool on) { static_cast<Toggle*>(self)->Set(on, true); }
 void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
 
 void Toggle::Tap() {
     if (!IsInteractable()) return;
-    if (isOn.get() && group && !group->allowSwitchOff) return;
-    Set(!isOn.get(), true);
+    if (checked.get() && group && !group->allowSwitchOff) return;
+    Set(!checked.get(), true);
 }
 
 // --- InputField ---------------------------------------------------------------------------
@@ -161,12 +161,12 @@ void Toggle::Tap() {
 void InputField::OnCreate() { text.SetRaw(Limit(text.get())); }
 
 std::string InputField::Limit(std::string s) const {
-    if (characterLimit <= 0) return s;
+    if (maxLength <= 0) return s;
     // Count characters, not bytes, and never cut one in half.
     int chars = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars == characterLimit) {
+        if (chars == maxLength) {
             s.resize(i);
             break;
         }
@@ -179,7 +179,7 @@ void InputField::Set(std::string s, bool notify) {
     s = Limit(std::move(s));
     if (s == text.get()) return;
     text.SetRaw(s);
-    if (notify) onValueChanged.Fire(text.get());
+    if (notify) changed.Fire(text.get());
 }
 
 void InputField::SetTextThunk(void* self, std::string s) { static_cast<InputField*>(self)->Set(std::move(s), true); }

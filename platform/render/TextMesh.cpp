@@ -1,3 +1,0 @@
-#include "platform/render/TextMesh.h"
-
-ENGINE_REGISTER_COMPONENT(engine::TextMesh)

@@ -1,0 +1,3 @@
+#include "platform/render/WorldText.h"
+
+ENGINE_REGISTER_COMPONENT(engine::WorldText)
