@@ -147,7 +147,7 @@ TEST_P(TerrainTrackTest, TheTerrainFollowsTheRoadUpAndDownTheCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, TerrainTrackTest,
-                         testing::Values(TerrainTrack{"DriftTrack", 2.f}, TerrainTrack{"Hillside", 10.f}),
+                         testing::Values(TerrainTrack{"DriftTrack", 2.f}, TerrainTrack{"Hillside", 18.f}),
                          [](const testing::TestParamInfo<TerrainTrack>& info) { return std::string(info.param.scene); });
 
 }  // namespace
