@@ -108,14 +108,14 @@ void SdlInput::Poll(DeviceState& state) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const Key k = KeyOf(e.key.keysym.scancode);
-                if (k != Key::None) state.keys[static_cast<int>(k)] = e.type == SDL_KEYDOWN;
+                if (k != Key::None) keys_.Change(k, e.type == SDL_KEYDOWN);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                               : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-                if (b >= 0) state.keys[static_cast<int>(Key::Mouse0) + b] = e.type == SDL_MOUSEBUTTONDOWN;
+                if (b >= 0) keys_.Change(static_cast<Key>(static_cast<int>(Key::Mouse0) + b), e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
             case SDL_MOUSEMOTION:
@@ -127,6 +127,8 @@ void SdlInput::Poll(DeviceState& state) {
             default: break;
         }
     }
+    // Each press and release counts, however quickly they followed each other.
+    keys_.Apply(state.keys);
     int mx = 0, my = 0;
     SDL_GetMouseState(&mx, &my);
     state.mousePosition = {static_cast<float>(mx), static_cast<float>(Display::height() - my), 0};

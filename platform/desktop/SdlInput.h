@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/input/Input.h"
+#include "platform/input/KeyQueue.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -36,6 +37,7 @@ private:
     void ReadTouch(DeviceState& state);
 
     bool mouseIsTouch_;
+    KeyQueue keys_;
     std::function<void(const SDL_Event&)> listener_;
     std::vector<_SDL_GameController*> controllers_;
     bool controllersChanged_ = true;

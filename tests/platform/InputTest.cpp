@@ -1,5 +1,6 @@
 // Named axes and buttons, keys, controllers, touches and tilt through the scripted device.
 #include "platform/input/Input.h"
+#include "platform/input/KeyQueue.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -159,6 +160,64 @@ TEST_F(InputTest, KeyNamesReadFromSceneFields) {
     EXPECT_EQ(k, Key::LeftShift);
     EXPECT_EQ(KeyName(Key::JoystickButton19), "JoystickButton19");
     EXPECT_FALSE(KeyFromName("Shift", k));
+}
+
+// A window's key reports between two ticks, and what each following tick sees of the key.
+TEST(KeyQueueTest, EveryPressAndReleaseBetweenTicksIsSeenInItsOwnTick) {
+    struct Case {
+        const char* what;
+        std::vector<bool> reports;  // V down (true) or up (false), all before the first tick
+        std::vector<bool> ticks;    // V as each tick sees it
+    };
+    const Case cases[] = {
+        {"a tap within one frame", {true, false}, {true, false, false}},
+        {"held", {true}, {true, true}},
+        {"key repeat while held", {true, true, true}, {true, true}},
+        {"two taps within one frame", {true, false, true, false}, {true, false, true, false, false}},
+        {"a release that changes nothing", {false}, {false}},
+    };
+    for (const Case& c : cases) {
+        KeyQueue q;
+        bool keys[kKeyCount] = {};
+        for (bool down : c.reports) q.Change(Key::V, down);
+        for (size_t t = 0; t < c.ticks.size(); ++t) {
+            q.Apply(keys);
+            EXPECT_EQ(keys[static_cast<int>(Key::V)], c.ticks[t]) << c.what << ", tick " << t;
+        }
+        EXPECT_TRUE(q.empty()) << c.what;
+    }
+}
+
+TEST(KeyQueueTest, KeysWaitingBehindOneKeyDoNotHoldOthersBack) {
+    KeyQueue q;
+    bool keys[kKeyCount] = {};
+    q.Change(Key::Escape, true);
+    q.Change(Key::Escape, false);
+    q.Change(Key::W, true);
+    q.Apply(keys);
+    EXPECT_TRUE(keys[static_cast<int>(Key::Escape)]);
+    EXPECT_TRUE(keys[static_cast<int>(Key::W)]);
+    q.Change(Key::W, false);
+    q.Apply(keys);
+    EXPECT_FALSE(keys[static_cast<int>(Key::Escape)]);
+    EXPECT_FALSE(keys[static_cast<int>(Key::W)]);
+}
+
+// The input model sees a tap that the window reported inside one frame as a press and then
+// a release.
+TEST_F(InputTest, ATapWithinOneFrameIsPressedThenReleased) {
+    struct Tapper : InputBackend {
+        KeyQueue queue;
+        void Poll(DeviceState& state) override { queue.Apply(state.keys); }
+    } tapper;
+    Input::SetBackend(&tapper);
+    tapper.queue.Change(Key::V, true);
+    tapper.queue.Change(Key::V, false);
+    Frames(1);
+    EXPECT_TRUE(Input::KeyPressed(Key::V));
+    Frames(1);
+    EXPECT_TRUE(Input::KeyReleased(Key::V));
+    Input::SetBackend(in);
 }
 
 }  // namespace
