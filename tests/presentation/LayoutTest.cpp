@@ -57,8 +57,10 @@ TEST_F(LayoutTest, EveryWidgetOfTheDisplayIsWired) {
         bool(ui->rewardTexts.rewardTrack), bool(ui->LevelFailTextOriginal), bool(ui->NextBtnOriginal),
         bool(ui->MenuBtnOriginal), bool(ui->replayPanel), bool(ui->progressBar), bool(ui->screenFade)};
     for (size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(labels[i]) << "widget " << i;
-    // The replay's progress bar fills as the replay runs, not a plain bar.
+    // The replay's progress bar and the nitro gauge fill with what they show, not plain bars
+    // that stay lit whatever is written into them.
     EXPECT_EQ(ui->progressBar->imageType, engine::Image::Type::Filled);
+    EXPECT_EQ(ui->vehicleUI.nitroBar->imageType, engine::Image::Type::Filled);
 
     // The copy's fields point into the copy, not into the cached template.
     EXPECT_TRUE(r.countdown->transform().IsChildOf(ui->transform()));
