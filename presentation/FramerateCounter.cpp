@@ -3,13 +3,22 @@
 #include <cmath>
 #include <string>
 
+#include "platform/store/Store.h"
 #include "platform/ui/Widget.h"
+#include "race/SavedKeys.h"
 
 namespace Vanta {
 
 void FramerateCounter::OnFirstFrame() {
     fpsText = Get<engine::Text>();
     timeleft = updateInterval;
+    ShowIfAsked();
+}
+
+void FramerateCounter::ShowIfAsked() {
+    if (!fpsText) return;
+    const bool shown = alwaysShown || engine::Store::GetInt(SavedKeys::FpsCounter, 0) != 0;
+    fpsText->SetEnabled(shown);
 }
 
 void FramerateCounter::OnFrame() {
@@ -21,6 +30,7 @@ void FramerateCounter::OnFrame() {
         ++frames;
     }
     if (timeleft > 0.f) return;
+    ShowIfAsked();  // a setting changed in the pause menu shows within half a second
     if (frames > 0) {
         // Summed in floats, a steady 60 comes out a hair under 60: kept to a thousandth, it
         // reads 60 rather than 59, and exactly 30 keeps its colour as it should.

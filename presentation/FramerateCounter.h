@@ -1,6 +1,8 @@
 #pragma once
 // Shows the frame rate on the text label of its object, averaged over each update
-// interval: green when smooth (above 30), yellow above 20, red below.
+// interval: green when smooth (above 30), yellow above 20, red below. The label is drawn only
+// when the player asked for it (the stored "FpsCounter" setting, or alwaysShown from the
+// command line); it counts all the same.
 #include "platform/core/Core.h"
 
 namespace engine {
@@ -12,6 +14,8 @@ namespace Vanta {
 class FramerateCounter : public engine::Component {
 public:
     float updateInterval = 0.5f;
+    // Shown whatever the stored setting says (vanta play --fps-counter).
+    static inline bool alwaysShown = false;
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -19,6 +23,8 @@ public:
     BOOST_DESCRIBE_CLASS(FramerateCounter, (engine::Component), (updateInterval), (), ())
 
 private:
+    void ShowIfAsked();
+
     engine::Ref<engine::Text> fpsText;
     float accum = 0.f;
     int frames = 0;

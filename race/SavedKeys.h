@@ -28,6 +28,9 @@ inline constexpr const char* MasterVolume = "MasterVolume";      // float 0..1
 inline constexpr const char* GraphicLevel = "GraphicLevel";      // int
 inline constexpr const char* AutoAcceleration = "AutoAcceleration";    // string "True" / "False"
 inline constexpr const char* MobileControlType = "MobileControlType";  // string "Touch" / "Tilt"
+inline constexpr const char* MusicVolume = "MusicVolume";        // float 0..1: the music's share of the master volume
+inline constexpr const char* EffectsVolume = "EffectsVolume";    // float 0..1: signals, buttons, engines and crashes
+inline constexpr const char* FpsCounter = "FpsCounter";          // int 1: the frame counter is shown
 
 // Level mode and the first run.
 inline constexpr const char* Unlock0 = "Unlock0";                // int

@@ -1,4 +1,5 @@
 // The blinking label and the frame-rate label.
+#include "platform/store/Store.h"
 #include "platform/ui/Widget.h"
 #include "presentation/FramerateCounter.h"
 #include "presentation/TextAlpha.h"
@@ -42,6 +43,26 @@ TEST_F(FramerateTest, ShowsTheAverageRateColouredBySmoothness) {
         EXPECT_EQ(label->text, c.text);
         EXPECT_EQ(label->color, c.color) << c.fps;
     }
+}
+
+// The counter is a tool for the curious: drawn only when the stored setting or the command
+// line asks for it, and then within one update interval.
+TEST_F(FramerateTest, IsDrawnOnlyWhenAskedFor) {
+    engine::SceneObject* g = engine::CreateSceneObject("Fps");
+    auto* label = g->Add<engine::Text>();
+    g->Add<FramerateCounter>();
+    Frames(1);
+    EXPECT_FALSE(label->enabled());
+    engine::Store::SetInt("FpsCounter", 1);
+    Seconds(0.6f);
+    EXPECT_TRUE(label->enabled());
+    engine::Store::SetInt("FpsCounter", 0);
+    Seconds(0.6f);
+    EXPECT_FALSE(label->enabled());
+    FramerateCounter::alwaysShown = true;
+    Seconds(0.6f);
+    EXPECT_TRUE(label->enabled());
+    FramerateCounter::alwaysShown = false;
 }
 
 }  // namespace
