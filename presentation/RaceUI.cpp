@@ -1,5 +1,6 @@
 #include "presentation/RaceUI.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -162,6 +163,26 @@ void RaceUI::FindPlayer() {
 
 Statistics* RaceUI::Player() const { return player.get(); }
 
+int RaceUI::RowEntry(int row, int rows, int racers, int player) {
+    if (player < rows || rows < 4 || racers <= rows) return row;
+    // The last three rows: the racer ahead, the player, the racer behind (or the two ahead
+    // when the player is last).
+    const int first = std::min(player - 1, racers - 3);
+    const int tail = rows - 3;
+    return row < tail ? row : first + (row - tail);
+}
+
+int RaceUI::PlayerEntry() const {
+    RankManager* ranks = RankManager::instance;
+    if (!ranks || !player) return -1;
+    const engine::SceneObject* you = &player->sceneObject();
+    const auto& table = ranks->racerRanks;
+    const int racers = std::min(static_cast<int>(table.size()), ranks->totalRacers);
+    for (int i = 0; i < racers; ++i)
+        if (table[i].racer.get() == you) return i;
+    return -1;
+}
+
 // ---- set-up -----------------------------------------------------------------------------
 
 void RaceUI::ClearUI() {
@@ -254,9 +275,11 @@ void RaceUI::UpdateUI() {
 }
 
 namespace {
-void PosLine(const engine::Ref<engine::Text>& label, const Statistics& p) {
+// The player's place as the standings show it (the ranking table, sorted every frame), so
+// that the line and the list never disagree; the written rank until the table has the player.
+void PosLine(const engine::Ref<engine::Text>& label, const Statistics& p, int entry) {
     const int n = RankManager::instance ? RankManager::instance->currentRacers : 0;
-    SetText(label, {"Pos ", Digits(p.rank), "/", Digits(n)});
+    SetText(label, {"Pos ", Digits(entry >= 0 ? entry + 1 : p.rank), "/", Digits(n)});
 }
 void LapOfLine(const engine::Ref<engine::Text>& label, const Statistics& p, const RaceManager& rm) {
     SetText(label, {"Lap ", Digits(p.lap), "/", Digits(rm.totalLaps)});
@@ -266,7 +289,7 @@ void LapOfLine(const engine::Ref<engine::Text>& label, const Statistics& p, cons
 void RaceUI::DefaultUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
-    PosLine(racingUI.rank, p);
+    PosLine(racingUI.rank, p, PlayerEntry());
     LapOfLine(racingUI.lap, p, rm);
     SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime()});
     SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
@@ -276,7 +299,7 @@ void RaceUI::DefaultUI() {
 
 void RaceUI::TimeTrialUI() {
     const Statistics& p = *player;
-    PosLine(racingUI.rank, p);
+    PosLine(racingUI.rank, p, PlayerEntry());
     SetText(racingUI.lap, {"Lap ", Digits(p.lap)});
     SetText(racingUI.currentLapTime, {"Current ", p.currentLapTime()});
     SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
@@ -288,7 +311,7 @@ void RaceUI::CheckpointRaceUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
     const int total = static_cast<int>(p.checkpoints.size()) * rm.totalLaps;
-    PosLine(racingUI.rank, p);
+    PosLine(racingUI.rank, p, PlayerEntry());
     SetText(racingUI.lap, {"CP ", Digits(p.checkpoint), "/", Digits(total)});
     SetText(racingUI.currentLapTime, {"Time : ", p.currentLapTime()});
     SetText(racingUI.totalTime, "");
@@ -299,7 +322,7 @@ void RaceUI::CheckpointRaceUI() {
 void RaceUI::EliminationRaceUI() {
     const Statistics& p = *player;
     const RaceManager& rm = *RaceManager::instance;
-    PosLine(racingUI.rank, p);
+    PosLine(racingUI.rank, p, PlayerEntry());
     LapOfLine(racingUI.lap, p, rm);
     SetText(racingUI.currentLapTime, {"Time : ", rm.FormatTime(rm.eliminationCounter)});
     SetText(racingUI.totalTime, {"Total ", p.totalRaceTime()});
@@ -408,11 +431,17 @@ void RaceUI::ShowInRaceStandings() {
     if (!ranks || rows.empty() || ranks->totalRacers < 2) return;
     const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
     const auto& table = ranks->racerRanks;
-    for (size_t i = 0; i < table.size() && i < rows.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
+    const int racers = std::min(static_cast<int>(table.size()), ranks->totalRacers);
+    const int shown = std::min(racers, static_cast<int>(rows.size()));
+    const int you = PlayerEntry();
+    for (int r = 0; r < shown; ++r) {
+        const int i = RowEntry(r, shown, racers, you);
         Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
-        const auto& row = rows[i];
+        const auto& row = rows[r];
         const engine::Color& c = s == player.get() ? racingUI.playerColor : racingUI.normalColor;
+        // The place, which is the row number until the player's rows leave a gap above.
+        SetText(row.position, Digits(i + 1));
         if (speedTrap) SetText(row.name, {s->racerDetails.racerName, " [", Shortest(table[i].speedRecord), " kph]"});
         else SetText(row.name, s->racerDetails.racerName);
         SetColor(row.position, c);
@@ -425,10 +454,14 @@ void RaceUI::ShowRaceResults() {
     if (!ranks || raceResults.empty()) return;
     const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
     const auto& table = ranks->racerRanks;
-    for (size_t i = 0; i < table.size() && i < raceResults.size() && static_cast<int>(i) < ranks->totalRacers; ++i) {
+    const int racers = std::min(static_cast<int>(table.size()), ranks->totalRacers);
+    const int shown = std::min(racers, static_cast<int>(raceResults.size()));
+    const int you = PlayerEntry();
+    for (int r = 0; r < shown; ++r) {
+        const int i = RowEntry(r, shown, racers, you);
         Statistics* s = table[i].racer ? table[i].racer->template Get<Statistics>() : nullptr;
         if (!s) break;
-        const auto& row = raceResults[i];
+        const auto& row = raceResults[r];
         SetText(row.position, Digits(s->rank));
         if (speedTrap) SetText(row.name, {s->racerDetails.racerName, " [", Shortest(table[i].speedRecord), " mph]"});
         else SetText(row.name, s->racerDetails.racerName);

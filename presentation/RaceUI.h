@@ -235,6 +235,15 @@ public:
     // The player's statistics once found (nullptr before).
     Statistics* Player() const;
 
+    // Which entry of the ranking table a list row shows when `rows` rows list `racers`
+    // racers and the player holds entry `player` (-1 when not in the table): the top rows,
+    // and when the player would fall below them, the last rows go to the player and the
+    // racers just ahead and behind, so the player's row is always on the screen.
+    static int RowEntry(int row, int rows, int racers, int player);
+    // The player's place in the ranking table, 0 first; -1 when not there. The position
+    // line and the standings both show this one rank.
+    int PlayerEntry() const;
+
     BOOST_DESCRIBE_CLASS(RaceUI, (engine::Component),
                          (startingGridPanel, startingGrid, racePanel, pausePanel, pausePanelOther, racingUI, driftUI,
                           vehicleUI, failRacePanel, failTitle, failReason, raceCompletePanel, raceResultsPanel,

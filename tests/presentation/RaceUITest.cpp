@@ -218,6 +218,64 @@ TEST_F(RaceUITest, StandingsShowOneRowPerSpawnedRacerWithThePlayerInGreen) {
     EXPECT_TRUE(RowShown(rows[2]));
 }
 
+// In a field larger than the list the player's row is always shown, with the racers just
+// ahead and behind, and the position line tells the same place as the list.
+TEST_F(RaceUITest, TheListsKeepThePlayersRowInAHundredRacerField) {
+    MakeManagers(RaceType::Circuit);
+    MakeFullUI(8);
+    for (int i = 0; i < 100; ++i) Racer(i == 78 ? "You" : "R" + std::to_string(i + 1), "Bike", i == 78);
+    Begin();
+    ui->RefreshInRaceStandings();
+    race->SwitchRaceState(RaceState::Racing);
+    Frames(1);
+    const char* names[] = {"R1", "R2", "R3", "R4", "R5", "R78", "You", "R80"};
+    const char* places[] = {"1", "2", "3", "4", "5", "78", "79", "80"};
+    const auto& rows = ui->racingUI.inRaceStandings;
+    for (int r = 0; r < 8; ++r) {
+        EXPECT_EQ(rows[r].name->text, names[r]) << "row " << r;
+        EXPECT_EQ(rows[r].position->text, places[r]) << "row " << r;
+    }
+    EXPECT_EQ(rows[6].name->color, engine::Color::green);
+    EXPECT_EQ(ui->racingUI.rank->text, "Pos 79/100");
+
+    // The written rank lags the table by up to half a second: the line follows the table.
+    std::swap(racers[77], racers[78]);
+    SetTable(racers);
+    Frames(1);
+    EXPECT_EQ(rows[6].name->text, "You");
+    EXPECT_EQ(rows[6].position->text, "78");
+    EXPECT_EQ(ui->racingUI.rank->text, "Pos 78/100");
+
+    // Last of all: the two racers ahead come before the player's row.
+    std::swap(racers[77], racers[99]);
+    SetTable(racers);
+    race->SwitchRaceState(RaceState::Complete);
+    Frames(1);
+    EXPECT_EQ(ui->raceResults[5].name->text, "R98");
+    EXPECT_EQ(ui->raceResults[7].name->text, "You");
+    EXPECT_EQ(ui->raceResults[7].name->color, engine::Color::green);
+}
+
+TEST(RaceUIRows, RowsGoToTheTopAndThePlayersNeighbourhood) {
+    struct Case {
+        int rows, racers, player;
+        std::vector<int> entries;
+    };
+    const Case cases[] = {
+        {8, 6, 5, {0, 1, 2, 3, 4, 5}},             // everyone fits
+        {8, 20, 7, {0, 1, 2, 3, 4, 5, 6, 7}},      // the player in the last top row
+        {8, 20, 8, {0, 1, 2, 3, 4, 7, 8, 9}},      // just below: ahead and behind join the top
+        {8, 20, 19, {0, 1, 2, 3, 4, 17, 18, 19}},  // last
+        {8, 20, -1, {0, 1, 2, 3, 4, 5, 6, 7}},     // no player in the table
+        {3, 20, 15, {0, 1, 2}},                    // too few rows to split
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (int r = 0; r < std::min(c.rows, c.racers); ++r) got.push_back(RaceUI::RowEntry(r, c.rows, c.racers, c.player));
+        EXPECT_EQ(got, c.entries) << c.rows << " rows, " << c.racers << " racers, player " << c.player;
+    }
+}
+
 TEST_F(RaceUITest, ALoneRacerNeverSeesStandings) {
     MakeManagers(RaceType::TimeTrial);
     MakeFullUI(4);
