@@ -19,6 +19,7 @@
 #include "platform/desktop/Window.h"
 #include "platform/store/Store.h"
 #include "presentation/CameraManager.h"
+#include "presentation/FramerateCounter.h"
 #include "presentation/PlayerCamera.h"
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
@@ -32,7 +33,7 @@ using Vanta::RaceManager;
 
 constexpr const char* kUsage =
     "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
-    "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound]\n"
+    "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound] [--fps-counter]\n"
     "                  [--view chase|fixed|first-person|cinematic] [--starting-grid]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
     "                  [--seed N] [--store PATH] [--content DIR] [--fps N] [--headless] [--replay FILE]\n";
@@ -102,6 +103,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     const bool fullscreen = o.Flag("--fullscreen");
     const bool noSound = o.Flag("--no-sound");
     const bool stats = o.Flag("--stats");
+    Vanta::FramerateCounter::alwaysShown = o.Flag("--fps-counter");
     const bool startingGrid = o.Flag("--starting-grid");
     auto scene = o.Value("--scene");
     auto track = o.Value("--track");
@@ -234,7 +236,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     const float fixedFrame = 1.f / so.fps;
     long long frame = 0;
     int code = 0;
-    bool touchSet = false, viewSet = false;
+    bool touchSet = false, viewSet = false, fieldTold = false;
     while (!engine::App::quitRequested()) {
         const auto start = Clock::now();
         // Screenshots and measurements advance exact frames; a player's window follows the wall clock.
@@ -247,6 +249,18 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         if (autopilot) KeepComputerDriving(player);
         else if (touch && !touchSet) touchSet = UseOnScreenControls();
         if (view && !viewSet) viewSet = ChooseView(*view);
+        // The racers are spawned on the first frame: a track with fewer grid slots than asked
+        // for races fewer, and says so, as the race command does.
+        if (opponents && !fieldTold && !replayFile && RaceManager::instance && frame >= 1) {
+            fieldTold = true;
+            const RaceManager& rm = *RaceManager::instance;
+            if (rm._raceType != RaceManager::RaceType::TimeTrial && rm.totalRacers != opponentCount + 1) {
+                const std::string what = engine::Scenes::Active().name + " races " + std::to_string(rm.totalRacers - 1) +
+                                         " opponents, not the --opponents " + std::to_string(opponentCount) + " asked for";
+                std::cerr << "vanta play: " << what << "\n";
+                engine::Log::Warning(what);
+            }
+        }
         const auto ticked = Clock::now();
         ++frame;
         if (screenshot && frame >= frames) {
