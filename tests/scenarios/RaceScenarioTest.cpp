@@ -123,3 +123,40 @@ TEST(RaceScenario, SameSeedGivesTheSameRaceBitForBitAndAnotherSeedDoesNot) {
     EXPECT_EQ(a.result, b.result);
     EXPECT_NE(a.result["poseHash"], c.result["poseHash"]);
 }
+
+// The poses of a few fixed races, pinned: any change to how the vehicles move shows here. A
+// change meant to alter the driving updates this table in its own commit, from the hashes
+// printed below; a change meant to keep every race the same must leave them all as they are.
+TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
+    struct Case {
+        const char* track;
+        const char* vehicle;
+        const char* type;
+        int laps;
+        int seed;
+        const char* poseHash;
+    };
+    const Case cases[] = {
+        {"Track1", "CarA", "Circuit", 2, 1, "db031352b5b4007e"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "4be73af1b8799a23"},
+        {"Hillside", "CarB", "Drift", 1, 3, "e407fa3b647050b9"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "91ee28519859e1c8"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "ba0bc40528b7c8d1"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "ee22863fffe0fa18"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "4c4bdae1d4c4ea13"},
+    };
+    std::string table;
+    bool changed = false;
+    for (const Case& c : cases) {
+        const std::string name = std::string("pinned-") + c.type;
+        RunResult r = Race(name, std::string("--track ") + c.track + " --vehicle " + c.vehicle + " --type " + c.type +
+                                     " --laps " + std::to_string(c.laps) + " --seed " + std::to_string(c.seed));
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.output;
+        ASSERT_FALSE(r.result.is_discarded()) << name << ": " << r.output;
+        const std::string hash = r.result["poseHash"];
+        changed = changed || hash != c.poseHash;
+        table += std::string("        {\"") + c.track + "\", \"" + c.vehicle + "\", \"" + c.type + "\", " +
+                 std::to_string(c.laps) + ", " + std::to_string(c.seed) + ", \"" + hash + "\"},\n";
+    }
+    EXPECT_FALSE(changed) << "the fixed races move differently now; if that is meant, the new table is:\n" << table;
+}
