@@ -282,12 +282,16 @@ TEST_F(TrackScene, SpansOfTheLineAreTheTrackAsBuilt) {
                     // Across a bend the ray leaves the node a little askew of the road.
                     EXPECT_NEAR(hit.distance, barrier, std::max(0.6f, 0.1f * barrier)) << "node " << i << " at " << height << " m";
                     // Under the road the same inner wall, not the back of the barrier.
-                    if (height < 0) EXPECT_NEAR(hit.distance, above, 0.2f) << "node " << i << ": open under the road";
+                    if (height < 0) {
+                        EXPECT_NEAR(hit.distance, above, 0.2f) << "node " << i << ": open under the road";
+                    }
                     above = hit.distance;
                 }
             }
         }
-        if (std::string(scene) == "Track1") EXPECT_TRUE(wideRunOff) << "the hairpin's sand trap";
+        if (std::string(scene) == "Track1") {
+            EXPECT_TRUE(wideRunOff) << "the hairpin's sand trap";
+        }
     }
 }
 

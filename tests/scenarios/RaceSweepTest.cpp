@@ -59,8 +59,9 @@ TEST(RaceSweep, AFewVehiclesRaceTypesAndSeedsShowNoFault) {
         }
         const json& summary = out["summary"];
         EXPECT_EQ(run.exitCode, summary["faults"].get<int>() == 0 ? 0 : 1) << "the exit code tells whether faults were found";
-        if (std::string(c.type) == "Checkpoints")
+        if (std::string(c.type) == "Checkpoints") {
             EXPECT_EQ(summary["racesFinishedBySomeone"].get<int>(), summary["races"].get<int>()) << "a checkpoints race can be finished";
+        }
         laps += summary["laps"].get<int>();
         lapsWithRespawn += summary["lapsWithRespawn"].get<int>();
     }

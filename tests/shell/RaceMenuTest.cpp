@@ -175,7 +175,9 @@ TEST_F(RaceMenuTest, TheTrackCardStartsARaceWithItsSettings) {
     EXPECT_EQ(race->_raceType, Vanta::RaceManager::RaceType::Circuit);
     EXPECT_EQ(race->totalLaps, 10);
     for (auto* o : engine::Scene::FindAllByTag("Opponent")) {
-        if (auto* ai = o->Get<Vanta::OpponentControl>()) EXPECT_EQ(ai->difficulty, Vanta::OpponentControl::AiDifficulty::Meduim);
+        if (auto* ai = o->Get<Vanta::OpponentControl>()) {
+            EXPECT_EQ(ai->difficulty, Vanta::OpponentControl::AiDifficulty::Meduim);
+        }
     }
 }
 
