@@ -13,6 +13,7 @@
 #include "app/Session.h"
 #include "control/MobileControlManager.h"
 #include "app/Autopilot.h"
+#include "app/InputScript.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
@@ -36,7 +37,8 @@ constexpr const char* kUsage =
     "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound] [--fps-counter]\n"
     "                  [--view chase|fixed|first-person|cinematic] [--starting-grid]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
-    "                  [--seed N] [--store PATH] [--content DIR] [--fps N] [--headless] [--replay FILE]\n";
+    "                  [--seed N] [--store PATH] [--content DIR] [--fps N] [--headless] [--replay FILE]\n"
+    "                  [--input-script FILE]\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "vanta play: " << problem << "\n" << kUsage;
@@ -116,6 +118,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     auto framesText = o.Value("--frames");
     auto replayFile = o.Value("--replay");
     auto view = o.Value("--view");
+    auto scriptFile = o.Value("--input-script");
     SessionOptions so;
     const std::string sessionError = TakeSessionOptions(o, so);
     if (!o.error.empty()) return Usage(o.error);
@@ -135,6 +138,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (framesText && (!ParseInt(*framesText, frames) || frames < 1)) return Usage("--frames takes a number of frames above 0");
     if (screenshot && !framesText) frames = 1;
     if (framesText && !screenshot && !stats) return Usage("--frames goes with --screenshot FILE.png or --stats");
+    // A scripted player plays until its last step; it takes its pictures with its own steps.
+    InputScript script;
+    if (scriptFile) {
+        if (screenshot || stats) return Usage("--input-script takes its screenshots with its own steps, not --screenshot or --stats");
+        std::string problem;
+        if (!script.Load(*scriptFile, problem)) {
+            std::cerr << "vanta play: " << problem << "\n";
+            return 2;
+        }
+    }
 
     // The race the menus would set up: the race command's own options, handed on as they are.
     std::vector<std::string> race{"--headless", "--seed", std::to_string(static_cast<long long>(so.seed)), "--fps",
@@ -149,7 +162,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
 
     std::string why;
     const bool window = !headlessAsked && engine::desktop::Window::DisplayAvailable(&why);
-    if (!window) {
+    if (!window && !scriptFile) {
         if (!headlessAsked) std::cerr << "vanta play: no display (" << why << "); running the race headless.\n";
         if (screenshot) return Usage("--screenshot needs a display (try xvfb-run)");
         if (scene) {
@@ -169,7 +182,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         return RunRaceCommand(race);
     }
 
-    so.headless = false;
+    // From here on the game runs in the window, or headless for a scripted player: the same
+    // scenes and widgets, laid out and clicked alike, with nothing drawn.
+    if (!window && !headlessAsked) std::cerr << "vanta play: no display (" << why << "); the script plays headless.\n";
+    so.headless = !window;
     Session session(so);
     session.ReportStoreProblems();
     // Check the race options the way the race command does, before the window opens.
@@ -191,10 +207,14 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     wo.fullscreen = fullscreen;
     if (const char* size = std::getenv("VANTA_WINDOW_SIZE")) std::sscanf(size, "%dx%d", &wo.width, &wo.height);
     wo.touch = touch;
-    wo.sound = !noSound && !screenshot;
-    wo.vsync = !screenshot && !stats;
+    wo.sound = !noSound && !screenshot && !scriptFile;
+    wo.vsync = !screenshot && !stats && !scriptFile;
     wo.hidden = screenshot.has_value();
-    if (!engine::desktop::Window::Open(wo, why)) {
+    if (window && !engine::desktop::Window::Open(wo, why)) {
+        if (scriptFile) {
+            std::cerr << "vanta play: " << why << "\n";
+            return 1;
+        }
         std::cerr << "vanta play: " << why << "; running the race headless.\n";
         return RunRaceCommand(race);
     }
@@ -208,7 +228,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
             if (!why.empty()) why = *replayFile + ": " + why;
         }
         if (!why.empty()) {
-            engine::desktop::Window::Close();
+            if (window) engine::desktop::Window::Close();
             std::cerr << "vanta play: " << why << "\n";
             return 2;
         }
@@ -222,7 +242,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     // Without a scene or a race asked for, the game starts where a player's does: build position 0.
     const std::string name = scene ? *scene : raceAsked ? trackName : engine::Scenes::NameAt(0);
     if (!replayFile && !engine::Scenes::LoadNow(name)) {
-        engine::desktop::Window::Close();
+        if (window) engine::desktop::Window::Close();
         std::cerr << "vanta play: scene '" << name << "' could not be loaded\n";
         return 1;
     }
@@ -237,14 +257,16 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     long long frame = 0;
     int code = 0;
     bool touchSet = false, viewSet = false, fieldTold = false;
+    if (scriptFile) engine::Input::SetOverlay(&script);
+    const InputScript::Capture capture = window ? +[](const std::string& path) { return engine::desktop::Window::Capture(path); } : nullptr;
     while (!engine::App::quitRequested()) {
         const auto start = Clock::now();
         // Screenshots and measurements advance exact frames; a player's window follows the wall clock.
         float dt = std::chrono::duration<float>(start - last).count();
         last = start;
-        if (screenshot || stats || frame == 0) dt = fixedFrame;
+        if (screenshot || stats || scriptFile || frame == 0) dt = fixedFrame;
         // A screenshot needs only its own frame drawn (and one before it, for the minimap).
-        if (screenshot) engine::desktop::Window::SetDrawing(frame + 2 >= frames);
+        if (screenshot && window) engine::desktop::Window::SetDrawing(frame + 2 >= frames);
         engine::Engine::Tick(std::clamp(dt, 0.f, 0.1f));
         if (autopilot) KeepComputerDriving(player);
         else if (touch && !touchSet) touchSet = UseOnScreenControls();
@@ -263,6 +285,18 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         }
         const auto ticked = Clock::now();
         ++frame;
+        if (scriptFile) {
+            std::string failed;
+            if (!script.Advance(capture, failed)) {
+                std::cerr << "vanta play: " << failed << "\n";
+                code = 1;
+                break;
+            }
+            if (script.finished()) {
+                std::cout << "input script " << *scriptFile << " finished after " << frame << " frames\n";
+                break;
+            }
+        }
         if (screenshot && frame >= frames) {
             if (!engine::desktop::Window::Capture(*screenshot)) {
                 std::cerr << "vanta play: could not write " << *screenshot << "\n";
@@ -272,11 +306,11 @@ int RunPlayCommand(const std::vector<std::string>& args) {
             }
             break;
         }
-        engine::desktop::Window::Present();
+        if (window) engine::desktop::Window::Present();
         const auto presented = Clock::now();
         if (frame > 1) {  // the first frame uploads every mesh: not a frame a player waits for each time
             times.tick += std::chrono::duration<double, std::milli>(ticked - start).count();
-            times.draw += engine::desktop::Window::lastDrawMilliseconds();
+            times.draw += window ? engine::desktop::Window::lastDrawMilliseconds() : 0;
             times.present += std::chrono::duration<double, std::milli>(presented - ticked).count();
             ++times.frames;
         }
@@ -291,7 +325,8 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                     times.frames, engine::Display::width(), engine::Display::height(), total, drawing, times.draw / n,
                     times.present / n, total - drawing, 100.0 * (total - drawing) / total);
     }
-    engine::desktop::Window::Close();
+    engine::Input::SetOverlay(nullptr);
+    if (window) engine::desktop::Window::Close();
     session.ReportStoreProblems();
     return code;
 }

@@ -15,6 +15,7 @@
 #include "platform/core/App.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/GlRenderer.h"
+#include "platform/input/Input.h"
 
 namespace engine::desktop {
 
@@ -40,14 +41,6 @@ ImVec4 Rect(const Widget& w) {
 }
 
 bool Inside(const ImVec4& r, const ImVec2& p) { return p.x >= r.x && p.x <= r.z && p.y >= r.y && p.y <= r.w; }
-
-bool TakesPointer(const Widget& w) {
-    if (!w.takesPointer || !w.IsInteractableInHierarchy()) return false;
-    if (dynamic_cast<const Control*>(&w)) return true;
-    for (const auto& c : w.sceneObject().components())
-        if (dynamic_cast<const PointerHandler*>(c.get()) || dynamic_cast<const PointerEvents*>(c.get())) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -92,46 +85,15 @@ ImFont* ImGuiUi::FontFor(float pixels) const {
     return fonts_.back();
 }
 
-void ImGuiUi::Collect() {
-    drawOrder_.clear();
-    std::vector<UiLayer*> layers = Scene::FindAll<UiLayer>();
-    std::stable_sort(layers.begin(), layers.end(), [](const UiLayer* a, const UiLayer* b) { return a->sortingOrder < b->sortingOrder; });
-    std::vector<Transform*> stack;
-    for (UiLayer* layer : layers) {
-        if (!layer->isRunning()) continue;
-        stack.assign(1, &layer->transform());
-        // Depth first, children in order: a panel's background goes under its buttons.
-        while (!stack.empty()) {
-            Transform* t = stack.back();
-            stack.pop_back();
-            SceneObject& o = t->sceneObject();
-            if (!o.activeWithParents()) continue;
-            for (const auto& c : o.components())
-                if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled()) drawOrder_.push_back(w);
-            const auto& kids = t->children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
-        }
-    }
-}
-
-Widget* ImGuiUi::HitTest(const Vector2& p) const {
-    const ImVec2 q(p.x, p.y);
-    for (auto it = drawOrder_.rbegin(); it != drawOrder_.rend(); ++it) {
-        Widget* w = *it;
-        if (TakesPointer(*w) && Inside(Rect(*w), q)) return w;
-    }
-    return nullptr;
-}
-
 void ImGuiUi::Draw() {
     if (!drawing_) return;
     const auto start = std::chrono::steady_clock::now();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    Collect();
-    for (Widget* w : drawOrder_) DrawWidget(*w);
-    HandlePointer();
+    for (Widget* w : WidgetInput::Collect()) DrawWidget(*w);
+    DrawOpenList();
+    DrawEditBox();
     ImGui::Render();
     glViewport(0, 0, Display::width(), Display::height());
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -232,94 +194,60 @@ void ImGuiUi::DrawWidget(Widget& w) {
         return;
     }
     if (auto* field = dynamic_cast<InputField*>(&w)) {
-        if (editing_.get() == field) return;  // the edit box stands in its place
+        if (WidgetInput::editing() == field) return;  // the edit box stands in its place
         dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(250, 250, 250, static_cast<int>(235 * alpha)), 4.f);
         const float px = (r.w - r.y) * 0.55f;
-        dl->AddText(FontFor(px), px, ImVec2(r.x + px * 0.4f, r.y + (r.w - r.y - px) * 0.5f), IM_COL32(20, 20, 20, 255), field->text->c_str());
+        const bool empty = field->text->empty();
+        dl->AddText(FontFor(px), px, ImVec2(r.x + px * 0.4f, r.y + (r.w - r.y - px) * 0.5f),
+                    empty ? IM_COL32(120, 120, 120, 255) : IM_COL32(20, 20, 20, 255),
+                    empty ? field->placeholder.c_str() : field->text->c_str());
         return;
     }
 }
 
-void ImGuiUi::HandlePointer() {
-    ImGuiIO& io = ImGui::GetIO();
+void ImGuiUi::DrawOpenList() {
+    // The open list is laid out and clicked by the widget input; here it is only drawn, light
+    // text on dark rows, the chosen row and the one under the mouse lit.
+    Dropdown* dd = WidgetInput::openDropdown();
+    if (!dd) return;
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float h = static_cast<float>(Display::height());
+    const Vector3 mouse = Input::mousePosition();
+    const int hovered = WidgetInput::OptionAt({mouse.x, mouse.y});
+    for (int i = 0; i < static_cast<int>(dd->options.size()); ++i) {
+        const Vector4 o = WidgetInput::OptionRect(i);
+        const ImVec2 a(o.x, h - (o.y + o.w)), b(o.x + o.z, h - o.y);
+        const ImU32 back = i == hovered ? IM_COL32(255, 170, 40, 245) : i == dd->value ? IM_COL32(70, 80, 110, 245) : IM_COL32(30, 34, 46, 245);
+        dl->AddRectFilled(a, b, back);
+        dl->AddRect(a, b, IM_COL32(200, 200, 210, 200));
+        const float px = o.w * 0.55f;
+        dl->AddText(FontFor(px), px, ImVec2(a.x + px * 0.4f, a.y + (o.w - px) * 0.5f), IM_COL32(255, 255, 255, 255),
+                    dd->options[static_cast<size_t>(i)].c_str());
+    }
+}
 
-    // An open list or edit box is a real ImGui window over the widget; it takes the mouse first.
-    bool overPopup = false;
-    if (Dropdown* dd = openDropdown_.get()) {
-        const ImVec4 r = Rect(*dd);
-        ImGui::SetNextWindowPos(ImVec2(r.x, r.w));
-        ImGui::SetNextWindowSize(ImVec2(r.z - r.x, 0));
-        ImGui::PushFont(FontFor((r.w - r.y) * 0.5f));
-        if (ImGui::Begin("##dropdown", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize)) {
-            for (int i = 0; i < static_cast<int>(dd->options.size()); ++i) {
-                if (ImGui::Selectable(dd->options[static_cast<size_t>(i)].c_str(), dd->value == i)) {
-                    dd->Select(i);
-                    openDropdown_ = nullptr;
-                }
-            }
-            overPopup = ImGui::IsWindowHovered();
-        }
-        ImGui::End();
-        ImGui::PopFont();
-        if (ImGui::IsMouseClicked(0) && !overPopup && openDropdown_) {
-            openDropdown_ = nullptr;
-            return;
-        }
+void ImGuiUi::DrawEditBox() {
+    // The field being edited takes typing through an ImGui text box over it; the widget input
+    // keeps the text (a scripted player types into the same), confirms it on Return or a click
+    // elsewhere.
+    InputField* field = WidgetInput::editing();
+    if (!field) return;
+    const ImVec4 r = Rect(*field);
+    std::string& text = WidgetInput::editText();
+    std::snprintf(editBuffer_, sizeof editBuffer_, "%s", text.c_str());
+    ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+    ImGui::SetNextWindowSize(ImVec2(r.z - r.x, r.w - r.y));
+    ImGui::PushFont(FontFor((r.w - r.y) * 0.5f));
+    bool submitted = false;
+    if (ImGui::Begin("##edit", nullptr, ImGuiWindowFlags_NoDecoration)) {
+        ImGui::SetKeyboardFocusHere();
+        ImGui::SetNextItemWidth(-1);
+        submitted = ImGui::InputText("##text", editBuffer_, sizeof editBuffer_, ImGuiInputTextFlags_EnterReturnsTrue);
     }
-    if (InputField* field = editing_.get()) {
-        const ImVec4 r = Rect(*field);
-        ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
-        ImGui::SetNextWindowSize(ImVec2(r.z - r.x, r.w - r.y));
-        ImGui::PushFont(FontFor((r.w - r.y) * 0.5f));
-        if (ImGui::Begin("##edit", nullptr, ImGuiWindowFlags_NoDecoration)) {
-            ImGui::SetKeyboardFocusHere();
-            ImGui::SetNextItemWidth(-1);
-            if (ImGui::InputText("##text", editBuffer_, sizeof editBuffer_, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                field->SubmitText(editBuffer_);
-                editing_ = nullptr;
-            }
-            overPopup = ImGui::IsWindowHovered();
-        }
-        ImGui::End();
-        ImGui::PopFont();
-        if (ImGui::IsMouseClicked(0) && !overPopup && editing_) {
-            field->SubmitText(editBuffer_);
-            editing_ = nullptr;
-        }
-    }
-    if (overPopup) return;
-
-    const ImVec2 m = io.MousePos;
-    if (ImGui::IsMouseClicked(0)) {
-        Widget* w = HitTest({m.x, m.y});
-        pressed_ = w;
-        if (w) {
-            PointerEvents::SendPointerDown(w->sceneObject());
-            if (auto* s = w->sceneObject().Get<Slider>()) dragging_ = s;
-        }
-    }
-    if (Slider* s = dragging_.get()) {
-        const ImVec4 r = Rect(*s);
-        const float f = std::clamp((m.x - r.x) / std::max(1.f, r.z - r.x), 0.f, 1.f);
-        s->Drag(s->minValue + (s->maxValue - s->minValue) * f);
-    }
-    if (ImGui::IsMouseReleased(0)) {
-        dragging_ = nullptr;
-        Widget* w = pressed_.get();
-        pressed_ = nullptr;
-        if (!w) return;
-        PointerEvents::SendPointerUp(w->sceneObject());
-        if (!Inside(Rect(*w), m)) return;  // let go elsewhere: no click
-        // The picture behind a button is hit as often as the button: act for the object.
-        SceneObject& o = w->sceneObject();
-        if (auto* b = o.Get<Button>()) b->Click();
-        else if (auto* t = o.Get<Toggle>()) t->Tap();
-        else if (auto* d = o.Get<Dropdown>()) openDropdown_ = d;
-        else if (auto* f = o.Get<InputField>()) {
-            editing_ = f;
-            std::snprintf(editBuffer_, sizeof editBuffer_, "%s", f->text->c_str());
-        }
-    }
+    ImGui::End();
+    ImGui::PopFont();
+    text = editBuffer_;
+    if (submitted) WidgetInput::SubmitEditing();
 }
 
 }  // namespace engine::desktop

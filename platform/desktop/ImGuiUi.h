@@ -1,10 +1,9 @@
 #pragma once
-// The widget model drawn and clicked through Dear ImGui. Every active widget under a UiLayer
-// is drawn at its screen rectangle (so the layout scales with the window), layers by their
-// sorting order and, within one, parents before children. The mouse (or a finger) presses
-// the topmost widget that takes pointer events: buttons click when released over them,
-// toggles flip, sliders drag, dropdowns open their list, input fields take typing, and the
-// on-screen driving controls hear pointer down and up.
+// The widget model drawn through Dear ImGui. Every active widget under a UiLayer is drawn at
+// its screen rectangle (so the layout scales with the window), layers by their sorting order
+// and, within one, parents before children. Pointer presses and clicks are the widget
+// input's (platform/ui/WidgetInput.h), the same as headless; this draws the open list and the
+// text box of the field being edited, which takes typing.
 #include <memory>
 #include <vector>
 
@@ -33,20 +32,14 @@ public:
     ImFont* FontFor(float pixels) const;
 
 private:
-    void Collect();
     void DrawWidget(Widget& w);
-    void HandlePointer();
-    Widget* HitTest(const Vector2& screenPoint) const;
+    void DrawOpenList();
+    void DrawEditBox();
 
     GlRenderer& renderer_;
     float uiScale_;
     std::vector<ImFont*> fonts_;  // smallest first
     std::vector<float> fontSizes_;
-    std::vector<Widget*> drawOrder_;
-    Ref<Widget> pressed_;
-    Ref<Slider> dragging_;
-    Ref<Dropdown> openDropdown_;
-    Ref<InputField> editing_;
     char editBuffer_[256] = {};
     double lastDrawMs_ = 0;
     bool drawing_ = true;

@@ -46,6 +46,8 @@ public:
 struct InputState {
     NullInput none;
     InputBackend* backend = &none;
+    InputBackend* overlay = nullptr;
+    DeviceState device;  // what the backend keeps from tick to tick, before the overlay
     DeviceState now, before;
     std::vector<Entry> entries;
     std::map<std::string, Named, std::less<>> named;
@@ -315,6 +317,8 @@ const bool kModule = Engine::RegisterModule(
     [] {
         auto& s = S();
         s.backend = &s.none;
+        s.overlay = nullptr;
+        s.device = DeviceState{};
         s.now = DeviceState{};
         s.before = DeviceState{};
         s.reportedMissing.clear();
@@ -322,7 +326,10 @@ const bool kModule = Engine::RegisterModule(
         Input::LoadConfigurationFile(App::contentPath() + "/input.json");
         Engine::AddPhaseHook(EnginePhase::InputRefresh, [] { Input::Refresh(Clock::realFrameDelta()); });
     },
-    [] { S().backend = &S().none; });
+    [] {
+        S().backend = &S().none;
+        S().overlay = nullptr;
+    });
 
 }  // namespace
 
@@ -389,9 +396,11 @@ const std::vector<std::string>& Input::configurationErrors() { return S().errors
 void Input::Refresh(float dt) {
     auto& s = S();
     s.before = s.now;  // copy assignment keeps the vectors' storage: no allocation per tick
-    s.now.mouseDelta = {0, 0};
-    s.now.scrollDelta = 0;
-    s.backend->Poll(s.now);
+    s.device.mouseDelta = {0, 0};
+    s.device.scrollDelta = 0;
+    s.backend->Poll(s.device);
+    s.now = s.device;
+    if (s.overlay) s.overlay->Poll(s.now);
     for (auto& e : s.entries) Advance(e, s.now, dt);
     for (auto& [name, n] : s.named) {
         n.wasHeld = n.held;
@@ -479,6 +488,7 @@ std::vector<std::string> Input::ControllerNames() {
 
 void Input::SetBackend(InputBackend* backend) { S().backend = backend ? backend : &S().none; }
 InputBackend* Input::backend() { return S().backend; }
+void Input::SetOverlay(InputBackend* overlay) { S().overlay = overlay; }
 
 // --- the scripted backend ----------------------------------------------------------------
 

@@ -153,6 +153,10 @@ public:
     // own a backend passed by pointer; Install() of ScriptedInput sets its own.
     static void SetBackend(InputBackend* backend);
     static InputBackend* backend();
+    // A second source laid over the backend's devices at every tick: its Poll gets the
+    // backend's fresh state and may add to it (a scripted player pressing keys in the window).
+    // What it adds is seen for that tick only; the backend keeps its own state untouched.
+    static void SetOverlay(InputBackend* overlay);
 
     // Replaces the configuration with the JSON text `json` (errors name `source`); returns
     // false when anything in it was refused. Loading content/input.json happens at start-up.

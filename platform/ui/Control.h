@@ -148,6 +148,7 @@ public:
     // Text kept within maxLength (0 = no limit, counted in UTF-8 characters).
     Property<std::string> text{this, &InputField::SetTextThunk};
     int maxLength = 0;
+    std::string placeholder;  // shown greyed while the text is empty
     Event<std::string> changed;
     Event<std::string> onEndEdit;
 
@@ -157,7 +158,7 @@ public:
     // onEndEdit with the (limited) text. Ignored when not interactable.
     void SubmitText(const std::string& s);
 
-    BOOST_DESCRIBE_CLASS(InputField, (Control), (text, maxLength), (), ())
+    BOOST_DESCRIBE_CLASS(InputField, (Control), (text, maxLength, placeholder), (), ())
 
 private:
     static void SetTextThunk(void* self, std::string s);

@@ -6,3 +6,4 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/UiBackend.h"
 #include "platform/ui/Widget.h"
+#include "platform/ui/WidgetInput.h"

@@ -1,6 +1,7 @@
 #include "platform/ui/UiBackend.h"
 
 #include "platform/core/Engine.h"
+#include "platform/ui/WidgetInput.h"
 
 namespace engine {
 
@@ -10,9 +11,18 @@ std::unique_ptr<UiBackend>& Installed() {
     return backend;
 }
 
-// Widgets draw after the cameras: the render module's hook is added first (lower order).
+// Widgets draw after the cameras: the render module's hook is added first (lower order). The
+// player's operations of this tick come just before, so that what is drawn is what they did.
 const bool kModule = Engine::RegisterModule(
-    "ui", 110, [] { Engine::AddPhaseHook(EnginePhase::Render, [] { Installed()->Draw(); }); }, nullptr);
+    "ui", 110,
+    [] {
+        WidgetInput::Reset();
+        Engine::AddPhaseHook(EnginePhase::Render, [] {
+            WidgetInput::Update();
+            Installed()->Draw();
+        });
+    },
+    [] { WidgetInput::Reset(); });
 }  // namespace
 
 UiBackend& Ui::backend() { return *Installed(); }
