@@ -33,10 +33,10 @@ constexpr const char* kUsage =
     "usage: vanta race --headless [--track SCENE] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
     "                  [--opponents N] [--difficulty Easy|Meduim|Hard] [--seed N] [--store PATH]\n"
     "                  [--max-seconds S] [--fps N] [--json] [--events FILE] [--plot FILE.png]\n"
-    "                  [--set TYPE.FIELD=VALUE]... [--save-replay FILE] [--content DIR]\n"
+    "                  [--set TYPE.FIELD=VALUE]... [--save-replay FILE] [--content DIR] [--trace FILE]\n"
     "       vanta race --headless --replay FILE [--check] [--json]\n"
     "       vanta race --headless --seeds A-B [--jobs N] [the options above but --seed, --store,\n"
-    "                  --events, --plot] [--json]   one race per seed, judged together\n"
+    "                  --events, --plot] [--trace DIR] [--json]   one race per seed, judged together\n"
     "       vanta race --list [--json]\n"
     "       vanta race --help\n"
     "  race types: Circuit LapKnockout TimeTrial SpeedTrap Checkpoints Elimination Drift\n";
@@ -128,6 +128,7 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
     race.eventsPath = o.Value("--events");
     race.plotPath = o.Value("--plot");
     race.saveReplayPath = o.Value("--save-replay");
+    race.tracePath = o.Value("--trace");
     auto sets = o.Values("--set");
     const std::string sessionError = TakeSessionOptions(o, race.session);
     if (!o.error.empty()) return o.error;
@@ -227,6 +228,14 @@ int RunRaceCommand(const std::vector<std::string>& args) {
             for (const std::string& a : o.rest())
                 if (a == own || a.rfind(std::string(own) + "=", 0) == 0)
                     return Usage(std::string(own) + " takes one race; --seeds runs many");
+        // A trace folder takes one file per seed.
+        if (auto trace = o.Value("--trace")) {
+            std::error_code ec;
+            std::filesystem::create_directories(*trace, ec);
+            if (!std::filesystem::is_directory(*trace, ec) || access(trace->c_str(), W_OK) != 0)
+                return Usage("--trace with --seeds takes a folder that can be written, got '" + *trace + "'");
+            sweep.traceDir = *trace;
+        }
         sweep.raceArgs = o.rest();
         // The race options are checked once here, before any race runs.
         Options check(o.rest());

@@ -10,6 +10,7 @@
 
 #include "app/JsonText.h"
 #include "app/RacePlot.h"
+#include "app/RaceWatch.h"
 #include "app/RaceReplay.h"
 #include "app/Autopilot.h"
 #include "control/OpponentControl.h"
@@ -75,7 +76,7 @@ bool ApplyOverride(const FieldOverride& o, std::string& error) {
 // Keeps what the race reports and measures what it does not, and writes the event stream.
 class Recorder {
 public:
-    Recorder(std::ostream* events, RacePlot* plot) : events_(events), plot_(plot) {
+    Recorder(std::ostream* events, RacePlot* plot, RaceWatch& watch) : events_(events), plot_(plot), watch_(watch) {
         raceId_ = RaceEvents::Connect([this](const RaceEvent& e) { Heard(e); });
         logId_ = engine::Log::Connect([this](const engine::LogEntry& e) {
             Emit({{"type", "log"}, {"level", engine::LogLevelName(e.level)}, {"text", e.text}});
@@ -114,9 +115,11 @@ public:
         }
         const float dt = engine::Clock::frameDelta();
         const double now = engine::Clock::nowPrecise();
+        watch_.BeginFrame(*rm);
         for (const Watched& w : racers_) {
             Statistics* s = w.stats.get();
             if (!s) continue;
+            watch_.Racer(*s, w.tracker.get());
             Track& t = *w.track;
             const engine::Vector3 pos = s->transform().position();
             const bool racing = rm->raceStarted && !s->finishedRace && !s->knockedOut;
@@ -221,6 +224,7 @@ private:
                 Track& t = Of(e.racer);
                 t.crossed = ++crossings_;
                 t.finishRank = e.rank;
+                watch_.Finished(*e.racer);
                 Emit({{"type", "finish"}, {"racer", name}, {"rank", e.rank}, {"crossed", t.crossed}});
                 break;
             }
@@ -242,6 +246,7 @@ private:
 
     std::ostream* events_;
     RacePlot* plot_;
+    RaceWatch& watch_;
     int raceId_ = 0, logId_ = 0, shownId_ = 0;
     bool haveState_ = false;
     RaceManager::RaceState state_{};
@@ -364,12 +369,21 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
             return 2;
         }
     }
+    std::ofstream traceFile;
+    if (o.tracePath) {
+        traceFile.open(*o.tracePath, std::ios::trunc);
+        if (!traceFile) {
+            error = "cannot write " + *o.tracePath;
+            return 2;
+        }
+    }
     const auto wallStart = std::chrono::steady_clock::now();
     Session session(o.session);
     // Nothing shows a headless race.
     if (o.session.headless) engine::Display::SetShown(false);
     RacePlot plot;
-    Recorder recorder(o.eventsPath ? &eventsFile : nullptr, o.plotPath ? &plot : nullptr);
+    RaceWatch watch(o.tracePath ? &traceFile : nullptr);
+    Recorder recorder(o.eventsPath ? &eventsFile : nullptr, o.plotPath ? &plot : nullptr, watch);
     session.ReportStoreProblems();
     // The errors of loading the track and spawning its racers, for a race that cannot start.
     std::vector<std::string> loadErrors;
@@ -493,10 +507,12 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
             r.longestDrift = d->longestDrift;
         }
         recorder.Fill(s, r);
+        watch.Fill(*s, r);
         result.lapsRaced = std::max(result.lapsRaced, static_cast<int>(r.laps.size()));
         result.racers.push_back(std::move(r));
     }
     recorder.FillReward(result);
+    watch.Fill(result);
     if (rm && result.rewardPaid && result.rewardRank >= 1 && result.rewardRank <= static_cast<int>(rm->raceRewards.size()))
         result.expectedCurrency = rm->raceRewards[static_cast<size_t>(result.rewardRank - 1)].currency;
     const std::string bestKey = K::BestTimeFloat(o.trackName);
@@ -506,6 +522,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     session.ReportStoreProblems();
     if (o.plotPath) result.plotFailed = !plot.Write(*o.plotPath);
     if (eventsFile.is_open()) eventsFile.flush();
+    if (traceFile.is_open()) traceFile.flush();
     FindFaults(result);
     if (o.saveReplayPath) result.saveReplayCode = SaveRaceReplay(*o.saveReplayPath, false);
     return 0;
@@ -570,6 +587,16 @@ json ResultJson(const RaceResult& r) {
                 {"faults", r.faults},
                 {"faultKinds", r.faultKinds}};
     out["rewardCurrency"] = r.rewardCurrency;
+    size_t stops = 0;
+    int hard = 0;
+    for (const RacerRecord& s : r.racers) {
+        stops += s.stopsAt.size();
+        hard += s.hardContacts;
+    }
+    out["stops"] = stops;
+    out["hardContacts"] = hard;
+    out["leadChanges"] = r.leadChanges;
+    out["spreadSeconds"] = r.spreadSeconds >= 0 ? json(r.spreadSeconds) : json(nullptr);
     for (const RacerRecord& s : r.racers) {
         json laps = json::array(), respawnLaps = json::array();
         for (size_t k = 0; k < s.laps.size(); ++k) {
@@ -590,7 +617,12 @@ json ResultJson(const RaceResult& r) {
                                  {"totalSeconds", s.totalSeconds},
                                  {"lapSeconds", laps},
                                  {"respawns", s.respawns},
-                                 {"respawnLaps", respawnLaps}});
+                                 {"respawnLaps", respawnLaps},
+                                 {"stops", s.stopsAt.size()},
+                                 {"stopsAt", s.stopsAt},
+                                 {"hardContacts", s.hardContacts},
+                                 {"barrierContacts", s.barrierContacts},
+                                 {"racerContacts", s.racerContacts}});
         if (s.drifts)
             out["racers"].back()["drift"] = {{"points", s.driftPoints},
                                              {"bestDrift", s.bestDrift},

@@ -40,7 +40,7 @@ struct RaceOptions {
     std::string difficultyName = "Meduim";
     double maxSeconds = 1200;
     std::vector<FieldOverride> overrides;
-    std::optional<std::string> eventsPath, plotPath, saveReplayPath;
+    std::optional<std::string> eventsPath, plotPath, saveReplayPath, tracePath;
     // Given on the command line (not the defaults): a track that races otherwise says so.
     bool typeAsked = false, lapsAsked = false, opponentsAsked = false;
     // Called after every frame of the race, for a benchmark that looks at the race as it runs.
@@ -66,6 +66,8 @@ struct RacerRecord {
     float longestBelowRoad = 0;  // s, the longest spell more than a road's depth below the line
     float longestStill = 0;      // s, the longest spell hardly moving while racing
     float belowRoadAt = 0, stillAt = 0;  // m into the lap where those spells were
+    std::vector<float> stopsAt;  // m into the lap where each stop began (see RaceWatch)
+    int hardContacts = 0, barrierContacts = 0, racerContacts = 0;
     bool drifts = false;         // a drift racer: its score below
     float driftPoints = 0, bestDrift = 0, longestDrift = 0;
 };
@@ -79,6 +81,8 @@ struct RaceResult {
     std::vector<RacerRecord> racers;  // in rank order
     bool rewardPaid = false;          // the race reported a reward
     int rewardRank = 0, rewardCurrency = 0, expectedCurrency = 0;
+    int leadChanges = 0;        // the racer ranked first changed, after lap 1
+    double spreadSeconds = -1;  // first to last finisher across the line; -1 with fewer than two
     bool bestTimeStored = false;
     float bestTime = 0;  // the track's stored best after the race
     std::vector<std::string> faults;

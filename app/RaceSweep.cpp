@@ -94,9 +94,15 @@ std::string RaceLine(const json& race) {
     std::string order;
     for (auto& [c, rank] : crossed) order += (order.empty() ? "" : " ") + std::to_string(rank);
     if (order.empty()) order = "-";
-    std::snprintf(text, sizeof text, "seed %-4lld %-10s %7.1f s  ranks by crossing: %-17s respawns %-3d slowest lap %6.1f s / median %6.1f s  faults %zu",
+    char spread[16] = "-";
+    if (race.contains("spreadSeconds") && race["spreadSeconds"].is_number())
+        std::snprintf(spread, sizeof spread, "%.1f s", race["spreadSeconds"].get<double>());
+    std::snprintf(text, sizeof text,
+                  "seed %-4lld %-10s %7.1f s  ranks by crossing: %-17s respawns %-3d slowest lap %6.1f s / median %6.1f s  "
+                  "stops %-2d spread %-8s lead changes %-2d hard contacts %-3d faults %zu",
                   seed, race.value("state", std::string("?")).c_str(), race.value("simulatedSeconds", 0.0),
-                  order.c_str(), respawns, slowest, Median(laps), race.value("faults", json::array()).size());
+                  order.c_str(), respawns, slowest, Median(laps), race.value("stops", 0), spread,
+                  race.value("leadChanges", 0), race.value("hardContacts", 0), race.value("faults", json::array()).size());
     return text;
 }
 
@@ -134,6 +140,7 @@ int RunSweep(const SweepOptions& o) {
             std::vector<std::string> args = {"vanta", "race", "--headless"};
             args.insert(args.end(), o.raceArgs.begin(), o.raceArgs.end());
             args.insert(args.end(), {"--seed", std::to_string(seed), "--store", store, "--json"});
+            if (!o.traceDir.empty()) args.insert(args.end(), {"--trace", (fs::path(o.traceDir) / (std::to_string(seed) + ".jsonl")).string()});
             std::string out;
             const int code = RunChild(args, (dir / (std::to_string(seed) + ".log")).string(), out);
             json race = json::parse(out, nullptr, false);
@@ -153,7 +160,14 @@ int RunSweep(const SweepOptions& o) {
     // The counts.
     std::map<std::string, int> faultCounts, states;
     int laps = 0, lapsWithRespawn = 0, faults = 0, finishedBySomeone = 0;
+    int stops = 0, hardContacts = 0, leadChanges = 0, racesWithLeadChange = 0;
+    std::vector<double> spreads;
     for (const json& race : races) {
+        stops += race.value("stops", 0);
+        hardContacts += race.value("hardContacts", 0);
+        leadChanges += race.value("leadChanges", 0);
+        if (race.value("leadChanges", 0) > 0) ++racesWithLeadChange;
+        if (race.contains("spreadSeconds") && race["spreadSeconds"].is_number()) spreads.push_back(race["spreadSeconds"].get<double>());
         states[race.value("state", std::string("none"))]++;
         bool someoneFinished = false;
         for (const json& r : race.value("racers", json::array())) {
@@ -172,13 +186,21 @@ int RunSweep(const SweepOptions& o) {
         faultCounts["respawnLaps"]++;
         ++faults;
     }
+    auto per100 = [&](int n) { return laps > 0 ? 100.0 * n / laps : 0.0; };
     json summary = {{"races", count},
                     {"faults", faults},
                     {"faultCounts", faultCounts},
                     {"states", states},
                     {"laps", laps},
                     {"lapsWithRespawn", lapsWithRespawn},
-                    {"racesFinishedBySomeone", finishedBySomeone}};
+                    {"racesFinishedBySomeone", finishedBySomeone},
+                    {"stops", stops},
+                    {"stopsPer100Laps", per100(stops)},
+                    {"hardContacts", hardContacts},
+                    {"hardContactsPer100Laps", per100(hardContacts)},
+                    {"leadChanges", leadChanges},
+                    {"racesWithLeadChange", racesWithLeadChange},
+                    {"medianSpreadSeconds", spreads.empty() ? json(nullptr) : json(Median(spreads))}};
 
     if (o.asJson) {
         json out = {{"races", json::array()}, {"summary", summary}};
@@ -193,6 +215,11 @@ int RunSweep(const SweepOptions& o) {
         for (auto& [state, n] : states) std::cout << n << " " << state << ", ";
         std::cout << finishedBySomeone << " finished by someone; " << laps << " laps, " << lapsWithRespawn
                   << " with a respawn" << (tooManyRespawns ? " (over one in twenty)" : "") << "\n";
+        std::printf("%d stops (%.1f per 100 laps), %d hard contacts (%.1f per 100 laps), %d lead changes after lap 1 in %d races",
+                    stops, per100(stops), hardContacts, per100(hardContacts), leadChanges, racesWithLeadChange);
+        if (!spreads.empty()) std::printf(", first-to-last spread median %.1f s", Median(spreads));
+        std::printf("\n");
+        std::fflush(stdout);
         std::cout << faults << " faults";
         for (auto& [kind, n] : faultCounts) std::cout << ", " << kind << " " << n;
         std::cout << "\n";

@@ -12,6 +12,7 @@ struct SweepOptions {
     int jobs = 0;                        // 0: one per core
     std::vector<std::string> raceArgs;   // the single race's options, without seed and store
     bool asJson = false;
+    std::string traceDir;                // each race's trace as SEED.jsonl in it; empty for none
 };
 
 // "3-9" or "5"; false when it is neither.

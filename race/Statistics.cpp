@@ -136,6 +136,26 @@ void Statistics::EnterTrigger(engine::SceneObject& trigger) {
     }
 }
 
+// --- contacts --------------------------------------------------------------------------
+
+void Statistics::OnContact(const engine::Contact& contact) {
+    const engine::SceneObject* other = contact.sceneObject.get();
+    if (!other) return;
+    if (contact.body && contact.body->sceneObject().Get<Statistics>()) {
+        ++contacts.racer;
+    } else {
+        // A barrier is a wall: the body meets it side on. Landing on the road (a surface
+        // facing up) or splashing into a pond is no contact with the track's edge.
+        if (other->layer() == engine::Layers::kWater) return;
+        bool sideOn = false;
+        for (const engine::ContactPoint& p : contact.contacts)
+            if (std::fabs(p.normal.y) < 0.7f) sideOn = true;
+        if (!sideOn) return;
+        ++contacts.barrier;
+    }
+    if (engine::Magnitude(contact.relativeVelocity) > 5.f) ++contacts.hard;
+}
+
 // --- every frame -----------------------------------------------------------------------
 
 void Statistics::OnFrame() {

@@ -56,6 +56,13 @@ public:
     // respawn just before it asks for one; "driver" when a driver asks (stuck, or the
     // player's button).
     const char* respawnCause = "driver";
+    // The contacts this racer's body started, for whoever measures the race (nothing in
+    // the race reads them): with a barrier (a solid met side on, not a racer), with
+    // another racer, and how many of either came at over 5 m/s.
+    struct ContactCounts {
+        int barrier = 0, racer = 0, hard = 0;
+    };
+    ContactCounts contacts;
 
     // The lap and race clocks as the display shows them ("01:02:03"). Formatted when read:
     // only the player's are read while racing, and every racer's clocks run every frame.
@@ -78,6 +85,7 @@ public:
 
     void OnFirstFrame() override;
     void OnEnterTrigger(engine::Shape& other) override;
+    void OnContact(const engine::Contact& contact) override;
     void OnFrame() override;
 
     // Set-up before the first frame.
