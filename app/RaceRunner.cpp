@@ -148,6 +148,13 @@ public:
         }
     }
 
+    // The race is over: the trace's last lines.
+    void Close() {
+        if (!watch_.Close()) return;
+        for (const Watched& w : racers_)
+            if (Statistics* s = w.stats.get()) watch_.Racer(*s, w.tracker.get());
+    }
+
     // Every racer finished or out, and the race state settled on its end.
     bool Settled() const {
         RaceManager* rm = RaceManager::instance;
@@ -475,6 +482,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         if (timeTrial ? recorder.playerLaps() >= lapsToRace : recorder.Settled()) break;
     }
 
+    recorder.Close();
     result.track = o.trackName;
     result.raceType = engine::EnumName(rm ? rm->_raceType : o.raceType);
     result.seed = static_cast<long long>(o.session.seed);

@@ -55,7 +55,9 @@ void RaceWatch::Racer(Vanta::Statistics& s, const Vanta::ProgressTracker* tracke
     const float along = length > 0 ? progress - std::floor(progress / length) * length : 0.f;
 
     // A stop: one spell under the stop speed that lasts long enough, counted once.
-    if (afterStopGrace_ && !Through(s) && speed < kStopSpeed) {
+    if (closing_) {
+        // The frame was measured already.
+    } else if (afterStopGrace_ && !Through(s) && speed < kStopSpeed) {
         if (w.slowFor == 0) w.stopFrom = along;
         w.slowFor += engine::Clock::frameDelta();
         if (!w.stopCounted && w.slowFor >= kStopSeconds) {
@@ -95,6 +97,12 @@ void RaceWatch::Racer(Vanta::Statistics& s, const Vanta::ProgressTracker* tracke
     char t[48];
     std::snprintf(t, sizeof t, "{\"t\": %.2f, \"racer\": ", sinceGo_);
     *trace_ << t << JsonText(s.racerDetails.racerName) << ", " << numbers;
+}
+
+bool RaceWatch::Close() {
+    if (!go_ || sampleNow_ || !trace_) return false;
+    sampleNow_ = closing_ = true;
+    return true;
 }
 
 void RaceWatch::Finished(const Vanta::Statistics& s) {

@@ -30,6 +30,9 @@ public:
     // Once a frame: the race, then every racer of the field in a fixed order.
     void BeginFrame(const Vanta::RaceManager& race);
     void Racer(Vanta::Statistics& racer, const Vanta::ProgressTracker* tracker);
+    // After the race's last frame: a last line for every racer (call Racer for each), when
+    // that frame had none.
+    bool Close();
     // A racer crossed the line to finish.
     void Finished(const Vanta::Statistics& racer);
 
@@ -49,7 +52,7 @@ private:
 
     std::ostream* trace_;
     std::map<const Vanta::Statistics*, Watched> racers_;
-    bool go_ = false, sampleNow_ = false, afterStopGrace_ = false;
+    bool go_ = false, sampleNow_ = false, afterStopGrace_ = false, closing_ = false;
     double goAt_ = 0, nextSample_ = 0, sinceGo_ = 0;
     const Vanta::Statistics* leader_ = nullptr;
     int leadChanges_ = 0;

@@ -69,7 +69,10 @@ TEST(RaceTrace, EveryRacerEveryTenthOfASecondAndTheRaceUnchanged) {
         ASSERT_GT(mine.size(), 100u);
         EXPECT_EQ(mine.size(), byRacer.begin()->second.size()) << "every racer has a line at every time";
         EXPECT_DOUBLE_EQ(mine.front()["t"].get<double>(), 0.0) << "from GO";
-        for (size_t k = 1; k < mine.size(); ++k) ASSERT_NEAR(mine[k]["t"].get<double>() - mine[k - 1]["t"].get<double>(), 0.1, 0.011);
+        // A tenth of a second apart, and a last line when the race ends between two.
+        for (size_t k = 1; k + 1 < mine.size(); ++k) ASSERT_NEAR(mine[k]["t"].get<double>() - mine[k - 1]["t"].get<double>(), 0.1, 0.011);
+        const double lastGap = mine.back()["t"].get<double>() - mine[mine.size() - 2]["t"].get<double>();
+        EXPECT_TRUE(lastGap > 0 && lastGap < 0.111) << lastGap;
         // Off the grid behind the start line, a lap of the racing line later at the finish.
         EXPECT_LT(mine.front()["progress"].get<double>(), 0.0);
         EXPECT_NEAR(mine.front()["speed"].get<double>(), 0.0, 0.5);
