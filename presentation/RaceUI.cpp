@@ -10,6 +10,7 @@
 
 #include "platform/render/WorldText.h"
 #include "presentation/CameraManager.h"
+#include "presentation/SoundManager.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Widget.h"
@@ -662,7 +663,14 @@ ENGINE_REGISTER_COMPONENT(Vanta::RaceUI)
 
 namespace {
 using Vanta::RaceUI;
-RaceUI& AsUI(engine::Component& c) { return static_cast<RaceUI&>(c); }
+// A button of the display clicks as the menus' buttons do.
+void Click() {
+    if (auto* sound = Vanta::SoundManager::instance.get()) sound->PlaySound("Button", true);
+}
+RaceUI& AsUI(engine::Component& c) {
+    Click();
+    return static_cast<RaceUI&>(c);
+}
 
 // Buttons of a layout reach the display by name. The replay panel's controls live in the
 // display's layout but act on the scene's replay manager and camera manager, so the layout
@@ -681,30 +689,38 @@ RaceUI& AsUI(engine::Component& c) { return static_cast<RaceUI&>(c); }
                                 }) &&
     engine::UiActions::Register("RaceUI", "ViewReplay",
                                 [](engine::Component&, const std::string&) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->ViewReplay();
                                 }) &&
     engine::UiActions::Register("RaceUI", "AdjustPlaybackSpeed",
                                 [](engine::Component&, const std::string& arg) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get())
                                         r->AdjustPlaybackSpeed(arg.empty() ? 1 : std::atoi(arg.c_str()));
                                 }) &&
     engine::UiActions::Register("RaceUI", "PauseReplay",
                                 [](engine::Component&, const std::string&) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->PauseReplay();
                                 }) &&
     engine::UiActions::Register("RaceUI", "RestartReplay",
                                 [](engine::Component&, const std::string&) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->RestartReplay();
                                 }) &&
     engine::UiActions::Register("RaceUI", "ExitReplay",
                                 [](engine::Component&, const std::string&) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->ExitReplay();
                                 }) &&
     engine::UiActions::Register("RaceUI", "SaveReplay",
                                 [](engine::Component&, const std::string&) {
+                                    Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get()) r->SaveReplay();
                                 }) &&
     engine::UiActions::Register("RaceUI", "SwicthBetweenReplayCameras", [](engine::Component&, const std::string&) {
+        Click();
+                                    Click();
         if (auto* cm = Vanta::CameraManager::instance.get()) cm->SwicthBetweenReplayCameras();
     });
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/App.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Control.h"
+#include "race/SavedKeys.h"
 
 namespace Vanta {
 
@@ -39,8 +40,11 @@ void SoundManager::OnDestroyed() {
 engine::AudioSource* SoundManager::MusicSource() const { return bgmAudio.get(); }
 
 void SoundManager::SetVolume() {
-    engine::AudioListener::SetVolume(engine::Store::Has("MasterVolume") ? engine::Store::GetFloat("MasterVolume")
-                                                                           : 1.f);
+    engine::AudioListener::SetVolume(engine::Store::Has(SavedKeys::MasterVolume) ? engine::Store::GetFloat(SavedKeys::MasterVolume)
+                                                                                  : 1.f);
+    // The player's share of it for the music and for everything else.
+    engine::AudioListener::SetGroupVolumes(engine::Store::GetFloat(SavedKeys::MusicVolume, 1.f),
+                                           engine::Store::GetFloat(SavedKeys::EffectsVolume, 1.f));
 }
 
 void SoundManager::StartMusic() {
@@ -50,6 +54,7 @@ void SoundManager::StartMusic() {
     src->autoplay = false;
     src->loop = backgroundMusic.size() == 1;  // a single track loops and never ends
     src->positional = 0.f;
+    src->music = true;
     src->volume = musicVolume;
     bgmAudio = src;
     const int count = static_cast<int>(backgroundMusic.size());

@@ -47,22 +47,116 @@ float Noise(float t) {
     return static_cast<float>(x) / 2147483648.f - 1.f;
 }
 
-float Tone(float hz, float t) { return std::sin(kTwoPi * hz * t); }
+// In double: two minutes into a piece a float phase would wander audibly.
+float Tone(float hz, float t) { return static_cast<float>(std::sin(6.283185307179586 * static_cast<double>(hz) * static_cast<double>(t))); }
 
 // Quick attack, exponential fade.
 float Pluck(float t, float decay) { return std::min(1.f, t * 200.f) * std::exp(-decay * t); }
 
-// A little tune over a minor chord: one note per beat, a bass every bar.
-AudioClip::Generator Music(float root, float bpm) {
-    return [root, bpm](float t) {
-        static const float steps[8] = {0, 3, 7, 10, 12, 10, 7, 3};
-        const float beat = 60.f / bpm;
-        const int n = static_cast<int>(t / beat);
-        const float in = t - static_cast<float>(n) * beat;
-        const float note = root * std::pow(2.f, steps[n % 8] / 12.f);
-        const float bar = std::fmod(t, beat * 4.f);
-        return 0.35f * Tone(note, t) * Pluck(in, 4.f) + 0.25f * Tone(root / 2.f, t) * Pluck(bar, 1.f);
-    };
+// A piece of music in a minor key, long enough that a race does not hear it go round: seven
+// sections of eight bars (A A B A C B A), one chord a bar. The lead picks chord and scale
+// notes from a hash of its place in the section, so a section comes back recognisably with
+// its closing bars changed; a bass in eighths on the chord's root, a soft pad, and a kick,
+// snare and hat (the C section drops the kick and snare for four bars). It fades in and out
+// so that one track hands over to the next without a click.
+struct Piece {
+    float root;   // the key's note, Hz
+    float bpm;
+    uint32_t seed;
+
+    static constexpr int kBarsPerSection = 8;
+    static constexpr int kSections = 7;
+    static constexpr int kBars = kBarsPerSection * kSections;
+
+    float Length() const { return static_cast<float>(kBars) * 4.f * 60.f / bpm; }
+
+    static uint32_t Hash(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        uint32_t x = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du ^ d * 0x27D4EB2Fu;
+        x ^= x >> 15;
+        x *= 0x2C1B3C6Du;
+        x ^= x >> 12;
+        x *= 0x297A2D39u;
+        x ^= x >> 15;
+        return x;
+    }
+    static float Semis(float hz, float semitones) { return hz * std::pow(2.f, semitones / 12.f); }
+
+    float operator()(float t) const {
+        // Chord roots in semitones above the key, and whether the chord is minor.
+        static const int kRoots[3][kBarsPerSection] = {{0, 8, 3, 10, 0, 8, 5, 7},
+                                                       {5, 0, 10, 3, 8, 5, 7, 7},
+                                                       {8, 10, 0, 0, 8, 10, 7, 7}};
+        static const bool kMinor[3][kBarsPerSection] = {{true, false, false, false, true, false, true, false},
+                                                        {true, true, false, false, false, true, false, false},
+                                                        {false, false, true, true, false, false, false, false}};
+        static const int kPlan[kSections] = {0, 0, 1, 0, 2, 1, 0};  // A A B A C B A
+        const float beatLength = 60.f / bpm;
+        const float eighth = beatLength * 0.5f;
+        const int step = static_cast<int>(t / eighth);  // eighths since the start
+        const float inStep = t - static_cast<float>(step) * eighth;
+        const int bar = std::min(step / 8, kBars - 1);
+        const int section = bar / kBarsPerSection;
+        const int kind = kPlan[section];
+        const int barIn = bar % kBarsPerSection;
+        const int stepIn = step % 8;
+        // How many times this kind of section came before: the closing bars vary with it.
+        int occurrence = 0;
+        for (int i = 0; i < section; ++i) occurrence += kPlan[i] == kind;
+        const int chord = kRoots[kind][barIn];
+        const int third = kMinor[kind][barIn] ? 3 : 4;
+        const float bass = Semis(root * 0.5f, static_cast<float>(chord > 6 ? chord - 12 : chord));
+        float out = 0.f;
+
+        // Lead.
+        const uint32_t variant = barIn >= 6 ? static_cast<uint32_t>(occurrence) : 0u;
+        const uint32_t h = Hash(seed, static_cast<uint32_t>(kind * 16 + barIn), static_cast<uint32_t>(stepIn), variant);
+        const bool rest = (stepIn != 0 && h % 5 == 0) || (kind == 2 && barIn < 4 && stepIn % 2 == 1);
+        if (!rest) {
+            static const int kScale[7] = {0, 2, 3, 5, 7, 8, 10};
+            const int tones[5] = {0, third, 7, 12, 12 + third};
+            const int note = stepIn % 2 == 0 ? chord + tones[(h >> 3) % 5]
+                                             : kScale[(h >> 3) % 7] + ((h >> 7) % 2 ? 12 : 0);
+            const float f = Semis(root, static_cast<float>(note > 20 ? note - 12 : note));
+            const float env = std::min(1.f, inStep * 300.f) * std::exp(-5.f * inStep);
+            out += 0.22f * env * (Tone(f, t) + 0.3f * Tone(2.f * f, t) + 0.12f * Tone(3.f * f, t));
+        }
+
+        // Bass: eighths on the chord's root, the fourth and eighth held back.
+        if (stepIn != 3 && stepIn != 7) {
+            const float env = std::min(1.f, inStep * 200.f) * std::exp(-4.f * inStep);
+            out += 0.26f * env * (Tone(bass, t) + 0.45f * Tone(2.f * bass, t));
+        }
+
+        // Pad: the chord, swelling over each bar.
+        const float inBar = t - static_cast<float>(bar) * 8.f * eighth;
+        const float swell = std::min(1.f, inBar / (2.f * beatLength)) * 0.05f;
+        out += swell * (Tone(Semis(root, static_cast<float>(chord)), t) +
+                        Tone(Semis(root, static_cast<float>(chord + third)), t) +
+                        Tone(Semis(root, static_cast<float>(chord + 7)), t));
+
+        // Drums.
+        const bool drums = !(kind == 2 && barIn < 4);
+        if (drums && stepIn % 4 == 0) {  // kick on beats one and three, its pitch falling
+            const float f = 45.f + 80.f * std::exp(-30.f * inStep);
+            out += 0.45f * std::sin(kTwoPi * f * inStep) * std::exp(-10.f * inStep);
+        }
+        if (drums && stepIn % 4 == 2) out += 0.16f * Noise(t) * std::exp(-16.f * inStep);  // snare
+        if (stepIn % 2 == 1) out += 0.05f * Noise(t * 1.7f) * std::exp(-60.f * inStep);   // hat
+
+        // In and out.
+        const float length = Length();
+        out *= std::min(1.f, t / 0.5f) * std::min(1.f, std::max(0.f, (length - t) / 2.f));
+        return out;
+    }
+};
+
+struct Song {
+    float length;
+    AudioClip::Generator generator;
+};
+Song Music(float root, float bpm, uint32_t seed) {
+    Piece piece{root, bpm, seed};
+    return {piece.Length(), piece};
 }
 
 struct Entry {
@@ -87,9 +181,11 @@ std::map<std::string, Entry, std::less<>>& Registry() {
         {"click", {0.05f, [](float t) { return Noise(t) * Pluck(t, 80.f); }}},
         {"button", {0.08f, [](float t) { return 0.6f * Tone(1200.f, t) * Pluck(t, 50.f); }}},
         // Background music.
-        {"music1", {30.f, Music(220.f, 120.f)}},
-        {"music2", {24.f, Music(196.f, 140.f)}},
-        {"music3", {36.f, Music(247.f, 100.f)}},
+        // Background music: about two minutes a piece.
+        {"music1", {Music(220.f, 124.f, 1).length, Music(220.f, 124.f, 1).generator}},
+        {"music2", {Music(196.f, 138.f, 2).length, Music(196.f, 138.f, 2).generator}},
+        {"music3", {Music(247.f, 108.f, 3).length, Music(247.f, 108.f, 3).generator}},
+        {"menu", {Music(175.f, 92.f, 4).length, Music(175.f, 92.f, 4).generator}},
     };
     return registry;
 }

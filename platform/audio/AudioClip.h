@@ -5,7 +5,8 @@
 //
 // Scene files name clips by resource name through a small registry of generated clips:
 //   "engine" "nitro" "skid" "crash" "crash2" "beep" "countdown" "start" "checkpoint"
-//   "speedtrap" "click" "button" "music1" "music2" "music3"
+//   "speedtrap" "click" "button" "music1" "music2" "music3" "menu" (the music: about two
+//   minutes a piece)
 // An unknown name logs one warning and leaves the field empty (an empty clip plays silence).
 #include <functional>
 #include <memory>

@@ -10,6 +10,7 @@ namespace engine {
 namespace {
 struct AudioState {
     float volume = 1.f;
+    float musicVolume = 1.f, effectsVolume = 1.f;
     bool paused = false;
     std::vector<AudioSource*> sources;
     std::unique_ptr<AudioBackend> backend = std::make_unique<AudioBackend>();
@@ -23,6 +24,7 @@ const bool kModule = Engine::RegisterModule(
     "audio", 120,
     [] {
         S().volume = 1.f;
+        S().musicVolume = S().effectsVolume = 1.f;
         S().paused = false;
         Engine::AddPhaseHook(EnginePhase::AudioUpdate, [] { S().backend->Refresh(); });
     },
@@ -42,6 +44,14 @@ void AudioBackend::Set(std::unique_ptr<AudioBackend> backend) {
 float AudioListener::volume() { return S().volume; }
 
 void AudioListener::SetVolume(float v) { S().volume = std::isnan(v) ? 0.f : ClampUnit(v); }
+
+float AudioListener::musicVolume() { return S().musicVolume; }
+float AudioListener::effectsVolume() { return S().effectsVolume; }
+
+void AudioListener::SetGroupVolumes(float music, float effects) {
+    S().musicVolume = std::isnan(music) ? 0.f : ClampUnit(music);
+    S().effectsVolume = std::isnan(effects) ? 0.f : ClampUnit(effects);
+}
 
 bool AudioListener::pause() { return S().paused; }
 
@@ -169,7 +179,10 @@ void AudioSource::SetTime(float seconds) {
     clipStart_ = clock_ - std::max(0.f, seconds);
 }
 
-float AudioSource::effectiveVolume() const { return mute ? 0.f : volume.get() * AudioListener::volume(); }
+float AudioSource::effectiveVolume() const {
+    if (mute) return 0.f;
+    return volume.get() * AudioListener::volume() * (music ? S().musicVolume : S().effectsVolume);
+}
 
 AudioSource* AudioSource::PlayAt(std::shared_ptr<AudioClip> c, const Vector3& position, float vol) {
     if (!c) return nullptr;

@@ -6,7 +6,8 @@
 // `pitch` mid-clip goes through its setter to keep the playhead right.
 //
 // Volume: `volume` is kept in 0..1 whatever is written; what is heard is
-// volume × AudioListener::volume() (nothing while muted).
+// volume × AudioListener::volume() × the volume of the source's group, music or effects
+// (nothing while muted).
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     // Master volume of the whole game, 0..1 (reset to 1 at every engine start).
     static float volume();
     static void SetVolume(float v);
+    // The two groups a player sets apart: music, and every other sound. 0..1 each, 1 at
+    // every engine start.
+    static float musicVolume();
+    static float effectsVolume();
+    static void SetGroupVolumes(float music, float effects);
     // Pausing stops the clock of every source (except those that ignore it).
     static bool pause();
     static void SetPause(bool paused);
@@ -42,6 +48,7 @@ public:
     int priority = 128;          // 0 most important .. 256
     float doppler = 1.f;
     bool playsWhilePaused = false;
+    bool music = false;          // heard at the music volume, not the effects volume
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -70,7 +77,7 @@ public:
 
     BOOST_DESCRIBE_CLASS(AudioSource, (Component),
                          (clip, loop, autoplay, pitch, volume, positional, minDistance, maxDistance, mute,
-                          priority, doppler, playsWhilePaused),
+                          priority, doppler, playsWhilePaused, music),
                          (), ())
 
 private:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "control/InputManager.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Core.h"
 #include "platform/physics/Shape.h"
 #include "platform/physics/Physics.h"
@@ -520,6 +521,30 @@ TEST_F(TrackScene, EveryTrackOfTheRaceMenuIsBuiltAndRacesOnItsRoad) {
         ASSERT_GE(nodes.size(), 20u);
         for (size_t k = 0; k < nodes.size(); ++k)
             EXPECT_EQ(MaterialOf(GroundBelow(nodes[k]->position() + Vector3(0, 0.5f, 0))), "Road") << "node " << k;
+    }
+}
+
+// Every scene with a sound manager gives it music long enough not to be heard going round,
+// and a race its signals and the buttons their click.
+TEST_F(TrackScene, EverySceneHasItsMusicAndItsSignals) {
+    for (const char* scene : {"Menu", "Track1", "DriftTrack", "Harbour", "Hillside", "Track1Bench"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine::Scenes::LoadNow(scene));
+        Vanta::SoundManager* sound = Vanta::SoundManager::instance.get();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NE(sound->Get<engine::AudioSource>(), nullptr) << "the signals and clicks play on its own source";
+        ASSERT_FALSE(sound->backgroundMusic.empty());
+        for (const auto& track : sound->backgroundMusic) {
+            ASSERT_NE(track, nullptr);
+            EXPECT_GE(track->length(), 90.f) << track->name;
+        }
+        bool click = false;
+        for (const auto& extra : sound->additionalGameSounds) click = click || (extra.soundName == "Button" && extra.sound);
+        EXPECT_TRUE(click);
+        if (std::string(scene) == "Menu") continue;
+        const auto& d = sound->defaultSounds;
+        EXPECT_TRUE(d.countdownSound && d.startRaceSound && d.checkpointSound && d.speedTrapSound);
+        EXPECT_NE(sound->musicStart, Vanta::SoundManager::MusicStart::AfterCountdown) << "music under the countdown";
     }
 }
 

@@ -5,8 +5,11 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/render/Camera.h"
+#include "platform/store/Store.h"
+#include "platform/ui/Control.h"
 #include "presentation/CameraManager.h"
 #include "presentation/SoundManager.h"
+#include "presentation/SoundSettings.h"
 #include "race/RaceManager.h"
 #include "tests/support/EngineFixture.h"
 
@@ -126,6 +129,48 @@ TEST_F(SoundManagerTest, MasterVolumeComesFromTheSettings) {
     // No playlist: no music object.
     Frames(1);
     EXPECT_EQ(engine::Scene::FindByName("Background Music"), nullptr);
+}
+
+// The player's music and effects settings scale the music and every other sound apart, on
+// top of the master volume.
+TEST_F(SoundManagerTest, MusicAndEffectsVolumesComeFromTheSettings) {
+    engine::Store::SetFloat("MasterVolume", 0.5f);
+    engine::Store::SetFloat("MusicVolume", 0.2f);
+    engine::Store::SetFloat("EffectsVolume", 0.8f);
+    SoundManager* sm = Make({Clip("tune", 5.f)}, SoundManager::PlayMode::Order);
+    sm->musicVolume = 1.f;
+    Frames(1);
+    ASSERT_NE(sm->MusicSource(), nullptr);
+    auto* signals = sm->Get<engine::AudioSource>();
+    EXPECT_FLOAT_EQ(sm->MusicSource()->effectiveVolume(), 0.1f);
+    EXPECT_FLOAT_EQ(signals->effectiveVolume(), 0.4f);
+
+    // Changed in the settings, heard once the manager reads them again.
+    engine::Store::SetFloat("MusicVolume", 0.f);
+    sm->SetVolume();
+    EXPECT_FLOAT_EQ(sm->MusicSource()->effectiveVolume(), 0.f);
+    EXPECT_FLOAT_EQ(signals->effectiveVolume(), 0.4f);
+}
+
+// The pause panel's sliders start at the stored settings, and a drag stores and applies the
+// new one at once, leaving the master volume (zero while paused) alone.
+TEST_F(SoundManagerTest, TheVolumeSlidersStoreAndApplyTheirSetting) {
+    engine::Store::SetFloat("EffectsVolume", 0.6f);
+    engine::SceneObject* g = engine::CreateSceneObject("Settings");
+    auto* music = engine::CreateSceneObject("Music")->Add<engine::Slider>();
+    auto* effects = engine::CreateSceneObject("Effects")->Add<engine::Slider>();
+    auto* settings = g->Add<Vanta::SoundSettings>();
+    settings->musicSlider = music;
+    settings->effectsSlider = effects;
+    engine::AudioListener::SetVolume(0.f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(music->value, 1.f);
+    EXPECT_FLOAT_EQ(effects->value, 0.6f);
+    music->Drag(0.3f);
+    EXPECT_FLOAT_EQ(engine::Store::GetFloat("MusicVolume"), 0.3f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::musicVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::effectsVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.f);
 }
 
 TEST_F(SoundManagerTest, PlaylistInOrderWrapsAndRandomNeverRepeats) {
