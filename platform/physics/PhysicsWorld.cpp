@@ -402,6 +402,8 @@ void World::PreStep(float dt) {
         ShapeState& c = *cp;
         const int layer = c.raw->sceneObject().layer();
         const uint32_t sig = signature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
+        // Most colliders are the static world's boxes, standing where they stood.
+        if (!c.body && c.inWorld && layer == c.layer && sig == c.poseSignature && ShapeBuilder::StillBox(c)) continue;
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
         const bool wasTrigger = c.key.trigger;

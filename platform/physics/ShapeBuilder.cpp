@@ -30,27 +30,9 @@ std::shared_ptr<TerrainData> TerrainDataOf(Shape& c) {
 
 }  // namespace
 
-static void ReadMaterial(ShapeState& c) {
-    // Friction and bounciness are read every time: the game swaps materials at run time.
-    const Shape& col = *c.raw;
-    c.friction = col.material ? col.material->dynamicFriction : 0.6f;
-    c.restitution = col.material ? col.material->bounciness : 0.f;
-    if (c.object && (c.object->getFriction() != c.friction || c.object->getRestitution() != c.restitution)) {
-        c.object->setFriction(c.friction);
-        c.object->setRestitution(c.restitution);
-    }
-}
-
 bool ShapeBuilder::Build(ShapeState& c) {
     Shape& col = *c.raw;
-    // A track's hundreds of barrier blocks are boxes that never change: told from the fields
-    // themselves, without a key.
-    if (c.kind == ShapeKind::Box && c.data && c.scaleSignature == c.poseSignature &&
-        c.key.trigger == col.isTrigger && c.key.center == col.center &&
-        c.key.size == static_cast<const BoxShape&>(col).size) {
-        ReadMaterial(c);
-        return false;
-    }
+    if (StillBox(c)) return false;
     ShapeKey k;
     k.kind = c.kind;
     k.trigger = col.isTrigger;

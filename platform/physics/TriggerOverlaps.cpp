@@ -92,8 +92,15 @@ bool TriggerOverlaps::Test(World& world, const btCollisionObject* a, const btCol
         // A part of the racer on a layer the trigger's does not meet is not inside it.
         if (child && (world.collisionMask[child->layer & 31] & triggerBit) == 0) continue;
         const btVector3 half = AsBox(compound->getChildShape(i))->getHalfExtentsWithMargin();
-        if (!BoxesIntersect(half, other->getWorldTransform() * compound->getChildTransform(i), triggerHalf, triggerPose))
-            continue;
+        const btTransform pose = other->getWorldTransform() * compound->getChildTransform(i);
+        // A part whose centre lies inside the trigger's box meets it, and the separating
+        // axes would find no gap: the part's own reach along any of them is far more than
+        // their rounding. A racer crosses a trigger's box over many steps.
+        const btVector3 centre = triggerPose.invXform(pose.getOrigin());
+        const btScalar pad = btScalar(1e-3);
+        const bool inside = std::fabs(centre.x()) < triggerHalf.x() - pad && std::fabs(centre.y()) < triggerHalf.y() - pad &&
+                            std::fabs(centre.z()) < triggerHalf.z() - pad;
+        if (!inside && !BoxesIntersect(half, pose, triggerHalf, triggerPose)) continue;
         touches_.push_back({trigger, body, child});
         break;
     }

@@ -114,13 +114,15 @@ void WheelPass::Run(float dt) {
             const Transform& t = w.transform();
             k.d = std::max(0.f, w.suspensionTravel);
             k.r = std::max(1e-3f, w.radius);
-            k.up = t.up();
-            k.forward = t.forward();
+            // The wheel's world rotation once (it is worked out up the chain of parents).
+            const Quaternion rotation = t.rotation();
+            k.up = rotation * Vector3(0, 1, 0);
+            k.forward = rotation * Vector3(0, 0, 1);
             const Vector3 mount = t.ToWorld(w.center);
             k.grounded = b.nearby.CastRay(world_, b, mount, -k.up, k.d + k.r, w.sceneObject().layer(), k.hit);
             // A barrier's face is not ground, nor is the road under a wheel on its side.
             if (k.grounded && (k.hit.normal.y < kMaxGroundSlopeCos ||
-                               std::fabs(Dot(k.hit.normal, t.right())) > kMaxCantSin))
+                               std::fabs(Dot(k.hit.normal, rotation * Vector3(1, 0, 0))) > kMaxCantSin))
                 k.grounded = false;
             if (!simulate) continue;
             if (!k.grounded) continue;
