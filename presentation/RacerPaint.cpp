@@ -1,9 +1,12 @@
 #include "presentation/RacerPaint.h"
 
 #include <array>
+#include <cstdio>
 
 #include "platform/core/EnabledList.h"
 #include "platform/render/MeshDrawer.h"
+#include "platform/store/Store.h"
+#include "race/SavedKeys.h"
 
 namespace Vanta {
 
@@ -34,12 +37,51 @@ engine::Color RacerPaint::PaletteColour(int n) {
     return {c.r * shade, c.g * shade, c.b * shade, 1.f};
 }
 
+bool RacerPaint::ReadColour(const std::string& text, engine::Color& out) {
+    engine::Color c;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%f %f %f %f %c", &c.r, &c.g, &c.b, &c.a, &rest) != 4) return false;
+    for (float v : {c.r, c.g, c.b, c.a})
+        if (!(v >= 0.f && v <= 1.f)) return false;
+    out = c;
+    return true;
+}
+
+std::string RacerPaint::ColourText(const engine::Color& c) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g %.4g %.4g %.4g", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+namespace {
+// The stored colour on each part's own material; the part's alpha (a ghost's) stays.
+void Wear(const std::vector<engine::Ref<engine::MeshDrawer>>& parts, const std::string& key) {
+    const std::string text = engine::Store::GetString(key);
+    if (text.empty()) return;
+    engine::Color c;
+    if (!RacerPaint::ReadColour(text, c)) {
+        engine::Log::Warning("The stored colour '" + key + "' is not \"r g b a\" (" + text + "); the racer keeps its own");
+        return;
+    }
+    for (const auto& part : parts)
+        if (part && part->material()) {
+            const float alpha = part->material()->color.a;
+            part->material()->color = {c.r, c.g, c.b, alpha};
+        }
+}
+}  // namespace
+
 void RacerPaint::OnFirstFrame() {
-    if (sceneObject().HasTag("Player")) return;
+    if (!sceneObject().HasTag("Opponent")) {
+        if (vehicle.empty()) return;
+        Wear(paintedParts, SavedKeys::BodyPaint(vehicle));
+        Wear(rimParts, SavedKeys::RimPaint(vehicle));
+        return;
+    }
     // Opponents in the order they were made: the n-th gets the n-th colour.
     int n = 0;
     for (RacerPaint* other : engine::EnabledList<RacerPaint>::All())
-        if (other != this && !other->sceneObject().destroyPending() && !other->sceneObject().HasTag("Player") &&
+        if (other != this && !other->sceneObject().destroyPending() && other->sceneObject().HasTag("Opponent") &&
             other->GetInstanceID() < GetInstanceID())
             ++n;
     const engine::Color paint = PaletteColour(n);

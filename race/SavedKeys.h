@@ -54,6 +54,10 @@ inline std::string VehicleRim(int rimId, std::string_view vehicle) {  // int
     return "VehicleRim" + std::to_string(rimId) + std::string(vehicle);
 }
 inline std::string CurrentRim(std::string_view vehicle) { return "CurrentRim" + std::string(vehicle); }
+// The colours the menu put on a vehicle (its template name, "BikeA"), as "r g b a", so that the
+// racer wears them in every race, replay and ghost, also in a run that never opened the menu.
+inline std::string BodyPaint(std::string_view vehicleTemplate) { return "BodyPaint" + std::string(vehicleTemplate); }  // string
+inline std::string RimPaint(std::string_view vehicleTemplate) { return "RimPaint" + std::string(vehicleTemplate); }    // string
 inline std::string Unlock(int vehicleNumber) { return "Unlock" + std::to_string(vehicleNumber); }  // int
 // A kit vehicle's or a track's own name is its unlock key (int 1 = owned).
 

@@ -7,6 +7,7 @@
 #include "race/SavedKeys.h"
 #include "shell/LevelController.h"
 #include "shell/UiWiring.h"
+#include "vehicles/VehicleController.h"
 
 namespace keys = Vanta::SavedKeys;
 using engine::Store;
@@ -21,6 +22,13 @@ void ShowFirstChild(const engine::Ref<engine::SceneObject>& g, bool on) {
 void SetKinematic(engine::SceneObject* g, bool kinematic) {
     if (!g) return;
     if (auto* body = g->Get<engine::RigidBody>()) body->SetKinematic(kinematic);
+}
+// The player's vehicle is held on the line and deaf to its controls until the countdown ends;
+// then both go at once, so that the player drives from "1" on.
+void HandOver(engine::SceneObject* g, bool drive) {
+    if (!g) return;
+    SetKinematic(g, !drive);
+    if (auto* vehicle = Vanta::VehicleController::Of(*g)) vehicle->controllable = drive;
 }
 }  // namespace
 
@@ -52,7 +60,7 @@ void GamePlay::OnCreate() {
             player->transform().SetRotation(start->transform().rotation());
         }
         player->SetActiveFlag(true);
-        SetKinematic(player, true);  // held until the countdown lets go
+        HandOver(player, false);  // held until the countdown lets go
     }
     if (CameraParent && start) CameraParent->transform().SetPosition(start->transform().position());
     ShowFirstChild(CameraParent, true);
@@ -67,7 +75,7 @@ engine::Routine GamePlay::StartSequence() {
     if (Start2) Start2->sceneObject().SetActiveFlag(true);
     co_await engine::WaitSeconds{1.f};
     if (Start1) Start1->sceneObject().SetActiveFlag(true);
-    SetKinematic(player, false);
+    HandOver(player, true);
 }
 
 // ---- buttons ------------------------------------------------------------------------------------

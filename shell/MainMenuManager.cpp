@@ -4,6 +4,7 @@
 #include "race/PlayerData.h"
 #include "race/SavedKeys.h"
 #include "shell/AdmobAdsCalling.h"
+#include "shell/MenuManager.h"
 #include "shell/UiWiring.h"
 
 namespace keys = Vanta::SavedKeys;
@@ -61,7 +62,11 @@ void MainMenuManager::FreeGifts() {
     if (AdsScript) AdsScript->UserChoseToWatchAd();
 }
 
-void MainMenuManager::FreeGiftComplete() { Vanta::PlayerData::AddCurrency(100); }
+void MainMenuManager::FreeGiftComplete() {
+    Vanta::PlayerData::AddCurrency(100);
+    // The top bar shows the gift at once, not at the next screen that refreshes it.
+    if (auto* menu = engine::Scene::FindFirst<Vanta::MenuManager>()) menu->ShowCurrency();
+}
 
 void MainMenuManager::OnRateUs() { engine::App::OpenLink(engine::Scenes::BuildSetting("gameStoreLink")); }
 void MainMenuManager::OnMoreGames() { engine::App::OpenLink(engine::Scenes::BuildSetting("developerStoreLink")); }

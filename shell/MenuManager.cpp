@@ -8,6 +8,7 @@
 #include "race/PlayerData.h"
 #include "race/SavedKeys.h"
 #include "shell/AdmobAdsCalling.h"
+#include "presentation/RacerPaint.h"
 #include "shell/UiWiring.h"
 
 namespace Vanta {
@@ -52,6 +53,10 @@ void MenuManager::CheckForUnlockedVehiclesAndTracks() {
         if (v.unlocked) Store::SetInt(v.name, 1);
         v.unlocked = Store::GetInt(v.name) == 1;
     }
+    // A track bought (alone or with all the others) stays bought: the purchase stored 1
+    // under its name, and the currency paid for it is gone.
+    for (MenuTrack& t : menuTracks)
+        if (Store::GetInt(t.name) == 1) t.unlocked = true;
 }
 
 void MenuManager::LoadCustomizations() {
@@ -450,7 +455,10 @@ void MenuManager::UnlockingAllTracks() {
     PlayerData::DeductCurrency(15000);
     PlayerData::SaveCurrency();
     Show(AllTracksUnlock, false);
-    for (MenuTrack& t : menuTracks) t.unlocked = true;
+    for (MenuTrack& t : menuTracks) {
+        t.unlocked = true;
+        Store::SetInt(t.name, 1);  // bought, like a track bought alone
+    }
     UpdateUI();
 }
 
@@ -463,6 +471,7 @@ void MenuManager::SelectColor(int c) {
     if (!v.vehicleBody) return;
     if (!lastColTexSet) {
         lastColTex = v.vehicleBody->texture;
+        lastBodyColour = v.vehicleBody->color;
         lastColTexSet = true;
     }
     for (int i = 0; i < static_cast<int>(bodyColors.size()); ++i) {
@@ -470,6 +479,9 @@ void MenuManager::SelectColor(int c) {
         if (item.ID != c) continue;
         selectedColorID = i;
         bodyColPrice = item.unlocked ? 0 : item.price;
+        // The vehicle on the turntable shows the colour picked; a cart left unpaid puts it back.
+        if (vehicleIndex < static_cast<int>(item.visualUpgrade.size()))
+            v.vehicleBody->color = item.visualUpgrade[static_cast<size_t>(vehicleIndex)].texture;
     }
     UpdateUI();
 }
@@ -481,6 +493,7 @@ void MenuManager::SelectRim(int r) {
     if (!v.VehicleRims) return;
     if (!lastRimTexSet) {
         lastRimTex = v.VehicleRims->texture;
+        lastRimColour = v.VehicleRims->color;
         lastRimTexSet = true;
     }
     for (int i = 0; i < static_cast<int>(rims.size()); ++i) {
@@ -518,6 +531,7 @@ void MenuManager::ApplyColorCustomization(int bodyCol, int tovehicleIndex) {
         if (!Store::Has(keys::BodyColor(item.ID, v.name))) Store::SetInt(keys::BodyColor(item.ID, v.name), 1);
         Store::SetInt(keys::CurrentBodyColor(v.name), bodyCol);
         v.vehicleBody->color = item.visualUpgrade[static_cast<size_t>(tovehicleIndex)].texture;
+        Store::SetString(keys::BodyPaint(v.resourceName), RacerPaint::ColourText(v.vehicleBody->color));
     } else {
         engine::Log::Error(
             "You haven't properly configured color customizations for this vehicle! Ensure you have assigned a "
@@ -540,6 +554,7 @@ void MenuManager::ApplyRimCustomization(int rimIndex, int tovehicleIndex) {
         if (!Store::Has(keys::VehicleRim(item.ID, v.name))) Store::SetInt(keys::VehicleRim(item.ID, v.name), 1);
         Store::SetInt(keys::CurrentRim(v.name), rimIndex);
         v.VehicleRims->color = item.visualUpgrade[static_cast<size_t>(tovehicleIndex)].texture;
+        Store::SetString(keys::RimPaint(v.resourceName), RacerPaint::ColourText(v.VehicleRims->color));
     } else {
         engine::Log::Error(
             "You haven't properly configured rim customizations for this vehicle! Ensure you have assigned a "
@@ -553,8 +568,15 @@ void MenuManager::ApplyRimCustomization(int rimIndex, int tovehicleIndex) {
 void MenuManager::RevertCustomizationChanges() {
     if (vehicleIndex < static_cast<int>(menuVehicles.size())) {
         const MenuVehicle& v = menuVehicles[static_cast<size_t>(vehicleIndex)];
-        if (lastColTexSet && v.vehicleBody) v.vehicleBody->texture = lastColTex;
-        if (lastRimTexSet && v.VehicleRims) v.VehicleRims->texture = lastRimTex;
+        // Whatever the preview changed goes back: the picture and the colour.
+        if (lastColTexSet && v.vehicleBody) {
+            v.vehicleBody->texture = lastColTex;
+            v.vehicleBody->color = lastBodyColour;
+        }
+        if (lastRimTexSet && v.VehicleRims) {
+            v.VehicleRims->texture = lastRimTex;
+            v.VehicleRims->color = lastRimColour;
+        }
     }
     incartCr = bodyColPrice = rimPrice = upgradePrice = 0;
     selectedColorID = selectedRimID = selectedUpgradeID = -1;

@@ -206,9 +206,11 @@ public:
                           rotateVehicleByDrag, rotateSpeed, maxOpponents, raceTypes),
                          (), ())
 
+    // The top bar's currency, from PlayerData.
+    void ShowCurrency();
+
 private:
     void PlayButtonSound();
-    void ShowCurrency();
     void SetPage(State page);
     engine::Routine LoadTrack(std::string sceneName);
 
@@ -220,6 +222,7 @@ private:
     int selectedColorID = 0, selectedRimID = 0, selectedUpgradeID = 0;
     bool lastColTexSet = false, lastRimTexSet = false;
     std::shared_ptr<engine::Texture> lastColTex, lastRimTex;
+    engine::Color lastBodyColour, lastRimColour;
     State previousState = State::Main;
     std::shared_ptr<engine::SceneLoad> async;
     engine::Ref<AdmobAdsCalling> AdsScript;

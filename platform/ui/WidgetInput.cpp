@@ -174,8 +174,9 @@ void WidgetInput::Update() {
             const int i = s.pressedOption;
             s.pressedOption = -1;
             if (i >= 0) {
+                const bool over = OptionAt(p) == i;
                 s.open = nullptr;
-                if (OptionAt(p) == i) d->Select(i);
+                if (over) d->Select(i);
             }
         }
         return;

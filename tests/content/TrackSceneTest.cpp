@@ -507,7 +507,8 @@ TEST_F(TrackScene, EveryTrackOfTheRaceMenuIsBuiltAndRacesOnItsRoad) {
     for (const auto& t : menu->menuTracks) offered.push_back(t.sceneName);
     EXPECT_EQ(offered, (std::vector<std::string>{"Track1", "DriftTrack", "Harbour", "Hillside"}));
     for (size_t k = 0; k < menu->menuTracks.size(); ++k)
-        EXPECT_EQ(menu->menuTracks[k].levelNo, static_cast<int>(k)) << "track " << k << " opens with level progression " << k;
+        // Track k opens at progression k; a win on it must raise the progression past k.
+        EXPECT_EQ(menu->menuTracks[k].levelNo, static_cast<int>(k) + 1) << "a win on track " << k << " opens track " << k + 1;
     for (const std::string& scene : offered) {
         SCOPED_TRACE(scene);
         EXPECT_GE(engine::Scenes::PositionOf(scene), 4) << "in the build's scene list, after the shell's scenes";

@@ -7,6 +7,8 @@
 #include "shell/CollisionDetection.h"
 #include "shell/GamePlay.h"
 #include "shell/LevelDriver.h"
+#include "vehicles/VehicleController.h"
+#include "platform/input/Input.h"
 #include "shell/TimerJeep.h"
 #include "shell/VehicleSelection.h"
 #include "tests/shell/ShellScene.h"
@@ -181,8 +183,10 @@ TEST_F(LevelModeTest, TheStartHoldsEveryoneForFiveSecondsAndPauseSlowsTime) {
     EXPECT_TRUE(Shown("LevelCanvas/Countdown/Start2"));
     EXPECT_FALSE(Shown("LevelCanvas/Countdown/Start1"));
     EXPECT_TRUE(player->Get<engine::RigidBody>()->kinematic);
+    EXPECT_FALSE(Vanta::VehicleController::Of(*player)->controllable) << "deaf to its controls before \"1\"";
     Seconds(1.f);
     EXPECT_FALSE(player->Get<engine::RigidBody>()->kinematic);
+    EXPECT_TRUE(Vanta::VehicleController::Of(*player)->controllable) << "the countdown hands control to the player";
     for (auto* o : Opponents()) EXPECT_FALSE(o->Get<engine::RigidBody>()->kinematic);
 
     Click("LevelCanvas/PauseButton");
@@ -191,12 +195,10 @@ TEST_F(LevelModeTest, TheStartHoldsEveryoneForFiveSecondsAndPauseSlowsTime) {
     EXPECT_FLOAT_EQ(engine::Clock::scale(), 1.f);
 }
 
-TEST_F(LevelModeTest, AVehicleDrivenFlatOutWinsTheFirstLevel) {
+TEST_F(LevelModeTest, APlayerHoldingAccelerateWinsTheFirstLevel) {
+    // The player's own controls, as a keyboard gives them: accelerate held from the start.
+    engine::ScriptedInput::Install().PressKey(engine::Key::UpArrow);
     OpenLevel(1);
-    engine::SceneObject* player = game->playerVehicle();
-    auto* driver = player->Add<LevelDriver>();
-    driver->throttle = 1.f;
-    driver->target = &Find("Level1(Clone)/Target")->transform();
     Seconds(40.f);
     EXPECT_TRUE(Shown("LevelCanvas/GameWinPanel"));
     EXPECT_EQ(TextOf("LevelCanvas/GameWinPanel/ReachCount"), " 1");

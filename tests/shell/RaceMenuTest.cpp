@@ -13,8 +13,8 @@ using Vanta::MenuManager;
 
 class RaceMenuTest : public ShellScene {
 protected:
-    void OpenMenu(int currency) {
-        Store::SetInt("Currency", currency);
+    void OpenMenu(int currency = -1) {  // -1: the currency stored
+        if (currency >= 0) Store::SetInt("Currency", currency);
         Store::SetString("PlayerName1", "Rider");
         Open("Menu");
         menu = Find("Menu_Manager")->Get<MenuManager>();
@@ -187,7 +187,8 @@ TEST_F(RaceMenuTest, TheLevelProgressionOpensTracksAndIsCappedAt19) {
     EXPECT_EQ(Store::GetInt("OpenLevel"), 19);
     for (const auto& t : menu->menuTracks) EXPECT_TRUE(t.unlocked) << t.name;
 
-    // A track bought on its own is locked again at the next start unless the progression reaches it.
+    // Without the progression the tracks beyond the first are locked; bought all at once,
+    // they stay bought at the next start, with the currency paid for them gone.
     Store::SetInt("OpenLevel", 0);
     OpenMenu(100000);
     for (size_t k = 1; k < menu->menuTracks.size(); ++k) EXPECT_FALSE(menu->menuTracks[k].unlocked);
@@ -196,12 +197,9 @@ TEST_F(RaceMenuTest, TheLevelProgressionOpensTracksAndIsCappedAt19) {
     Click("Canvas/AllTracksUnlock/BuyAllButton");
     EXPECT_EQ(Store::GetInt("Currency"), 85000);
     for (const auto& t : menu->menuTracks) EXPECT_TRUE(t.unlocked);
-    OpenMenu(0);
-    for (size_t k = 1; k < menu->menuTracks.size(); ++k) EXPECT_FALSE(menu->menuTracks[k].unlocked);
-    Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
-    Click("Canvas/TrackSelectPanel/AllTracksButton");
-    Click("Canvas/AllTracksUnlock/BuyAllButton");
-    EXPECT_TRUE(Shown("Canvas/AllTracksUnlock/NotEnough"));
+    OpenMenu();
+    EXPECT_EQ(Store::GetInt("Currency"), 85000);
+    for (const auto& t : menu->menuTracks) EXPECT_TRUE(t.unlocked) << t.name << " is locked again";
 }
 
 TEST_F(RaceMenuTest, AfterARewardedRaceTheMenuOpensOnTheTrackPage) {

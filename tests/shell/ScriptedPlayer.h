@@ -11,6 +11,16 @@
 
 namespace vanta_test {
 
+// The first launch up to the main menu: consent given, a name typed.
+inline constexpr const char* kFirstLaunch =
+    "wait 5\n"
+    "click \"ACCEPT\"\n"
+    "wait 80\n"
+    "click \"Type your name\"\n"
+    "type \"Rider\"\n"
+    "key Return\n"
+    "click \"DONE\"\n";
+
 class ScriptedPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,16 +52,6 @@ protected:
     void SetStored(const std::string& key, const std::string& type, const std::string& value) const {
         ASSERT_EQ(RunVanta("store --store " + store() + " set " + key + " " + type + " " + value).exitCode, 0) << key;
     }
-
-    // The first launch up to the main menu: consent given, a name typed.
-    static constexpr const char* kFirstLaunch =
-        "wait 5\n"
-        "click \"ACCEPT\"\n"
-        "wait 80\n"
-        "click \"Type your name\"\n"
-        "type \"Rider\"\n"
-        "key Return\n"
-        "click \"DONE\"\n";
 
 private:
     std::filesystem::path dir_;

@@ -9,7 +9,7 @@
 #include "presentation/RaceUI.h"
 #include "race/Statistics.h"
 #include "shell/GamePlay.h"
-#include "shell/LevelDriver.h"
+#include "platform/input/Input.h"
 #include "shell/MenuManager.h"
 #include "tests/shell/ShellScene.h"
 
@@ -94,11 +94,10 @@ TEST_F(WalkThroughTest, FirstRunToARaceAndBackAndTheFirstLevelWon) {
     Click("ShopCanvas/PlayButton");
     Frames(3);
     ASSERT_EQ(Active(), "Level");
-    auto* game = Find("GamePlayManager")->Get<GamePlay>();
-    auto* driver = game->playerVehicle()->Add<LevelDriver>();
-    driver->throttle = 1.f;
-    driver->target = &Find("Level1(Clone)/Target")->transform();
+    auto& keys = engine::ScriptedInput::Install();
+    keys.PressKey(engine::Key::UpArrow);  // the player holds accelerate, as on a keyboard
     Seconds(40);
+    keys.ReleaseAll();
     EXPECT_TRUE(Shown("LevelCanvas/GameWinPanel"));
     EXPECT_EQ(Store::GetInt("Cash"), 100);
     Click("LevelCanvas/GameWinPanel/LevelsButton");
@@ -120,7 +119,7 @@ TEST_F(WalkThroughTest, FirstRunToARaceAndBackAndTheFirstLevelWon) {
     for (const auto& v : menu ? std::vector<std::string>{"Vanta Sprint", "Vanta Torque", "Vanta GT", "Vanta Rally"}
                               : std::vector<std::string>{})
         owned.push_back(v);
-    const std::regex joined(R"((BestTimeFloat|BestTime|Unlock\d+|CurrentBodyColor|CurrentRim|(BodyColor|VehicleRim)\d+).*)");
+    const std::regex joined(R"((BestTimeFloat|BestTime|Unlock\d+|CurrentBodyColor|CurrentRim|BodyPaint|RimPaint|(BodyColor|VehicleRim)\d+).*)");
     for (const auto& e : Store::Current().Keys()) {
         SCOPED_TRACE(e.key);
         if (auto it = fixed.find(e.key); it != fixed.end()) {

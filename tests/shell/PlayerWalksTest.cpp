@@ -1,0 +1,73 @@
+// A player's walks through the real screens, headless, by the scripted player: the level mode
+// won with the player's own controls, a padlock that holds, the graphics list, the free gift.
+#include "tests/shell/ScriptedPlayer.h"
+
+namespace vanta_test {
+namespace {
+
+class PlayerWalksTest : public ScriptedPlayer {};
+
+const std::string kToLevelOne = std::string(kFirstLaunch) +
+                                "click \"LEVEL MODE\"\n"
+                                "click \"LEVEL 1\"\n"
+                                "wait 10\n"
+                                "click \"PLAY\"\n"
+                                "wait 30\n"
+                                "expect \" : \"\n";  // the level's clock
+
+TEST_F(PlayerWalksTest, LevelOneIsWonByHoldingAccelerateAndByAutoAccelerationAlone) {
+    struct Case {
+        const char* how;
+        const char* steps;
+        bool autoAcceleration;
+    } cases[] = {{"holding accelerate", "key UpArrow for 2400\n", false},
+                 {"a pad's trigger held", "pad RT for 2400\n", false},
+                 {"auto-acceleration alone", "wait 2400\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::filesystem::remove(store());
+        if (c.autoAcceleration) SetStored("AutoAcceleration", "string", "True");
+        const ProgramOutput r = Play(kToLevelOne + c.steps +
+                                     "expect \"LEVEL COMPLETE!\"\n"
+                                     "expect \"NEXT LEVEL\"\n");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(Stored("Cash"), "100");
+        EXPECT_EQ(Stored("OpenLevel"), "1");
+    }
+}
+
+TEST_F(PlayerWalksTest, APadlockedLevelTakesTheClickItself) {
+    const ProgramOutput r = Play(std::string(kFirstLaunch) +
+                                 "click \"LEVEL MODE\"\n"
+                                 "click \"LEVEL 2\"\n"
+                                 "wait 30\n"
+                                 "expect \"Pick a level\"\n"
+                                 "expect \"LOCKED\"\n");
+    EXPECT_EQ(r.exitCode, 0) << "the locked level opened the shop\n" << r.out;
+    EXPECT_EQ(Stored("LevelChecker"), "") << "the level button under the padlock was pressed";
+}
+
+TEST_F(PlayerWalksTest, TheGraphicsSettingPickedFromTheListIsStoredAndShown) {
+    for (const char* pick : {"Low", "Medium"}) {
+        SCOPED_TRACE(pick);
+        std::filesystem::remove(store());
+        const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"SETTINGS\"\nclick \"High\"\nexpect \"Medium\"\nclick \"" +
+                                     pick + "\"\nwait 2\nexpect \"" + pick + "\"\nclick \"DONE\"\n");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(Stored("GraphicLevel"), std::string(pick) == "Low" ? "0" : "1");
+    }
+    // A press beside the open list closes it and picks nothing.
+    std::filesystem::remove(store());
+    const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"SETTINGS\"\nclick \"High\"\ntouch 0.1 0.9\nwait 2\nexpect \"High\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("GraphicLevel"), "");
+}
+
+TEST_F(PlayerWalksTest, TheFreeGiftShowsInTheTopBarAtOnce) {
+    const ProgramOutput r = Play(std::string(kFirstLaunch) + "expect \"$1,000\"\nclick \"FREE GIFT\"\nwait 300\nexpect \"$1,100\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("Currency"), "1100");
+}
+
+}  // namespace
+}  // namespace vanta_test
