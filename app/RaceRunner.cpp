@@ -566,6 +566,16 @@ void FindFaults(RaceResult& r) {
             fault("pinned", racer.name + " hardly moved for " + Seconds(racer.longestStill) + " while racing, " +
                                 Metres(racer.stillAt) + " into the lap");
     }
+    // Every place of the final table is held once (a drift race ranks by medal).
+    if (r.raceType != "Drift") {
+        std::vector<int> held(r.racers.size() + 1, 0);
+        for (const RacerRecord& racer : r.racers)
+            if (racer.rank >= 1 && racer.rank <= static_cast<int>(r.racers.size())) ++held[static_cast<size_t>(racer.rank)];
+        for (size_t rank = 1; rank < held.size(); ++rank)
+            if (held[rank] != 1)
+                fault("rankTable", "rank " + std::to_string(rank) + " is held by " + std::to_string(held[rank]) +
+                                       " racers in the final table");
+    }
     if (r.rewardPaid) {
         const RacerRecord* player = nullptr;
         for (const RacerRecord& racer : r.racers)

@@ -2,6 +2,7 @@
 
 #include "race/ProgressTracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -153,7 +154,11 @@ void Statistics::OnContact(const engine::Contact& contact) {
         if (!sideOn) return;
         ++contacts.barrier;
     }
-    if (engine::Magnitude(contact.relativeVelocity) > 5.f) ++contacts.hard;
+    // Hard is how fast the two met: a barrier brushed at racing speed is no crash.
+    float closing = 0;
+    for (const engine::ContactPoint& p : contact.contacts)
+        closing = std::max(closing, std::fabs(engine::Dot(contact.relativeVelocity, p.normal)));
+    if (closing > 5.f) ++contacts.hard;
 }
 
 // --- every frame -----------------------------------------------------------------------
@@ -271,10 +276,7 @@ void Statistics::NewLap() {
     if (race.timerType != RM::TimerType::CountDown) lapTimeCounter_ = 0;
 
     // Lap knockout: the second-to-last racer completing a lap knocks out the last one.
-    if (race._raceType == RM::RaceType::LapKnockout && RankManager::instance &&
-        rank == RankManager::instance->currentRacers - 1) {
-        if (Statistics* last = race.GetLastPlace()) race.KnockoutRacer(last);
-    }
+    if (race._raceType == RM::RaceType::LapKnockout) race.KnockoutAfterLap(*this, lap - 1);
 }
 
 void Statistics::FinishRace() {

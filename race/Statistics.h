@@ -58,7 +58,7 @@ public:
     const char* respawnCause = "driver";
     // The contacts this racer's body started, for whoever measures the race (nothing in
     // the race reads them): with a barrier (a solid met side on, not a racer), with
-    // another racer, and how many of either came at over 5 m/s.
+    // another racer, and how many of either closed at over 5 m/s.
     struct ContactCounts {
         int barrier = 0, racer = 0, hard = 0;
     };
