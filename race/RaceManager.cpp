@@ -595,6 +595,22 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
     RaceEvents::Report(event);
 }
 
+void RaceManager::KnockoutAfterLap(Statistics& racer, int lap) {
+    RankManager* ranks = RankManager::instance;
+    if (lap < 1 || racer.knockedOut || !ranks) return;
+    if (lapCompletions.size() < static_cast<size_t>(lap)) lapCompletions.resize(static_cast<size_t>(lap), 0);
+    if (++lapCompletions[static_cast<size_t>(lap - 1)] != ranks->currentRacers - 1) return;
+    // Every racer still in but one has completed the lap: that one is last.
+    Statistics* last = nullptr;
+    for (Statistics* s : AllRacers()) {
+        if (s->knockedOut || s->lap > lap) continue;
+        const ProgressTracker* tracker = s->Get<ProgressTracker>();
+        const ProgressTracker* lastTracker = last ? last->Get<ProgressTracker>() : nullptr;
+        if (!last || (tracker && lastTracker && tracker->progressDistance < lastTracker->progressDistance)) last = s;
+    }
+    KnockoutRacer(last);
+}
+
 void RaceManager::CalculateEliminationTime() {
     // Runs on while the player is knocked out: the opponents are still eliminated.
     if (!raceStarted || _raceState == RaceState::Complete) return;

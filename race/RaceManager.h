@@ -107,6 +107,7 @@ public:
     std::vector<engine::Ref<engine::Transform>> spawnpoints;
     std::vector<std::string> opponentNamesList;  // names not yet given out
     std::vector<engine::Ref<Statistics>> eliminationList;
+    std::vector<int> lapCompletions;  // lap knockout: racers still in that completed lap k + 1
     std::string opponentNames;
     bool raceStarted = false;
     bool raceCompleted = false;
@@ -150,6 +151,11 @@ public:
     void CalculateEliminationTime();
     void AllOpponentsEliminated();
     Statistics* GetLastPlace() const;
+    // Lap knockout, after `racer` completed lap `lap`: when it is the second-to-last racer
+    // still in to complete that lap, the one still in that has not is knocked out. Told by
+    // the order of crossing the line, never by the standings: they are sorted once a frame
+    // and ranked twice a second, and a photo finish read from them knocks out its winner.
+    void KnockoutAfterLap(Statistics& racer, int lap);
 
     // --- rewards ---
     void CalculateRaceRewards(int pos);

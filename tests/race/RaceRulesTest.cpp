@@ -89,6 +89,37 @@ TEST_F(RaceRulesTest, LapKnockoutOfThreeEndsWithTheLeaderFinishing) {
     EXPECT_TRUE(player->Get<Vanta::OpponentControl>()->enabled());
 }
 
+TEST_F(RaceRulesTest, LapKnockoutPhotoFinishKnocksOutTheRacerSecondAcrossTheLine) {
+    // Two racers, one lap: the player trails the opponent to the last metres and passes it
+    // on the line, faster than the standings can follow.
+    RaceManager* race = Race(RaceType::LapKnockout, {40, 40}, 2);
+    RememberSlots();
+    Statistics* opponent = BySlot()[0];
+    Statistics* player = BySlot()[1];
+    ASSERT_EQ(race->totalLaps, 1);
+    const float lap = track.circuit->Length();
+    // Both slow down short of the line (the racers' bodies reach the trigger about 2 m
+    // before it), then in one step the player draws level and reaches it first.
+    ASSERT_TRUE(RunUntil([&] { return Mover(opponent)->distance >= lap - 6.f; }, 30));
+    Mover(opponent)->speed = Mover(player)->speed = 10;
+    ASSERT_TRUE(RunUntil([&] { return Mover(opponent)->distance >= lap - 2.6f; }, 2));
+    ASSERT_EQ(opponent->lap, 1);
+    ASSERT_GT(opponent->rank, 0);
+    ASSERT_LT(Mover(player)->distance, Mover(opponent)->distance);
+    Mover(player)->distance = Mover(opponent)->distance - 0.1f;
+    Mover(player)->speed = 120;
+    ASSERT_TRUE(RunUntil([&] { return opponent->finishedRace || opponent->knockedOut; }, 2));
+    Frames(2);
+
+    EXPECT_TRUE(player->finishedRace);
+    EXPECT_FALSE(player->knockedOut) << "the winner is not knocked out";
+    EXPECT_EQ(player->rank, 1);
+    EXPECT_TRUE(opponent->knockedOut) << "second across the line, last of the lap";
+    EXPECT_EQ(opponent->rank, 2);
+    EXPECT_NE(race->_raceState, RaceState::KnockedOut);
+    EXPECT_FALSE(WasShown("KNOCKED OUT"));
+}
+
 TEST_F(RaceRulesTest, EliminationEveryThirtySecondsUntilThePlayerIsAlone) {
     RaceManager* race = Race(RaceType::Elimination, {44, 40, 36, 32}, 1, [](RaceManager& r) { r.totalLaps = 100; });
     RememberSlots();
