@@ -344,9 +344,12 @@ void PrintTable(const std::vector<DriveFigures>& all) {
                     f.parkedAngularRms, f.launchSlipPastPeakShare);
 }
 
+constexpr const char* kUsage =
+    "usage: vanta drive-test (--vehicle NAME | --all) [--json]\n"
+    "  a vehicle alone on a flat test pad: launch, top speed, braking, grip, rest\n";
+
 int Usage(const std::string& problem) {
-    std::cerr << "vanta drive-test: " << problem << "\n"
-              << "usage: vanta drive-test (--vehicle NAME | --all) [--json]\n";
+    std::cerr << "vanta drive-test: " << problem << "\n" << kUsage;
     return 2;
 }
 
@@ -368,6 +371,10 @@ DriveFigures RunDriveTest(const std::string& vehicle) {
 
 int RunDriveTestCommand(const std::vector<std::string>& args) {
     Options o(args);
+    if (o.Flag("--help") || o.Flag("-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const bool asJson = o.Flag("--json");
     const bool all = o.Flag("--all");
     auto vehicle = o.Value("--vehicle");

@@ -98,6 +98,10 @@ struct FrameTimes {
 
 int RunPlayCommand(const std::vector<std::string>& args) {
     Options o(args);
+    if (o.Flag("--help") || o.Flag("-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const bool headlessAsked = o.Flag("--headless");
     o.Flag("--window");  // the window is the default; kept for older scripts
     const bool autopilot = o.Flag("--autopilot");
@@ -179,6 +183,8 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                       << engine::Clock::frame() << " frames)\n";
             return 0;
         }
+        // The race's options are checked here so that what is wrong is said about play.
+        if (std::string problem = CheckRaceOptions(race); !problem.empty()) return Usage(problem);
         return RunRaceCommand(race);
     }
 

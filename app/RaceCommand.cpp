@@ -20,6 +20,7 @@
 #include "control/OpponentControl.h"
 #include "platform/core/Core.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/App.h"
 #include "race/RaceManager.h"
 
 namespace app {
@@ -88,16 +89,27 @@ int List(bool asJson) {
     return 0;
 }
 
-// True when `path` can be made or overwritten, checked before the race so that a plot
-// asked for is not lost at its end.
-bool CanWrite(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) folder = ".";
-    if (fs::exists(path, ec)) return access(path.c_str(), W_OK) == 0;
-    return fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
+// Fields a race cannot run with, refused as the options that set them are: TYPE.FIELD, the
+// lowest and highest value, and what to say.
+struct FieldBounds {
+    const char* field;
+    double lowest, highest;
+    const char* message;
+};
+constexpr FieldBounds kFieldBounds[] = {
+    {"RaceManager.totalLaps", 1, 1000, "takes a number of laps from 1 to 1000"},
+    {"RaceManager.eliminationTime", 1e-3, kMaxSeconds, "takes seconds above 0"},
+};
+
+std::string CheckFieldBounds(const FieldOverride& fo) {
+    const std::string name = fo.type ? std::string(fo.type->name) + "." + fo.field : fo.field;
+    for (const FieldBounds& b : kFieldBounds) {
+        if (name != b.field) continue;
+        const bool number = fo.value.is_number();
+        const double v = number ? fo.value.get<double>() : 0;
+        if (!number || !(v >= b.lowest && v <= b.highest)) return "--set " + name + " " + b.message + ", got '" + fo.text.substr(fo.text.find('=') + 1) + "'";
+    }
+    return {};
 }
 
 // Whether a player vehicle is a car: its template (or the template it places) carries a
@@ -166,7 +178,11 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
         const std::string problem = ParseMaxSeconds(*maxSeconds, race.maxSeconds);
         if (!problem.empty()) return problem;
     }
-    if (race.plotPath && !CanWrite(*race.plotPath)) return "cannot write the plot " + *race.plotPath;
+    if (race.plotPath)
+        if (std::string why = engine::File::CheckWritable(*race.plotPath); !why.empty()) return "cannot write the plot: " + why;
+    // A replay goes to a regular file or a new name, never over a device or a pipe.
+    if (race.saveReplayPath)
+        if (std::string why = engine::File::CheckWritable(*race.saveReplayPath); !why.empty()) return "--save-replay: " + why;
     race.typeAsked = type.has_value();
     race.lapsAsked = laps.has_value();
     race.opponentsAsked = opponents.has_value();
@@ -174,12 +190,22 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
         FieldOverride fo;
         std::string error;
         if (!ParseOverride(text, fo, error)) return error;
+        if (std::string why = CheckFieldBounds(fo); !why.empty()) return why;
         race.overrides.push_back(std::move(fo));
     }
     return {};
 }
 
 }  // namespace
+
+std::string CheckRaceOptions(const std::vector<std::string>& args) {
+    Options o(args);
+    o.Flag("--headless");
+    o.Flag("--json");
+    o.Value("--replay");
+    RaceOptions race;
+    return ParseRaceOptions(o, race);
+}
 
 int RunRaceCommand(const std::vector<std::string>& args) {
     Options o(args);
@@ -216,8 +242,14 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         if (!seeds) return Usage("--jobs goes with --seeds A-B");
         SweepOptions sweep;
         sweep.asJson = asJson;
+        if (!o.error.empty()) return Usage(o.error);
         if (!ParseSeedRange(*seeds, sweep.firstSeed, sweep.lastSeed))
             return Usage("--seeds takes a seed or a range A-B, got '" + *seeds + "'");
+        // Counted without overflow: the ends may be any whole numbers.
+        const unsigned long long span = static_cast<unsigned long long>(sweep.lastSeed) - static_cast<unsigned long long>(sweep.firstSeed);
+        if (span >= static_cast<unsigned long long>(kMostSeeds))
+            return Usage("--seeds runs at most " + std::to_string(kMostSeeds) + " races at once; " + *seeds + " is " +
+                         (span == ~0ull ? std::string("more") : std::to_string(span + 1)) + " races");
         if (jobs) {
             long long n = 0;
             if (!ParseInt(*jobs, n) || n < 1 || n > 256) return Usage("--jobs takes a number from 1 to 256");
@@ -261,11 +293,25 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     if (asJson) std::cout << JsonText(ResultJson(result), 2) << "\n";
     else PrintResultTable(result);
     if (result.hitTimeLimit) std::cerr << "vanta race: stopped at the time limit of " << race.maxSeconds << " s\n";
+    // Every file the race was to write, written whole, or the run failed.
+    int status = result.saveReplayCode;
     if (result.plotFailed) {
         std::cerr << "vanta race: could not write the plot " << *race.plotPath << "\n";
-        return 1;
+        status = 1;
     }
-    return result.saveReplayCode;
+    if (result.eventsFailed) {
+        std::cerr << "vanta race: could not write the events to " << *race.eventsPath << "\n";
+        status = 1;
+    }
+    if (result.traceFailed) {
+        std::cerr << "vanta race: could not write the trace to " << *race.tracePath << "\n";
+        status = 1;
+    }
+    if (!result.storeProblem.empty()) {
+        std::cerr << "vanta race: what the race paid and set was not saved: " << result.storeProblem << "\n";
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace app

@@ -1,12 +1,17 @@
 #include "app/RaceReplay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/JsonText.h"
+#include "app/RaceRunner.h"
+#include "app/Version.h"
 #include "platform/core/Core.h"
 #include "platform/store/Store.h"
 #include "race/RaceManager.h"
@@ -16,32 +21,32 @@
 
 namespace app {
 
-// At normal speed each frame is put on the body and the physics carries it for one step
-// with the recorded inputs. The step cannot come out exactly as it did in the race: wheel
-// spin, suspension travel and the solver's contact memory are not recorded, and positions
-// are kept to 4 mm. On open road that is a few millimetres (the mean gap is under 1 cm);
-// in the steps where a vehicle meets a kerb, a wall or another racer the same small
-// differences meet a stiff contact and the step can land up to about a metre away. The
-// next frame puts the body back, so the gap never adds up. The check therefore asks that
-// the gaps stay small on average and that almost every step lands within 5 cm, and reports
-// the largest gap beside them.
-const double kReplayMeanGapTolerance = 0.02;  // metres
-const double kReplayCloseShare = 0.97;        // of the steps within ReplayManager::kCloseGap
-
-int SaveRaceReplay(const std::string& path, bool quiet) {
+std::string TakeRaceRecording(const RaceOptions& o, Vanta::Recording& rec) {
     Vanta::ReplayManager* replay = Vanta::ReplayManager::instance;
-    if (!replay) {
-        std::cerr << "vanta race: --save-replay: the track has no replay manager\n";
-        return 1;
-    }
+    if (!replay) return "the track has no replay manager";
     // A race cut off by the time limit is kept up to where it stopped.
     if (replay->replayState == Vanta::ReplayManager::ReplayState::Recording) replay->StopRecording();
     if (replay->TotalFrames <= 0) {
-        std::cerr << "vanta race: --save-replay: nothing was recorded (a time trial keeps no replay)\n";
+        const Vanta::RaceManager* rm = Vanta::RaceManager::instance;
+        if (rm && rm->_raceType == Vanta::RaceManager::RaceType::TimeTrial) return "nothing was recorded (a time trial keeps no replay)";
+        return "nothing was recorded (the race stopped before it started)";
+    }
+    // The race ends here: the frames are handed over rather than held twice.
+    rec = replay->HandOverRecording();
+    // How the race was run, so that `--check` can run it again.
+    rec.framesPerSecond = o.session.fps;
+    rec.rulesBuild = VersionText();
+    rec.overrides.clear();
+    for (const FieldOverride& fo : o.overrides) rec.overrides.push_back(fo.text);
+    return {};
+}
+
+int SaveRaceReplay(const std::string& path, bool quiet, const RaceOptions& o) {
+    Vanta::Recording rec;
+    if (std::string why = TakeRaceRecording(o, rec); !why.empty()) {
+        std::cerr << "vanta race: --save-replay: " << why << "\n";
         return 1;
     }
-    // The race ends here: the frames go to the file rather than being held twice.
-    const Vanta::Recording rec = replay->HandOverRecording();
     const std::string problem = Vanta::WriteRecordingFile(path, rec);
     if (!problem.empty()) {
         std::cerr << "vanta race: " << problem << "\n";
@@ -85,12 +90,169 @@ std::string StartReplay(const Vanta::Recording& rec) {
     return {};
 }
 
+namespace {
+
+// Where a frame of the race run again first parts from the recording.
+struct Difference {
+    bool found = false;
+    int frame = 0;
+    std::string racer, what;
+    double gap = 0;
+};
+
+Difference FirstDifference(const Vanta::Recording& recorded, const Vanta::Recording& again) {
+    Difference d;
+    auto differs = [&](int frame, const std::string& racer, const std::string& what, double gap) {
+        d = {true, frame, racer, what, gap};
+    };
+    if (again.racers.size() != recorded.racers.size()) {
+        differs(0, "", "the race run again has " + std::to_string(again.racers.size()) + " racers, the recording " +
+                           std::to_string(recorded.racers.size()), 0);
+        return d;
+    }
+    const int frames = recorded.frameCount();
+    // Frame by frame across the field, so that what is reported is the earliest moment.
+    for (int f = 0; f < frames; ++f) {
+        for (size_t i = 0; i < recorded.racers.size(); ++i) {
+            const auto& a = recorded.racers[i];
+            const auto& b = again.racers[i];
+            if (f == 0 && (a.name != b.name || a.object != b.object)) {
+                differs(0, a.name, "the racer run again is " + b.name + " (" + b.object + ")", 0);
+                return d;
+            }
+            if (static_cast<size_t>(f) >= b.frames.size()) {
+                differs(f, a.name, "the race run again ended here", 0);
+                return d;
+            }
+            const Vanta::VehicleState x = a.frames[static_cast<size_t>(f)], y = b.frames[static_cast<size_t>(f)];
+            if (std::memcmp(&x, &y, sizeof x) != 0) {
+                if (x.Position != y.Position) differs(f, a.name, "position", engine::Distance(x.Position, y.Position));
+                else if (!(x.Rotation == y.Rotation)) differs(f, a.name, "rotation", engine::Angle(x.Rotation, y.Rotation));
+                else if (x.Velocity != y.Velocity || x.AngularVelocity != y.AngularVelocity)
+                    differs(f, a.name, "velocity", engine::Distance(x.Velocity, y.Velocity));
+                else differs(f, a.name, "inputs", std::fabs(x.Throttle - y.Throttle) + std::fabs(x.Brake - y.Brake) +
+                                                         std::fabs(x.Steer - y.Steer) + std::fabs(x.Handbrake - y.Handbrake));
+                return d;
+            }
+            if (!a.chassisFrames.empty()) {
+                if (static_cast<size_t>(f) >= b.chassisFrames.size()) {
+                    differs(f, a.name, "the race run again has no lean here", 0);
+                    return d;
+                }
+                const auto p = a.chassisFrames[static_cast<size_t>(f)].chassisRot, q = b.chassisFrames[static_cast<size_t>(f)].chassisRot;
+                if (!(p == q)) {
+                    differs(f, a.name, "lean", engine::Angle(p, q));
+                    return d;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson) {
+    // The race again, as the file says it was run, on a store of its own: the player's saved
+    // game is neither read nor changed.
+    RaceOptions race;
+    race.session.storePath = ":memory:";
+    race.session.seed = rec.seed;
+    race.session.quietLog = true;
+    std::vector<std::string> notes;
+    if (rec.framesPerSecond > 0) {
+        race.session.fps = rec.framesPerSecond;
+    } else {
+        notes.push_back("the file does not say its frame rate (an older file): 60 frames a second are assumed");
+    }
+    if (!rec.rulesBuild.empty() && rec.rulesBuild != VersionText())
+        notes.push_back("recorded by vanta " + rec.rulesBuild + ", run again by vanta " + VersionText());
+    race.trackName = rec.track;
+    race.vehicleName = rec.playerVehicle;
+    if (!rec.raceType.empty() && !engine::EnumFromName(rec.raceType, race.raceType)) {
+        std::cerr << "vanta race: " << path << ": its race type '" << rec.raceType << "' is not one of this game\n";
+        return 2;
+    }
+    race.laps = std::max(1, rec.laps);
+    race.opponents = rec.opponents;
+    if (!rec.difficulty.empty()) race.difficultyName = rec.difficulty;
+    // Long enough for the countdown before the recording starts and every recorded frame.
+    race.maxSeconds = std::min(kMaxSeconds, rec.frameCount() * static_cast<double>(rec.stepSeconds) + 60.0);
+    Vanta::Recording again;
+    race.recordingOut = &again;
+    {
+        // The field changes are checked against this build's components once its engine runs.
+        SessionOptions probe;
+        probe.storePath = ":memory:";
+        probe.quietLog = true;
+        Session session(probe);
+        if (std::string why = Vanta::CheckRecordingContent(rec); !why.empty()) {
+            std::cerr << "vanta race: " << path << ": " << why << "\n";
+            return 2;
+        }
+        for (const std::string& text : rec.overrides) {
+            FieldOverride fo;
+            std::string error;
+            if (!ParseOverride(text, fo, error)) {
+                std::cerr << "vanta race: " << path << ": " << error << "\n";
+                return 2;
+            }
+        }
+    }
+    for (const std::string& text : rec.overrides) {
+        FieldOverride fo;
+        std::string error;
+        ParseOverride(text, fo, error);
+        race.overrides.push_back(std::move(fo));
+    }
+    RaceResult result;
+    std::string error;
+    const int code = RunRace(race, result, error);
+    if (code != 0) {
+        std::cerr << "vanta race: " << path << ": the race could not be run again: " << error << "\n";
+        return 1;
+    }
+    const Difference d = FirstDifference(rec, again);
+    const int frames = rec.frameCount();
+    const double step = rec.stepSeconds;
+    if (asJson) {
+        nlohmann::json out = {{"replay", path},
+                              {"track", rec.track},
+                              {"seed", rec.seed},
+                              {"racers", rec.racers.size()},
+                              {"frames", frames},
+                              {"seconds", frames * step},
+                              {"framesRunAgain", again.frameCount()},
+                              {"identical", !d.found},
+                              {"notes", notes}};
+        if (d.found)
+            out["firstDifference"] = {{"frame", d.frame}, {"seconds", d.frame * step}, {"racer", d.racer}, {"what", d.what}, {"gap", d.gap}};
+        std::cout << JsonText(out, 2) << "\n";
+    } else {
+        for (const std::string& n : notes) std::cerr << "vanta race: " << path << ": " << n << "\n";
+        if (!d.found) {
+            std::printf("%s: %s run again from seed %llu: all %d frames of %zu racers are as recorded\n", path.c_str(),
+                        rec.track.c_str(), static_cast<unsigned long long>(rec.seed), frames, rec.racers.size());
+        } else {
+            std::printf("%s: %s run again from seed %llu: frame %d (%.2f s) is the first that differs: %s%s%s", path.c_str(),
+                        rec.track.c_str(), static_cast<unsigned long long>(rec.seed), d.frame, d.frame * step, d.racer.c_str(),
+                        d.racer.empty() ? "" : ": ", d.what.c_str());
+            if (d.what == "position") std::printf(" %.4f m from the recording", d.gap);
+            else if (d.what == "rotation" || d.what == "lean") std::printf(" %.3f degrees from the recording", d.gap);
+            else if (d.what == "velocity" || d.what == "inputs") std::printf(" not as recorded");
+            std::printf("\n");
+        }
+    }
+    return d.found ? 1 : 0;
+}
+
 int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOptions so) {
     Vanta::Recording rec;
     if (std::string problem = ReadReplay(path, rec); !problem.empty()) {
         std::cerr << "vanta race: " << problem << "\n";
         return 2;
     }
+    if (check) return CheckRaceReplay(path, rec, asJson);
     so.quietLog = so.quietLog || asJson;
     Session session(so);
     if (std::string why = StartReplay(rec); !why.empty()) {
@@ -111,9 +273,6 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
     }
     const double seconds = frames * static_cast<double>(rec.stepSeconds);
     const double meanGap = replay->comparedSamples > 0 ? replay->positionGapSum / replay->comparedSamples : 0.0;
-    const double closeShare =
-        replay->comparedSamples > 0 ? 1.0 - static_cast<double>(replay->samplesApart) / replay->comparedSamples : 1.0;
-    const bool within = meanGap <= kReplayMeanGapTolerance && closeShare >= kReplayCloseShare;
     if (asJson) {
         nlohmann::json out = {{"replay", path},
                               {"track", rec.track},
@@ -123,21 +282,13 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
                               {"comparedFrames", replay->comparedFrames},
                               {"largestPositionGap", replay->largestPositionGap},
                               {"largestRotationGapDegrees", replay->largestRotationGapDegrees},
-                              {"meanPositionGap", meanGap},
-                              {"shareWithin5cm", closeShare},
-                              {"meanGapTolerance", kReplayMeanGapTolerance},
-                              {"closeShareTolerance", kReplayCloseShare},
-                              {"withinTolerance", within}};
+                              {"meanPositionGap", meanGap}};
         std::cout << JsonText(out, 2) << "\n";
     } else {
         std::printf("%s: %s, %zu racers, %d frames (%.1f s) played\n", path.c_str(), rec.track.c_str(), rec.racers.size(),
                     frames, seconds);
-        if (check)
-            std::printf("largest gap to the recorded poses over %d steps: %.4f m, %.3f degrees, mean %.4f m, %.2f %% within 5 cm (asked: mean up to %.2f m, %.0f %% within 5 cm): %s\n",
-                        replay->comparedFrames, replay->largestPositionGap, replay->largestRotationGapDegrees, meanGap, 100 * closeShare,
-                        kReplayMeanGapTolerance, 100 * kReplayCloseShare, within ? "ok" : "too far");
     }
-    return check && !within ? 1 : 0;
+    return 0;
 }
 
 }  // namespace app

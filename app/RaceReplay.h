@@ -1,7 +1,7 @@
 #pragma once
 // Replays kept in files, for `vanta race`: saving the race just run (--save-replay FILE),
-// and playing a file back headless (--replay FILE), with --check reporting how far the
-// bodies strayed from the recorded poses.
+// and playing a file back headless (--replay FILE), or running its race again and comparing
+// every frame (--check).
 #include <string>
 
 #include "app/Session.h"
@@ -15,16 +15,21 @@ std::string ReadReplay(const std::string& path, Vanta::Recording& rec);
 // the racers and starts playing it. Returns why it cannot, or an empty text.
 std::string StartReplay(const Vanta::Recording& rec);
 
-// Writes the race the replay manager recorded. Returns the exit code (0, or 1 with a message).
-int SaveRaceReplay(const std::string& path, bool quiet);
+struct RaceOptions;
 
-// Plays FILE once through on its track, headless. Returns the exit code: 2 for a file that
-// is refused, 1 when --check finds the bodies too far from their recorded poses.
+// Takes the race the replay manager recorded, with how it was run (`o`). Returns why there
+// is nothing to take, or an empty text.
+std::string TakeRaceRecording(const RaceOptions& o, Vanta::Recording& rec);
+// Writes the race the replay manager recorded. Returns the exit code (0, or 1 with a message).
+int SaveRaceReplay(const std::string& path, bool quiet, const RaceOptions& o);
+
+// Plays FILE once through on its track, headless; with `check` runs its race again instead
+// (see CheckRaceReplay). Returns the exit code: 2 for a file that is refused.
 int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOptions so);
 
-// What --check asks of the gaps between the bodies and their recorded poses at normal
-// speed; why these figures are what they are is next to their definition.
-extern const double kReplayMeanGapTolerance;
-extern const double kReplayCloseShare;
+// Runs the recorded race again from the seed and options the file holds and compares every
+// frame of every racer with the recording; exit code 0 when all are the same, 1 with the
+// first frame that differs.
+int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson);
 
 }  // namespace app

@@ -363,8 +363,7 @@ bool ParseOverride(const std::string& text, FieldOverride& out, std::string& err
 // A race option the track would not take: a line on stderr and a warning in the log (and
 // so in the event stream); the result tells what ran.
 void WarnNotTaken(const std::string& what) {
-    std::cerr << "vanta race: " << what << "\n";
-    engine::Log::Warning(what);
+    engine::Log::Warning(what);  // on stderr too, --json or not
 }
 
 int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
@@ -436,7 +435,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     // The replay keeps a record of every racer at every step, the largest part of a long
     // race's memory; a headless race records only the one it is asked to save (or that
     // its track plays by itself at the end).
-    if (o.session.headless && !o.saveReplayPath && !rm->autoStartReplay) rm->enableReplay = false;
+    if (o.session.headless && !o.saveReplayPath && !o.recordingOut && !rm->autoStartReplay) rm->enableReplay = false;
     const bool timeTrial = rm->_raceType == RaceManager::RaceType::TimeTrial;
     const int lapsToRace = rm->totalLaps;
 
@@ -490,6 +489,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     result.state = rm ? engine::EnumName(rm->_raceState) : "none";
     result.poseHash = PoseHash();
     result.hitTimeLimit = frame >= maxFrames;
+    result.lapsToRace = lapsToRace;
     auto racers = engine::Scene::FindAll<Statistics>(true);
     std::stable_sort(racers.begin(), racers.end(), [](Statistics* a, Statistics* b) {
         int ra = a->rank > 0 ? a->rank : 1 << 20, rb = b->rank > 0 ? b->rank : 1 << 20;
@@ -528,11 +528,24 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     result.bestTime = result.bestTimeStored ? engine::Store::GetFloat(bestKey) : 0.f;
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     session.ReportStoreProblems();
+    result.storeProblem = session.storeProblem();
     if (o.plotPath) result.plotFailed = !plot.Write(*o.plotPath);
-    if (eventsFile.is_open()) eventsFile.flush();
-    if (traceFile.is_open()) traceFile.flush();
+    if (eventsFile.is_open()) {
+        eventsFile.close();
+        result.eventsFailed = eventsFile.fail();
+    }
+    if (traceFile.is_open()) {
+        traceFile.close();
+        result.traceFailed = traceFile.fail();
+    }
     FindFaults(result);
-    if (o.saveReplayPath) result.saveReplayCode = SaveRaceReplay(*o.saveReplayPath, false);
+    if (o.saveReplayPath) result.saveReplayCode = SaveRaceReplay(*o.saveReplayPath, false, o);
+    if (o.recordingOut) {
+        if (std::string why = TakeRaceRecording(o, *o.recordingOut); !why.empty()) {
+            error = why;
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -648,12 +661,17 @@ json ResultJson(const RaceResult& r) {
                                              {"medal", MedalName(s.rank)}};
     }
     if (r.rewardPaid) out["reward"] = {{"rank", r.rewardRank}, {"currency", r.rewardCurrency}};
+    // Whether what the race paid and set reached the store file.
+    out["saved"] = r.storeProblem.empty();
+    if (!r.storeProblem.empty()) out["storeProblem"] = r.storeProblem;
     return out;
 }
 
 void PrintResultTable(const RaceResult& r) {
-    std::printf("%s, %s, %d laps, seed %lld: %s after %.1f simulated s (%.2f s wall)\n", r.track.c_str(),
-                r.raceType.c_str(), r.lapsRaced, r.seed, r.state.c_str(), r.simulatedSeconds, r.wallSeconds);
+    const int laps = r.lapsToRace > 0 ? r.lapsToRace : r.lapsRaced;
+    std::printf("%s, %s, %d %s, seed %lld: %s after %.1f simulated s (%.2f s wall)%s\n", r.track.c_str(),
+                r.raceType.c_str(), laps, laps == 1 ? "lap" : "laps", r.seed, r.state.c_str(), r.simulatedSeconds,
+                r.wallSeconds, r.hitTimeLimit ? ", stopped at the time limit" : "");
     std::printf("%-4s %-22s %-16s %-4s %-20s %-20s %s\n", "rank", "racer", "vehicle", "lap", "best lap", "total", "");
     auto both = [](const std::string& text, float seconds) {
         if (text.empty()) return std::string("-");
@@ -662,7 +680,9 @@ void PrintResultTable(const RaceResult& r) {
         return std::string(buffer);
     };
     for (const RacerRecord& s : r.racers) {
-        std::printf("%-4d %-22s %-16s %-4d %-20s %-20s %s%s\n", s.rank, s.name.c_str(), s.vehicle.c_str(), s.lap,
+        // A finisher's counter has moved on to the lap after the last: it shows the last.
+        const int lap = r.lapsToRace > 0 ? std::min(s.lap, r.lapsToRace) : s.lap;
+        std::printf("%-4d %-22s %-16s %-4d %-20s %-20s %s%s\n", s.rank, s.name.c_str(), s.vehicle.c_str(), lap,
                     both(s.bestLap, s.bestLapSeconds).c_str(), both(s.totalTime, s.totalSeconds).c_str(),
                     s.player ? "(player) " : "", s.knockedOut ? "knocked out" : (s.finished ? "finished" : ""));
     }

@@ -14,6 +14,7 @@
 
 #include "app/Session.h"
 #include "race/RaceManager.h"
+#include "replay/ReplayFile.h"
 
 namespace engine {
 struct ComponentType;
@@ -45,6 +46,8 @@ struct RaceOptions {
     bool typeAsked = false, lapsAsked = false, opponentsAsked = false;
     // Called after every frame of the race, for a benchmark that looks at the race as it runs.
     std::function<void()> afterFrame;
+    // Where the race's recording goes when it is to be kept in memory (a replay's check).
+    Vanta::Recording* recordingOut = nullptr;
 };
 
 struct LapRecord {
@@ -75,6 +78,7 @@ struct RacerRecord {
 struct RaceResult {
     std::string track, raceType, state, poseHash;
     int lapsRaced = 0;
+    int lapsToRace = 0;  // the race's own lap count
     long long seed = 0;
     double simulatedSeconds = 0, wallSeconds = 0;
     bool hitTimeLimit = false;
@@ -89,6 +93,9 @@ struct RaceResult {
     std::vector<std::string> faultKinds;  // one per fault: what the summary counts it under
     int saveReplayCode = 0;               // what saving the replay came to (0: saved or not asked)
     bool plotFailed = false;              // a plot was asked for and could not be written
+    bool eventsFailed = false;            // the event stream could not be written whole
+    bool traceFailed = false;             // nor the trace
+    std::string storeProblem;             // what kept the race's writes from the store file
 };
 
 // Runs the race; returns the process exit code (0 when it ran). `error` says why not.

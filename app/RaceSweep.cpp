@@ -5,8 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <new>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +35,26 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
+// The races running now, so that a sweep stopped by a signal can stop them and clear its
+// folder before it goes.
+struct Running {
+    std::mutex mutex;
+    std::set<pid_t> children;
+    bool stopping = false;
+};
+Running& Children() {
+    static Running running;
+    return running;
+}
+
+// The signals that stop a sweep; they are taken by one thread of the sweep's own.
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    return set;
+}
+
 // Runs this program once with `args`; its standard output comes back in `out`.
 int RunChild(const std::vector<std::string>& args, const std::string& errPath, std::string& out) {
     int pipeFds[2];
@@ -41,8 +68,22 @@ int RunChild(const std::vector<std::string>& args, const std::string& errPath, s
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The race takes signals as a program of its own does, whatever this thread blocks.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    int spawned = 0;
+    {
+        std::lock_guard<std::mutex> lock(Children().mutex);
+        if (Children().stopping) spawned = ECANCELED;
+        else spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
+        if (spawned == 0) Children().children.insert(pid);
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {
@@ -59,8 +100,40 @@ int RunChild(const std::vector<std::string>& args, const std::string& errPath, s
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    {
+        std::lock_guard<std::mutex> lock(Children().mutex);
+        Children().children.erase(pid);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Races done, faults so far and the time left, on one line of a terminal's stderr.
+class Progress {
+public:
+    explicit Progress(long long count) : count_(count), shown_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+    void Done(size_t faults) {
+        if (!shown_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++done_;
+        faults_ += static_cast<long long>(faults);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        const double left = elapsed / static_cast<double>(done_) * static_cast<double>(count_ - done_);
+        std::fprintf(stderr, "\r\x1b[Kvanta race: %lld of %lld races done, %lld faults so far, about %.0f s left", done_,
+                     count_, faults_, left);
+        std::fflush(stderr);
+    }
+    ~Progress() {
+        if (shown_ && done_ > 0) std::fprintf(stderr, "\r\x1b[K");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    const long long count_;
+    const bool shown_;
+    const Clock::time_point start_;
+    std::mutex mutex_;
+    long long done_ = 0, faults_ = 0;
+};
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -120,15 +193,60 @@ bool ParseSeedRange(const std::string& text, long long& first, long long& last) 
 
 int RunSweep(const SweepOptions& o) {
     std::error_code ec;
-    char pattern[] = "/tmp/vanta-seeds-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    // In the temporary folder the environment names, as other programs' temporary files are.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vanta-seeds-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made) {
         std::cerr << "vanta race: cannot make a folder for the races' stores\n";
         return 1;
     }
     const fs::path dir = made;
     const long long count = o.lastSeed - o.firstSeed + 1;
-    std::vector<json> races(static_cast<size_t>(count));
+    // A signal stops the races and clears the folder: one thread waits for it, the others
+    // never take it.
+    const sigset_t stop = StopSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    std::atomic<bool> finished{false};
+    std::thread watcher([&] {
+        int sig = 0;
+        while (sigwait(&stop, &sig) != 0) {
+        }
+        if (finished) return;
+        {
+            std::lock_guard<std::mutex> lock(Children().mutex);
+            Children().stopping = true;
+            for (pid_t child : Children().children) kill(child, SIGKILL);
+        }
+        std::error_code gone;
+        fs::remove_all(dir, gone);
+        // Ended by the signal, as the shell that sent it expects to see.
+        signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+        raise(sig);
+        _exit(128 + sig);
+    });
+    struct StopWatching {
+        std::thread& watcher;
+        std::atomic<bool>& finished;
+        sigset_t before;
+        ~StopWatching() {
+            finished = true;
+            pthread_kill(watcher.native_handle(), SIGTERM);
+            watcher.join();
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        }
+    } stopWatching{watcher, finished, before};
+    Progress progress(count);
+    std::vector<json> races;
+    try {
+        races.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        fs::remove_all(dir, ec);
+        std::cerr << "vanta race: not enough memory for " << count << " races\n";
+        return 1;
+    }
     std::atomic<long long> next{0};
     const int jobs = std::max(1, std::min<int>(o.jobs > 0 ? o.jobs : static_cast<int>(std::thread::hardware_concurrency()),
                                                static_cast<int>(std::min<long long>(count, 256))));
@@ -149,6 +267,7 @@ int RunSweep(const SweepOptions& o) {
                         {"faults", {"the race did not run (exit code " + std::to_string(code) + ")"}},
                         {"faultKinds", {"run"}}};
             }
+            progress.Done(race.value("faults", json::array()).size());
             races[static_cast<size_t>(k)] = std::move(race);
         }
     };

@@ -1,5 +1,8 @@
 #include "app/Session.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,9 @@
 namespace app {
 
 Session::Session(const SessionOptions& options) : quietLog_(options.quietLog) {
-    engine::Log::SetConsole(!options.quietLog);
+    // Results printed as JSON keep stdout to themselves; what goes wrong is still said.
+    if (options.quietLog) engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    else engine::Log::SetConsole(true);
     std::string path = options.storePath.empty() ? engine::DefaultStorePath() : options.storePath;
     store_ = std::make_unique<engine::SqliteStore>(path);
     engine::Store::Use(store_.get());
@@ -36,19 +41,25 @@ Session::~Session() {
 
 engine::KeyValueStore& Session::store() { return *store_; }
 
+std::string Session::storeProblem() const { return store_->problem(); }
+
 void Session::ReportStoreProblems() {
     const std::string& problem = store_->problem();
     if (problem.empty() || problem == reported_) return;
     reported_ = problem;
-    // With the log's console echo on, the warning itself reaches stderr.
-    if (quietLog_) std::cerr << "vanta: " << problem << "\n";
-    engine::Log::Warning(problem);
+    engine::Log::Warning(problem);  // the console echo shows warnings, --json or not
 }
+
+namespace {
+bool Names(const std::string& arg, const std::string& name) { return arg == name || arg.rfind(name + "=", 0) == 0; }
+}  // namespace
 
 bool Options::Flag(const std::string& name) {
     for (auto it = args_.begin(); it != args_.end(); ++it) {
         if (*it == name) {
             args_.erase(it);
+            if (std::find(args_.begin(), args_.end(), name) != args_.end() && error.empty())
+                error = name + " is given twice";
             return true;
         }
     }
@@ -56,6 +67,17 @@ bool Options::Flag(const std::string& name) {
 }
 
 std::optional<std::string> Options::Value(const std::string& name) {
+    std::optional<std::string> v = Take(name);
+    if (v && error.empty())
+        for (const std::string& a : args_)
+            if (Names(a, name)) {
+                error = name + " is given twice";
+                break;
+            }
+    return v;
+}
+
+std::optional<std::string> Options::Take(const std::string& name) {
     for (size_t i = 0; i < args_.size(); ++i) {
         if (args_[i] == name) {
             if (i + 1 >= args_.size()) {
@@ -78,8 +100,28 @@ std::optional<std::string> Options::Value(const std::string& name) {
 
 std::vector<std::string> Options::Values(const std::string& name) {
     std::vector<std::string> out;
-    while (auto v = Value(name)) out.push_back(*v);
+    while (auto v = Take(name)) out.push_back(*v);
     return out;
+}
+
+std::string CheckContentEnvironment() {
+    const char* env = std::getenv("VANTA_CONTENT");
+    if (!env || !*env) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(env) / "build.json", ec))
+        return std::string("VANTA_CONTENT names a content folder (one with a build.json); '") + env + "' is none";
+    return {};
+}
+
+std::string CheckStorePath(const std::string& path) {
+    if (path.empty()) return "--store needs a file name";
+    if (path == ":memory:") return {};
+    struct stat st {};
+    // A device or a pipe is not a store: SQLite would write over it and its journal beside
+    // it. (A folder is a store that cannot be opened: the run goes on in memory and says so.)
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return "--store takes a store file; " + path + " is " + (S_ISFIFO(st.st_mode) ? "a pipe" : "a device or other special file");
+    return {};
 }
 
 std::string TakeSessionOptions(Options& o, SessionOptions& so) {
@@ -103,7 +145,7 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so) {
         so.fps = static_cast<float>(f);
     }
     if (store) {
-        if (store->empty()) return "--store needs a file name";
+        if (std::string problem = CheckStorePath(*store); !problem.empty()) return problem;
         so.storePath = *store;
     }
     if (content) {
@@ -112,6 +154,8 @@ std::string TakeSessionOptions(Options& o, SessionOptions& so) {
             return "--content takes a content folder (one with a build.json); '" + *content + "' is none";
         so.contentPath = std::filesystem::absolute(*content, ec).string();
         engine::App::SetContentPath(so.contentPath);
+    } else if (std::string problem = CheckContentEnvironment(); !problem.empty()) {
+        return problem;
     }
     return {};
 }

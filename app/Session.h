@@ -36,6 +36,8 @@ public:
     // the store cannot keep what this run writes; each new problem once. Call it once the
     // listeners are in place and again at the end of the run.
     void ReportStoreProblems();
+    // What kept this run's writes from the store file, or an empty text.
+    std::string storeProblem() const;
 
 private:
     std::unique_ptr<engine::SqliteStore> store_;
@@ -48,7 +50,8 @@ class Options {
 public:
     explicit Options(std::vector<std::string> args) : args_(std::move(args)) {}
     bool Flag(const std::string& name);
-    // Value after `name`; nullopt when absent. Sets error when the value is missing.
+    // Value after `name`; nullopt when absent. Sets error when the value is missing or the
+    // option is given twice (a flag given twice is an error too).
     std::optional<std::string> Value(const std::string& name);
     std::vector<std::string> Values(const std::string& name);  // repeatable option
     // Whatever is left once every known option was taken.
@@ -56,8 +59,14 @@ public:
     std::string error;
 
 private:
+    std::optional<std::string> Take(const std::string& name);
     std::vector<std::string> args_;
 };
+
+// What is wrong with $VANTA_CONTENT (a folder without a build.json), or an empty text.
+std::string CheckContentEnvironment();
+// What is wrong with a store path (a device, a pipe, a folder, an empty name), or an empty text.
+std::string CheckStorePath(const std::string& path);
 
 // Takes the options every front end shares (--seed N, --fps N, --store PATH, --content DIR)
 // into `so`; returns what is wrong with them, or an empty text. A content folder applies at

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/JsonText.h"
+#include "app/Session.h"
 #include "platform/store/SqliteStore.h"
 
 namespace app {
@@ -99,8 +100,9 @@ int RunStoreCommand(const std::vector<std::string>& args) {
     size_t i = 0;
     while (i < args.size() && args[i].rfind("--", 0) == 0) {
         if (args[i] == "--store" && i + 1 < args.size()) {
+            if (!path.empty()) return Usage("--store is given twice");
             path = args[i + 1];
-            if (path.empty()) return Usage("--store needs a file name");
+            if (std::string problem = CheckStorePath(path); !problem.empty()) return Usage(problem);
             i += 2;
         } else if (args[i] == "--help") {
             std::cout << kUsage;
@@ -112,6 +114,13 @@ int RunStoreCommand(const std::vector<std::string>& args) {
     if (i >= args.size()) return Usage("missing command");
     const std::string& command = args[i];
     std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    for (const std::string& a : rest)
+        if (a == "--store" || a.rfind("--store=", 0) == 0)
+            return Usage("--store goes before the command: vanta store --store PATH " + command + " ...");
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
 
     auto expect = [&](size_t count) { return rest.size() == count; };
     if (command == "path") {
@@ -121,7 +130,14 @@ int RunStoreCommand(const std::vector<std::string>& args) {
     }
     bool known = (command == "dump" && expect(0)) || (command == "get" && expect(1)) ||
                  (command == "delete" && expect(1)) || (command == "set" && expect(3));
-    if (!known) return Usage("bad command or arguments: '" + command + "'");
+    if (!known) {
+        const bool command_known = command == "dump" || command == "get" || command == "delete" || command == "set";
+        if (!command_known) return Usage("unknown command '" + command + "'");
+        return Usage(command + " takes " +
+                     (command == "dump" ? std::string("no arguments") : command == "set" ? "KEY TYPE VALUE" : "KEY") +
+                     ", got " + std::to_string(rest.size()) + " argument" + (rest.size() == 1 ? "" : "s"));
+    }
+    if (command != "dump" && rest[0].empty()) return Usage("a key is a name of at least one character, not ''");
 
     if (path.empty()) path = engine::DefaultStorePath();
     engine::SqliteStore store(path);

@@ -6,6 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 vanta="${1:-build/release/vanta}"
+# GNU time measures each race's peak memory (./vanta setup installs its package, "time").
+if [ ! -x /usr/bin/time ]; then
+    echo "bench/races.sh: /usr/bin/time is missing: run ./vanta setup (or apt-get install time)" >&2
+    exit 1
+fi
+if [ ! -x "$vanta" ]; then
+    echo "bench/races.sh: $vanta is not built: run ./vanta build" >&2
+    exit 1
+fi
 store="$(mktemp -d)"
 trap 'rm -rf "$store"' EXIT
 printf "%-7s %-9s %9s %9s %12s %18s %10s\n" racers state simulated wall "sim/wall" "ms/racer/sim-s" "peak MB"
@@ -14,7 +23,11 @@ replay=()
 for n in 6 20 100; do
     out="$store/$n.json"
     /usr/bin/time -o "$store/$n.peak" -f "%M" "$vanta" race --headless --track Track1Bench --seed 1 \
-        --store "$store/$n.db" --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 "${replay[@]}" --json > "$out" 2>/dev/null
+        --store "$store/$n.db" --set RaceManager.totalRacers=$n --set RaceManager.totalLaps=3 "${replay[@]}" --json > "$out" 2>"$store/$n.err" || {
+        echo "bench/races.sh: the race with $n racers failed:" >&2
+        cat "$store/$n.err" >&2
+        exit 1
+    }
     peak=$(tail -1 "$store/$n.peak")
     python3 - "$out" "$peak" <<'PY'
 import json, sys

@@ -9,13 +9,18 @@ namespace Vanta {
 using engine::Store;
 
 void PlayerData::AddCurrency(int amount) {
-    currency = Store::GetInt(SavedKeys::Currency, currency) + amount;
-    SaveCurrency();
+    // Added to what the store holds now, in one step: another game paying at the same
+    // time is not overwritten.
+    currency = Store::AddInt(SavedKeys::Currency, amount, currency);
 }
 
 void PlayerData::DeductCurrency(int amount) {
-    if (currency > 0) currency -= amount;
-    SaveCurrency();
+    Store::Update(SavedKeys::Currency, [&](const std::optional<engine::StoreValue>& now) -> std::optional<engine::StoreValue> {
+        int held = now && std::holds_alternative<int>(*now) ? std::get<int>(*now) : currency;
+        if (held > 0) held -= amount;
+        currency = held;
+        return held;
+    });
 }
 
 void PlayerData::LoadCurrency() {

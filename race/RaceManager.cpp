@@ -655,8 +655,11 @@ void RaceManager::CalculateRaceRewards(int pos) {
     using engine::Store;
     if (entry.currency > 0) {
         // Winning money on a track opens the next one.
-        const int openLevel = Store::GetInt(SavedKeys::OpenLevel);
-        if (Store::GetInt(SavedKeys::levelno) > openLevel) Store::SetInt(SavedKeys::OpenLevel, openLevel + 1);
+        const int level = Store::GetInt(SavedKeys::levelno);
+        Store::Update(SavedKeys::OpenLevel, [level](const std::optional<engine::StoreValue>& now) -> std::optional<engine::StoreValue> {
+            const int open = now && std::holds_alternative<int>(*now) ? std::get<int>(*now) : 0;
+            return level > open ? open + 1 : open;
+        });
         PlayerData::AddCurrency(entry.currency);
         if (RaceUI::instance) RaceUI::instance->SetRewardText(engine::FormatN0(entry.currency), "", "");
         Log::Info("Reward Currency : " + std::to_string(entry.currency));

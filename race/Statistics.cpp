@@ -331,9 +331,15 @@ void Statistics::CheckForBestTime(float lapSeconds) {
     const std::string scene = engine::Scenes::Active().name;
     // A stored best of zero or below (written by an older build from a count-down lap)
     // is no best time: the next real lap replaces it.
-    if (StoredBestTime(scene) > 0 && engine::Store::GetFloat(SavedKeys::BestTimeFloat(scene)) <= lapTime) return;
+    // Compared and written in one step: a faster lap that another game stored meanwhile stays.
+    bool better = false;
+    engine::Store::Update(SavedKeys::BestTimeFloat(scene), [&](const std::optional<engine::StoreValue>& now) {
+        const float* stored = now ? std::get_if<float>(&*now) : nullptr;
+        better = !(stored && *stored > 0 && *stored <= lapTime);
+        return better ? std::optional<engine::StoreValue>(lapTime) : now;
+    });
+    if (!better) return;
     engine::Store::SetString(SavedKeys::BestTime(scene), RM::FormatTime(lapTime));
-    engine::Store::SetFloat(SavedKeys::BestTimeFloat(scene), lapTime);
     if (race.showRaceInfoMessages) ShowInfo("New best time!", 2.f);
 }
 

@@ -109,10 +109,23 @@ std::string GhostVehicle::OwnVehicle() const {
     return chosen.empty() ? sceneObject().name : chosen;
 }
 
+bool GhostVehicle::KeptLapSeconds(const std::string& path, const std::string& track, float& seconds) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    Recording kept;
+    if (!ReadRecordingFile(path, kept).empty() || kept.kind != Recording::Kind::Ghost || kept.track != track ||
+        kept.lapSeconds <= 0 || std::fabs(kept.stepSeconds - engine::Clock::stepDelta()) > 1e-6f ||
+        !CheckRecordingContent(kept).empty())
+        return false;  // nothing this game would race: a new lap may replace it
+    seconds = kept.lapSeconds;
+    return true;
+}
+
 bool GhostVehicle::LoadKeptLap() {
     const std::string track = engine::Scenes::Active().name;
     const std::string path = GhostFilePath(track);
-    if (track.empty() || !std::filesystem::exists(path)) return false;
+    std::error_code ec;  // a folder we may not look into holds no lap we can race
+    if (track.empty() || !std::filesystem::exists(path, ec)) return false;
     Recording kept;
     std::string problem = ReadRecordingFile(path, kept);
     if (problem.empty() && kept.kind != Recording::Kind::Ghost) problem = path + ": it is a replay, not a ghost lap";
@@ -162,7 +175,18 @@ void GhostVehicle::KeepLap(float lapSeconds) {
             FrameList<MotorbikeChassisState>(motorbikeChassisStateCache.begin(), motorbikeChassisStateCache.end());
     lap.racers.push_back(std::move(racer));
     if (lap.track.empty() || lap.frameCount() < 3) return;
-    const std::string problem = WriteRecordingFile(GhostFilePath(lap.track), lap);
+    const std::string path = GhostFilePath(lap.track);
+    // Another game on the same folder may have kept a faster lap since this one started:
+    // the file on disk is read again and compared while no other game can write it.
+    engine::FolderLock lock(std::filesystem::path(path).parent_path().string());
+    float onDisk = 0;
+    if (KeptLapSeconds(path, lap.track, onDisk) && onDisk <= lapSeconds) {
+        engine::Log::Info("The lap of " + std::to_string(lapSeconds) + " s is not kept: the kept lap of " +
+                          std::to_string(onDisk) + " s is faster");
+        keptLapSeconds_ = onDisk;
+        return;
+    }
+    const std::string problem = WriteRecordingFile(path, lap);
     if (!problem.empty()) {
         engine::Log::Warning("The best lap is not kept: " + problem);
         return;

@@ -48,6 +48,8 @@ public:
     void LapEnded(bool bestSoFar, float lapSeconds);
     // The kept lap of this track, when there is one this game can play.
     bool LoadKeptLap();
+    // The lap time of the ghost kept at `path` for `track`, when it is one this game races.
+    static bool KeptLapSeconds(const std::string& path, const std::string& track, float& seconds);
     float keptLapSeconds() const { return keptLapSeconds_; }
     // Turns this vehicle into a ghost: no racer, no rank, silent, no lights or effects.
     void StartGhost();

@@ -8,6 +8,10 @@
 #include <fstream>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/core/App.h"
 #include "platform/core/Content.h"
 #include "platform/core/Scenes.h"
@@ -59,6 +63,11 @@ public:
         U8(static_cast<uint8_t>(n));
         out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
     }
+    void LongText(const std::string& s) {
+        const size_t n = std::min<size_t>(s.size(), 65535);
+        U16(static_cast<uint16_t>(n));
+        out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    }
     std::vector<uint8_t> out;
 
 private:
@@ -82,6 +91,15 @@ public:
     }
     std::string Text() {
         const size_t n = U8();
+        if (short_ || pos_ + n > b_.size()) {
+            short_ = true;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(b_.data() + pos_), n);
+        pos_ += n;
+        return s;
+    }
+    std::string Bytes(size_t n) {
         if (short_ || pos_ + n > b_.size()) {
             short_ = true;
             return {};
@@ -145,6 +163,11 @@ std::vector<uint8_t> EncodeRecording(const Recording& rec) {
         w.U8(static_cast<uint8_t>((racer.motorbike ? kMotorbike : 0) | (racer.chassisFrames.empty() ? 0 : kChassis) |
                                   (racer.player ? kPlayer : 0)));
     }
+    w.F32(rec.framesPerSecond);
+    w.Text(rec.rulesBuild);
+    const size_t overrides = std::min<size_t>(rec.overrides.size(), 1000);
+    w.U16(static_cast<uint16_t>(overrides));
+    for (size_t i = 0; i < overrides; ++i) w.LongText(rec.overrides[i]);
     const size_t sizeAt = w.out.size();
     w.U32(0);  // the payload's size, known once it is written
 
@@ -191,19 +214,17 @@ std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out) {
 
 namespace {
 
-std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
-    if (bytes.empty()) return "the file is empty";
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) return "not a replay or ghost file";
-    ByteReader r(bytes);
+// The header, up to the payload's size: the racers' flags and the payload's size come back
+// beside the recording. Empty text when it reads.
+std::string ReadHeader(ByteReader& r, Recording& rec, std::vector<uint8_t>& flags, uint32_t& frames, uint32_t& payloadSize) {
     r.U32();
     const uint16_t version = r.U16();
     if (r.isShort()) return "the file is truncated";
     // Checked before anything else: another version may lay out the rest differently.
-    if (version != Recording::kVersion)
-        return "format version " + std::to_string(version) + ", but this game reads version " +
+    if (version < 1 || version > Recording::kVersion)
+        return "format version " + std::to_string(version) + ", but this game reads versions 1 to " +
                std::to_string(Recording::kVersion);
-    Recording rec;
-    const uint8_t kind = r.U8();
+    rec.kind = static_cast<Recording::Kind>(r.U8());
     rec.track = r.Text();
     rec.playerVehicle = r.Text();
     rec.raceType = r.Text();
@@ -214,11 +235,11 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
     rec.trackFingerprint = r.U64();
     rec.stepSeconds = r.F32();
     rec.lapSeconds = r.F32();
-    const uint32_t frames = r.U32();
+    frames = r.U32();
     const uint16_t racers = r.U16();
     if (r.isShort()) return "the file is truncated";
     if (racers > kMostRacers || frames > kMostFrames) return "the file is damaged (impossible sizes)";
-    std::vector<uint8_t> flags(racers);
+    flags.assign(racers, 0);
     rec.racers.resize(racers);
     for (uint16_t i = 0; i < racers && !r.isShort(); ++i) {
         rec.racers[i].name = r.Text();
@@ -226,8 +247,33 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
         rec.racers[i].object = r.Text();
         flags[i] = r.U8();
     }
-    const uint32_t payloadSize = r.U32();
-    if (r.isShort() || bytes.size() - r.pos() < static_cast<size_t>(payloadSize) + 4) return "the file is truncated";
+    // Since version 2: how the race was run, so that it can be run again.
+    if (version >= 2) {
+        rec.framesPerSecond = r.F32();
+        rec.rulesBuild = r.Text();
+        const uint16_t overrides = r.U16();
+        if (overrides > 1000) return "the file is damaged (impossible sizes)";
+        for (uint16_t i = 0; i < overrides && !r.isShort(); ++i) {
+            const uint16_t n = r.U16();
+            rec.overrides.push_back(r.Bytes(n));
+        }
+    }
+    payloadSize = r.U32();
+    if (r.isShort()) return "the file is truncated";
+    return {};
+}
+
+std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
+    if (bytes.empty()) return "the file is empty";
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) return "not a replay or ghost file";
+    ByteReader r(bytes);
+    Recording rec;
+    std::vector<uint8_t> flags;
+    uint32_t frames = 0, payloadSize = 0;
+    if (std::string problem = ReadHeader(r, rec, flags, frames, payloadSize); !problem.empty()) return problem;
+    const uint8_t kind = static_cast<uint8_t>(rec.kind);
+    const size_t racers = rec.racers.size();
+    if (bytes.size() - r.pos() < static_cast<size_t>(payloadSize) + 4) return "the file is truncated";
     const size_t payloadStart = r.pos();
     const size_t end = payloadStart + payloadSize;
     uint32_t stored = 0;
@@ -236,16 +282,16 @@ std::string DecodeChecked(std::span<const uint8_t> bytes, Recording& out) {
     if (bytes.size() != end + 4) return "the file is damaged (bytes after its end)";
     if (kind != static_cast<uint8_t>(Recording::Kind::Replay) && kind != static_cast<uint8_t>(Recording::Kind::Ghost))
         return "the file is damaged (unknown kind)";
-    rec.kind = static_cast<Recording::Kind>(kind);
     if (!(rec.stepSeconds > 0.0005f && rec.stepSeconds < 1.f)) return "the file is damaged (bad physics step)";
     if (!std::isfinite(rec.lapSeconds) || rec.lapSeconds < 0) return "the file is damaged (bad lap time)";
+    if (!(rec.framesPerSecond >= 0 && rec.framesPerSecond <= 100000)) return "the file is damaged (bad frame rate)";
     if (racers == 0 || frames == 0) return "the file holds no frames";
     // Each frame of each racer takes at least 17 bits: more frames than bits is a lie.
     if (static_cast<uint64_t>(frames) * racers * 17 > static_cast<uint64_t>(payloadSize) * 8)
         return "the file is damaged (too few bytes for its frames)";
 
     BitReader bits(bytes.subspan(payloadStart, payloadSize));
-    for (uint16_t i = 0; i < racers; ++i) {
+    for (size_t i = 0; i < racers; ++i) {
         Recording::Racer& racer = rec.racers[i];
         racer.motorbike = flags[i] & kMotorbike;
         racer.player = flags[i] & kPlayer;
@@ -279,22 +325,65 @@ std::string WriteRecordingFile(const std::string& path, const Recording& recordi
     // As given (relative to the working folder), not the data folder's own relative names.
     std::error_code ec;
     const std::filesystem::path where = std::filesystem::absolute(path, ec);
-    if (ec || !engine::File::WriteWhole(where.string(), bytes.data(), bytes.size())) return path + ": could not be written";
+    if (ec) return path + ": could not be written: " + ec.message();
+    return engine::File::WriteWhole(where.string(), bytes.data(), bytes.size());
+}
+
+std::string RecordingSizeProblem(std::span<const uint8_t> head, uint64_t fileSize) {
+    if (fileSize == 0) return "the file is empty";
+    if (head.size() < 4 || std::memcmp(head.data(), kMagic, 4) != 0) return "not a replay or ghost file";
+    ByteReader r(head);
+    Recording rec;
+    std::vector<uint8_t> flags;
+    uint32_t frames = 0, payloadSize = 0;
+    std::string problem = ReadHeader(r, rec, flags, frames, payloadSize);
+    // A header cut short by the end of `head` rather than of the file: nothing to say yet.
+    if (problem == "the file is truncated" && head.size() < fileSize) return {};
+    if (!problem.empty()) return problem;
+    const uint64_t named = static_cast<uint64_t>(r.pos()) + payloadSize + 4;
+    if (fileSize < named) return "the file is truncated";
+    if (fileSize > named) return "the file is damaged (bytes after its end)";
+    if (static_cast<uint64_t>(frames) * rec.racers.size() * 17 > static_cast<uint64_t>(payloadSize) * 8)
+        return "the file is damaged (too few bytes for its frames)";
     return {};
 }
 
 std::string ReadRecordingFile(const std::string& path, Recording& out) {
     out = Recording{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return path + ": cannot be opened";
+    std::string why;
+    const int fd = engine::File::OpenRegular(path, why);
+    if (fd < 0) return path + ": " + why;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return path + ": cannot be read";
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
     // No replay comes near this size; anything bigger is not one.
-    constexpr std::streamoff kMostBytes = std::streamoff{1} << 30;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMostBytes) return path + ": not a replay or ghost file";
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return path + ": cannot be read";
+    constexpr uint64_t kMostBytes = uint64_t{1} << 30;
+    if (size > kMostBytes) return path + ": not a replay or ghost file (" + std::to_string(size) + " bytes)";
+    auto readInto = [fd](uint8_t* at, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t k = ::read(fd, at + got, n - got);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) break;
+            got += static_cast<size_t>(k);
+        }
+        return got;
+    };
+    // The header first (it is at most some hundred kilobytes): the sizes it names must be
+    // the file's before the rest is read.
+    constexpr size_t kHeadBytes = 1 << 20;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)));
+    if (readInto(bytes.data(), bytes.size()) != bytes.size()) return path + ": cannot be read";
+    if (std::string problem = RecordingSizeProblem(bytes, size); !problem.empty()) return path + ": " + problem;
+    if (size > bytes.size()) {
+        const size_t head = bytes.size();
+        bytes.resize(static_cast<size_t>(size));
+        if (readInto(bytes.data() + head, bytes.size() - head) != bytes.size() - head) return path + ": cannot be read";
+    }
     const std::string problem = DecodeRecording(bytes, out);
     return problem.empty() ? problem : path + ": " + problem;
 }

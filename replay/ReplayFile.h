@@ -8,6 +8,8 @@
 //            difficulty, laps, opponents, seed), the
 //            physics step, the lap time of a ghost, the frame count, and per racer its
 //            name, vehicle, template and what it is (player, motorbike, chassis frames);
+//            from version 2 the frame rate, the build of the rules and the field changes
+//            the race ran with;
 //   payload  per racer, every frame in the compact code of replay/FrameCoder.h (values
 //            quantised, coded as the difference from a prediction out of the frames
 //            before it), one stream per racer from its first frame to its last;
@@ -27,7 +29,8 @@ namespace Vanta {
 
 struct Recording {
     enum class Kind : uint8_t { Replay = 1, Ghost = 2 };
-    static constexpr uint16_t kVersion = 1;
+    // 2: the frame rate, the rules' build and the --set changes the race ran with.
+    static constexpr uint16_t kVersion = 2;
 
     struct Racer {
         std::string name;      // the racer's name
@@ -52,6 +55,10 @@ struct Recording {
     uint64_t trackFingerprint = 0;
     float stepSeconds = 0.02f;  // the physics step the frames were taken at
     float lapSeconds = 0;       // a ghost: the lap's time
+    // How the race was run, so that it can be run again (empty or 0: not known).
+    float framesPerSecond = 0;
+    std::string rulesBuild;              // the game's version and commit
+    std::vector<std::string> overrides;  // TYPE.FIELD=VALUE, in the order applied
     std::vector<Racer> racers;
 
     int frameCount() const { return racers.empty() ? 0 : static_cast<int>(racers.front().frames.size()); }
@@ -64,7 +71,11 @@ std::string DecodeRecording(std::span<const uint8_t> bytes, Recording& out);
 
 // Files: the text returned is empty on success, else one message naming the file.
 std::string WriteRecordingFile(const std::string& path, const Recording& recording);
+// Reads only a regular file, and only once the sizes its header names are the file's.
 std::string ReadRecordingFile(const std::string& path, Recording& out);
+// What is wrong with a file of `fileSize` bytes whose first bytes are `head`, as far as the
+// header tells; empty when nothing is (yet).
+std::string RecordingSizeProblem(std::span<const uint8_t> head, uint64_t fileSize);
 // Whether this build can play it: the track (as it was laid out then) and the player's
 // vehicle must exist.
 std::string CheckRecordingContent(const Recording& recording);

@@ -94,8 +94,16 @@ void GamePlay::onRestart() { engine::Scenes::Load(3); }
 void GamePlay::onLevelSelection() { engine::Scenes::Load(1); }
 void GamePlay::onMainMenu() { engine::Scenes::Load(0); }
 
+// The next level opens once, however many games finish this one at the same time.
+void GamePlay::OpenNextLevel() const {
+    Store::Update(keys::OpenLevel, [this](const std::optional<engine::StoreValue>& now) -> std::optional<engine::StoreValue> {
+        const int open = now && std::holds_alternative<int>(*now) ? std::get<int>(*now) : 0;
+        return open < level ? open + 1 : open;
+    });
+}
+
 void GamePlay::Advance() {
-    if (Store::GetInt(keys::OpenLevel) < level) Store::SetInt(keys::OpenLevel, Store::GetInt(keys::OpenLevel) + 1);
+    OpenNextLevel();
     if (auto& current = LevelController::Instance().CurrentLevel) current->currentlevelNumber += 1;
 }
 
@@ -116,10 +124,10 @@ void GamePlay::GameWin(int postion) {
     StartRoutine(SlowDownAfterWin());
     Show(GameWin_Panel, true);
     if (level == 8) ShowFirstChild(GameWin_Panel, false);  // the last level has no next one
-    if (Store::GetInt(keys::OpenLevel) < level) Store::SetInt(keys::OpenLevel, Store::GetInt(keys::OpenLevel) + 1);
+    OpenNextLevel();
     cashCount = level * 100;
     if (CashText) CashText->text = " " + std::to_string(cashCount);
-    Store::SetInt(keys::Cash, Store::GetInt(keys::Cash) + cashCount);
+    Store::AddInt(keys::Cash, cashCount);
 }
 
 engine::Routine GamePlay::SlowDownAfterWin() {

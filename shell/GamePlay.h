@@ -52,6 +52,7 @@ private:
     engine::Routine SlowDownAfterWin();
     engine::Routine ShowGameOver();
     void Advance();
+    void OpenNextLevel() const;
 
     int level = 0;
     engine::Ref<engine::SceneObject> player;

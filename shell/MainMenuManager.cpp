@@ -18,7 +18,7 @@ void MainMenuManager::OnFirstFrame() {
             if (self) self->SetplayerNameFromInputField();
         });
     }
-    engine::Store::SetInt(keys::MainmenuMarketingIndex, engine::Store::GetInt(keys::MainmenuMarketingIndex) + 1);
+    engine::Store::AddInt(keys::MainmenuMarketingIndex, 1);
 }
 
 // ---- buttons --------------------------------------------------------------------------------

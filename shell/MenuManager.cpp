@@ -74,7 +74,6 @@ void MenuManager::OnFirstFrame() {
     const int open = Store::GetInt(keys::OpenLevel);
     for (int k = 1; k <= open && k < static_cast<int>(menuTracks.size()); ++k) menuTracks[static_cast<size_t>(k)].unlocked = true;
 
-    engine::Log::Info(RaceManager::OnNextClick ? "True" : "False");
     engine::Ref<MenuManager> self(this);
     // The settings controls and the cart are set up on every start, also after a race that
     // opens the track page: otherwise an untouched cart would read as colour 0, rim 0 and

@@ -144,7 +144,7 @@ engine::Routine VehicleSelection::LoadLevel() {
 void VehicleSelection::onBack() { engine::Scenes::Load(1); }
 
 void VehicleSelection::onRewardedVideoAdShown() {
-    Store::SetInt(keys::Cash, Store::GetInt(keys::Cash) + 100);
+    Store::AddInt(keys::Cash, 100);
     ShowCash();
 }
 

@@ -59,7 +59,7 @@ void ShowPlaceholder(const std::string& what, double seconds) {
         g->Add<UiLayer>()->sortingOrder = 1000;
         Image* cover = g->Add<Image>();
         cover->size = {1.f, 1.f};
-        cover->color = Color(0.05f, 0.05f, 0.08f, 1.f);
+        cover->color = Color{0.05f, 0.05f, 0.08f, 1.f};
         SceneObject* label = CreateSceneObject("Text", &g->transform());
         Text* t = label->Add<Text>();
         t->size = {0.8f, 0.2f};

@@ -54,7 +54,34 @@ public:
     // Writes the whole file under a temporary name beside it, flushes it to the disk and
     // renames it over `path`, so a kill or a full disk leaves either the old file or the
     // new one, never part of one. Creates missing folders. False when it did not land.
-    static bool WriteWhole(std::string_view path, const void* data, size_t size);
+    // Only a regular file or a new name is written: a device, a pipe or a folder at `path`
+    // is left alone. Temporary files that a killed earlier run left beside `path` are
+    // cleared. The text is empty when the file landed, else what went wrong.
+    static std::string WriteWhole(std::string_view path, const void* data, size_t size);
+    // Opens a regular file for reading without waiting on it (a pipe or a device would
+    // block or never end). A descriptor, or -1 with the reason in `why`.
+    static int OpenRegular(const std::string& path, std::string& why);
+    // Reads a regular file whole, refusing one larger than `maxBytes`; empty text on
+    // success, else the reason.
+    static std::string ReadRegular(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes);
+    // Empty when `path` may be written: a new name in a folder that exists, or a regular
+    // file. Else why not ("is a device", ...).
+    static std::string CheckWritable(const std::string& path);
+};
+
+// Holds a folder for this process alone while it lives (other processes that ask wait), so
+// that a read, a comparison and a write of a file in it happen as one. A folder that cannot
+// be locked is not waited for: held() says so.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
 };
 
 class Display {

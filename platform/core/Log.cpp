@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 struct LogState {
     bool console = true;
+    LogLevel lowest = LogLevel::Info;
     int nextId = 1;
     std::vector<std::pair<int, Log::Listener>> listeners;
 };
@@ -33,7 +34,7 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& state = State();
     LogEntry entry{level, std::string(text)};
-    if (state.console) {
+    if (state.console && level >= state.lowest) {
         std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), entry.text.c_str());
     }
     // Copy: a listener may add or remove listeners while it runs.
@@ -41,7 +42,15 @@ void Log::Write(LogLevel level, std::string_view text) {
     for (auto& [id, listener] : listeners) listener(entry);
 }
 
-void Log::SetConsole(bool on) { State().console = on; }
+void Log::SetConsole(bool on) {
+    State().console = on;
+    State().lowest = LogLevel::Info;
+}
+
+void Log::SetConsoleLevel(LogLevel lowest) {
+    State().console = true;
+    State().lowest = lowest;
+}
 
 int Log::Connect(Listener listener) {
     LogState& state = State();

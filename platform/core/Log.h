@@ -24,8 +24,11 @@ public:
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
-    // Console echo (stderr). On by default; tests and the JSON runner turn it off.
+    // Console echo (stderr). On by default; tests turn it off.
     static void SetConsole(bool on);
+    // Echoes only lines of `lowest` and above: a run that prints its results as JSON still
+    // says on stderr what went wrong.
+    static void SetConsoleLevel(LogLevel lowest);
 
     // Listeners see every line as it is written (the runner's event stream uses this).
     using Listener = std::function<void(const LogEntry&)>;

@@ -4,9 +4,24 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <filesystem>
+#include <vector>
+
+#include "platform/core/App.h"
+
 namespace engine {
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba) {
-    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    // Made in memory and written whole: the library's own file writing would not tell a full
+    // disk, and leave a cut picture.
+    std::vector<uint8_t> png;
+    auto append = [](void* to, void* data, int size) {
+        auto* bytes = static_cast<const uint8_t*>(data);
+        static_cast<std::vector<uint8_t>*>(to)->insert(static_cast<std::vector<uint8_t>*>(to)->end(), bytes, bytes + size);
+    };
+    if (stbi_write_png_to_func(append, &png, width, height, 4, rgba, width * 4) == 0 || png.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(path, ec);
+    return !ec && File::WriteWhole(where.string(), png.data(), png.size()).empty();
 }
 
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {

@@ -48,6 +48,13 @@ bool Capture(const std::string& path);  // Open installs it as the screenshot ca
 
 bool DisplayAvailable(std::string* why) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // With no display server named, there is nothing to ask: asking would have the video
+    // libraries print their own complaints about a machine that is simply headless.
+    const auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        if (why) *why = "DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
         return false;
@@ -73,7 +80,8 @@ bool Open(const WindowOptions& options, std::string& error) {
     }
     // The controller mapping database: SDL's own, plus any the player adds beside the game.
     const std::string mappings = App::contentPath() + "/gamecontrollerdb.txt";
-    if (std::filesystem::exists(mappings)) SDL_GameControllerAddMappingsFromFile(mappings.c_str());
+    std::error_code ec;  // a folder we may not look into has no mappings
+    if (std::filesystem::is_regular_file(mappings, ec)) SDL_GameControllerAddMappingsFromFile(mappings.c_str());
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

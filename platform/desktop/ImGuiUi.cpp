@@ -49,8 +49,9 @@ ImGuiUi::ImGuiUi(GlRenderer& renderer, float uiScale) : renderer_(renderer), uiS
     io.IniFilename = nullptr;  // nothing of the widget layer is saved between runs
     io.LogFilename = nullptr;
     const char* file = nullptr;
+    std::error_code ec;  // a font we may not read is a font we do not have
     for (const char* f : kFontFiles)
-        if (std::filesystem::exists(f)) {
+        if (std::filesystem::is_regular_file(f, ec)) {
             file = f;
             break;
         }

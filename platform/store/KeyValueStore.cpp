@@ -1,6 +1,8 @@
 #include "platform/store/KeyValueStore.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +42,24 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
     auto value = Find(key);
     if (value && std::holds_alternative<std::string>(*value)) return std::get<std::string>(*value);
     return defaultValue;
+}
+
+void KeyValueStore::Update(const std::string& key, const Change& change) {
+    const std::optional<StoreValue> now = Find(key);
+    const std::optional<StoreValue> next = change(now);
+    if (next) Set(key, *next);
+    else if (now) Delete(key);
+}
+
+int KeyValueStore::AddInt(const std::string& key, int delta, int start) {
+    int sum = 0;
+    Update(key, [&](const std::optional<StoreValue>& now) -> std::optional<StoreValue> {
+        const long long base = now && std::holds_alternative<int>(*now) ? std::get<int>(*now) : start;
+        sum = static_cast<int>(std::clamp<long long>(base + delta, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+        return sum;
+    });
+    return sum;
 }
 
 std::optional<StoreValue> MemoryStore::Find(const std::string& key) const {

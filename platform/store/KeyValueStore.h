@@ -2,6 +2,7 @@
 // The persistent key-value store: settings and progress as int, float and string values under
 // string keys. A key holds exactly one value of one type; setting it with another type replaces
 // it, and reading it as another type gives the caller's default.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,15 @@ public:
     virtual void Save() = 0;
     // Every entry, sorted by key (for dumps and tests).
     virtual std::vector<StoreEntry> Keys() const = 0;
+
+    // A read-modify-write as one step: `change` gets the key's value (or nothing) and
+    // returns what the key holds after (nothing: no key). Another game or race writing the
+    // same store file cannot come between the read and the write, so no update is lost.
+    using Change = std::function<std::optional<StoreValue>(const std::optional<StoreValue>&)>;
+    virtual void Update(const std::string& key, const Change& change);
+    // Adds `delta` to an int key (`start` when it holds no int yet), kept within the range
+    // of an int; returns the sum stored.
+    int AddInt(const std::string& key, int delta, int start = 0);
 
     bool Has(const std::string& key) const { return Find(key).has_value(); }
     int GetInt(const std::string& key, int defaultValue = 0) const;

@@ -1,6 +1,7 @@
 #include "platform/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
@@ -127,13 +128,17 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)), h_(std::mak
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
     constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    OpenResult result = TryOpen(path_, kReadWrite);
+    // A device or a pipe is never opened as a store: SQLite would write over it and make its
+    // journal beside it.
+    struct stat st {};
+    const bool special = path_ != ":memory:" && ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    OpenResult result = special ? OpenResult::Failed : TryOpen(path_, kReadWrite);
     if (result == OpenResult::NotAStore) {
         Close();
         MoveAside();
         result = movedAside_.empty() ? OpenResult::Failed : TryOpen(path_, kReadWrite);
     }
-    if (result == OpenResult::Failed && std::filesystem::exists(path_, ec)) {
+    if (result == OpenResult::Failed && !special && std::filesystem::exists(path_, ec)) {
         // A good store on a read-only mount or a full disk: read it as it is. Without the
         // right to make its side files, only an immutable open reads it at all.
         Close();
@@ -177,7 +182,8 @@ SqliteStore::OpenResult SqliteStore::TryOpen(const std::string& file, int flags)
     bool existed = file != ":memory:" && std::filesystem::exists(file, ec);
     int rc = sqlite3_open_v2(file.c_str(), &h_->db, flags, nullptr);
     if (rc != SQLITE_OK) return existed && !IsEnvironmentError(rc) ? OpenResult::NotAStore : OpenResult::Failed;
-    sqlite3_busy_timeout(h_->db, 2000);
+    // Games and races sharing a file wait their turn to write rather than fail.
+    sqlite3_busy_timeout(h_->db, 10000);
 
     // The first read of the header is where garbage bytes show up (SQLITE_NOTADB).
     int tables = QueryInt(h_->db, "SELECT count(*) FROM sqlite_master", &rc);
@@ -349,6 +355,23 @@ void SqliteStore::DeleteAll() {
         Unsaved("deleting all keys");
     }
     unsavedDeleteAll_ = true;
+}
+
+void SqliteStore::Update(const std::string& key, const Change& change) {
+    // BEGIN IMMEDIATE takes the file's write lock before the read: a second writer waits
+    // (up to the busy timeout) until this one has committed, then reads what it wrote.
+    const bool inTransaction = writable() && h_->db && persistent_ && Exec("BEGIN IMMEDIATE");
+    if (writable() && persistent_ && !inTransaction) Unsaved("locking the store for an update");
+    const std::optional<StoreValue> now = Find(key);
+    const std::optional<StoreValue> next = change(now);
+    if (next) Set(key, *next);
+    else if (now) Delete(key);
+    if (inTransaction && !Exec("COMMIT")) {
+        Report("committing an update");
+        Exec("ROLLBACK");
+        Unsaved("committing an update");
+        unsaved_[key] = next;
+    }
 }
 
 void SqliteStore::Save() {

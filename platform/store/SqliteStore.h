@@ -1,7 +1,7 @@
 #pragma once
 // The store on disk: one SQLite file, one table, one row a key. Every Set, Delete and
 // DeleteAll is its own transaction, so a value is on disk the moment the call returns and a
-// crash or kill afterwards never loses it. Keys and values only ever travel as bound
+// crash or kill afterwards never loses it; an Update reads and writes in one. Keys and values only ever travel as bound
 // parameters of prepared statements.
 //
 // A store that can be read but not written (a read-only file or mount, a full disk) is still
@@ -32,6 +32,8 @@ public:
     void DeleteAll() override;
     void Save() override;
     std::vector<StoreEntry> Keys() const override;
+    // In one write transaction of the file.
+    void Update(const std::string& key, const Change& change) override;
 
     const std::string& path() const { return path_; }
     // False when even a fresh file could not be made; the store then lives in memory only.

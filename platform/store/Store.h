@@ -30,6 +30,15 @@ public:
         Current().SetString(key, value);
     }
     static void Delete(const std::string& key) { ++writes_; Current().Delete(key); }
+    // Read-modify-writes in one step (see KeyValueStore::Update).
+    static void Update(const std::string& key, const KeyValueStore::Change& change) {
+        ++writes_;
+        Current().Update(key, change);
+    }
+    static int AddInt(const std::string& key, int delta, int start = 0) {
+        ++writes_;
+        return Current().AddInt(key, delta, start);
+    }
     static void DeleteAll() { ++writes_; Current().DeleteAll(); }
     // Counts the writes made through here and the stores put in use: what reads it once a
     // frame keeps its copy until the count moves.

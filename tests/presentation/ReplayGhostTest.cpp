@@ -488,6 +488,51 @@ TEST_F(GhostLapTest, TheStatisticsLeaveTheGhostAloneOnAnExactlyEqualLap) {
     EXPECT_FLOAT_EQ(KeptLap(), 30.f);
 }
 
+TEST_F(GhostLapTest, ASlowerLapSavedLastDoesNotReplaceAFasterOneKeptMeanwhile) {
+    // Two time trials at once: this one started with nothing kept; the other game keeps a
+    // 50.5 s lap while this one is still on its 59.5 s lap.
+    Vanta::GhostVehicle* lapper = NewRun();
+    lapper->record = true;
+    Drive(40);
+    Vanta::Recording other;
+    other.kind = Vanta::Recording::Kind::Ghost;
+    other.track = "Track";
+    other.playerVehicle = "Tester";
+    other.lapSeconds = 50.5f;
+    Vanta::Recording::Racer r;
+    r.player = true;
+    for (int i = 0; i < 30; ++i)
+        r.frames.emplace_back(engine::Vector3(static_cast<float>(i), 0, 0), engine::QuaternionIdentity,
+                              engine::Vector3(0.f), engine::Vector3(0.f), 1.f, 0.f, 0.f, 0.f);
+    other.racers.push_back(r);
+    ASSERT_EQ(Vanta::WriteRecordingFile(Vanta::GhostFilePath("Track"), other), "");
+
+    lapper->LapEnded(true, 59.5f);
+    EXPECT_FLOAT_EQ(KeptLap(), 50.5f);  // the faster lap on disk stays
+    EXPECT_FLOAT_EQ(lapper->keptLapSeconds(), 50.5f);
+    // A lap faster than the one on disk still replaces it.
+    Drive(45);
+    lapper->LapEnded(true, 48.f);
+    EXPECT_FLOAT_EQ(KeptLap(), 48.f);
+}
+
+TEST_F(GhostLapTest, AGhostFolderThatCannotBeLookedIntoIsNoGhostNotACrash) {
+    // A name too long for the system to look up (as a store folder path of 4,086 characters
+    // makes it): the kept lap is simply not there, and keeping one fails with a warning.
+    const std::string deep = (root / std::string(4086, 'd')).string();
+    engine::App::SetDataPath(deep);
+    Vanta::GhostVehicle* lapper = NewRun();
+    EXPECT_EQ(lapper->keptLapSeconds(), 0.f);
+    lapper->record = true;
+    Drive(40);
+    lapper->LapEnded(true, 30.f);
+    bool warned = false;
+    for (const auto& e : log->entries())
+        warned = warned || (e.level == engine::LogLevel::Warning && e.text.rfind("The best lap is not kept: ", 0) == 0 &&
+                            e.text.find("File name too long") != std::string::npos);
+    EXPECT_TRUE(warned);
+}
+
 TEST_F(GhostLapTest, AKeptLapOfAnotherVehicleRacesOnThatVehicleAndABadFileIsLeftAlone) {
     // A lap kept by a player who drove "Other": it comes back on that vehicle.
     Vanta::Recording lap;

@@ -122,7 +122,9 @@ TEST_F(RewardsTest, PlayerDataCurrency) {
         int balance, price, expect;
     };
     for (const Case c : {Case{200, 300, -100}, Case{0, 300, 0}, Case{500, 300, 200}}) {
-        PlayerData::currency = c.balance;
+        // Taken from what the store holds at the moment of paying.
+        Store::SetInt("Currency", c.balance);
+        PlayerData::currency = 999;
         PlayerData::DeductCurrency(c.price);
         EXPECT_EQ(PlayerData::currency, c.expect) << c.balance;
         EXPECT_EQ(Store::GetInt("Currency"), c.expect);

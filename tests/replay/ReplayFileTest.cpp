@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/math/Maths.h"
@@ -193,8 +195,8 @@ TEST(ReplayFile, BadBytesAreRefusedEachWithItsReason) {
         {"bit flipped in the track name", flipped(8), "the file is damaged (its checksum does not match)"},
         {"bit flipped in the frames", flipped(good.size() - 100), "the file is damaged (its checksum does not match)"},
         {"bit flipped in the checksum", flipped(good.size() - 1), "the file is damaged (its checksum does not match)"},
-        {"newer version", version(2), "format version 2, but this game reads version 1"},
-        {"version 0", version(0), "format version 0, but this game reads version 1"},
+        {"newer version", version(3), "format version 3, but this game reads versions 1 to 2"},
+        {"version 0", version(0), "format version 0, but this game reads versions 1 to 2"},
         {"no frames", noFrames, "the file holds no frames"},
     };
     for (const auto& c : cases) {
@@ -203,6 +205,34 @@ TEST(ReplayFile, BadBytesAreRefusedEachWithItsReason) {
         EXPECT_EQ(Vanta::DecodeRecording(c.bytes, out), c.message);
         EXPECT_TRUE(out.racers.empty());  // nothing half-read is handed on
     }
+}
+
+TEST(ReplayFile, AFileOfTheFirstVersionStillReads) {
+    // The first version ends its header at the racers: without the frame rate, the rules'
+    // build and the field changes (4 + 1 + 2 bytes when they are empty).
+    const Recording rec = Drive(2.f);
+    std::vector<uint8_t> b = Vanta::EncodeRecording(rec);
+    size_t at = 4 + 2 + 1;
+    for (const std::string* t : {&rec.track, &rec.playerVehicle, &rec.raceType, &rec.difficulty}) at += 1 + t->size();
+    at += 2 + 2 + 8 + 8 + 4 + 4 + 4 + 2;
+    for (const auto& r : rec.racers) at += 3 + r.name.size() + r.vehicle.size() + r.object.size() + 1;
+    b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 7);
+    b[4] = 1;
+    Recording out;
+    ASSERT_EQ(Vanta::DecodeRecording(WithCrc(b), out), "");
+    EXPECT_EQ(out.frameCount(), rec.frameCount());
+    EXPECT_EQ(out.framesPerSecond, 0.f);
+    EXPECT_TRUE(out.rulesBuild.empty() && out.overrides.empty());
+
+    // And what a race is run with comes back from the current one.
+    Recording with = rec;
+    with.framesPerSecond = 30;
+    with.rulesBuild = "0.4.0 abc123";
+    with.overrides = {"RaceManager.totalLaps=2", "RaceManager.eliminationTime=12.5"};
+    ASSERT_EQ(Vanta::DecodeRecording(Vanta::EncodeRecording(with), out), "");
+    EXPECT_EQ(out.framesPerSecond, 30.f);
+    EXPECT_EQ(out.rulesBuild, with.rulesBuild);
+    EXPECT_EQ(out.overrides, with.overrides);
 }
 
 TEST(ReplayFile, NoBytesMakeTheReaderMisbehave) {
@@ -279,14 +309,62 @@ TEST_F(ReplayFileOnDisk, WritesByRenameAndNeverLeavesAHalfFile) {
     fs::create_directories(dir / "taken.replay");
     std::ofstream(dir / "taken.replay" / "keep") << "x";
     EXPECT_EQ(Vanta::WriteRecordingFile((dir / "taken.replay").string(), first),
-              (dir / "taken.replay").string() + ": could not be written");
+              (dir / "taken.replay").string() + " is a folder, not a file to write");
     EXPECT_TRUE(fs::exists(dir / "taken.replay" / "keep"));
 
     EXPECT_EQ(Vanta::ReadRecordingFile((dir / "missing.replay").string(), back),
-              (dir / "missing.replay").string() + ": cannot be opened");
+              (dir / "missing.replay").string() + ": cannot be opened: No such file or directory");
     std::ofstream(dir / "empty.replay").close();
     EXPECT_EQ(Vanta::ReadRecordingFile((dir / "empty.replay").string(), back),
               (dir / "empty.replay").string() + ": the file is empty");
+}
+
+TEST_F(ReplayFileOnDisk, OnlyRegularFilesAreReadOrWritten) {
+    // A pipe would hold the reader for ever, a device would be replaced by a plain file.
+    const fs::path fifo = dir / "pipe.replay";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Recording back;
+    EXPECT_EQ(Vanta::ReadRecordingFile(fifo.string(), back), fifo.string() + ": is a pipe, not a file to read");
+    EXPECT_EQ(Vanta::WriteRecordingFile(fifo.string(), Drive(1.f)), fifo.string() + " is a pipe, not a file to write");
+    EXPECT_EQ(Vanta::ReadRecordingFile("/dev/zero", back), "/dev/zero: is a device, not a file to read");
+    EXPECT_EQ(Vanta::WriteRecordingFile("/dev/null", Drive(1.f)), "/dev/null is a device, not a file to write");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Vanta::ReadRecordingFile(dir.string(), back), dir.string() + ": is a folder, not a file to read");
+}
+
+TEST_F(ReplayFileOnDisk, TheHeaderIsCheckedAgainstTheFileSizeBeforeTheRestIsRead) {
+    const std::vector<uint8_t> good = Vanta::EncodeRecording(Drive(3.f));
+    // The reader looks at the first bytes only: what they name must be the file's size.
+    const std::span<const uint8_t> head(good.data(), 200);
+    EXPECT_EQ(Vanta::RecordingSizeProblem(head, good.size()), "");
+    EXPECT_EQ(Vanta::RecordingSizeProblem(head, good.size() - 1), "the file is truncated");
+    EXPECT_EQ(Vanta::RecordingSizeProblem(head, uint64_t{900} << 20), "the file is damaged (bytes after its end)");
+    EXPECT_EQ(Vanta::RecordingSizeProblem(std::span<const uint8_t>(good.data(), 10), good.size()), "");
+    // A large file is refused from its first bytes (sparse, so the test writes next to nothing).
+    const fs::path big = dir / "big.replay";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(good.data()), 200);
+    }
+    fs::resize_file(big, uint64_t{900} << 20);
+    Recording back;
+    EXPECT_EQ(Vanta::ReadRecordingFile(big.string(), back), big.string() + ": the file is damaged (bytes after its end)");
+    fs::resize_file(big, (uint64_t{1} << 30) + 1);
+    EXPECT_EQ(Vanta::ReadRecordingFile(big.string(), back),
+              big.string() + ": not a replay or ghost file (" + std::to_string((uint64_t{1} << 30) + 1) + " bytes)");
+}
+
+TEST_F(ReplayFileOnDisk, TemporaryFilesOfKilledWritersAreClearedOnTheNextSave) {
+    const fs::path path = dir / "race.replay";
+    // A writer that is gone (no process has that id: above the kernel's limit) and one still
+    // running (this test's parent).
+    const fs::path stale = dir / "race.replay.tmp-999999999", live = dir / ("race.replay.tmp-" + std::to_string(::getppid()));
+    const fs::path other = dir / "other.replay.tmp-999999999";
+    for (const fs::path& p : {stale, live, other}) std::ofstream(p) << "half";
+    ASSERT_EQ(Vanta::WriteRecordingFile(path.string(), Drive(1.f)), "");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));  // another file's business
 }
 
 TEST_F(ReplayFileOnDisk, OnlyTracksAndVehiclesOfThisGamePlay) {

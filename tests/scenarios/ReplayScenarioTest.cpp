@@ -146,14 +146,18 @@ TEST(ReplayRunner, SavesARaceAndPlaysItBackWithinTheTolerance) {
         EXPECT_LE(perRacerSecond, 1000.0);
         RecordProperty(std::string("bytesPerRacerSecond") + vehicle, std::to_string(perRacerSecond));
 
-        Outcome check = Vanta(dir, "race --headless --replay '" + file + "' --check --json");
-        ASSERT_EQ(check.exitCode, 0) << check.err;
-        const json result = json::parse(check.out, nullptr, false);
-        ASSERT_TRUE(result.is_object()) << check.out;
-        EXPECT_TRUE(result["withinTolerance"].get<bool>());
+        // Played back, the bodies follow their recorded poses closely.
+        Outcome played = Vanta(dir, "race --headless --replay '" + file + "' --json");
+        ASSERT_EQ(played.exitCode, 0) << played.err;
+        const json result = json::parse(played.out, nullptr, false);
+        ASSERT_TRUE(result.is_object()) << played.out;
         EXPECT_EQ(result["frames"].get<int>(), rec.frameCount());
         EXPECT_GE(result["comparedFrames"].get<int>(), rec.frameCount() - 4);
         EXPECT_LE(result["meanPositionGap"].get<double>(), kMeanGap);
+        // Run again from its seed, the race is the recording to the bit.
+        Outcome check = Vanta(dir, "race --headless --replay '" + file + "' --check --json");
+        ASSERT_EQ(check.exitCode, 0) << check.err << check.out;
+        EXPECT_TRUE(json::parse(check.out, nullptr, false).value("identical", false)) << check.out;
 
         // The game's own command plays it too (once through, without a window).
         Outcome play = Vanta(dir, "play --headless --replay '" + file + "'");
@@ -197,10 +201,10 @@ TEST(ReplayRunner, RefusesBadFilesWithOneMessage) {
         {write("empty.replay", ""), "the file is empty"},
         {write("short.replay", bytes.substr(0, bytes.size() / 3)), "the file is truncated"},
         {write("flipped.replay", flipped), "the file is damaged (its checksum does not match)"},
-        {write("newer.replay", newer), "format version 9, but this game reads version 1"},
+        {write("newer.replay", newer), "format version 9, but this game reads versions 1 to 2"},
         {moon, "it is for the track 'Moonbase', which this game does not have"},
         {lap, "it is a ghost lap, not a replay"},
-        {(dir / "missing.replay").string(), "cannot be opened"},
+        {(dir / "missing.replay").string(), "cannot be opened: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

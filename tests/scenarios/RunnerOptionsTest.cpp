@@ -62,7 +62,7 @@ TEST(RaceRunner, ReadsTheContentOfItsSourcesUnlessToldOtherwise) {
         const std::string env = c.env.empty() ? "env -u VANTA_CONTENT " : "env VANTA_CONTENT=" + c.env + " ";
         const std::string option = c.option.empty() ? "" : " --content " + c.option;
         vanta_test::ProgramOutput out =
-            vanta_test::RunProgram("cd / && " + env + VANTA_EXECUTABLE " race --list --json" + option + " 2>&1");
+            vanta_test::RunProgram("cd / && " + env + VANTA_EXECUTABLE " race --list --json" + option + " 2>/dev/null");
         ASSERT_EQ(out.exitCode, 0) << out.out;
         const auto j = nlohmann::json::parse(out.out, nullptr, false);
         ASSERT_TRUE(j.is_object()) << out.out;
@@ -153,7 +153,7 @@ TEST(RaceRunner, OptionsThatCannotRunAsAskedAreRefusedWithTheRealLimits) {
         {"race --headless --fps 1001", "--fps takes a frame rate from 6.25 to 1000"},
         {"race --headless --track " + longName, "unknown track '" + longName + "'"},
         {"race --headless --store ''", "--store needs a file name"},
-        {"race --headless --plot /nonexistent-folder/plot.png", "cannot write the plot /nonexistent-folder/plot.png"},
+        {"race --headless --plot /nonexistent-folder/plot.png", "cannot write the plot: /nonexistent-folder/plot.png cannot be written: its folder /nonexistent-folder does not exist"},
         {"play --headless --scene ''", "--scene needs a scene name"},
         {"play --headless --max-seconds nan", "--max-seconds takes seconds above 0"},
         {"play --headless --fps 0", "--fps takes a frame rate from 6.25 to 1000"},
@@ -172,13 +172,15 @@ TEST(RaceRunner, OddButPossibleOptionsRunSoundly) {
     struct Case {
         std::string args;
         std::string said;  // part of what it printed
+        int exitCode = 0;
     };
     const std::string store = "--store " + folder + "/odd.db ";
     const Case cases[] = {
         {store + "--fps 6.25", "\"state\""},
         {store + "--fps 1000", "\"state\""},
-        // A file name longer than the file system takes: the run goes on with a store in memory.
-        {"--store " + folder + "/" + std::string(256, 's'), "kept in memory for this run only"},
+        // A file name longer than the file system takes: the run goes on with a store in
+        // memory, says so, and its exit code tells that nothing was saved.
+        {"--store " + folder + "/" + std::string(256, 's'), "kept in memory for this run only", 1},
         // Bytes that are not UTF-8 in a racer's name reach the JSON as U+FFFD.
         {store + "--set RaceManager.playerName=$(printf 'Ann\\377')", "Ann\xEF\xBF\xBD"},
     };
@@ -187,7 +189,8 @@ TEST(RaceRunner, OddButPossibleOptionsRunSoundly) {
         const std::string events = folder + "/events.jsonl";
         vanta_test::ProgramOutput out =
             vanta_test::RunVanta("race --headless --json --max-seconds 1 --events " + events + " " + c.args, "2>&1");
-        EXPECT_EQ(out.exitCode, 0) << out.out;
+        EXPECT_EQ(out.exitCode, c.exitCode) << out.out;
+        EXPECT_EQ(ResultOf(out.out).value("saved", false), c.exitCode == 0) << out.out;
         EXPECT_NE(out.out.find(c.said), std::string::npos) << out.out;
         EXPECT_TRUE(ResultOf(out.out).is_object()) << out.out;
         std::ifstream in(events);
@@ -269,6 +272,8 @@ TEST_F(BrokenContentRace, BytesThatAreNotUtf8InATrackKeepTheEventStreamValid) {
     vanta_test::ProgramOutput out = Race("--track Garbled --events '" + events + "'");
     EXPECT_EQ(out.exitCode, 1) << out.out;
     EXPECT_NE(out.out.find("track 'Garbled' could not be loaded"), std::string::npos) << out.out;
+    // Under --json too, stderr says what in the file is wrong, not only that it is.
+    EXPECT_NE(out.out.find("scenes/Garbled.json: not valid JSON"), std::string::npos) << out.out;
     std::ifstream in(events);
     bool sawError = false;
     for (std::string line; std::getline(in, line);) {

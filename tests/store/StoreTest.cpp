@@ -202,6 +202,43 @@ TEST_F(SqliteStoreTest, AValueWrittenBeforeAKillIsThere) {
     EXPECT_EQ(store.GetString("Unlocked"), "yes");
 }
 
+TEST_F(SqliteStoreTest, GamesSharingAStoreLoseNoUpdate) {
+    // Four processes at once, each paying 100 rewards and offering its own lap times: every
+    // reward is counted and the fastest lap is the one that stays.
+    { SqliteStore(file).SetInt("Currency", 5); }
+    constexpr int kGames = 4, kPays = 100;
+    std::vector<pid_t> games;
+    for (int g = 0; g < kGames; ++g) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SqliteStore store(file);
+            for (int k = 0; k < kPays; ++k) {
+                store.AddInt("Currency", 10);
+                const float lap = 50.f + static_cast<float>((g * 37 + k * 11) % 97);
+                store.Update("BestTime", [&](const std::optional<StoreValue>& now) -> std::optional<StoreValue> {
+                    if (now && std::get<float>(*now) <= lap) return now;
+                    return lap;
+                });
+            }
+            _exit(store.writable() ? 0 : 1);
+        }
+        games.push_back(child);
+    }
+    for (pid_t child : games) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SqliteStore store(file);
+    EXPECT_EQ(store.GetInt("Currency"), 5 + kGames * kPays * 10);
+    EXPECT_EQ(store.GetFloat("BestTime"), 50.f);
+    // A sum past the largest int stays the largest int rather than wrapping.
+    store.SetInt("Currency", INT_MAX - 5);
+    EXPECT_EQ(store.AddInt("Currency", 10), INT_MAX);
+    EXPECT_EQ(store.AddInt("Fresh", 7, 100), 107);
+}
+
 TEST_F(SqliteStoreTest, AFileThatIsNotAStoreIsMovedAsideAndANewOneStarts) {
     std::mt19937 rng(42);
     std::string garbage(8192, '\0');
@@ -480,12 +517,20 @@ TEST_P(UnwritableStoreTest, SetFailsLoudlyAndTheOldValuesAreStillRead) {
     }
 }
 
-TEST_P(UnwritableStoreTest, ARaceWarnsOnStderrAndInItsEventsAndStillRuns) {
+TEST_P(UnwritableStoreTest, ARaceWarnsOnStderrAndInItsEventsAndItsResultAndExitCode) {
     const std::string events = (folder / "events.jsonl").string();
+    const std::string result = (folder / "result.json").string();
     vanta_test::ProgramOutput run = vanta_test::RunVanta(
-        "race --headless --json --max-seconds 1 --store '" + file + "' --events '" + events + "'", "2>&1 >/dev/null");
-    EXPECT_EQ(run.exitCode, 0) << run.out;
+        "race --headless --json --max-seconds 1 --store '" + file + "' --events '" + events + "'", "2>&1 >'" + result + "'");
+    // It ran, and a script learns that nothing it paid or set was kept.
+    EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.out.find("kept in memory for this run only"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("vanta race: what the race paid and set was not saved: "), std::string::npos) << run.out;
+    std::ifstream out(result);
+    const auto json = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_FALSE(json.value("saved", true));
+    EXPECT_NE(json.value("storeProblem", "").find("kept in memory for this run only"), std::string::npos);
     std::ifstream in(events);
     bool warned = false;
     for (std::string line; std::getline(in, line);) {
@@ -556,7 +601,8 @@ TEST_F(SqliteStoreTest, AStoreInAFolderTheUserMayNotReadIsRefusedNotACrash) {
     EXPECT_NE(get.out.find("vanta store: cannot open"), std::string::npos) << get.out;
     vanta_test::ProgramOutput race = vanta_test::RunProgram(as + "env VANTA_CONTENT='" VANTA_SOURCE_DIR "/content' " VANTA_EXECUTABLE
                                                             " race --headless --json --max-seconds 1" + store + "2>&1");
-    EXPECT_EQ(race.exitCode, 0) << race.out;
+    EXPECT_EQ(race.exitCode, 1) << race.out;  // the race ran, and nothing of it was saved
+    EXPECT_NE(race.out.find("\"saved\": false"), std::string::npos) << race.out;
     EXPECT_NE(race.out.find("kept in memory for this run only"), std::string::npos) << race.out;
     fs::permissions(locked, fs::perms::owner_all);
 }
