@@ -51,6 +51,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 // How far behind the finish line (node 0) the front row stands at least: see the grid.
 constexpr double kFrontRowBehindLine = 16;
+constexpr double kLineStep = 3;  // m between the racing line's samples
 
 [[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
 
@@ -113,6 +114,8 @@ public:
     std::vector<Segment> segs;
     std::vector<Sample> smp;  // closed loop: smp.back() is not a copy of smp.front()
     double length = 0;        // centreline lap
+    std::vector<double> line;  // racing line offsets (m right of the centre), every lineStep m from 0
+    double lineStep = 0;
 
     explicit Track(Json d) : desc(std::move(d)) {
         name = desc.value("name", std::string());
@@ -343,19 +346,90 @@ public:
         }
     }
 
-    // The racing line cuts toward the inside of the tighter bends and is smoothed so it
-    // enters and leaves them gradually (through a chicane it runs nearly straight).
+    // The racing line: the smoothest path the road's width allows, the one with the least
+    // summed squared curvature that keeps `edgeMargin` metres inside each edge of the road.
+    // It comes into a bend from the outside, touches the inside at the apex and runs out
+    // wide again, and goes nearly straight through a chicane; the wider its bends, the
+    // faster a racer can take them (see SpeedProfile).
     void RacingLine() {
         const Json& rl = desc.at("racingLine");
-        double inset = Num(rl, "apexInset", 2), maxR = Num(rl, "maxRadius", 80), w = Num(rl, "smoothing", 25);
-        std::vector<double> o(smp.size());
-        for (size_t i = 0; i < smp.size(); ++i) {
-            double k = smp[i].curvature;
-            o[i] = (k != 0 && 1 / std::abs(k) <= maxR) ? inset * (k > 0 ? 1 : -1) : 0;
+        const double margin = Num(rl, "edgeMargin", 3);
+        const double limit = std::max(0.0, sec.width / 2 - margin);
+        const int n = std::max(16, static_cast<int>(std::lround(length / kLineStep)));
+        const double h = length / n;
+        std::vector<dvec2> c(n), nr(n);
+        for (int i = 0; i < n; ++i) {
+            Sample q = At(i * h);
+            c[i] = q.p;
+            nr[i] = Right(q.heading);
         }
-        o = Smooth(o, w);
-        double limit = sec.width / 2 - 1.5;
-        for (size_t i = 0; i < smp.size(); ++i) smp[i].lineOffset = std::clamp(o[i], -limit, limit);
+        std::vector<double> o(n, 0.0);
+        auto P = [&](int i) {
+            i = (i % n + n) % n;
+            return c[i] + nr[i] * o[i];
+        };
+        // Projected over-relaxed Gauss-Seidel: each offset in turn goes to the value that
+        // minimises the sum with its neighbours held, kept within the road.
+        const double omega = 1.9;
+        for (int sweep = 0; sweep < 200000; ++sweep) {
+            double moved = 0;
+            for (int i = 0; i < n; ++i) {
+                dvec2 dm = P(i - 2) - 2.0 * P(i - 1) + P(i);
+                dvec2 d0 = P(i - 1) - 2.0 * P(i) + P(i + 1);
+                dvec2 dp = P(i) - 2.0 * P(i + 1) + P(i + 2);
+                double g = glm::dot(nr[i], dm - 2.0 * d0 + dp);
+                double v = std::clamp(o[i] - omega * g / 6.0, -limit, limit);
+                moved = std::max(moved, std::abs(v - o[i]));
+                o[i] = v;
+            }
+            if (moved < 1e-7) break;
+        }
+        lineStep = h;
+        line.resize(n);
+        for (int i = 0; i < n; ++i) line[i] = o[i];
+        for (auto& q : smp) {
+            double t = q.s / h;
+            int a = static_cast<int>(std::floor(t)) % n;
+            double f = t - std::floor(t);
+            q.lineOffset = o[a] * (1 - f) + o[(a + 1) % n] * f;
+        }
+    }
+
+    // The speed a racer can hold along the racing line, metres per second at every line
+    // sample: in a bend the speed at which the tyres' `grip` (in g) holds the line's own
+    // radius, and ahead of a bend no more than braking at `braking` g sheds by its turn-in.
+    // The drivers brake to it (the brake zones), and so every bend of every track gets its
+    // braking point and corner speed from its shape.
+    std::vector<double> SpeedProfile(double grip, double braking, double cap) const {
+        const int n = static_cast<int>(line.size());
+        std::vector<dvec2> p(n);
+        for (int i = 0; i < n; ++i) {
+            Sample q = At(i * lineStep);
+            p[i] = q.p + Right(q.heading) * line[i];
+        }
+        // Curvature over a chord of about 12 m either way: smooth enough for the tyres,
+        // short enough for a hairpin.
+        const int k = std::max(1, static_cast<int>(std::lround(6.0 / lineStep)));
+        std::vector<double> v(n), curvature(n);
+        for (int i = 0; i < n; ++i) {
+            dvec2 a = p[(i - k + n) % n], b = p[i], cc = p[(i + k) % n];
+            double ab = glm::length(b - a), bc = glm::length(cc - b), ca = glm::length(a - cc);
+            double cross = std::abs((b.x - a.x) * (cc.y - a.y) - (b.y - a.y) * (cc.x - a.x));
+            curvature[i] = ab * bc * ca > 0 ? 2 * cross / (ab * bc * ca) : 0;
+            v[i] = curvature[i] > 1e-6 ? std::min(cap, std::sqrt(grip * 9.81 / curvature[i])) : cap;
+        }
+        // Braking backwards from every bend, twice round the loop so the lap's end feeds its
+        // start. The tyres that hold the racer in the bend have less left to brake with (a
+        // racer braking hard while it turns spins), so the braking fades as the bend tightens
+        // and is done by the tightest point.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = n - 1; i >= 0; --i) {
+                const double next = v[(i + 1) % n];
+                const double lateral = next * next * curvature[i] / (grip * 9.81);
+                const double left = std::sqrt(std::max(0.0, 1 - lateral * lateral));
+                v[i] = std::min(v[i], std::sqrt(next * next + 2 * braking * 9.81 * left * lineStep));
+            }
+        return v;
     }
 
     // --- checks ---------------------------------------------------------------------------
@@ -863,6 +937,100 @@ void AddLine(Placed& pl, const Track& tr, double s, int kind) {
     pl.lineKinds.push_back(kind);
 }
 
+// Brake zones wherever the speed the racing line allows falls below `topSpeed`: from the
+// braking point through the bend, in pieces of at most `zoneLength` metres (shorter in tight
+// bends, so the boxes follow the road), each asking for the lowest speed of the profile over
+// its length, in the racers' display unit.
+Json BrakeZones(const Track& tr, Placed& pl, Figures& fig) {
+    const Json& bz = tr.desc.at("brakeZones");
+    const double grip = Num(bz, "grip", 1.1), braking = Num(bz, "braking", 0.8), unit = Num(bz, "unitFactor", 2.237),
+                 chunk = Num(bz, "zoneLength", 15), height = Num(bz, "height", 5),
+                 accel = Num(bz, "acceleration", 0.35);
+    const double cap = Num(bz, "topSpeed", 150) / unit;
+    if (grip <= 0 || braking <= 0 || accel <= 0 || unit <= 0 || chunk < 2 || cap <= 0)
+        Fail("brakeZones: grip, braking, acceleration, unitFactor and topSpeed above 0, zoneLength at least 2 m");
+    const std::vector<double> v = tr.SpeedProfile(grip, braking, cap);
+    const int n = static_cast<int>(v.size());
+    const double h = tr.lineStep;
+    // A racer needs a zone only where it must brake or hold its speed: where the braking
+    // profile lies below what `acceleration` g out of the bend before would reach.
+    std::vector<char> slow(n, 0);
+    {
+        int slowestAt = 0;
+        for (int i = 0; i < n; ++i)
+            if (v[i] < v[slowestAt]) slowestAt = i;
+        double carried = v[slowestAt];
+        for (int k = 1; k <= n; ++k) {
+            const int i = (slowestAt + k) % n;
+            const double reach = std::min(cap, std::sqrt(carried * carried + 2 * accel * 9.81 * h));
+            slow[i] = v[i] < reach * 0.999;
+            carried = std::min(reach, v[i]);
+        }
+    }
+    // Start at a sample the zones do not cover, so that no zone is cut at the lap's end.
+    int first = -1;
+    for (int i = 0; i < n && first < 0; ++i)
+        if (!slow[i]) first = i;
+    Json group = Obj("BrakeZones");
+    Json zones = Json::array();
+    if (first < 0) Fail("brakeZones: a racer would brake all round the lap; lower braking or grip");
+    int i = 0;
+    while (i < n) {
+        const int at = (first + i) % n;
+        if (!slow[at]) {
+            ++i;
+            continue;
+        }
+        // One run of slower samples: a bend with its braking.
+        int end = i;
+        while (end < n && slow[(first + end) % n]) ++end;
+        const double s0 = (first + i) * h, s1 = (first + end) * h;
+        double slowest = cap, slowestAt = s0;
+        for (int k = i; k < end; ++k)
+            if (v[(first + k) % n] < slowest) {
+                slowest = v[(first + k) % n];
+                slowestAt = (first + k) * h;
+            }
+        Json zone = Obj("Brakezone_" + tr.segs[tr.At(slowestAt).segment].name);
+        Json zk = Json::array();
+        double a = s0;
+        int piece = 0;
+        while (a < s1 - 1e-6) {
+            const double radius = 1 / std::max(1e-6, std::abs(tr.At(a).curvature));
+            const double len = std::clamp(0.5 * radius, 4.0, chunk);
+            const double b = std::min(s1, a + len), m = (a + b) / 2;
+            double target = cap;
+            for (double t = a; t <= b + 1e-9; t += h / 2) {
+                const double x = t / h;
+                const int lo = static_cast<int>(std::floor(x));
+                const double f = x - lo;
+                target = std::min(target, v[lo % n] * (1 - f) + v[(lo + 1) % n] * f);
+            }
+            dvec3 pa = tr.Point(a, 0), pb = tr.Point(b, 0);
+            auto q = tr.At(m);
+            double width = tr.sec.width + q.vergeL + q.vergeR;
+            Pose p = Face(tr.Point(m, 0), tr.Point(m, 0) + (pb - pa));
+            p.euler.x = 0;
+            Json box = Trigger("Zone" + std::to_string(++piece), p, {width, height, glm::length(pb - pa) + 1},
+                               {(q.vergeR - q.vergeL) / 2, height / 2 - 0.5, 0});
+            box["components"].push_back({{"type", "Brakezone"}, {"targetSpeed", std::floor(target * unit * 10) / 10}});
+            zk.push_back(box);
+            a = b;
+        }
+        AddLine(pl, tr, s0, 3);
+        AddLine(pl, tr, s1, 3);
+        zone["children"] = zk;
+        zones.push_back(zone);
+        char note[160];
+        std::snprintf(note, sizeof note, "brake zone %s: %.0f m from %.0f m, slowest %.0f (display units) at %.0f m",
+                      zone["name"].get<std::string>().c_str(), s1 - s0, tr.Wrap(s0), slowest * unit, tr.Wrap(slowestAt));
+        fig.notes.push_back(note);
+        i = end;
+    }
+    group["children"] = zones;
+    return group;
+}
+
 // Path nodes on the racing line: denser in tight bends, node 0 on the finish line.
 std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig, std::vector<double>* along = nullptr) {
     const Json& rl = tr.desc.at("racingLine");
@@ -883,7 +1051,9 @@ std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig, std::
                     tr.smp.begin();
         double c = curv[lo == 0 ? 0 : lo - 1];
         double spacing = c > 0 ? std::clamp(k / c, minSp, maxSp) : maxSp;
-        F[i + 1] = F[i] + (tr.length / steps) / spacing;
+        // Spaced along the racing line, which runs shorter than the middle inside a bend.
+        const double stretch = std::max(0.2, 1 - tr.smp[lo == 0 ? 0 : lo - 1].curvature * q.lineOffset);
+        F[i + 1] = F[i] + (tr.length / steps) * stretch / spacing;
     }
     int n = std::max(3, static_cast<int>(std::lround(F.back())));
     std::vector<dvec3> nodes;
@@ -1159,45 +1329,7 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
         objects.push_back(cc);
     }
 
-    // --- brake zones: from the braking point into the bend, in short boxes that follow it
-    {
-        const Json& bz = d.at("brakeZones");
-        double grip = Num(bz, "grip", 1), unit = Num(bz, "unitFactor", 2.237), chunk = Num(bz, "zoneLength", 15),
-               height = Num(bz, "height", 5);
-        Json group = Obj("BrakeZones");
-        Json zones = Json::array();
-        for (const Json& z : bz.at("zones")) {
-            const Segment& g = tr.SegmentNamed(z.at("segment").get<std::string>());
-            if (!g.arc) Fail("brake zone \"" + g.name + "\": brake zones go before bends");
-            // The speed a car holds round the bend: v = sqrt(grip * g * r), in display units.
-            double target = z.contains("targetSpeed") ? Num(z, "targetSpeed", 50)
-                                                       : std::round(std::sqrt(grip * 9.81 * g.radius) * unit);
-            double s0 = g.start - Num(z, "approach", 50), s1 = g.start + g.length * Num(z, "into", 0.5);
-            int pieces = std::max(1, static_cast<int>(std::ceil((s1 - s0) / chunk)));
-            Json zone = Obj("Brakezone_" + g.name);
-            Json zk = Json::array();
-            for (int k = 0; k < pieces; ++k) {
-                double a = s0 + (s1 - s0) * k / pieces, b = s0 + (s1 - s0) * (k + 1) / pieces, m = (a + b) / 2;
-                dvec3 pa = tr.Point(a, 0), pb = tr.Point(b, 0);
-                auto q = tr.At(m);
-                double width = tr.sec.width + q.vergeL + q.vergeR;
-                Pose p = Face(tr.Point(m, 0), tr.Point(m, 0) + (pb - pa));
-                p.euler.x = 0;
-                Json piece = Trigger("Zone" + std::to_string(k + 1), p, {width, height, glm::length(pb - pa) + 1},
-                                     {(q.vergeR - q.vergeL) / 2, height / 2 - 0.5, 0});
-                piece["components"].push_back({{"type", "Brakezone"}, {"targetSpeed", target}});
-                zk.push_back(piece);
-                if (k == 0) AddLine(pl, tr, a, 3);
-            }
-            AddLine(pl, tr, s1, 3);
-            zone["children"] = zk;
-            zones.push_back(zone);
-            fig.notes.push_back("brake zone " + g.name + ": target " + std::to_string(static_cast<int>(target)) +
-                                " (display units), " + std::to_string(static_cast<int>(s1 - s0)) + " m");
-        }
-        group["children"] = zones;
-        objects.push_back(group);
-    }
+    objects.push_back(BrakeZones(tr, pl, fig));
 
     // --- nitro spots
     {
