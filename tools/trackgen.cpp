@@ -1031,6 +1031,59 @@ Json BrakeZones(const Track& tr, Placed& pl, Figures& fig) {
     return group;
 }
 
+// How far the road's edges and the barriers' inner faces lie from a path node, to its left
+// (negative) and right, square to the line's own way at the node (the curve through the nodes
+// runs there along the chord from the node before to the one after): the racing line crosses
+// the road at an angle, so this is not the road's own width.
+struct TrackSpanOut {
+    double barrierLeft = 0, roadLeft = 0, roadRight = 0, barrierRight = 0;
+};
+
+TrackSpanOut SpanAcross(const Track& tr, double s, dvec3 node, dvec3 before, dvec3 next) {
+    const dvec2 at{node.x, node.z};
+    dvec2 ahead{next.x - before.x, next.z - before.z};
+    ahead /= std::max(1e-9, glm::length(ahead));
+    const dvec2 right{ahead.y, -ahead.x};
+    // Distance from the middle of the road and the verge there, of a point near the node:
+    // found among the samples close along the lap, never on another part of the track.
+    auto across = [&](dvec2 p, double& lateral, double& verge, int side) {
+        double best = 1e18;
+        for (double d = -40; d <= 40; d += 0.5) {
+            Sample q = tr.At(s + d);
+            dvec2 rel = p - q.p;
+            double along = glm::dot(rel, Dir(q.heading));
+            if (std::abs(along) < best) {
+                best = std::abs(along);
+                lateral = glm::dot(rel, Right(q.heading));
+                verge = side > 0 ? q.vergeR : q.vergeL;
+            }
+        }
+    };
+    TrackSpanOut out;
+    for (int side : {-1, 1}) {
+        const double hw = tr.sec.width / 2;
+        double road = 0, barrier = 0;
+        for (int which = 0; which < 2; ++which) {
+            double lo = 0, hi = 40;
+            for (int k = 0; k < 40; ++k) {
+                double mid = (lo + hi) / 2, lateral = 0, verge = 0;
+                across(at + right * (side * mid), lateral, verge, side);
+                const double edge = which == 0 ? hw : hw + verge;
+                (side * lateral < edge ? lo : hi) = mid;
+            }
+            (which == 0 ? road : barrier) = (lo + hi) / 2;
+        }
+        if (side < 0) {
+            out.roadLeft = -road;
+            out.barrierLeft = -barrier;
+        } else {
+            out.roadRight = road;
+            out.barrierRight = barrier;
+        }
+    }
+    return out;
+}
+
 // Path nodes on the racing line: denser in tight bends, node 0 on the finish line.
 std::vector<dvec3> PathNodes(const Track& tr, double finish, Figures& fig, std::vector<double>* along = nullptr) {
     const Json& rl = tr.desc.at("racingLine");
@@ -1243,13 +1296,13 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
     // the racing line, off the middle): the race tells a racer on a gravel trap or a wide
     // verge from one outside the barriers by it, and puts a respawned racer on the road.
     Json spans = Json::array();
-    for (double s : nodeAt) {
-        auto q = tr.At(s);
-        const double hw = tr.sec.width / 2, off = q.lineOffset;
-        spans.push_back({{"barrierLeft", R3(-(hw + q.vergeL) - off)},
-                         {"roadLeft", R3(-hw - off)},
-                         {"roadRight", R3(hw - off)},
-                         {"barrierRight", R3(hw + q.vergeR - off)}});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TrackSpanOut sp = SpanAcross(tr, nodeAt[i], nodes[i], nodes[(i + nodes.size() - 1) % nodes.size()],
+                                           nodes[(i + 1) % nodes.size()]);
+        spans.push_back({{"barrierLeft", R3(sp.barrierLeft)},
+                         {"roadLeft", R3(sp.roadLeft)},
+                         {"roadRight", R3(sp.roadRight)},
+                         {"barrierRight", R3(sp.barrierRight)}});
     }
     path["components"] = Json::array({Json{{"type", "WaypointCircuit"},
                                            {"waypointList", {{"circuit", "Path"}, {"items", items}}},

@@ -328,6 +328,27 @@ TEST_F(TrackScene, RacerPushedIntoABarrierComesBackOutOnTheRoadSide) {
     }
 }
 
+// The racing line uses the road: somewhere on every track it runs close by each edge (wide
+// into a bend, the inside at its apex), and it never leaves the road.
+TEST_F(TrackScene, TheRacingLineUsesTheRoadsWidth) {
+    for (const char* scene : {"Track1", "DriftTrack", "Harbour", "Hillside"}) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        if (!rm) continue;
+        auto* circuit = rm->pathContainer->sceneObject().Get<Vanta::WaypointCircuit>();
+        ASSERT_NE(circuit, nullptr);
+        float nearestLeft = 1e9f, nearestRight = 1e9f;
+        for (const Vanta::TrackSpan& span : circuit->spans) {
+            nearestLeft = std::min(nearestLeft, -span.roadLeft);
+            nearestRight = std::min(nearestRight, span.roadRight);
+            EXPECT_GT(-span.roadLeft, 1.5f);
+            EXPECT_GT(span.roadRight, 1.5f);
+        }
+        EXPECT_LT(nearestLeft, 3.5f);
+        EXPECT_LT(nearestRight, 3.5f);
+    }
+}
+
 // --- the grid and the time-trial start -------------------------------------------------------
 
 TEST_F(TrackScene, GridIsTwoAbreastBehindTheLineAndTheTimeTrialStartsBeforeIt) {
@@ -392,14 +413,35 @@ TEST_F(TrackScene, MarkersAreTriggersOnTheLap) {
     EXPECT_GE(time, 3);
     EXPECT_GE(traps, 2);
 
-    // Brake zones slow the computer drivers to a crawl that still gets round the bend.
+    // Brake zones: each bend's run of pieces brakes down to the bend's slowest speed (never
+    // asking for more speed on the way in) and the bends differ: the hairpin is slow, the
+    // sweeper fast, and nothing asks for more than the fastest racer's top speed.
     auto zones = engine::Scene::FindAll<Vanta::Brakezone>();
-    EXPECT_GE(zones.size(), 3u);
+    EXPECT_GE(zones.size(), 10u);
+    float slowest = 1e9f, fastest = 0;
     for (auto* z : zones) {
         EXPECT_TRUE(isTrigger(z->sceneObject())) << z->sceneObject().name;
         EXPECT_GT(z->targetSpeed, 15);
-        EXPECT_LT(z->targetSpeed, 100);
+        EXPECT_LT(z->targetSpeed, 150);
+        slowest = std::min(slowest, z->targetSpeed);
+        fastest = std::max(fastest, z->targetSpeed);
     }
+    EXPECT_LT(slowest, 35) << "the hairpin";
+    EXPECT_GT(fastest, 80) << "the sweeper";
+    engine::SceneObject* group = engine::Scene::FindByName("BrakeZones");
+    ASSERT_NE(group, nullptr);
+    int bends = 0;
+    for (engine::Transform* bend : group->transform().children()) {
+        ++bends;
+        std::vector<float> targets;
+        for (engine::Transform* piece : bend->children())
+            if (auto* z = piece->sceneObject().Get<Vanta::Brakezone>()) targets.push_back(z->targetSpeed);
+        ASSERT_FALSE(targets.empty()) << bend->sceneObject().name;
+        const size_t low = static_cast<size_t>(std::min_element(targets.begin(), targets.end()) - targets.begin());
+        for (size_t k = 1; k <= low; ++k)
+            EXPECT_LE(targets[k], targets[k - 1]) << bend->sceneObject().name << " piece " << k;
+    }
+    EXPECT_GE(bends, 4) << "every bend that needs braking has its zone";
 
     auto nitro = engine::Scene::FindAllByTag("NitroTrigger");
     EXPECT_GE(nitro.size(), 2u);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/Shape.h"
 #include "race/ProgressTracker.h"
+#include "race/TrackMarkers.h"
 #include "race/WaypointCircuit.h"
 #include "tests/control/ControlRig.h"
 
@@ -66,9 +68,14 @@ TEST_F(OpponentDrivingTest, AnOpponentCarGetsRoundTheRingOnTheRacingLine) {
     ASSERT_NE(racer, nullptr);
     ASSERT_NE(racer->Get<Vanta::OpponentControl>(), nullptr);
     auto* vehicle = racer->Get<Vanta::VehicleController>();
-    // The ring has no brake zone, so the driver's only check is its caution, a share of the
-    // top speed; held to 80 MPH the car's share stays within its tyres' grip on this ring.
-    vehicle->topSpeed = vehicle->topspeedCache = 80;
+    // The whole ring is one brake zone at the speed its radius allows with 1.1 g of grip, as
+    // the track generator would set it: the driver's caution alone would take the bend too fast.
+    engine::SceneObject* zone = engine::CreateSceneObject("Zone");
+    auto* volume = zone->Add<engine::BoxShape>();
+    volume->isTrigger = true;
+    volume->size = {3 * kRadius, 10, 3 * kRadius};
+    const float cornerSpeed = std::sqrt(1.1f * 9.81f * kRadius) * 2.237f;  // MPH
+    zone->Add<Vanta::Brakezone>()->targetSpeed = cornerSpeed;
 
     float travelled = 0, widest = 0, fastest = 0, biggestJump = 0;
     Vector3 previous = racer->transform().position();
@@ -86,7 +93,8 @@ TEST_F(OpponentDrivingTest, AnOpponentCarGetsRoundTheRingOnTheRacingLine) {
     }
     EXPECT_GT(travelled, 2 * kPi) << "at least one lap in 40 s";
     EXPECT_LT(widest, 8.f) << "metres off the line at worst";
-    EXPECT_GT(fastest, 40.f);
+    EXPECT_GT(fastest, 0.8f * cornerSpeed);
+    EXPECT_LT(fastest, cornerSpeed + 3);
     EXPECT_LT(biggestJump, 10.f) << "no respawn";
 }
 

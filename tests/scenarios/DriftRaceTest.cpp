@@ -1,5 +1,7 @@
 // A whole drift race on the drift course, driven by the computer: raced in a car even when no
 // vehicle is named, ended by its timer, with points, the medal they earn and that medal's reward.
+// The computer keeps to the speeds its brake zones allow and so never slides; told that every
+// bend takes 70 MPH, it enters them too fast and drifts.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@ TEST(DriftRace, EndsByItsTimerWithPointsAMedalAndItsReward) {
         SCOPED_TRACE(seed);
         vanta_test::ProgramOutput out = vanta_test::RunVanta(
             std::string("race --headless --type Drift --track DriftTrack --json --store " VANTA_TEST_OUTPUT_DIR
-                        "/drift-race.db --seed ") + seed);
+                        "/drift-race.db --set Brakezone.targetSpeed=70 --seed ") + seed);
         ASSERT_EQ(out.exitCode, 0) << out.out;
         auto j = nlohmann::json::parse(out.out, nullptr, false);
         ASSERT_TRUE(j.is_object()) << out.out;

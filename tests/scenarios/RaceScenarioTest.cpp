@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "db031352b5b4007e"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "4be73af1b8799a23"},
-        {"Hillside", "CarB", "Drift", 1, 3, "e407fa3b647050b9"},
-        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "91ee28519859e1c8"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "ba0bc40528b7c8d1"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "ee22863fffe0fa18"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "4c4bdae1d4c4ea13"},
+        {"Track1", "CarA", "Circuit", 2, 1, "a2251e608df9377c"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "662999b6e748632e"},
+        {"Hillside", "CarB", "Drift", 1, 3, "463a98c5b4129ef3"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "ccabb0d65ff41267"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "9de1c006342e319f"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "b63cc751aefdfeca"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "5071b276029a0360"},
     };
     std::string table;
     bool changed = false;
