@@ -2,6 +2,7 @@
 // races run by the real program: one line per racer every tenth of a second from GO, a
 // traced race that ends exactly as an untraced one, and a folder of traces for a sweep
 // whose summary adds up its races' figures.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,6 +63,7 @@ TEST(RaceTrace, EveryRacerEveryTenthOfASecondAndTheRaceUnchanged) {
     }
     EXPECT_EQ(keys, (std::set<std::string>{"t", "racer", "x", "y", "z", "speed", "rank", "lap", "progress", "offset", "contact"}));
     ASSERT_EQ(byRacer.size(), 4u);
+    std::vector<double> startOffsets;
     for (const json& racer : traced["racers"]) {
         const std::string name = racer["name"].get<std::string>();
         SCOPED_TRACE(name);
@@ -79,9 +81,12 @@ TEST(RaceTrace, EveryRacerEveryTenthOfASecondAndTheRaceUnchanged) {
         EXPECT_GT(mine.back()["progress"].get<double>(), 800.0);
         EXPECT_EQ(mine.back()["lap"].get<int>(), racer["lap"].get<int>());
         EXPECT_EQ(mine.back()["rank"].get<int>(), racer["rank"].get<int>());
-        // The grid's two columns stand either side of the racing line.
-        EXPECT_GT(std::abs(mine.front()["offset"].get<double>()), 1.0);
+        startOffsets.push_back(mine.front()["offset"].get<double>());
     }
+    // The grid's two columns stand 6 m apart across the racing line.
+    ASSERT_FALSE(startOffsets.empty());
+    const auto [left, right] = std::minmax_element(startOffsets.begin(), startOffsets.end());
+    EXPECT_NEAR(*right - *left, 6.0, 0.5);
 }
 
 TEST(RaceTrace, ASweepWritesOneTraceASeedAndAddsUpTheRacingFigures) {
