@@ -74,7 +74,7 @@ bool NearbyTriangles::CastRay(World& world, const BodyState& self, const Vector3
         tr.m_hitFraction = cb.m_closestHitFraction;
         for (size_t i = m.first, end = m.first + m.count; i < end; ++i) {
             CachedTriangle& t = triangles_[i];
-            if (BoxesOverlap(lo, hi, t.lo, t.hi)) tr.processTriangle(t.v, t.part, t.index);
+            if (BoxesOverlap(lo, hi, t.lo, t.hi)) tr.Test(t);
         }
     }
     const bool found = cb.hasHit() && cb.collider;

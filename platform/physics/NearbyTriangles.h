@@ -23,9 +23,13 @@ struct BodyState;
 
 // A triangle as its mesh's tree hands it out (mesh frame), with its box a little padded: a
 // hit just outside an edge still counts (the test allows for rounding).
+// Its plane is kept too, worked out as the ray test works it out: (v1 − v0) × (v2 − v0)
+// and its offset v0 · normal.
 struct CachedTriangle {
     btVector3 v[3];
     btVector3 lo, hi;
+    btVector3 normal;
+    btScalar offset = 0;
     int part = 0, index = 0;
     void Set(const btVector3* vertices, int partId, int triangleIndex);
 };

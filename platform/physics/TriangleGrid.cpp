@@ -40,6 +40,9 @@ void CachedTriangle::Set(const btVector3* vertices, int partId, int triangleInde
     for (int k = 1; k < 3; ++k) lo.setMin(v[k]), hi.setMax(v[k]);
     lo -= btVector3(kTrianglePad, kTrianglePad, kTrianglePad);
     hi += btVector3(kTrianglePad, kTrianglePad, kTrianglePad);
+    const btVector3 e1 = v[1] - v[0], e2 = v[2] - v[0];
+    normal = e1.cross(e2);
+    offset = v[0].dot(normal);
     part = partId;
     index = triangleIndex;
 }
@@ -149,7 +152,7 @@ void TriangleGrid::Test(const CellItem& item, const float rayLo[3], const float 
     if (!ray.active) return;
     TriangleRay tr(ray.from, ray.to, cb, meshes_[e.mesh].object);
     tr.m_hitFraction = cb.m_closestHitFraction;
-    tr.processTriangle(e.t.v, e.t.part, e.t.index);
+    tr.Test(e.t);
 }
 
 void TriangleGrid::CastRay(World& world, const btVector3& from, const btVector3& to, RayCallback& cb) {

@@ -27,6 +27,32 @@ struct TriangleRay final : btTriangleRaycastCallback {
     TriangleRay(const btVector3& from, const btVector3& to, RayCallback& cb, const btCollisionObject* object)
         : btTriangleRaycastCallback(from, to, cb.m_flags), result(cb), object(object) {}
     btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override;
+    // The library's own test of the ray against one triangle, step for step and so to the
+    // bit, with the plane kept beside the triangle instead of worked out again, and no call
+    // for a triangle the ray misses: most of those a wheel ray's box takes in.
+    void Test(const CachedTriangle& t) {
+        const btVector3& n = t.normal;
+        btScalar a = n.dot(m_from);
+        a -= t.offset;
+        btScalar b = n.dot(m_to);
+        b -= t.offset;
+        if (a * b >= btScalar(0)) return;  // both ends on one side of the plane
+        if ((m_flags & kF_FilterBackfaces) != 0 && a <= btScalar(0)) return;
+        const btScalar fraction = a / (a - b);
+        if (!(fraction < m_hitFraction)) return;
+        const btScalar tolerance = n.length2() * btScalar(-0.0001);  // an edge hit counts
+        btVector3 point;
+        point.setInterpolate3(m_from, m_to, fraction);
+        const btVector3 p0 = t.v[0] - point, p1 = t.v[1] - point;
+        if (!(btScalar(p0.cross(p1).dot(n)) >= tolerance)) return;
+        const btVector3 p2 = t.v[2] - point;
+        if (!(btScalar(p1.cross(p2).dot(n)) >= tolerance)) return;
+        if (!(btScalar(p2.cross(p0).dot(n)) >= tolerance)) return;
+        btVector3 unit = n;
+        unit.normalize();
+        if ((m_flags & kF_KeepUnflippedNormal) == 0 && a <= btScalar(0)) unit = -unit;
+        m_hitFraction = reportHit(unit, fraction, t.part, t.index);
+    }
     RayCallback& result;
     const btCollisionObject* object;
 };
