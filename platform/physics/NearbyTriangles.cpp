@@ -121,6 +121,27 @@ void NearbyTriangles::Refresh(World& world, const btVector3& lo, const btVector3
     }
 }
 
+bool NearbyTriangles::BodyBoxClearOf(const World& world, const btCollisionObject* body, const btCollisionObject& mesh,
+                                     const btVector3& meshLo, const btVector3& meshHi, btScalar pad) const {
+    // The body's box as the broadphase keeps it (this step's, taken before the pairs are
+    // met) holds every part's box; a centimetre more covers the rounding of working each
+    // part's box out on its own. When that box lies within the mesh's and clear of the
+    // gathered triangles, so does every part's: one test for all of them.
+    const btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+    if (!proxy) return false;
+    const btVector3 slack(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    const btVector3 lo = proxy->m_aabbMin - slack, hi = proxy->m_aabbMax + slack;
+    if (!BoxWithin(lo, hi, meshLo, meshHi)) return false;
+    const btTransform& meshPose = mesh.getWorldTransform();
+    btVector3 localLo, localHi, worldLo, worldHi;
+    btTransformAabb(lo, hi, pad, meshPose.inverse(), localLo, localHi);
+    btTransformAabb(localLo, localHi, 0, meshPose, worldLo, worldHi);
+    bool near = false;
+    if (!ForEachTriangle(world, &mesh, worldLo, worldHi, localLo, localHi, [&](const CachedTriangle&) { near = true; }))
+        return false;
+    return !near;
+}
+
 bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgorithm, const btCollisionObject* body,
                               const btCollisionObject* mesh) const {
     const auto* compound = static_cast<const btCompoundShape*>(body->getCollisionShape());
@@ -138,20 +159,21 @@ bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgo
     const btVector3 inset(btScalar(0.01), btScalar(0.01), btScalar(0.01));
     meshLo += inset;
     meshHi -= inset;
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        btVector3 partLo, partHi;
-        compound->getChildShape(i)->getAabb(body->getWorldTransform() * compound->getChildTransform(i), partLo, partHi);
-        if (!TestAabbAgainstAabb2(partLo, partHi, meshLo, meshHi)) return false;
-        btVector3 lo, hi;
-        compound->getChildShape(i)->getAabb(toMesh * compound->getChildTransform(i), lo, hi);
-        lo -= padding;
-        hi += padding;
-        btVector3 worldLo, worldHi;
-        btTransformAabb(lo, hi, 0, meshPose, worldLo, worldHi);
-        bool near = false;
-        if (!ForEachTriangle(world, mesh, worldLo, worldHi, lo, hi, [&](const CachedTriangle&) { near = true; }) || near)
-            return false;
-    }
+    if (!BodyBoxClearOf(world, body, *mesh, meshLo, meshHi, pad))
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            btVector3 partLo, partHi;
+            compound->getChildShape(i)->getAabb(body->getWorldTransform() * compound->getChildTransform(i), partLo, partHi);
+            if (!TestAabbAgainstAabb2(partLo, partHi, meshLo, meshHi)) return false;
+            btVector3 lo, hi;
+            compound->getChildShape(i)->getAabb(toMesh * compound->getChildTransform(i), lo, hi);
+            lo -= padding;
+            hi += padding;
+            btVector3 worldLo, worldHi;
+            btTransformAabb(lo, hi, 0, meshPose, worldLo, worldHi);
+            bool near = false;
+            if (!ForEachTriangle(world, mesh, worldLo, worldHi, lo, hi, [&](const CachedTriangle&) { near = true; }) || near)
+                return false;
+        }
     // Every part has its test already (one manifold each), and no points are kept from an
     // earlier step: the test would refresh them, and perhaps drop some.
     thread_local btManifoldArray manifolds;

@@ -69,6 +69,10 @@ private:
     };
 
     void Refresh(World& world, const btVector3& lo, const btVector3& hi);
+    // ClearOf for all the body's parts at once, from its broadphase box: true only where
+    // ClearOf's test of each part would find them all clear.
+    bool BodyBoxClearOf(const World& world, const btCollisionObject* body, const btCollisionObject& mesh,
+                        const btVector3& meshLo, const btVector3& meshHi, btScalar pad) const;
     // Whether what was gathered still stands and covers lo..hi.
     bool Holds(const World& world, const btVector3& lo, const btVector3& hi) const;
     void GatherBodies(World& world, const BodyState& self, const btVector3& lo, const btVector3& hi);
