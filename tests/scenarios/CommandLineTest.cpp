@@ -93,7 +93,9 @@ TEST(CommandLine, EachMistakeGetsAMessageThatNamesIt) {
         const Outcome r = Vanta(c.command, badContent ? "VANTA_CONTENT='" + dir.string() + "'" : "");
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        if (!c.neverSays.empty()) EXPECT_EQ(r.err.find(c.neverSays), std::string::npos) << r.err;
+        if (!c.neverSays.empty()) {
+            EXPECT_EQ(r.err.find(c.neverSays), std::string::npos) << r.err;
+        }
     }
 }
 
@@ -132,7 +134,7 @@ TEST(CommandLine, OutputThatCannotBeWrittenFailsTheRun) {
     const fs::path dir = Folder("full");
     const std::string store = " --store '" + (dir / "store.db").string() + "'";
     ASSERT_EQ(Vanta("store" + store + " set Currency int 5").exitCode, 0);
-    for (const std::string command :
+    for (const std::string& command :
          {"race --headless --laps 1 --max-seconds 2 --json" + store, "race --headless --max-seconds 2" + store,
           std::string("race --list"), std::string("race --list --json"), "store" + store + " dump", "store" + store + " get Currency",
           std::string("drive-test --vehicle BikeA --json"), std::string("--help"),
