@@ -130,6 +130,32 @@ TEST(CommandLine, OnlyRegularFilesAreReadOrWrittenAndDevicesAreLeftAlone) {
     EXPECT_FALSE(fs::exists("/dev/null-journal"));
 }
 
+TEST(CommandLine, ATimeTrialWhoseGhostFolderCannotBeReadRacesWithoutAGhost) {
+    // A ghosts folder of mode 000: the player may not look into it. Root looks anywhere, so as
+    // root the program runs as the unprivileged "nobody".
+    const fs::path dir = Folder("ghost-folder");
+    std::string as;
+    if (geteuid() == 0) {
+        if (RunProgram("command -v setpriv >/dev/null").exitCode != 0) GTEST_SKIP() << "skipped: needs setpriv";
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (RunProgram(as + VANTA_EXECUTABLE " --help >/dev/null 2>&1").exitCode != 0)
+            GTEST_SKIP() << "skipped: nobody may not run the program from here";
+    }
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directories(dir / "ghosts");
+    fs::permissions(dir / "ghosts", fs::perms::none);
+    const std::string store = " --store '" + (dir / "store.db").string() + "'";
+    for (const std::string& command : {"race --headless --type TimeTrial --laps 1" + store,
+                                       "play --headless --type TimeTrial --laps 1" + store}) {
+        SCOPED_TRACE(command);
+        const Outcome r = Vanta(command, as + "env VANTA_CONTENT='" VANTA_SOURCE_DIR "/content'");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The best lap is not kept: "), std::string::npos) << r.err;
+    }
+    fs::permissions(dir / "ghosts", fs::perms::owner_all);
+}
+
 TEST(CommandLine, OutputThatCannotBeWrittenFailsTheRun) {
     const fs::path dir = Folder("full");
     const std::string store = " --store '" + (dir / "store.db").string() + "'";
