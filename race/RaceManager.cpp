@@ -686,7 +686,18 @@ void RaceManager::CalculateRaceRewards(int pos) {
 
 void RaceManager::CreateGhostVehicle(Statistics* racer) {
     if (!racer) return;
-    if (GhostVehicle* ghost = CopyAsGhost(racer->sceneObject())) ghost->StartGhost();
+    // The player's ghost is made from the template the player was spawned from, not from the
+    // racer: a copy of the racer would bring its computer driver to life, which draws from
+    // the race's one random source as it is made, and the race would go on differently.
+    GhostVehicle* own = racer->Get<GhostVehicle>();
+    SceneObject* shape = racer->IsPlayer() && playerCar && own ? playerCar.get() : &racer->sceneObject();
+    GhostVehicle* ghost = CopyAsGhost(*shape);
+    if (!ghost) return;
+    if (own && ghost != own) {
+        ghost->vehicleState = own->vehicleState;
+        ghost->motorbikeChassisState = own->motorbikeChassisState;
+    }
+    ghost->StartGhost();
 }
 
 GhostVehicle* RaceManager::CopyAsGhost(SceneObject& original) {
@@ -701,6 +712,9 @@ GhostVehicle* RaceManager::CopyAsGhost(SceneObject& original) {
     // Our vehicles carry their body's collider on the root, which ChangeLayer leaves alone:
     // the root goes too, or the ghost would be solid (and a slipstream to follow).
     copy->SetLayer(engine::Layers::Index("IgnoreCollision"));
+    // A ghost is a picture: no collider of it is in the world, so that no ray, sensor or
+    // body of the race ever meets it.
+    for (engine::Shape* shape : copy->FindAllInChildren<engine::Shape>(true)) shape->SetEnabled(false);
     ChangeMaterial(copy);
     DisableRacerInput(copy);
     GhostVehicle* ghost = copy->Get<GhostVehicle>();

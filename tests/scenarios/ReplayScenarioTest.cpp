@@ -214,5 +214,27 @@ TEST(ReplayRunner, RefusesBadFilesWithOneMessage) {
     }
 }
 
+TEST(ReplayRunner, AGhostChangesNothingInTheTimeTrialItIsShownIn) {
+    // The same time trial three times: with no ghost at all, then twice with one store, the
+    // second time racing the lap the first kept from the line. The ghost of each best lap
+    // drives beside the player through the laps after it; none of it may move the player.
+    const std::string trial = "race --headless --json --track Harbour --type TimeTrial --vehicle CarA --difficulty Easy --seed 423";
+    const fs::path none = Folder("ghost-none"), kept = Folder("ghost-kept");
+    const Outcome without = Vanta(none, trial + " --set RaceManager.enableGhostVehicle=false");
+    const Outcome first = Vanta(kept, trial);
+    ASSERT_TRUE(fs::exists(kept / "ghosts" / "Harbour.ghost")) << first.err;
+    const Outcome second = Vanta(kept, trial);
+    std::vector<json> runs;
+    for (const Outcome* o : {&without, &first, &second}) {
+        ASSERT_EQ(o->exitCode, 0) << o->err;
+        runs.push_back(json::parse(o->out));
+    }
+    for (size_t k = 1; k < runs.size(); ++k) {
+        SCOPED_TRACE(k == 1 ? "ghosts of this race's laps" : "and the kept lap from the start");
+        EXPECT_EQ(runs[k]["racers"][0]["lapSeconds"], runs[0]["racers"][0]["lapSeconds"]);
+        EXPECT_EQ(runs[k]["poseHash"], runs[0]["poseHash"]);
+    }
+}
+
 }  // namespace
 }  // namespace vanta_test
