@@ -384,6 +384,7 @@ void RaceUI::VehicleGUI() {
     }
 
     if (vehicleUI.needle) {
+        ScaleTheDial(c);
         const float a = c && vehicleUI.maxNeedleAngle != 0.f ? speed / vehicleUI.maxNeedleAngle : 0.f;
         vehicleUI.needleRotation =
             engine::Lerp(vehicleUI.minNeedleAngle, vehicleUI.maxNeedleAngle, a * vehicleUI.rotationMultiplier);
@@ -403,6 +404,26 @@ void RaceUI::VehicleGUI() {
     if (c) {
         if (vehicleUI.speedText3D) Assign(vehicleUI.speedText3D->text, {Shortest(c->currentSpeed), engine::EnumName(c->_speedUnit)});
         if (vehicleUI.gearText3D) Assign(vehicleUI.gearText3D->text, {Digits(c->currentGear)});
+    }
+}
+
+void RaceUI::ScaleTheDial(const VehicleController* c) {
+    // The dial under the needle (its parent) takes its scale from the needle's own mapping,
+    // so that the numbers lie where the needle points, in the vehicle's unit.
+    if (!dial_) {
+        engine::Transform* parent = vehicleUI.needle->parent();
+        engine::Dial* d = parent ? parent->sceneObject().Get<engine::Dial>() : nullptr;
+        if (!d) return;
+        dial_ = d;
+    }
+    engine::Dial& d = *dial_;
+    d.needle = vehicleUI.needle;
+    d.startAngle = -vehicleUI.minNeedleAngle;
+    d.endAngle = -vehicleUI.maxNeedleAngle;
+    d.maxValue = vehicleUI.rotationMultiplier > 0.f ? vehicleUI.maxNeedleAngle / vehicleUI.rotationMultiplier : 0.f;
+    if (c && static_cast<int>(c->_speedUnit) != dialUnit_) {
+        dialUnit_ = static_cast<int>(c->_speedUnit);
+        d.unit = engine::EnumName(c->_speedUnit);
     }
 }
 

@@ -44,6 +44,7 @@
 namespace engine {
 class Text;
 class Image;
+class Dial;
 class WorldText;
 }  // namespace engine
 
@@ -51,6 +52,7 @@ namespace Vanta {
 
 class Statistics;
 class DriftPointController;
+class VehicleController;
 
 class RaceUI : public engine::Component {
 public:
@@ -268,10 +270,13 @@ private:
     void WrongwayUI();
 
     void FindPlayer();
+    void ScaleTheDial(const VehicleController* c);
     void WriteLabel(const engine::Ref<engine::Text>& label, const std::string& text, Shown what);
 
     engine::Ref<Statistics> player;
     engine::Ref<DriftPointController> driftpointcontroller;
+    engine::Ref<engine::Dial> dial_;  // the needle's dial, once found
+    int dialUnit_ = -1;               // the speed unit the dial was last labelled with
     // The best-time line read from the store, kept until the store is written or the scene
     // changes: the store is a file, the line is asked for every frame.
     mutable std::string bestLapLine_, bestLapScene_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -126,7 +127,20 @@ void ImGuiUi::DrawWidget(Widget& w) {
         const ImU32 col = ToImColor(image->color, alpha);
         const bool isButton = w.sceneObject().Get<Button>() != nullptr;
         const float round = isButton ? std::min(r.z - r.x, r.w - r.y) * 0.18f : 0.f;
-        if (image->imageType == Image::Type::Filled) {
+        if (image->sprite == "Disc" || image->sprite == "NoEntry") {
+            const ImVec2 c((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f);
+            const float radius = std::min(r.z - r.x, r.w - r.y) * 0.5f;
+            if (image->sprite == "NoEntry") {
+                // White rim, the coloured disc, the white bar across: read at a glance.
+                dl->AddCircleFilled(c, radius, IM_COL32(255, 255, 255, static_cast<int>(255 * alpha * image->color.a)), 48);
+                dl->AddCircleFilled(c, radius * 0.88f, col, 48);
+                const float hw = radius * 0.62f, hh = radius * 0.16f;
+                dl->AddRectFilled(ImVec2(c.x - hw, c.y - hh), ImVec2(c.x + hw, c.y + hh),
+                                  IM_COL32(255, 255, 255, static_cast<int>(255 * alpha * image->color.a)), hh * 0.3f);
+            } else {
+                dl->AddCircleFilled(c, radius, col, 48);
+            }
+        } else if (image->imageType == Image::Type::Filled) {
             const float f = image->fill;
             if (image->fillMethod == Image::FillMethod::Horizontal) {
                 dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + (r.z - r.x) * f, r.w), col);
@@ -156,6 +170,10 @@ void ImGuiUi::DrawWidget(Widget& w) {
             if (!b->IsInteractable()) dl->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(30, 30, 30, static_cast<int>(150 * alpha)), round);
             else if (Inside(r, m)) dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.z, r.w), IM_COL32(255, 255, 255, static_cast<int>(200 * alpha)), round, 0, 2.f * scale);
         }
+        return;
+    }
+    if (auto* dial = dynamic_cast<Dial*>(&w)) {
+        DrawDial(*dial, r, alpha, scale);
         return;
     }
     if (auto* raw = dynamic_cast<RawImage*>(&w)) {
@@ -204,6 +222,60 @@ void ImGuiUi::DrawWidget(Widget& w) {
                     empty ? field->placeholder.c_str() : field->text->c_str());
         return;
     }
+}
+
+void ImGuiUi::DrawDial(const Dial& d, const ImVec4& r, float alpha, float scale) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const ImVec2 c((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f);
+    const float radius = std::min(r.z - r.x, r.w - r.y) * 0.5f;
+    // Degrees clockwise from up to a point on the screen (y down) at distance k.
+    auto At = [&](float degrees, float k) {
+        const float a = degrees * kPi / 180.f;
+        return ImVec2(c.x + std::sin(a) * k, c.y - std::cos(a) * k);
+    };
+    const ImU32 scaleCol = ToImColor(d.scaleColor, alpha);
+    dl->AddCircleFilled(c, radius, ToImColor(d.color, alpha), 64);
+    dl->AddCircle(c, radius, ToImColor({1.f, 1.f, 1.f, 0.35f}, alpha), 64, std::max(1.f, 2.f * scale));
+    // The last fifth of the scale in red, where the engine is near its limit.
+    if (d.maxValue > 0.f) {
+        const int n = 24;
+        const float from = d.DirectionOf(d.maxValue * 0.8f), to = d.DirectionOf(d.maxValue);
+        for (int i = 0; i < n; ++i) {
+            const float a0 = from + (to - from) * i / n, a1 = from + (to - from) * (i + 1) / n;
+            dl->AddQuadFilled(At(a0, radius * 0.92f), At(a1, radius * 0.92f), At(a1, radius * 0.84f), At(a0, radius * 0.84f),
+                              ToImColor({0.9f, 0.15f, 0.1f, 0.85f}, alpha));
+        }
+    }
+    const float px = std::max(9.f, radius * 0.17f);
+    ImFont* font = FontFor(px);
+    if (d.maxValue > 0.f && d.tickStep > 0.f) {
+        const int ticks = static_cast<int>(d.maxValue / d.tickStep + 1e-3f);
+        for (int i = 0; i <= ticks; ++i) {
+            const float v = d.tickStep * static_cast<float>(i);
+            const bool major = d.numberStep > 0.f && std::abs(std::remainder(v, d.numberStep)) < d.tickStep * 0.5f;
+            const float dir = d.DirectionOf(v);
+            dl->AddLine(At(dir, radius * (major ? 0.74f : 0.82f)), At(dir, radius * 0.92f), scaleCol,
+                        std::max(1.f, (major ? 2.5f : 1.2f) * scale));
+            if (!major) continue;
+            char label[16];
+            std::snprintf(label, sizeof label, "%d", static_cast<int>(std::lround(v)));
+            const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.f, label);
+            const ImVec2 at = At(dir, radius * 0.6f);
+            dl->AddText(font, px, ImVec2(at.x - size.x * 0.5f, at.y - size.y * 0.5f), scaleCol, label);
+        }
+    }
+    if (!d.unit.empty()) {  // above the hub, inside the ring of numbers
+        const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0.f, d.unit.c_str());
+        dl->AddText(font, px, ImVec2(c.x - size.x * 0.5f, c.y - radius * 0.3f - size.y * 0.5f),
+                    ToImColor({1.f, 1.f, 1.f, 0.7f}, alpha), d.unit.c_str());
+    }
+    // The pointer: a tapered blade from behind the hub to near the rim.
+    const float dir = d.NeedleDirection();
+    const ImU32 needleCol = ToImColor(d.needleColor, alpha);
+    dl->AddTriangleFilled(At(dir, radius * 0.86f), At(dir + 90.f, radius * 0.05f), At(dir - 90.f, radius * 0.05f), needleCol);
+    dl->AddTriangleFilled(At(dir + 180.f, radius * 0.16f), At(dir + 90.f, radius * 0.05f), At(dir - 90.f, radius * 0.05f), needleCol);
+    dl->AddCircleFilled(c, radius * 0.09f, ToImColor({0.15f, 0.15f, 0.15f, 1.f}, alpha), 24);
+    dl->AddCircle(c, radius * 0.09f, needleCol, 24, std::max(1.f, 1.5f * scale));
 }
 
 void ImGuiUi::DrawOpenList() {

@@ -12,6 +12,7 @@
 
 union SDL_Event;
 struct ImFont;
+struct ImVec4;
 
 namespace engine::desktop {
 
@@ -33,6 +34,8 @@ public:
 
 private:
     void DrawWidget(Widget& w);
+    // r: the rectangle as ImGui has it (left, top, right, bottom).
+    void DrawDial(const Dial& d, const ImVec4& r, float alpha, float scale);
     void DrawOpenList();
     void DrawEditBox();
 

@@ -38,6 +38,15 @@ void Image::ClampFill(void* self, float v) {
     static_cast<Image*>(self)->fill.SetRaw(std::isnan(v) ? 0.f : ClampUnit(v));
 }
 
+// --- Dial ---------------------------------------------------------------------------------
+
+float Dial::NeedleDirection() const {
+    const float turn = needle ? needle->localEulerDegrees().z : startAngle;
+    // Euler angles come back in 0..360: a turn of -100 reads 260.
+    const float z = std::remainder(turn, 360.f);
+    return zeroDirection - z;
+}
+
 }  // namespace engine
 
 ENGINE_REGISTER_COMPONENT(engine::UiLayer)
@@ -45,3 +54,4 @@ ENGINE_REGISTER_COMPONENT(engine::FadeGroup)
 ENGINE_REGISTER_COMPONENT(engine::Text)
 ENGINE_REGISTER_COMPONENT(engine::Image)
 ENGINE_REGISTER_COMPONENT(engine::RawImage)
+ENGINE_REGISTER_COMPONENT(engine::Dial)

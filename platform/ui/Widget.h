@@ -71,7 +71,10 @@ public:
     BOOST_DESCRIBE_NESTED_ENUM(FillMethod, Horizontal, Vertical, Radial360)
 
     Color color = Color::white;
-    std::string sprite;  // sprite resource name; empty: a plain rectangle
+    // The picture by name; empty: a plain rectangle. The desktop draws two of its own,
+    // scaled into the widget's square: "Disc" (a round patch of the colour) and "NoEntry"
+    // (the round sign of a road not to be taken: a disc of the colour with a white bar).
+    std::string sprite;
     // ("type" in a scene file names the component, hence imageType.)
     Type imageType = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -84,6 +87,38 @@ public:
 
 private:
     static void ClampFill(void* self, float v);
+};
+
+// A round gauge: a face, a scale from 0 to maxValue with a tick at every tickStep and a
+// number at every numberStep, a unit under its hub, and a pointer showing the z rotation of
+// `needle` (the object a display turns). A needle without rotation points along
+// zeroDirection (degrees clockwise from straight up); startAngle and endAngle are the
+// needle's z rotations at 0 and at maxValue, so the scale lies where the pointer goes.
+class Dial : public Widget {
+public:
+    Color color{0.f, 0.f, 0.f, 0.55f};  // the face
+    Color scaleColor = Color::white;
+    Color needleColor{1.f, 0.35f, 0.1f, 1.f};
+    float maxValue = 240.f;
+    float startAngle = 20.f;
+    float endAngle = -220.f;
+    float zeroDirection = -100.f;
+    float tickStep = 10.f;
+    float numberStep = 40.f;
+    std::string unit;
+    Ref<Transform> needle;
+
+    // Where the pointer stands for `value`, and where it stands now: degrees clockwise from up.
+    float DirectionOf(float value) const {
+        const float f = maxValue > 0.f ? value / maxValue : 0.f;
+        return zeroDirection - (startAngle + (endAngle - startAngle) * f);
+    }
+    float NeedleDirection() const;
+
+    BOOST_DESCRIBE_CLASS(Dial, (Widget),
+                         (color, scaleColor, needleColor, maxValue, startAngle, endAngle, zeroDirection, tickStep,
+                          numberStep, unit, needle),
+                         (), ())
 };
 
 // A picture of a texture (a render texture such as the minimap camera's).
