@@ -8,6 +8,7 @@
 #include "platform/store/Store.h"
 #include "platform/ui/UI.h"
 #include "presentation/RaceUI.h"
+#include "race/RaceManager.h"
 #include "presentation/PlayerCamera.h"
 
 namespace Vanta {
@@ -25,13 +26,28 @@ void MobileControlManager::OnDestroyed() {
     if (instance.get() == this) instance.reset();
 }
 
+void MobileControlManager::OnFrame() {
+    // The controls are for driving: over the pause panel, the results or the replay they
+    // would only lie under the buttons that are there to be pressed, and a tap meant for
+    // those would steer.
+    using State = RaceManager::RaceState;
+    const RaceManager* race = RaceManager::instance;
+    const bool driving = !race || race->_raceState == State::Racing || race->_raceState == State::StartingGrid;
+    if (driving == shownWhileDriving_) return;
+    shownWhileDriving_ = driving;
+    for (const auto& [panel, shown] : {std::pair{touchPanel, touchShown_}, std::pair{tiltPanel, tiltShown_}})
+        if (panel && shown) panel->SetActiveFlag(driving);
+}
+
 void MobileControlManager::UpdateControls(PlayerControl* control) {
     const std::string type = engine::Store::GetString(kControlTypeKey);
     // Any other stored value leaves the panels as the scene has them.
     if (type == "Touch" || type == "Tilt") {
         const bool touch = type == "Touch";
-        if (touchPanel) touchPanel->SetActiveFlag(touch);
-        if (tiltPanel) tiltPanel->SetActiveFlag(!touch);
+        touchShown_ = touch;
+        tiltShown_ = !touch;
+        if (touchPanel) touchPanel->SetActiveFlag(touch && shownWhileDriving_);
+        if (tiltPanel) tiltPanel->SetActiveFlag(!touch && shownWhileDriving_);
         if (control)
             control->mobileSteerType =
                 touch ? PlayerControl::MobileSteerType::TouchSteer : PlayerControl::MobileSteerType::TiltToSteer;
@@ -75,10 +91,10 @@ void MobileControlManager::SetMobileUiButtons() {
                 break;
             }
             case Action::SwitchCamera: {
-                engine::Ref<PlayerCamera> camera(engine::Scene::FindFirst<PlayerCamera>());
-                if (!camera) continue;
-                clickable->clicked.Connect([camera] {
-                    if (camera) camera->SwitchCameras();
+                // The camera is looked for at the tap: the controls are set up on the first
+                // frame, before the race switches its player camera on.
+                clickable->clicked.Connect([] {
+                    if (auto* camera = engine::Scene::FindFirst<PlayerCamera>()) camera->SwitchCameras();
                 });
                 break;
             }

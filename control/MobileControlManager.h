@@ -20,6 +20,8 @@ public:
 
     void OnCreate() override;
     void OnDestroyed() override;
+    // Hides the shown panel while the race is not being driven (paused, over, replayed).
+    void OnFrame() override;
 
     // Applies the stored steering mode to the panels and to `control`, remembers it,
     // then wires the buttons.
@@ -32,6 +34,8 @@ public:
 private:
     engine::Ref<PlayerControl> playerControl;  // the player control that last asked for set-up
     std::vector<engine::Ref<UIButton>> wiredButtons;  // command buttons that already have their handler
+    bool touchShown_ = false, tiltShown_ = false;      // the panel the stored choice shows
+    bool shownWhileDriving_ = true;                    // the race is being driven
 };
 
 }  // namespace Vanta

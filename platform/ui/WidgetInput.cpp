@@ -20,6 +20,7 @@ struct WidgetInputState {
     Ref<InputField> editing;
     std::string editText;
     bool wasHeld = false;
+    Vector2 lastAt{0, 0};  // where the pointer was while it was last held
 };
 
 WidgetInputState& S() {
@@ -159,8 +160,10 @@ void WidgetInput::Update() {
     const bool held = PointerHeld();
     const bool down = held && !s.wasHeld, up = !held && s.wasHeld;
     s.wasHeld = held;
+    // A finger that lets go is gone from the touches: it let go where it last was.
+    if (held) s.lastAt = PointerAt();
     if (!down && !up && !s.dragging) return;
-    const Vector2 p = PointerAt();
+    const Vector2 p = held ? PointerAt() : s.lastAt;
 
     // An open list takes the pointer first: an option picks on release over it, a press
     // anywhere else closes the list and does nothing more.

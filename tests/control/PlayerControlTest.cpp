@@ -3,7 +3,9 @@
 #include "control/MobileControlManager.h"
 #include "control/UIButton.h"
 #include "platform/ui/UI.h"
+#include "presentation/PlayerCamera.h"
 #include "presentation/RaceUI.h"
+#include "race/RaceManager.h"
 #include "tests/control/ControlRig.h"
 
 namespace vanta_test {
@@ -338,6 +340,48 @@ TEST_F(MobileControlTest, TiltSteersWithTheRawSensorReadingAndHidesTheTouchButto
     EXPECT_FALSE(inputs->mobileInput.steerLeft);
     EXPECT_FALSE(inputs->mobileInput.steerRight);
     EXPECT_EQ(inputs->mobileInput.accelerate.get(), accelerate) << "the last of several wins";
+}
+
+// The driving buttons are off the screen while the race is paused, over or replayed, and
+// back when it is driven again; a finger held on one lets go as it goes.
+TEST_F(MobileControlTest, TheShownPanelHidesWhileTheRaceIsNotDriven) {
+    using State = Vanta::RaceManager::RaceState;
+    engine::Store::SetString("MobileControlType", "Touch");
+    auto* race = engine::CreateSceneObject("RaceManager")->Add<Vanta::RaceManager>();
+    MakeControls();
+    MakePlayer(PlayerControl::InputTypes::Mobile);
+    race->_raceState = State::Racing;
+    Frames(1);
+    Press(right);
+    Seconds(0.2f);
+    ASSERT_GT(right->inputValue, 0.f);
+    for (State state : {State::Paused, State::Complete, State::KnockedOut, State::Replay}) {
+        SCOPED_TRACE(engine::EnumName(state));
+        race->_raceState = state;
+        Frames(1);
+        EXPECT_FALSE(manager->touchPanel->activeWithParents());
+        EXPECT_FALSE(manager->tiltPanel->activeFlag()) << "the panel the stored choice hides stays hidden";
+        EXPECT_FALSE(right->buttonPressed);
+        race->_raceState = State::Racing;
+        Frames(1);
+        EXPECT_TRUE(manager->touchPanel->activeFlag());
+    }
+}
+
+// The camera button is wired on the first frame, before the race turns its camera on: a tap
+// finds the camera that is there when it lands.
+TEST_F(MobileControlTest, TheCameraButtonSwitchesACameraThatCameLater) {
+    engine::Store::SetString("MobileControlType", "Touch");
+    MakeControls();
+    UIButton* cam = MakeButton("Cam", UIButton::ButtonAction::SwitchCamera, &manager->sceneObject());
+    MakePlayer(PlayerControl::InputTypes::Mobile);
+    engine::CreateSceneObject("Bonnet", &player->transform())->Add<Vanta::ChildCameraPosition>();
+    Frames(1);
+    auto* camera = engine::CreateSceneObject("PlayerCamera")->Add<Vanta::PlayerCamera>();
+    Frames(1);
+    ASSERT_EQ(camera->markers().size(), 1u);
+    Click(cam);
+    EXPECT_EQ(camera->viewIndex(), 0);
 }
 
 TEST_F(MobileControlTest, TheStoredSchemePicksThePanels) {

@@ -1,4 +1,5 @@
 // Screen widgets: values, listeners, the interactable rules and scene-file wiring.
+#include "platform/input/Input.h"
 #include "platform/ui/UI.h"
 #include "tests/support/EngineFixture.h"
 
@@ -228,6 +229,27 @@ TEST_F(UiTest, SceneWiredClicksCallNamedOperations) {
     copy->transform().Child(0)->sceneObject().Get<Button>()->Click();
     EXPECT_EQ(copy->Get<Counter>()->count, 1);
     EXPECT_EQ(menu->Get<Counter>()->count, 0);
+}
+
+// A finger leaves the touches as it lets go, wherever the mouse rests: the tap clicks the
+// button it was put down and lifted on.
+TEST_F(UiTest, AFingerTapClicksTheButtonUnderIt) {
+    ScriptedInput& in = ScriptedInput::Install();
+    in.SetMouse({0, 0, 0});
+    auto* layer = Make<UiLayer>("Controls");
+    auto* button = Make<Button>("Cam", &layer->transform());
+    button->anchor = {0.8f, 0.8f};
+    button->size = {0.1f, 0.1f};
+    int clicks = 0;
+    button->clicked.Connect([&clicks] { ++clicks; });
+    const Vector4 r = button->ScreenRect();
+    TouchPoint finger;
+    finger.position = {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    in.SetTouches({finger});
+    Frames(1);
+    in.SetTouches({});
+    Frames(1);
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
