@@ -90,7 +90,7 @@ bool ChooseView(const std::string& view) {
 }
 
 struct FrameTimes {
-    double tick = 0, draw = 0, present = 0;
+    double tick = 0, draw = 0, present = 0, drawCalls = 0, triangles = 0;
     int frames = 0;
 };
 
@@ -317,6 +317,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         if (frame > 1) {  // the first frame uploads every mesh: not a frame a player waits for each time
             times.tick += std::chrono::duration<double, std::milli>(ticked - start).count();
             times.draw += window ? engine::desktop::Window::lastDrawMilliseconds() : 0;
+            long calls = 0, triangles = 0;
+            if (window) engine::desktop::Window::lastDrawCounts(calls, triangles);
+            times.drawCalls += static_cast<double>(calls);
+            times.triangles += static_cast<double>(triangles);
             times.present += std::chrono::duration<double, std::milli>(presented - ticked).count();
             ++times.frames;
         }
@@ -330,6 +334,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                     "OpenGL, %.2f ms until the picture is shown), outside drawing %.2f ms (%.0f%%)\n",
                     times.frames, engine::Display::width(), engine::Display::height(), total, drawing, times.draw / n,
                     times.present / n, total - drawing, 100.0 * (total - drawing) / total);
+        std::printf("%.0f draw calls and %.0f triangles a frame\n", times.drawCalls / n, times.triangles / n);
     }
     engine::Input::SetOverlay(nullptr);
     if (window) engine::desktop::Window::Close();

@@ -181,6 +181,11 @@ double lastDrawMilliseconds() {
     return (S().renderer ? S().renderer->lastDrawMilliseconds() : 0.) + (S().ui ? S().ui->lastDrawMilliseconds() : 0.);
 }
 
+void lastDrawCounts(long* drawCalls, long* triangles) {
+    *drawCalls = S().renderer ? S().renderer->lastDrawCalls() : 0;
+    *triangles = S().renderer ? S().renderer->lastTriangles() : 0;
+}
+
 void Present() {
     if (S().window) SDL_GL_SwapWindow(S().window);
 }
@@ -205,7 +210,8 @@ bool Capture(const std::string& path) {
 
 const WindowCalls kCalls{&DisplayAvailable, &Open,    &Close,
                          &isOpen,           &SetDrawing, &Present,
-                         &Capture,          &options, &lastDrawMilliseconds};
+                         &Capture,          &options, &lastDrawMilliseconds,
+                         &lastDrawCounts};
 }  // namespace
 
 }  // namespace engine::desktop

@@ -19,6 +19,7 @@ struct WindowCalls {
     bool (*capture)(const std::string& path);
     const WindowOptions& (*options)();
     double (*lastDrawMilliseconds)();
+    void (*lastDrawCounts)(long* drawCalls, long* triangles);
 };
 
 }  // namespace engine::desktop

@@ -1,4 +1,5 @@
 #include "platform/desktop/GlRenderer.h"
+#include "platform/desktop/ShaderText.h"
 
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -18,120 +19,39 @@ namespace {
 // One vertex: position, normal, colour, texture coordinate.
 constexpr int kFloatsPerVertex = 12;
 
-// Written once for both GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kLitFragment = R"(
-precision mediump float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec2 vUv;
-uniform vec4 uColor;
-uniform sampler2D uTexture;
-uniform sampler2D uReflection;
-uniform float uReflect;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-uniform vec3 uCameraPosition;
-uniform float uUnlit;
-uniform float uGloss;
-uniform vec3 uEmission;
-uniform vec4 uViewport;
-out vec4 fragColor;
-void main() {
-    vec4 base = uColor * vColor * texture(uTexture, vUv);
-    vec3 rgb = base.rgb;
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(vNormal);
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        vec3 toEye = normalize(uCameraPosition - vWorld);
-        vec3 halfway = normalize(toEye - uLightDirection);
-        float shine = pow(max(dot(n, halfway), 0.0), 8.0 + 56.0 * uGloss) * uGloss;
-        rgb = rgb * (uAmbient + uLightColor * diffuse) + uLightColor * shine * 0.6;
-    }
-    if (uReflect > 0.0) {
-        vec2 screen = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
-        rgb = mix(rgb, texture(uReflection, screen).rgb, uReflect);
-    }
-    rgb += uEmission;
-    if (uFog.y > uFog.x) {
-        float f = clamp((length(vWorld - uCameraPosition) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-        rgb = mix(rgb, uFogColor, f);
-    }
-    fragColor = vec4(rgb, base.a);
-}
-)";
-
-// The sky: one triangle over the whole viewport, coloured by the direction it looks.
-const char* kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(
-precision mediump float;
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;
-uniform vec3 uTint;
-out vec4 fragColor;
-void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
-    vec3 zenith = vec3(0.22, 0.42, 0.78);
-    vec3 horizon = vec3(0.72, 0.82, 0.93);
-    vec3 ground = vec3(0.42, 0.47, 0.40);
-    float up = dir.y;
-    vec3 rgb = up > 0.0 ? mix(horizon, zenith, pow(up, 0.6)) : mix(horizon, ground, min(1.0, -up * 6.0));
-    float sun = max(dot(dir, -uLightDirection), 0.0);
-    rgb += vec3(1.0, 0.9, 0.7) * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.15);
-    fragColor = vec4(rgb * uTint * 2.0, 1.0);
-}
-)";
-
 enum LitUniform {
     kModel, kViewProjection, kNormalMatrix, kColor, kTexture, kReflection, kReflect, kLightDirection, kLightColor,
-    kAmbient, kFogColor, kFog, kCameraPosition, kUnlit, kGloss, kEmission, kViewport, kLitUniformCount
+    kSkyLight, kGroundLight, kFogColor, kFog, kCameraPosition, kUnlit, kGloss, kEmission, kViewport, kGrain,
+    kGrainParams, kShadowMap, kShadowMatrix, kShadowParams, kLampCount, kLampPosition, kLampColor, kLampAim,
+    kLitUniformCount
 };
 const char* kLitNames[] = {"uModel", "uViewProjection", "uNormalMatrix", "uColor", "uTexture", "uReflection",
-                           "uReflect", "uLightDirection", "uLightColor", "uAmbient", "uFogColor", "uFog",
-                           "uCameraPosition", "uUnlit", "uGloss", "uEmission", "uViewport"};
-enum SkyUniform { kSkyInverse, kSkyCamera, kSkyLight, kSkyTint, kSkyUniformCount };
-const char* kSkyNames[] = {"uInverseViewProjection", "uCameraPosition", "uLightDirection", "uTint"};
+                           "uReflect", "uLightDirection", "uLightColor", "uSkyLight", "uGroundLight", "uFogColor",
+                           "uFog", "uCameraPosition", "uUnlit", "uGloss", "uEmission", "uViewport", "uGrain",
+                           "uGrainParams", "uShadowMap", "uShadowMatrix", "uShadowParams", "uLampCount",
+                           "uLampPosition", "uLampColor", "uLampAim"};
+enum SkyUniform { kSkyInverse, kSkyCamera, kSkySun, kSkyTint, kSkyHorizon, kSkyGrain, kSkyTime, kSkyUniformCount };
+const char* kSkyNames[] = {"uInverseViewProjection", "uCameraPosition", "uLightDirection", "uTint", "uHorizon",
+                           "uGrain", "uTime"};
+enum DepthUniform { kDepthModel, kDepthViewProjection, kDepthUniformCount };
+const char* kDepthNames[] = {"uModel", "uViewProjection"};
+
+// The square of ground the sun's shadow map covers, centred a little ahead of the camera.
+constexpr int kShadowSize = 1024;
+constexpr float kShadowReach = 42.f;  // metres from the centre to an edge
 
 const Vector3 kHorizon{0.72f, 0.82f, 0.93f};
 
-unsigned Compile(GLenum kind, const char* body, const char* what) {
-    const std::string source = std::string("#version 330 core\n") + body;
+}  // namespace
+
+// The first line every shader starts with: desktop GLSL; a browser build puts
+// shaders::kEsVersion here, and the bodies are written to compile under both.
+const char* GlRenderer::shaderVersion = shaders::kDesktopVersion;
+
+namespace {
+
+unsigned Compile(GLenum kind, const char* body, const char* what, const std::string& defines) {
+    const std::string source = std::string(GlRenderer::shaderVersion) + defines + body;
     const char* text = source.c_str();
     const unsigned s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -146,9 +66,10 @@ unsigned Compile(GLenum kind, const char* body, const char* what) {
     return s;
 }
 
-unsigned Link(const char* vertex, const char* fragment, const char* what) {
+unsigned Link(const char* vertex, const char* fragment, const char* what, const std::string& defines = {}) {
     const unsigned p = glCreateProgram();
-    const unsigned v = Compile(GL_VERTEX_SHADER, vertex, what), f = Compile(GL_FRAGMENT_SHADER, fragment, what);
+    const unsigned v = Compile(GL_VERTEX_SHADER, vertex, what, defines),
+                   f = Compile(GL_FRAGMENT_SHADER, fragment, what, defines);
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -200,13 +121,136 @@ float Hash(uint32_t n) {
     return static_cast<float>(n & 0x7fffffffu) / 2147483647.f;
 }
 
+// The grain every textured surface and the clouds share: 256×256, tiling, made here at start-up.
+// Red is a fine speckle (asphalt stones, grass blades), green a soft value noise over a few
+// octaves (patches of wear and colour, the clouds' shapes).
+std::vector<uint8_t> MakeGrain(int size) {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    auto lattice = [](int x, int y, int period, uint32_t seed) {
+        x = ((x % period) + period) % period;
+        y = ((y % period) + period) % period;
+        return Hash(static_cast<uint32_t>(x * 7919 + y * 104729) + seed);
+    };
+    auto value = [&](float x, float y, int period, uint32_t seed) {
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+        fx = fx * fx * (3.f - 2.f * fx);
+        fy = fy * fy * (3.f - 2.f * fy);
+        const float a = lattice(ix, iy, period, seed), b = lattice(ix + 1, iy, period, seed);
+        const float c = lattice(ix, iy + 1, period, seed), d = lattice(ix + 1, iy + 1, period, seed);
+        return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+    };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4;
+            const float speck = Hash(static_cast<uint32_t>(y * size + x) * 2654435761u) * 0.6f +
+                                value(static_cast<float>(x) / 2.f, static_cast<float>(y) / 2.f, size / 2, 11u) * 0.4f;
+            float soft = 0.f, amp = 0.5f, total = 0.f;
+            for (int o = 0, cells = 4; o < 5; ++o, cells *= 2, amp *= 0.5f) {
+                const float k = static_cast<float>(cells) / static_cast<float>(size);
+                soft += value(static_cast<float>(x) * k, static_cast<float>(y) * k, cells, 97u + static_cast<uint32_t>(o)) * amp;
+                total += amp;
+            }
+            px[i] = static_cast<uint8_t>(std::clamp(speck, 0.f, 1.f) * 255.f);
+            px[i + 1] = static_cast<uint8_t>(std::clamp(soft / total, 0.f, 1.f) * 255.f);
+            px[i + 2] = 128;
+            px[i + 3] = 255;
+        }
+    return px;
+}
+
 }  // namespace
 
+// The lit shader in the variant with just the features asked for: a software rasteriser pays
+// for every branch of a shader on every pixel, so what a surface does not use is left out
+// rather than switched off. Each variant is built the first time it is wanted.
+void GlRenderer::UseLit(int features) {
+    unsigned& program = litPrograms_[features];
+    if (!program) {
+        program = Link(shaders::kLitVertex, shaders::kLitFragment, "lit", shaders::LitDefines(features));
+        for (int i = 0; i < kLitUniformCount; ++i) litTables_[features][i] = glGetUniformLocation(program, kLitNames[i]);
+    }
+    lit_ = litTables_[features];
+    glUseProgram(program);
+    litFeatures_ = features;
+    if (preparedLit_ & (uint64_t{1} << features)) return;
+    preparedLit_ |= uint64_t{1} << features;
+    const LitFrame& f = litFrame_;
+    glUniformMatrix4fv(lit_[kViewProjection], 1, GL_FALSE, &viewProjection_[0][0]);
+    glUniform3fv(lit_[kLightDirection], 1, &f.lightDir[0]);
+    glUniform3fv(lit_[kLightColor], 1, &f.lightColor[0]);
+    glUniform3fv(lit_[kSkyLight], 1, &f.skyLight[0]);
+    glUniform3fv(lit_[kGroundLight], 1, &f.groundLight[0]);
+    glUniform3fv(lit_[kFogColor], 1, &f.haze[0]);
+    glUniform2fv(lit_[kFog], 1, &f.fog[0]);
+    glUniform3fv(lit_[kCameraPosition], 1, &cameraPosition_[0]);
+    glUniform4fv(lit_[kViewport], 1, &f.viewport[0]);
+    glUniform1i(lit_[kTexture], 0);
+    glUniform1i(lit_[kReflection], 1);
+    glUniform1i(lit_[kGrain], 2);
+    glUniform1i(lit_[kShadowMap], 3);
+    glUniformMatrix4fv(lit_[kShadowMatrix], 1, GL_FALSE, &f.shadowMatrix[0][0]);
+    glUniform3f(lit_[kShadowParams], 1.f, 0.8f / static_cast<float>(kShadowSize), 0.0005f);
+    glUniform1i(lit_[kLampCount], f.lampCount);
+    if (f.lampCount > 0) {
+        glUniform4fv(lit_[kLampPosition], f.lampCount, &f.lampPosition[0][0]);
+        glUniform4fv(lit_[kLampColor], f.lampCount, &f.lampColor[0][0]);
+        glUniform4fv(lit_[kLampAim], f.lampCount, &f.lampAim[0][0]);
+    }
+}
+
+// The features a material needs from the lit shader under this camera.
+int GlRenderer::FeaturesFor(const Material& m) const {
+    const std::string& shader = m.shader ? m.shader->name : std::string();
+    int f = litBase_;
+    if (shader.rfind("Unlit", 0) == 0 || shader.rfind("Particles", 0) == 0) f = (f & kFogFeature) | kUnlitFeature;
+    if (grainOn_ && m.GetFloat("_Grain") > 0.f) f |= kGrainFeature;
+    if (shader == "Reflective/Mirror" && m.GetTexture("_ReflectionTex")) f |= kReflectFeature;
+    return f;
+}
+
 GlRenderer::GlRenderer() {
-    litProgram_ = Link(kLitVertex, kLitFragment, "lit");
-    skyProgram_ = Link(kSkyVertex, kSkyFragment, "sky");
-    for (int i = 0; i < kLitUniformCount; ++i) lit_[i] = glGetUniformLocation(litProgram_, kLitNames[i]);
+    skyProgram_ = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    depthProgram_ = Link(shaders::kDepthVertex, shaders::kDepthFragment, "shadow");
+    UseLit(0);
     for (int i = 0; i < kSkyUniformCount; ++i) sky_[i] = glGetUniformLocation(skyProgram_, kSkyNames[i]);
+    for (int i = 0; i < kDepthUniformCount; ++i) depth_[i] = glGetUniformLocation(depthProgram_, kDepthNames[i]);
+    {
+        const int size = 256;
+        const std::vector<uint8_t> grain = MakeGrain(size);
+        glGenTextures(1, &grainTexture_);
+        glBindTexture(GL_TEXTURE_2D, grainTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, grain.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    {
+        glGenTextures(1, &shadowTexture_);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning("The sun's shadow map could not be made; the race is drawn without shadows");
+            glDeleteFramebuffers(1, &shadowFbo_);
+            shadowFbo_ = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     glGenVertexArrays(1, &skyVao_);
     glGenVertexArrays(1, &dynamicVao_);
     glGenBuffers(1, &dynamicVbo_);
@@ -234,10 +278,15 @@ GlRenderer::~GlRenderer() {
         glDeleteRenderbuffers(1, &t.depth);
     }
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &grainTexture_);
+    glDeleteTextures(1, &shadowTexture_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteProgram(depthProgram_);
     glDeleteBuffers(1, &dynamicVbo_);
     glDeleteVertexArrays(1, &dynamicVao_);
     glDeleteVertexArrays(1, &skyVao_);
-    glDeleteProgram(litProgram_);
+    for (unsigned p : litPrograms_)
+        if (p) glDeleteProgram(p);
     glDeleteProgram(skyProgram_);
 }
 
@@ -259,6 +308,8 @@ void GlRenderer::Draw() {
     glViewport(0, 0, Display::width(), Display::height());
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawCalls_ = 0;
+    triangles_ = 0;
     RenderBackend::Draw();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Display::width(), Display::height());
@@ -303,11 +354,11 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
 
 // A box outside any plane of the view is not drawn: racers behind the camera, the far side
 // of the lap, most of the scene in a mirror.
-bool GlRenderer::Visible(const GpuMesh& mesh, const Matrix4& model) const {
+bool GlRenderer::Within(const GpuMesh& mesh, const Matrix4& model, const Vector4 (&planes)[6]) {
     const Vector3 c = Vector3(model * Vector4(mesh.boundsCentre, 1.f));
     const glm::mat3 m(model);
     const Vector3 e = mesh.boundsExtents;
-    for (const Vector4& p : frustum_) {
+    for (const Vector4& p : planes) {
         const Vector3 n(p);
         // The box's reach toward the plane's normal, through the model's axes.
         const float r = e.x * std::abs(glm::dot(n, m[0])) + e.y * std::abs(glm::dot(n, m[1])) + e.z * std::abs(glm::dot(n, m[2]));
@@ -388,10 +439,12 @@ void GlRenderer::RenderCamera(Camera& camera) {
     // The light the scene is lit by: its first directional light.
     Vector3 lightDir = glm::normalize(Vector3(-0.4f, -1.f, 0.3f));
     Color lightColor{1.f, 0.97f, 0.9f, 1.f};
+    bool sunShadows = true;
     for (Light* l : Scene::FindAll<Light>()) {
         if (l->lightType != Light::Type::Directional || !l->enabled()) continue;
         lightDir = l->transform().forward();
         lightColor = l->color * l->intensity;
+        sunShadows = l->shadows;
         break;
     }
 
@@ -406,25 +459,44 @@ void GlRenderer::RenderCamera(Camera& camera) {
         case Camera::Background::Keep: break;
     }
 
-    glUseProgram(litProgram_);
-    glUniformMatrix4fv(lit_[kViewProjection], 1, GL_FALSE, &viewProjection_[0][0]);
-    glUniform3fv(lit_[kLightDirection], 1, &lightDir[0]);
-    glUniform3f(lit_[kLightColor], lightColor.r, lightColor.g, lightColor.b);
-    const Color ambient = DrawSettings::ambientLight();
-    glUniform3f(lit_[kAmbient], std::max(ambient.r, 0.35f), std::max(ambient.g, 0.37f), std::max(ambient.b, 0.42f));
-    glUniform3fv(lit_[kFogColor], 1, &kHorizon[0]);
-    const float far = camera.farDistance;
-    if (DrawSettings::fog() || !camera.orthographic) glUniform2f(lit_[kFog], far * 0.3f, far * 1.1f);
-    else glUniform2f(lit_[kFog], 0.f, 0.f);
-    glUniform3fv(lit_[kCameraPosition], 1, &cameraPosition_[0]);
-    glUniform4f(lit_[kViewport], static_cast<float>(vx), static_cast<float>(vy), viewportSize_.x, viewportSize_.y);
-    glUniform1i(lit_[kTexture], 0);
-    glUniform1i(lit_[kReflection], 1);
-
-    // What this camera sees, opaque first, then the see-through things back to front.
+    // What this camera sees, opaque first, then the see-through things back to front. Every
+    // drawer is gathered once; the shadow pass and the view each keep what lies in their box.
     opaque_.clear();
     transparent_.clear();
+    casters_.clear();
     const int mask = camera.drawnLayers;
+    // The sun's shadow is drawn for the cameras that show the race on the screen; the mirrors
+    // and the minimap look at it without one (their pictures are small or seen from above).
+    const bool shadowed = sunShadows && shadowFbo_ && !camera.drawTarget && !camera.orthographic;
+    Matrix4 shadowViewProjection(1.f);
+    if (shadowed) {
+        // Centred ahead of the camera along the ground, and moved in whole texels so that the
+        // shadows' edges do not crawl as the camera moves.
+        const Matrix4 toWorld = glm::inverse(view);
+        Vector3 ahead = Vector3(toWorld[2]);
+        ahead.y = 0.f;
+        if (glm::length(ahead) < 1e-3f) ahead = {0, 0, 1};
+        Vector3 centre = cameraPosition_ + glm::normalize(ahead) * (kShadowReach * 0.7f);
+        const Vector3 sun = glm::normalize(-lightDir);
+        const Vector3 upHint = std::abs(sun.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+        Matrix4 lightView = glm::lookAt(Vector3(0.f), -sun, upHint);
+        Vector3 c = Vector3(lightView * Vector4(centre, 1.f));
+        const float texel = 2.f * kShadowReach / static_cast<float>(kShadowSize);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        const Matrix4 lightProjection =
+            glm::ortho(c.x - kShadowReach, c.x + kShadowReach, c.y - kShadowReach, c.y + kShadowReach, -c.z - 80.f, -c.z + 80.f);
+        shadowViewProjection = lightProjection * lightView;
+    }
+    Vector4 shadowPlanes[6];
+    {
+        const Matrix4 t = glm::transpose(shadowViewProjection);
+        const Vector4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (int i = 0; i < 6; ++i) {
+            const float len = glm::length(Vector3(planes[i]));
+            shadowPlanes[i] = len > 0.f ? planes[i] / len : planes[i];
+        }
+    }
     auto collect = [&](Drawer& d, const std::shared_ptr<Mesh>& mesh) {
         if (!Drawn(d, mask) || !mesh) return;
         const GpuMesh* g = Upload(mesh);
@@ -434,23 +506,97 @@ void GlRenderer::RenderCamera(Camera& camera) {
         static const Material kPlain;
         if (!m) m = &kPlain;
         const Matrix4 model = DrawnPose::Correction(d.sceneObject()) * d.transform().localToWorldMatrix();
-        if (!Visible(*g, model)) return;
+        const bool transparent = Transparent(*m);
+        // Flat things on the ground (road, verges, kerbs, paint: their materials say so),
+        // see-through ones and the smallest parts (lamps, fingers) cast no shadow worth its cost.
+        if (shadowed && !transparent && !m->HasProperty("_NoShadow") && glm::length(glm::mat3(model) * g->boundsExtents) > 0.3f && Within(*g, model, shadowPlanes))
+            casters_.push_back({g, model, m, 0.f});
+        if (!Within(*g, model, frustum_)) return;
         const float distance = glm::length(Vector3(model[3]) - cameraPosition_);
-        (Transparent(*m) ? transparent_ : opaque_).push_back({g, model, m, distance});
+        (transparent ? transparent_ : opaque_).push_back({g, model, m, distance});
     };
     for (MeshDrawer* d : Scene::FindAll<MeshDrawer>()) collect(*d, d->mesh);
     for (SkinnedMeshDrawer* d : Scene::FindAll<SkinnedMeshDrawer>()) collect(*d, d->mesh);
+
+    if (shadowed) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.f);
+        glUseProgram(depthProgram_);
+        glUniformMatrix4fv(depth_[kDepthViewProjection], 1, GL_FALSE, &shadowViewProjection[0][0]);
+        for (const Item& it : casters_) {
+            glUniformMatrix4fv(depth_[kDepthModel], 1, GL_FALSE, &it.model[0][0]);
+            glBindVertexArray(it.mesh->vao);
+            glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+            ++drawCalls_;
+            triangles_ += it.mesh->indexCount / 3;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        if (camera.drawTarget) glBindFramebuffer(GL_FRAMEBUFFER, TargetFor(*camera.drawTarget)->fbo);
+        else glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+    }
+
+    // Day or night: a camera that clears to a plain dark colour is under a night sky, and its
+    // haze is that colour; by day the haze is the sky's own horizon.
+    Color tint{0.5f, 0.5f, 0.5f, 1.f};
+    if (auto skybox = DrawSettings::skybox(); skybox && skybox->HasProperty("_Tint")) tint = skybox->GetColor("_Tint");
+    const Vector3 horizon = kHorizon;
+    Vector3 haze = horizon;
+    if (camera.background == Camera::Background::Plain)
+        haze = {camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b};
+    const float brightness = 0.2126f * haze.x + 0.7152f * haze.y + 0.0722f * haze.z;
+    const bool night = brightness < 0.2f;
+
+    LitFrame& f = litFrame_;
+    f.lightDir = lightDir;
+    f.lightColor = {lightColor.r, lightColor.g, lightColor.b};
+    // Sky light from above, bluish; light thrown back by the ground from below, dimmer and warmer.
+    const Color ambient = DrawSettings::ambientLight();
+    f.skyLight = night ? Vector3(0.1f, 0.12f, 0.2f)
+                       : Vector3(std::max(ambient.r, 0.36f), std::max(ambient.g, 0.4f), std::max(ambient.b, 0.5f));
+    f.groundLight = night ? Vector3(0.05f, 0.05f, 0.06f) : f.skyLight * Vector3(0.62f, 0.6f, 0.5f);
+    f.haze = haze;
+    const float far = camera.farDistance;
+    const bool fogged = DrawSettings::fog() || !camera.orthographic;
+    f.fog = fogged ? Vector2(far * 0.04f, (night ? 3.2f : 2.2f) / far) : Vector2(0.f);
+    f.viewport = {static_cast<float>(vx), static_cast<float>(vy), viewportSize_.x, viewportSize_.y};
+    const Matrix4 bias = glm::translate(Matrix4(1.f), Vector3(0.5f)) * glm::scale(Matrix4(1.f), Vector3(0.5f));
+    f.shadowMatrix = bias * shadowViewProjection;
+    SetLamps(night);
+    grainOn_ = !camera.orthographic;
+    litBase_ = (shadowed ? kShadowFeature : 0) | (f.lampCount > 0 ? kLampsFeature : 0) | (fogged ? kFogFeature : 0);
+    preparedLit_ = 0;
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, grainTexture_);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    // Near things first, so that the rasteriser skips the ground they hide; the ground itself
+    // (which casts no shadow) after the rest.
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        const bool ga = a.material->HasProperty("_NoShadow"), gb = b.material->HasProperty("_NoShadow");
+        if (ga != gb) return gb;
+        return a.distance < b.distance;
+    });
     DrawItems(opaque_, false);
     // The sky goes behind what is drawn, after it: only the pixels still empty are shaded.
     if (sky) {
-        DrawSky(lightDir);
-        glUseProgram(litProgram_);
+        DrawSky(lightDir, horizon, tint);
+        UseLit(litFeatures_);
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -466,31 +612,66 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::DrawSky(const Vector3& lightDir) {
+// The lamps nearest the camera light what is drawn: the scene's point and spot lights (lamp
+// posts, head lights), eight at most, and only under a night sky, where they show.
+void GlRenderer::SetLamps(bool night) {
+    LitFrame& f = litFrame_;
+    f.lampCount = 0;
+    if (!night) return;
+    lamps_.clear();
+    for (Light* l : Scene::FindAll<Light>()) {
+        if (l->lightType == Light::Type::Directional || !l->enabled() || !l->sceneObject().activeWithParents()) continue;
+        const Matrix4 m = DrawnPose::Correction(l->sceneObject()) * l->transform().localToWorldMatrix();
+        const Vector3 p(m[3]);
+        const float d = glm::length(p - cameraPosition_);
+        if (d > l->range + 80.f) continue;
+        lamps_.push_back({l, p, glm::normalize(Vector3(m[2]) + Vector3(1e-6f)), d});
+    }
+    std::sort(lamps_.begin(), lamps_.end(), [](const Lamp& a, const Lamp& b) { return a.distance < b.distance; });
+    f.lampCount = static_cast<int>(std::min<size_t>(lamps_.size(), 8));
+    for (int i = 0; i < f.lampCount; ++i) {
+        const Lamp& k = lamps_[static_cast<size_t>(i)];
+        f.lampPosition[i] = Vector4(k.position, std::max(1.f, k.light->range));
+        const Color c = k.light->color * k.light->intensity;
+        f.lampColor[i] = Vector4(c.r, c.g, c.b, 1.f);
+        const bool spot = k.light->lightType == Light::Type::Spot;
+        f.lampAim[i] = Vector4(k.aim, spot ? std::cos(glm::radians(k.light->spotAngle * 0.5f)) : -2.f);
+    }
+}
+
+void GlRenderer::DrawSky(const Vector3& lightDir, const Vector3& horizon, const Color& tint) {
     glUseProgram(skyProgram_);
     const Matrix4 inverse = glm::inverse(viewProjection_);
     glUniformMatrix4fv(sky_[kSkyInverse], 1, GL_FALSE, &inverse[0][0]);
     glUniform3fv(sky_[kSkyCamera], 1, &cameraPosition_[0]);
-    glUniform3fv(sky_[kSkyLight], 1, &lightDir[0]);
-    Color tint{0.5f, 0.5f, 0.5f, 1.f};
-    if (auto skybox = DrawSettings::skybox(); skybox && skybox->HasProperty("_Tint")) tint = skybox->GetColor("_Tint");
-    glUniform3f(sky_[kSkyTint], tint.r, tint.g, tint.b);
+    glUniform3fv(sky_[kSkySun], 1, &lightDir[0]);
+    glUniform3f(sky_[kSkyTint], std::clamp(tint.r * 2.f, 0.5f, 1.5f), std::clamp(tint.g * 2.f, 0.5f, 1.5f),
+                std::clamp(tint.b * 2.f, 0.5f, 1.5f));
+    glUniform3fv(sky_[kSkyHorizon], 1, &horizon[0]);
+    glUniform1i(sky_[kSkyGrain], 2);
+    glUniform1f(sky_[kSkyTime], static_cast<float>(std::fmod(Clock::realNowPrecise(), 10000.0)));
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    ++triangles_;
     glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::SetMaterial(const Material& m) {
+    const int features = FeaturesFor(m);
+    if (features != litFeatures_ || !lit_) UseLit(features);
     glUniform4f(lit_[kColor], m.color.r, m.color.g, m.color.b, m.color.a);
     const std::string& shader = m.shader ? m.shader->name : std::string();
-    const bool unlit = shader.rfind("Unlit", 0) == 0 || shader.rfind("Particles", 0) == 0;
-    glUniform1f(lit_[kUnlit], unlit ? 1.f : 0.f);
     glUniform1f(lit_[kGloss], std::clamp(m.GetFloat("_Glossiness"), 0.f, 1.f));
     Color e{0, 0, 0, 1};
     if (m.HasProperty("_EmissionColor")) e = m.GetColor("_EmissionColor");
     glUniform3f(lit_[kEmission], e.r * 0.6f, e.g * 0.6f, e.b * 0.6f);
+    // "_Grain": how strongly the shared grain shows on the surface; "_GrainScale": its
+    // repeats per metre; "_Patches": the strength of the broad patches under it.
+    glUniform3f(lit_[kGrainParams], m.GetFloat("_Grain"), m.HasProperty("_GrainScale") ? m.GetFloat("_GrainScale") : 1.f,
+                m.GetFloat("_Patches"));
     glActiveTexture(GL_TEXTURE0);
     unsigned tex = m.texture ? TextureId(m.texture.get()) : whiteTexture_;
     if (m.texture && m.texture->width == 0 && !dynamic_cast<const DrawTarget*>(m.texture.get())) tex = whiteTexture_;
@@ -511,6 +692,7 @@ void GlRenderer::SetMaterial(const Material& m) {
 void GlRenderer::DrawItems(std::vector<Item>& items, bool transparent) {
     (void)transparent;
     const Material* current = nullptr;
+    lit_ = nullptr;
     for (const Item& it : items) {
         if (it.material != current) {
             SetMaterial(*it.material);
@@ -521,6 +703,8 @@ void GlRenderer::DrawItems(std::vector<Item>& items, bool transparent) {
         glUniformMatrix3fv(lit_[kNormalMatrix], 1, GL_FALSE, &normal[0][0]);
         glBindVertexArray(it.mesh->vao);
         glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+        triangles_ += it.mesh->indexCount / 3;
     }
 }
 
@@ -528,11 +712,10 @@ void GlRenderer::DrawDynamic(const std::vector<float>& vertices, unsigned textur
     if (vertices.empty()) return;
     const Matrix4 identity(1.f);
     const glm::mat3 normal(1.f);
+    UseLit((litBase_ & kFogFeature) | kUnlitFeature);
     glUniformMatrix4fv(lit_[kModel], 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit_[kNormalMatrix], 1, GL_FALSE, &normal[0][0]);
     glUniform4f(lit_[kColor], 1, 1, 1, 1);
-    glUniform1f(lit_[kUnlit], 1.f);
-    glUniform1f(lit_[kReflect], 0.f);
     glUniform3f(lit_[kEmission], 0, 0, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture_);
@@ -541,6 +724,8 @@ void GlRenderer::DrawDynamic(const std::vector<float>& vertices, unsigned textur
     glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / kFloatsPerVertex));
+    ++drawCalls_;
+    triangles_ += static_cast<long>(vertices.size() / kFloatsPerVertex / 3);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 

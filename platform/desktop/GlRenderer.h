@@ -30,6 +30,13 @@ public:
 
     // Time spent drawing in the last Draw(), in milliseconds of the CPU's wall clock.
     double lastDrawMilliseconds() const { return lastDrawMs_; }
+    // Draw calls and triangles handed to OpenGL in the last Draw(): every camera, the shadow
+    // map and the sky.
+    long lastDrawCalls() const { return drawCalls_; }
+    long lastTriangles() const { return triangles_; }
+
+    // The line every shader starts with (platform/desktop/ShaderText.h holds the shaders).
+    static const char* shaderVersion;
 
 private:
     struct GpuMesh {
@@ -53,7 +60,13 @@ private:
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
     Target* TargetFor(DrawTarget& texture);
-    void DrawSky(const Vector3& lightDir);
+    struct Lamp {
+        const Light* light;
+        Vector3 position, aim;
+        float distance;
+    };
+    void DrawSky(const Vector3& lightDir, const Vector3& horizon, const Color& tint);
+    void SetLamps(bool night);
     void DrawItems(std::vector<Item>& items, bool transparent);
     void DrawParticles(const Camera& camera, const Matrix4& view);
     void DrawLines(const Camera& camera, const Matrix4& view);
@@ -61,7 +74,33 @@ private:
     void DrawDynamic(const std::vector<float>& vertices, unsigned texture, bool additive);
     void SetMaterial(const Material& material);
 
-    unsigned litProgram_ = 0, skyProgram_ = 0;
+    // Features of the lit shader's variants.
+    enum LitFeature { kShadowFeature = 1, kGrainFeature = 2, kLampsFeature = 4, kReflectFeature = 8, kUnlitFeature = 16, kFogFeature = 32 };
+    static constexpr int kLitFeatureCount = 6;
+    void UseLit(int features);
+    int FeaturesFor(const Material& m) const;
+    // What every variant used under the camera drawing now is given once.
+    struct LitFrame {
+        Vector3 lightDir{0, -1, 0}, lightColor{1, 1, 1}, skyLight{0.4f}, groundLight{0.2f}, haze{0.7f};
+        Vector2 fog{0, 0};
+        Vector4 viewport{0, 0, 1, 1};
+        Matrix4 shadowMatrix{1.f};
+        int lampCount = 0;
+        Vector4 lampPosition[8], lampColor[8], lampAim[8];
+    };
+    LitFrame litFrame_;
+    unsigned litPrograms_[1 << kLitFeatureCount] = {};
+    int litTables_[1 << kLitFeatureCount][32] = {};
+    int* lit_ = nullptr;
+    int litFeatures_ = 0, litBase_ = 0;
+    uint64_t preparedLit_ = 0;
+    unsigned skyProgram_ = 0, depthProgram_ = 0;
+    unsigned grainTexture_ = 0, shadowTexture_ = 0, shadowFbo_ = 0;
+    std::vector<Item> casters_;
+    std::vector<Lamp> lamps_;
+    long drawCalls_ = 0, triangles_ = 0;
+    bool grainOn_ = true;
+    int depth_[2] = {};
     unsigned skyVao_ = 0;
     unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
     unsigned whiteTexture_ = 0, fontAtlas_ = 0;
@@ -72,13 +111,12 @@ private:
     std::vector<float> ages_;
     Vector3 cameraPosition_{0, 0, 0};
     Vector4 frustum_[6];  // planes of the camera drawing now, inside positive
-    bool Visible(const GpuMesh& mesh, const Matrix4& model) const;
+    static bool Within(const GpuMesh& mesh, const Matrix4& model, const Vector4 (&planes)[6]);
     Matrix4 viewProjection_{1.f};
     Vector2 viewportSize_{1, 1};
     double lastDrawMs_ = 0;
     bool drawing_ = true;
-    int lit_[20] = {};  // uniform locations of the lit program
-    int sky_[6] = {};   // and of the sky's
+    int sky_[8] = {};   // and of the sky's
 };
 
 }  // namespace engine::desktop

@@ -84,6 +84,11 @@ double Window::lastDrawMilliseconds() {
     return c ? c->lastDrawMilliseconds() : 0.;
 }
 
+void Window::lastDrawCounts(long& drawCalls, long& triangles) {
+    drawCalls = triangles = 0;
+    if (const WindowCalls* c = Loaded()) c->lastDrawCounts(&drawCalls, &triangles);
+}
+
 void Window::Present() {
     if (const WindowCalls* c = Loaded()) c->present();
 }

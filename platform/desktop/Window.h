@@ -45,6 +45,9 @@ public:
     // Milliseconds the last frame spent handing the scene and the widgets to OpenGL (what the
     // card, or the software rasteriser, does with them shows in Present).
     static double lastDrawMilliseconds();
+    // Draw calls and triangles the last frame's scene handed to OpenGL (shadow map and sky
+    // included; the widgets not).
+    static void lastDrawCounts(long& drawCalls, long& triangles);
     // Whether SDL can make a window here at all (a display server answers).
     static bool DisplayAvailable(std::string* why = nullptr);
 };

@@ -1,0 +1,210 @@
+#pragma once
+// The drawing's shaders as text, with no OpenGL in sight: the renderer compiles them, and a
+// check compiles every variant as desktop GLSL 3.30 and as GLSL ES 3.00 (the browser build's).
+// A shader is its version line, the lit shader's feature switches (each "#define NAME 0|1"),
+// then its body.
+#include <string>
+#include <vector>
+
+namespace engine::desktop::shaders {
+
+inline constexpr const char* kDesktopVersion = "#version 330 core\n";
+inline constexpr const char* kEsVersion = "#version 300 es\n";
+
+// Written once for both GLSL 3.30 core and GLSL ES 3.00: only the version line differs.
+inline constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+out vec3 vShadow;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vColor = aColor;
+    vUv = aUv;
+    vShadow = (uShadowMatrix * world).xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Sun and sky light, the sun's shadow (four filtered taps of the shadow map: a soft edge),
+// a grain laid over the surface in world space (asphalt, grass, dirt), up to eight lamps,
+// and haze that thickens with distance.
+inline constexpr const char* kLitFragment = R"(
+precision highp float;
+precision mediump sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+in vec3 vShadow;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform sampler2D uReflection;
+uniform sampler2D uGrain;
+uniform sampler2DShadow uShadowMap;
+uniform float uReflect;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform vec3 uCameraPosition;
+uniform float uUnlit;
+uniform float uGloss;
+uniform vec3 uEmission;
+uniform vec4 uViewport;
+uniform vec3 uGrainParams;
+uniform vec3 uShadowParams;
+uniform int uLampCount;
+uniform vec4 uLampPosition[8];
+uniform vec4 uLampColor[8];
+uniform vec4 uLampAim[8];
+out vec4 fragColor;
+
+#if SHADOW
+// One tap of the shadow map, filtered by the card across the four texels around it: a soft
+// edge a few centimetres wide for the price of one lookup.
+float SunShadow() {
+    vec3 p = vShadow;
+    vec2 edge = min(p.xy, 1.0 - p.xy);
+    float s = texture(uShadowMap, vec3(p.xy, p.z - uShadowParams.z));
+    // Fades out toward the edge of the mapped square rather than stopping at a line.
+    return mix(1.0, s, clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0));
+}
+#endif
+
+void main() {
+    vec4 base = uColor * vColor * texture(uTexture, vUv);
+    vec3 rgb = base.rgb;
+#if GRAIN
+    vec4 g = texture(uGrain, vWorld.xz * uGrainParams.y);
+    rgb *= 1.0 + ((g.r - 0.5) * uGrainParams.x + (g.g - 0.5) * uGrainParams.z) * 1.6;
+#endif
+#if !UNLIT
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDirection), 0.0);
+#if SHADOW
+    diffuse *= SunShadow();
+#endif
+    vec3 toEye = normalize(uCameraPosition - vWorld);
+    vec3 halfway = normalize(toEye - uLightDirection);
+    float shine = pow(max(dot(n, halfway), 0.0), 8.0 + 56.0 * uGloss) * uGloss * min(diffuse * 4.0, 1.0);
+    vec3 light = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uLightColor * diffuse;
+#if LAMPS
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uLampCount) break;
+        vec3 d = uLampPosition[i].xyz - vWorld;
+        float dist = length(d);
+        vec3 l = d / max(dist, 0.001);
+        float fall = clamp(1.0 - dist / uLampPosition[i].w, 0.0, 1.0);
+        float cone = uLampAim[i].w < -1.5 ? 1.0 : smoothstep(uLampAim[i].w, uLampAim[i].w + 0.08, dot(-l, uLampAim[i].xyz));
+        light += uLampColor[i].rgb * (fall * fall * cone * (max(dot(n, l), 0.0) * 0.8 + 0.2));
+    }
+#endif
+    rgb = rgb * light + uLightColor * shine * 0.6;
+#endif
+#if REFLECT
+    vec2 screen = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
+    rgb = mix(rgb, texture(uReflection, screen).rgb, uReflect);
+#endif
+    rgb += uEmission;
+#if FOG
+    float f = 1.0 - exp(-max(length(vWorld - uCameraPosition) - uFog.x, 0.0) * uFog.y);
+    rgb = mix(rgb, uFogColor, min(f, 0.92));
+#endif
+    fragColor = vec4(rgb, base.a);
+}
+)";
+
+// The shadow map's pass: depth only.
+inline constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0)); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// The sky: one triangle over the whole viewport, coloured by the direction it looks: a
+// gradient from the haze at the horizon to the deep blue overhead, the sun's glow, and
+// clouds drawn from the grain texture projected onto a high flat layer, drifting slowly.
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uTint;
+uniform vec3 uHorizon;
+uniform sampler2D uGrain;
+uniform float uTime;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 zenith = vec3(0.16, 0.36, 0.74) * uTint;
+    vec3 ground = uHorizon * 0.8;
+    float up = dir.y;
+    vec3 rgb = up > 0.0 ? mix(uHorizon, zenith, pow(up, 0.5)) : mix(uHorizon, ground, min(1.0, -up * 6.0));
+    float sun = max(dot(dir, -uLightDirection), 0.0);
+    if (up > 0.01) {
+        vec2 layer = dir.xz / (up + 0.08) * 0.11 + vec2(uTime * 0.002, uTime * 0.0007);
+        float c = texture(uGrain, layer).g * 0.65 + texture(uGrain, layer * 3.1).g * 0.35;
+        float cover = smoothstep(0.48, 0.72, c) * smoothstep(0.01, 0.25, up);
+        vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0, 0.98, 0.95), smoothstep(0.5, 0.9, c) * 0.6 + sun * 0.4);
+        rgb = mix(rgb, cloud, cover * 0.9);
+    }
+    rgb += vec3(1.0, 0.9, 0.7) * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.18);
+    fragColor = vec4(rgb, 1.0);
+}
+)";
+
+// The lit shader's switches, in the order of their bits in a variant's number.
+inline constexpr const char* kLitFeatures[] = {"SHADOW", "GRAIN", "LAMPS", "REFLECT", "UNLIT", "FOG"};
+inline constexpr int kLitFeatureCount = 6;
+
+inline std::string LitDefines(int features) {
+    std::string d;
+    for (int i = 0; i < kLitFeatureCount; ++i)
+        d += std::string("#define ") + kLitFeatures[i] + ((features >> i) & 1 ? " 1\n" : " 0\n");
+    return d;
+}
+
+struct Program {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+    bool variants;  // built once per combination of the lit shader's switches
+};
+inline std::vector<Program> Programs() {
+    return {{"lit", kLitVertex, kLitFragment, true}, {"sky", kSkyVertex, kSkyFragment, false},
+            {"shadow", kDepthVertex, kDepthFragment, false}};
+}
+
+}  // namespace engine::desktop::shaders
