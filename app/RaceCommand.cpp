@@ -75,6 +75,7 @@ int List(bool asJson) {
     SessionOptions so;
     so.storePath = ":memory:";
     so.quietLog = true;
+    so.contentPath = engine::App::contentPath();  // as --content or $VANTA_CONTENT named it
     Session session(so);
     const auto tracks = TrackNames();
     const auto vehicles = engine::Content::List("PlayerVehicles");

@@ -1,12 +1,15 @@
 #pragma once
-// What every front end sets up before the first frame: the engine (headless or not, its
-// seed and frame time), the key-value store file, and the log echo.
+// What every front end sets up before the first frame: a world of its own, bound to the
+// thread that runs it, with the engine in it (headless or not, its seed and frame time), the
+// key-value store file, and the log echo. Two sessions on two threads are two games that
+// share nothing.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/World.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace engine {
@@ -40,6 +43,9 @@ public:
     std::string storeProblem() const;
 
 private:
+    // First: everything after it lives in this world, and is gone before it.
+    engine::World world_;
+    engine::World::Scope bound_{world_};
     std::unique_ptr<engine::SqliteStore> store_;
     bool quietLog_ = false;
     std::string reported_;

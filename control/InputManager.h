@@ -73,7 +73,7 @@ public:
         BOOST_DESCRIBE_CLASS(MobileInput, (), (accelerate, brake, handBrake, nitro, steerRight, steerLeft), (), ())
     };
 
-    static inline engine::Ref<InputManager> instance;  // the last input manager created
+    static inline thread_local engine::Ref<InputManager> instance;  // the last input manager created
 
     InputDevice inputDevice = InputDevice::Keyboard;  // whose bindings the desktop code reads
     bool autoDetectInputDevice = true;

@@ -13,7 +13,7 @@ class UIButton;
 
 class MobileControlManager : public engine::Component {
 public:
-    static inline engine::Ref<MobileControlManager> instance;
+    static inline thread_local engine::Ref<MobileControlManager> instance;
 
     engine::Ref<engine::SceneObject> touchPanel;  // on-screen steering buttons
     engine::Ref<engine::SceneObject> tiltPanel;   // tilt steering

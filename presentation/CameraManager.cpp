@@ -10,7 +10,7 @@
 
 namespace Vanta {
 
-engine::Ref<CameraManager> CameraManager::instance;
+thread_local engine::Ref<CameraManager> CameraManager::instance;
 
 void CameraManager::OnCreate() {
     instance = this;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "platform/core/World.h"
 #include "platform/render/WorldText.h"
 #include "presentation/CameraManager.h"
 #include "presentation/SoundManager.h"
@@ -23,10 +24,10 @@
 
 namespace Vanta {
 
-engine::Ref<RaceUI> RaceUI::instance;
-engine::Ref<engine::SceneObject> RaceUI::LevelFailText;
-engine::Ref<engine::SceneObject> RaceUI::NextBtn;
-engine::Ref<engine::SceneObject> RaceUI::MenuBtn;
+thread_local engine::Ref<RaceUI> RaceUI::instance;
+thread_local engine::Ref<engine::SceneObject> RaceUI::LevelFailText;
+thread_local engine::Ref<engine::SceneObject> RaceUI::NextBtn;
+thread_local engine::Ref<engine::SceneObject> RaceUI::MenuBtn;
 
 namespace {
 
@@ -90,18 +91,19 @@ engine::SceneObject* RowContainer(const RaceUI::RacerInfoUI& row) {
     return parent ? &parent->sceneObject() : nullptr;
 }
 
-std::map<int, RaceUI::ShownListener>& Listeners() {
-    static std::map<int, RaceUI::ShownListener> listeners;
-    return listeners;
-}
-int nextListenerId = 1;
+// Each world's race screen tells its own listeners.
+struct ShownListeners {
+    std::map<int, RaceUI::ShownListener> listeners;
+    int nextId = 1;
+};
+std::map<int, RaceUI::ShownListener>& Listeners() { return engine::World::Current().Part<ShownListeners>().listeners; }
 
 }  // namespace
 
 // ---- observers ----------------------------------------------------------------------
 
 int RaceUI::AddShownListener(ShownListener listener) {
-    int id = nextListenerId++;
+    int id = engine::World::Current().Part<ShownListeners>().nextId++;
     Listeners()[id] = std::move(listener);
     return id;
 }

@@ -147,12 +147,12 @@ public:
     };
 
     // The scene's display (empty when the scene has none).
-    static engine::Ref<RaceUI> instance;
+    static thread_local engine::Ref<RaceUI> instance;
     // The level-fail label, next button and menu button of the result screen, published
     // for the reward logic.
-    static engine::Ref<engine::SceneObject> LevelFailText;
-    static engine::Ref<engine::SceneObject> NextBtn;
-    static engine::Ref<engine::SceneObject> MenuBtn;
+    static thread_local engine::Ref<engine::SceneObject> LevelFailText;
+    static thread_local engine::Ref<engine::SceneObject> NextBtn;
+    static thread_local engine::Ref<engine::SceneObject> MenuBtn;
 
     // --- settings: panels and widgets (all optional) ---
     engine::Ref<engine::SceneObject> startingGridPanel;

@@ -9,7 +9,7 @@ using engine::Matrix4;
 using engine::Vector3;
 using engine::Vector4;
 
-bool Reflection::s_InsideRendering = false;
+thread_local bool Reflection::s_InsideRendering = false;
 
 namespace {
 constexpr int kWaterLayer = 4;

@@ -8,7 +8,7 @@
 
 namespace Vanta {
 
-engine::Ref<SoundManager> SoundManager::instance;
+thread_local engine::Ref<SoundManager> SoundManager::instance;
 
 void SoundManager::OnCreate() {
     instance = this;

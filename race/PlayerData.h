@@ -6,7 +6,7 @@ namespace Vanta {
 
 class PlayerData {
 public:
-    static inline int currency = 0;  // 0 until loaded
+    static inline thread_local int currency = 0;  // 0 until loaded
 
     static void AddCurrency(int amount);
     // Callers check the price first: the balance may go below zero.

@@ -2,18 +2,21 @@
 
 #include <map>
 
+#include "platform/core/World.h"
+
 namespace Vanta {
 
 namespace {
-std::map<int, RaceEvents::Listener>& Listeners() {
-    static std::map<int, RaceEvents::Listener> listeners;
-    return listeners;
-}
-int nextId = 1;
+// Each world tells its own race's events to its own listeners.
+struct RaceListeners {
+    std::map<int, RaceEvents::Listener> listeners;
+    int nextId = 1;
+};
+std::map<int, RaceEvents::Listener>& Listeners() { return engine::World::Current().Part<RaceListeners>().listeners; }
 }  // namespace
 
 int RaceEvents::Connect(Listener listener) {
-    const int id = nextId++;
+    const int id = engine::World::Current().Part<RaceListeners>().nextId++;
     Listeners().emplace(id, std::move(listener));
     return id;
 }

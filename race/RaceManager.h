@@ -46,11 +46,11 @@ public:
     BOOST_DESCRIBE_NESTED_ENUM(TimerType, CountUp, CountDown)
 
     // The race manager of the loaded scene.
-    static inline RaceManager* instance = nullptr;
+    static inline thread_local RaceManager* instance = nullptr;
     // The player finished outside the paid positions; kept for the rest of the program run.
-    static inline bool isPlayerFail = false;
+    static inline thread_local bool isPlayerFail = false;
     // The player earned a reward in the last race; the race menu reads and clears it.
-    static inline bool OnNextClick = false;
+    static inline thread_local bool OnNextClick = false;
 
     // --- settings ---
     OpponentControl::AiDifficulty aiDifficulty = OpponentControl::AiDifficulty::Custom;

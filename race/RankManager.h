@@ -25,7 +25,7 @@ struct Ranker {
 
 class RankManager : public engine::Component {
 public:
-    static inline RankManager* instance = nullptr;
+    static inline thread_local RankManager* instance = nullptr;
 
     // The standings, best first after each sort: the first currentRacers rows are the
     // racers still in, the rest the knocked-out ones. Starts with 100 empty rows, which

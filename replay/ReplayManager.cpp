@@ -20,7 +20,7 @@
 
 namespace Vanta {
 
-engine::Ref<ReplayManager> ReplayManager::instance;
+thread_local engine::Ref<ReplayManager> ReplayManager::instance;
 
 void ReplayManager::OnCreate() { instance = this; }
 

@@ -13,7 +13,7 @@
 class AdmobAdsCalling : public engine::Component {
 public:
     // Where the payout of the next rewarded video goes: 2 the main menu, else the race menu.
-    static inline int RewardedAdIndex = 0;
+    static inline thread_local int RewardedAdIndex = 0;
 
     void OnCreate() override;
     void OnFirstFrame() override;

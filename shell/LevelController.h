@@ -20,5 +20,5 @@ public:
     static void Reset() { instance.reset(); }
 
 private:
-    static inline std::unique_ptr<LevelController> instance;
+    static inline thread_local std::unique_ptr<LevelController> instance;
 };

@@ -9,7 +9,7 @@
 class LevelManagerJeep : public engine::Component {
 public:
     // One record per level button, indexed by the number the button passes (0 is level 1).
-    static inline std::vector<LevelController> Levels;
+    static inline thread_local std::vector<LevelController> Levels;
     std::vector<engine::Ref<engine::SceneObject>> levelLocks;  // in level order
     int levelCount = 8;
 

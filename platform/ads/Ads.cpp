@@ -7,6 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Core.h"
 #include "platform/core/Scenes.h"
+#include "platform/core/World.h"
 #include "platform/ui/Widget.h"
 
 namespace engine {
@@ -31,8 +32,7 @@ struct NetworkState {
     int banners = 0;
 };
 NetworkState& N() {
-    static NetworkState s;
-    return s;
+    return World::Current().Part<NetworkState, struct SPart>();
 }
 
 double RealNow() { return Clock::realNowPrecise(); }
@@ -194,13 +194,11 @@ const std::string& InterstitialAd::unitId() const { return unitId_; }
 
 namespace {
 std::unique_ptr<RewardedVideoAd>& SharedVideo() {
-    static std::unique_ptr<RewardedVideoAd> video;
-    return video;
+    return World::Current().Part<std::unique_ptr<RewardedVideoAd>, struct VideoPart>();
 }
 // Bumped by every reset, so events of an old run never reach the new one.
 int& VideoGeneration() {
-    static int g = 0;
-    return g;
+    return World::Current().Part<int, struct GPart>();
 }
 }  // namespace
 

@@ -5,14 +5,14 @@
 
 #include "platform/core/App.h"
 #include "platform/core/Engine.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
 namespace {
 // The live Animators in the order they were enabled, for the two phases of the frame.
 std::vector<Animator*>& Live() {
-    static std::vector<Animator*> live;
-    return live;
+    return World::Current().Part<std::vector<Animator*>, struct LivePart>();
 }
 
 const bool kModule = Engine::RegisterModule(

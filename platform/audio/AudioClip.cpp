@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -191,8 +192,7 @@ std::map<std::string, Entry, std::less<>>& Registry() {
 }
 
 std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& Loaded() {
-    static std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> loaded;
-    return loaded;
+    return World::Current().Part<std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>, struct LoadedPart>();
 }
 
 constexpr int kFrequency = 22050;

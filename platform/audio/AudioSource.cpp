@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -16,8 +17,7 @@ struct AudioState {
     std::unique_ptr<AudioBackend> backend = std::make_unique<AudioBackend>();
 };
 AudioState& S() {
-    static AudioState s;
-    return s;
+    return World::Current().Part<AudioState, struct SPart>();
 }
 
 const bool kModule = Engine::RegisterModule(

@@ -17,6 +17,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Png.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -36,8 +37,7 @@ struct AppState {
     bool shown = true;
 };
 AppState& A() {
-    static AppState a;
-    return a;
+    return World::Current().Part<AppState, struct APart>();
 }
 
 std::string FindContent() {
@@ -56,7 +56,7 @@ std::string DefaultDataFolder() {
 }
 }  // namespace
 
-int App::targetFrameRate = 60;
+thread_local int App::targetFrameRate = 60;
 
 void App::Quit() { A().quit = true; }
 bool App::quitRequested() { return A().quit; }

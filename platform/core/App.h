@@ -27,7 +27,7 @@ public:
     static void SetDataPath(std::string path);
     static bool isHeadless();
     static void SetHeadless(bool headless);
-    static int targetFrameRate;
+    static thread_local int targetFrameRate;
 };
 
 class Quality {

@@ -10,6 +10,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -23,15 +24,13 @@ struct Cached {
     bool reported = false;
 };
 std::map<std::string, Cached, std::less<>>& Cache() {
-    static std::map<std::string, Cached, std::less<>> cache;
-    return cache;
+    return World::Current().Part<std::map<std::string, Cached, std::less<>>, struct CachePart>();
 }
 
 // The templates being read right now, outermost first: a template placed inside one of
 // them that is already on this list would include itself without end.
 std::vector<std::string>& Reading() {
-    static std::vector<std::string> reading;
-    return reading;
+    return World::Current().Part<std::vector<std::string>, struct ReadingPart>();
 }
 // Far beyond any real content; only a generated chain of files gets here.
 constexpr size_t kMaxTemplateNesting = 32;

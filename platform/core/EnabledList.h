@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 template <class T>
@@ -21,10 +23,7 @@ public:
     }
 
 private:
-    static std::vector<T*>& List() {
-        static std::vector<T*> list;
-        return list;
-    }
+    static std::vector<T*>& List() { return World::Current().Part<std::vector<T*>, EnabledList>(); }
 };
 
 }  // namespace engine

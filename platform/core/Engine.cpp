@@ -12,14 +12,14 @@
 #include "platform/core/Scenes.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Timings.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
 namespace internal {
 
 State& S() {
-    static State state;
-    return state;
+    return World::Current().Part<State, struct StatePart>();
 }
 
 // --- lists ----------------------------------------------------------------------------
@@ -360,7 +360,7 @@ struct Module {
     std::function<void()> init, shutdown;
 };
 std::vector<Module>& Modules() {
-    static std::vector<Module> modules;
+    static std::vector<Module> modules;  // registered once at program start, for every world
     return modules;
 }
 }  // namespace

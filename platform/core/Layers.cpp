@@ -1,11 +1,14 @@
 #include "platform/core/Layers.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
-std::vector<std::string>& Names() {
-    static std::vector<std::string> names = [] {
-        std::vector<std::string> n(32);
+// Each world names its own layers (a game's build settings may rename them).
+struct LayerNames {
+    std::vector<std::string> n = std::vector<std::string>(32);
+    LayerNames() {
         n[0] = "Default";
         n[1] = "TransparentFX";
         n[2] = "IgnoreRaycast";
@@ -13,10 +16,9 @@ std::vector<std::string>& Names() {
         n[5] = "UI";
         n[8] = "Ground";
         n[9] = "IgnoreCollision";
-        return n;
-    }();
-    return names;
-}
+    }
+};
+std::vector<std::string>& Names() { return World::Current().Part<LayerNames>().n; }
 }  // namespace
 
 int Layers::Index(std::string_view name) {

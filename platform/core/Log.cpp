@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
@@ -13,8 +15,7 @@ struct LogState {
     std::vector<std::pair<int, Log::Listener>> listeners;
 };
 LogState& State() {
-    static LogState state;
-    return state;
+    return World::Current().Part<LogState, struct StatePart>();
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Content.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -300,7 +301,7 @@ bool ReadPlainMeshFile(std::string_view text, MeshFileReader& out) {
 
 std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
     // One copy per name: every renderer and collider of the track shares it.
-    static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> cache;
+    auto& cache = World::Current().Part<std::map<std::string, std::weak_ptr<Mesh>, std::less<>>, struct MeshCache>();
     if (auto it = cache.find(resourceName); it != cache.end())
         if (auto m = it->second.lock()) return m;
     if (resourceName == "Box") return Box({1, 1, 1});

@@ -1,15 +1,15 @@
 #include "platform/core/Object.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
 std::vector<uint32_t>& FreeSlots() {
-    static std::vector<uint32_t> free;
-    return free;
+    return World::Current().Part<std::vector<uint32_t>, struct FreePart>();
 }
 size_t& LiveCounter() {
-    static size_t n = 0;
-    return n;
+    return World::Current().Part<size_t, struct NPart>();
 }
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace internal {
@@ -61,11 +63,12 @@ private:
         uint32_t generation = 1;
     };
     // Inline: every reference followed goes through here, many times per racer per frame.
-    static std::vector<Slot>& slots() {
-        // Slot 0 stays empty so that a zero handle never resolves.
-        static std::vector<Slot> table(1);
-        return table;
-    }
+    // Each world has its own table: handles are worth something only in the world that
+    // made them.
+    struct Table {
+        std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty: a zero handle never resolves
+    };
+    static std::vector<Slot>& slots() { return World::Current().Part<Table>().slots; }
 };
 
 template <class T>

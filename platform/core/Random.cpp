@@ -1,5 +1,7 @@
 #include "platform/core/Random.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
@@ -28,14 +30,12 @@ struct Xoshiro {
         }
     }
 };
-Xoshiro& Gen() {
-    static Xoshiro g = [] {
-        Xoshiro x;
-        x.Seed(1);
-        return x;
-    }();
-    return g;
-}
+// Each world draws from its own generator, seeded 1 until the engine seeds it.
+struct Generator {
+    Xoshiro x;
+    Generator() { x.Seed(1); }
+};
+Xoshiro& Gen() { return World::Current().Part<Generator>().x; }
 }  // namespace
 
 void Random::InitState(uint64_t seed) { Gen().Seed(seed); }

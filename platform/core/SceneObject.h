@@ -137,7 +137,7 @@ T* ComponentCast(Component* c) {
             std::ptrdiff_t offset;
             bool match;
         };
-        static std::vector<Entry> known;
+        thread_local std::vector<Entry> known;  // facts about types: each thread learns its own
         for (const Entry& e : known)
             if (e.type == d) return e.match ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset) : nullptr;
         T* r = dynamic_cast<T*>(c);

@@ -11,6 +11,7 @@
 #include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -31,8 +32,7 @@ struct SceneState {
     std::vector<std::pair<std::shared_ptr<SceneLoad>, Pending>> async;
 };
 SceneState& St() {
-    static SceneState s;
-    return s;
+    return World::Current().Part<SceneState, struct SPart>();
 }
 
 std::string ScenePath(std::string_view name) { return App::contentPath() + "/scenes/" + std::string(name) + ".json"; }

@@ -1,11 +1,12 @@
 #include "platform/core/Timings.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
 std::unordered_map<const char*, double>& Table() {
-    static std::unordered_map<const char*, double> table;
-    return table;
+    return World::Current().Part<std::unordered_map<const char*, double>, struct TablePart>();
 }
 }  // namespace
 

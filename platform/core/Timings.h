@@ -34,7 +34,7 @@ public:
     };
 
 private:
-    static inline bool enabled_ = false;
+    static inline thread_local bool enabled_ = false;
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Clock.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -57,13 +58,11 @@ struct InputState {
 };
 
 InputState& S() {
-    static InputState s;
-    return s;
+    return World::Current().Part<InputState, struct SPart>();
 }
 
 ScriptedInput& ScriptedInstance() {
-    static ScriptedInput scripted;
-    return scripted;
+    return World::Current().Part<ScriptedInput, struct ScriptedPart>();
 }
 
 bool DownIn(const DeviceState& d, Key k) {

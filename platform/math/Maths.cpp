@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 // ---- scalars ------------------------------------------------------------------------------
@@ -309,8 +311,7 @@ struct Culture {
 };
 
 Culture& CurrentCulture() {
-    static Culture culture;
-    return culture;
+    return World::Current().Part<Culture, struct CulturePart>();
 }
 
 // Digits of |value| rounded half away from zero to `decimals` places, as "1234.50".

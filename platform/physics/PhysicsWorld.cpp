@@ -17,20 +17,27 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 
 #include "platform/core/Reflection.h"
+#include "platform/core/World.h"
 
 namespace engine::physics_detail {
 
 namespace {
 
-World* g_world = nullptr;
+// The physics world of the world bound to this thread, while the engine runs.
+struct PhysicsPart {
+    std::unique_ptr<World> owned;
+    World* world = nullptr;
+};
+PhysicsPart& Current() { return engine::World::Current().Part<PhysicsPart>(); }
 
 // Child shapes of a body only collide when their own layers do: the race moves parts of a
 // racer to "IgnoreCollision" while its root stays where it was.
 bool ChildPairAllowed(const btCollisionShape* a, const btCollisionShape* b) {
     const ShapeState* ca = ColliderOfShape(a);
     const ShapeState* cb = ColliderOfShape(b);
-    if (!ca || !cb || !g_world) return true;
-    return (g_world->collisionMask[ca->layer & 31] & LayerBit(cb->layer)) != 0;
+    const World* w = TheWorld();
+    if (!ca || !cb || !w) return true;
+    return (w->collisionMask[ca->layer & 31] & LayerBit(cb->layer)) != 0;
 }
 
 // Average friction and bounciness of the two touching colliders' materials.
@@ -52,7 +59,7 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 
 }  // namespace
 
-World* TheWorld() { return g_world; }
+World* TheWorld() { return Current().world; }
 
 uint32_t PoseSignature(const Transform& t, const Transform* stopAt) {
     // Every write moves an object's change count on, so the sum over the chain of parents
@@ -135,17 +142,20 @@ World::World() {
     // Static colliders are placed by hand (updateSingleAabb); only moving bodies refresh theirs.
     world->setForceUpdateAllAabbs(false);
     world->getSolverInfo().m_numIterations = 10;
-    gCompoundChildShapePairCallback = ChildPairAllowed;
-    gCompoundCompoundChildShapePairCallback = ChildPairAllowed;
-    gContactAddedCallback = CombineMaterials;
+    // The library's hooks are the same for every world (each asks for its thread's own), set
+    // once for the program: a world that ends must not take them from one still running.
+    static const bool hooked = [] {
+        gCompoundChildShapePairCallback = ChildPairAllowed;
+        gCompoundCompoundChildShapePairCallback = ChildPairAllowed;
+        gContactAddedCallback = CombineMaterials;
+        return true;
+    }();
+    (void)hooked;
     ResetSettings();
 }
 
 World::~World() {
     Clear();
-    gCompoundChildShapePairCallback = nullptr;
-    gCompoundCompoundChildShapePairCallback = nullptr;
-    gContactAddedCallback = nullptr;
 }
 
 void World::ResetSettings() {
@@ -542,21 +552,21 @@ void RegisterAssetLoaders();  // Shape.cpp
 void ClearMaterialCache();    // Shape.cpp
 
 namespace {
-std::unique_ptr<World> g_owned;
-
 [[maybe_unused]] const bool g_registered = Engine::RegisterModule(
     "physics", 10,
     [] {
         RegisterAssetLoaders();
         ClearMaterialCache();
-        g_owned = std::make_unique<World>();
-        g_world = g_owned.get();
-        Engine::SetPhysics(g_world);
+        PhysicsPart& p = Current();
+        p.owned = std::make_unique<World>();
+        p.world = p.owned.get();
+        Engine::SetPhysics(p.world);
     },
     [] {
-        if (Engine::physics() == g_world) Engine::SetPhysics(nullptr);
-        g_world = nullptr;
-        g_owned.reset();
+        PhysicsPart& p = Current();
+        if (Engine::physics() == p.world) Engine::SetPhysics(nullptr);
+        p.world = nullptr;
+        p.owned.reset();
         ClearMaterialCache();
     });
 }  // namespace

@@ -32,7 +32,7 @@ void RayFan::SegmentsBox(const Vector3& from, std::initializer_list<Vector3> end
 void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
     objects_.clear();
     gathered_ = false;
-    World* w = TheWorld();
+    physics_detail::World* w = TheWorld();
     if (!w || !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z) || !std::isfinite(lo.x + lo.y + lo.z + hi.x + hi.y + hi.z))
         return;
     w->Sync();
@@ -71,7 +71,7 @@ void RayFan::Gather(const Vector3& lo, const Vector3& hi, int layerMask) {
 }
 
 bool RayFan::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance) {
-    World* w = TheWorld();
+    physics_detail::World* w = TheWorld();
     if (!w) return false;
     btVector3 from, to;
     float reach = 0;

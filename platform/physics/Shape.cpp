@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/World.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -17,15 +18,20 @@ namespace {
 constexpr const char* kInstanceSuffix = " (Instance)";
 
 std::map<std::string, std::shared_ptr<PhysicMaterial>, std::less<>>& MaterialCache() {
-    static std::map<std::string, std::shared_ptr<PhysicMaterial>, std::less<>> cache;
-    return cache;
+    return World::Current().Part<std::map<std::string, std::shared_ptr<PhysicMaterial>, std::less<>>, struct CachePart>();
 }
 
 // content/physics_materials.json, read once per engine start.
+struct MaterialFileRead {
+    Json file;
+    std::string loadedFrom;
+    bool loaded = false;
+};
 const Json& MaterialFile() {
-    static Json file;
-    static std::string loadedFrom;
-    static bool loaded = false;
+    MaterialFileRead& read = World::Current().Part<MaterialFileRead>();
+    Json& file = read.file;
+    std::string& loadedFrom = read.loadedFrom;
+    bool& loaded = read.loaded;
     const std::string path = App::contentPath() + "/physics_materials.json";
     if (loaded && loadedFrom == path) return file;
     loaded = true;

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/World.h"
 #include "platform/render/RenderBackend.h"
 
 namespace engine {
@@ -13,12 +14,10 @@ namespace {
 // Every awake camera in creation order (main() and the drawing walk read this, so finding
 // the main camera does not search the scene).
 std::vector<Camera*>& Cameras() {
-    static std::vector<Camera*> cameras;
-    return cameras;
+    return World::Current().Part<std::vector<Camera*>, struct CamerasPart>();
 }
 Camera*& Explicit() {
-    static Camera* current = nullptr;
-    return current;
+    return World::Current().Part<Camera*, struct CurrentPart>();
 }
 bool Usable(const Camera* c) { return c->enabled() && c->sceneObject().activeWithParents() && !c->destroyPending(); }
 float SignOrZero(float v) { return v > 0 ? 1.f : (v < 0 ? -1.f : 0.f); }
@@ -219,7 +218,7 @@ std::vector<CameraDrawListener*>& CameraListeners();
 
 void RenderBackend::Draw() {
     // Reused between frames: drawing allocates nothing once the scene's cameras are known.
-    static std::vector<Camera*> order;
+    thread_local std::vector<Camera*> order;
     order.clear();
     for (Camera* c : Cameras())
         if (Usable(c)) order.push_back(c);
@@ -234,7 +233,7 @@ void RenderBackend::Draw() {
     Camera* previous = Explicit();
     // A listener may render other cameras on the way (a mirror's): copied, so that one
     // that goes away meanwhile is not called.
-    static std::vector<CameraDrawListener*> listeners;
+    thread_local std::vector<CameraDrawListener*> listeners;
     for (Camera* c : order) {
         Explicit() = c;
         listeners = CameraListeners();

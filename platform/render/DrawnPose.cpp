@@ -6,6 +6,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Engine.h"
+#include "platform/core/World.h"
 #include "platform/physics/RigidBody.h"
 
 namespace engine {
@@ -27,8 +28,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return World::Current().Part<State, struct SPart>();
 }
 
 // A body that jumped further than this in one tick was put somewhere (a respawn), not moved.

@@ -1,5 +1,7 @@
 #include "platform/render/Light.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
@@ -11,8 +13,7 @@ struct Settings {
     bool invertCulling = false;
 };
 Settings& S() {
-    static Settings s;
-    return s;
+    return World::Current().Part<Settings, struct SPart>();
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -16,12 +17,10 @@ namespace engine {
 
 namespace {
 std::map<std::string, std::shared_ptr<Texture>, std::less<>>& Textures() {
-    static std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures;
-    return textures;
+    return World::Current().Part<std::map<std::string, std::shared_ptr<Texture>, std::less<>>, struct TexturesPart>();
 }
 std::map<std::string, std::shared_ptr<DrawTarget>, std::less<>>& RenderTextures() {
-    static std::map<std::string, std::shared_ptr<DrawTarget>, std::less<>> textures;
-    return textures;
+    return World::Current().Part<std::map<std::string, std::shared_ptr<DrawTarget>, std::less<>>, struct TexturesPart>();
 }
 }  // namespace
 
@@ -55,8 +54,7 @@ bool Shader::Declares(std::string_view property) const {
 
 namespace {
 std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Shaders() {
-    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> shaders;
-    return shaders;
+    return World::Current().Part<std::map<std::string, std::shared_ptr<Shader>, std::less<>>, struct ShadersPart>();
 }
 
 // The shaders the desktop renderer knows, with the properties each one reads.
@@ -149,8 +147,7 @@ struct MaterialCache {
     std::map<std::string, std::shared_ptr<Material>, std::less<>> loaded;
 };
 MaterialCache& Cache() {
-    static MaterialCache cache;
-    return cache;
+    return World::Current().Part<MaterialCache, struct CachePart>();
 }
 
 const char* kFile = "content/materials.json";

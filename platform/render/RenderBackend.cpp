@@ -4,16 +4,18 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/core/World.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 
 namespace engine {
 
 namespace {
-std::unique_ptr<RenderBackend>& Installed() {
-    static std::unique_ptr<RenderBackend> backend = std::make_unique<RenderBackend>();
-    return backend;
-}
+// Each world draws through its own backend: a headless one until a window installs its own.
+struct InstalledBackend {
+    std::unique_ptr<RenderBackend> backend = std::make_unique<RenderBackend>();
+};
+std::unique_ptr<RenderBackend>& Installed() { return World::Current().Part<InstalledBackend>().backend; }
 
 // Every start: fresh scene-wide settings and asset caches, and the cameras drawn in the
 // Render phase of each tick.
@@ -28,8 +30,7 @@ const bool kModule = Engine::RegisterModule(
 }  // namespace
 
 std::vector<CameraDrawListener*>& CameraListeners() {
-    static std::vector<CameraDrawListener*> listeners;
-    return listeners;
+    return World::Current().Part<std::vector<CameraDrawListener*>, struct ListenersPart>();
 }
 
 void RenderBackend::AddCameraListener(CameraDrawListener* listener) {

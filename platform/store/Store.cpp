@@ -1,15 +1,15 @@
 #include "platform/store/Store.h"
 
+#include "platform/core/World.h"
+
 namespace engine {
 
 namespace {
 MemoryStore& BuiltIn() {
-    static MemoryStore store;
-    return store;
+    return World::Current().Part<MemoryStore, struct StorePart>();
 }
 KeyValueStore*& CurrentSlot() {
-    static KeyValueStore* current = nullptr;
-    return current;
+    return World::Current().Part<KeyValueStore*, struct CurrentPart>();
 }
 }  // namespace
 

@@ -46,7 +46,7 @@ public:
     static void Save() { Current().Save(); }
 
 private:
-    static inline uint64_t writes_ = 0;
+    static inline thread_local uint64_t writes_ = 0;  // counted per thread, as its world runs
 };
 
 }  // namespace engine

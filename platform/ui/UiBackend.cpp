@@ -1,15 +1,17 @@
 #include "platform/ui/UiBackend.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/World.h"
 #include "platform/ui/WidgetInput.h"
 
 namespace engine {
 
 namespace {
-std::unique_ptr<UiBackend>& Installed() {
-    static std::unique_ptr<UiBackend> backend = std::make_unique<UiBackend>();
-    return backend;
-}
+// Each world draws through its own backend: a headless one until a window installs its own.
+struct InstalledBackend {
+    std::unique_ptr<UiBackend> backend = std::make_unique<UiBackend>();
+};
+std::unique_ptr<UiBackend>& Installed() { return World::Current().Part<InstalledBackend>().backend; }
 
 // Widgets draw after the cameras: the render module's hook is added first (lower order). The
 // player's operations of this tick come just before, so that what is drawn is what they did.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -23,10 +24,7 @@ struct WidgetInputState {
     Vector2 lastAt{0, 0};  // where the pointer was while it was last held
 };
 
-WidgetInputState& S() {
-    static WidgetInputState s;
-    return s;
-}
+WidgetInputState& S() { return World::Current().Part<WidgetInputState>(); }
 
 bool Inside(const Vector4& r, const Vector2& p) { return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w; }
 

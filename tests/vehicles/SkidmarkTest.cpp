@@ -31,7 +31,9 @@ TEST_F(SkidmarkTest, IntensityIsClampedAndANegativeOneAddsNothing) {
     for (const Case& c : cases) {
         const int got = s->AddSkidMark({0.f, 0.f, 0.f}, kUp, c.intensity, -1);
         EXPECT_EQ(got, c.returned) << c.intensity;
-        if (got >= 0) EXPECT_EQ(s->section(got).Intensity, c.stored) << c.intensity;
+        if (got >= 0) {
+            EXPECT_EQ(s->section(got).Intensity, c.stored) << c.intensity;
+        }
     }
     EXPECT_EQ(s->markIndex, 3);
 }

@@ -1,0 +1,72 @@
+// Two races in one process, each in a world of its own on a thread of its own, move exactly
+// as they do one at a time: nothing of one race reaches into the other.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/RaceRunner.h"
+#include "platform/core/Reflection.h"
+
+namespace {
+
+using Vanta::RaceManager;
+
+app::RaceOptions Options(const char* track, const char* vehicle, RaceManager::RaceType type, int laps, uint64_t seed) {
+    app::RaceOptions o;
+    o.session.storePath = ":memory:";
+    o.session.quietLog = true;
+    o.session.seed = seed;
+    o.trackName = track;
+    o.vehicleName = vehicle;
+    o.raceType = type;
+    o.laps = laps;
+    o.opponents = 3;
+    return o;
+}
+
+struct Outcome {
+    int code = -1;
+    std::string error;
+    app::RaceResult result;
+};
+
+Outcome RunRace(const app::RaceOptions& options) {
+    Outcome out;
+    out.code = app::RunRace(options, out.result, out.error);
+    return out;
+}
+
+}  // namespace
+
+TEST(TwoWorlds, TwoRacesSideBySideMoveAsTheyDoOneAtATime) {
+    // Different tracks, vehicles and race types: the two worlds hold different scenes,
+    // caches, cameras and object ids while both run.
+    const std::vector<app::RaceOptions> races = {
+        Options("Track1", "CarA", RaceManager::RaceType::Circuit, 1, 11),
+        Options("Harbour", "BikeA", RaceManager::RaceType::LapKnockout, 2, 12),
+    };
+    std::vector<Outcome> alone;
+    for (const app::RaceOptions& o : races) alone.push_back(RunRace(o));
+
+    std::vector<Outcome> together(races.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < races.size(); ++i) threads.emplace_back([&, i] { together[i] = RunRace(races[i]); });
+    for (std::thread& t : threads) t.join();
+
+    for (size_t i = 0; i < races.size(); ++i) {
+        SCOPED_TRACE(races[i].trackName);
+        ASSERT_EQ(alone[i].code, 0) << alone[i].error;
+        ASSERT_EQ(together[i].code, 0) << together[i].error;
+        EXPECT_EQ(together[i].result.state, alone[i].result.state);
+        EXPECT_EQ(together[i].result.simulatedSeconds, alone[i].result.simulatedSeconds);
+        EXPECT_EQ(together[i].result.poseHash, alone[i].result.poseHash);
+        ASSERT_EQ(together[i].result.racers.size(), alone[i].result.racers.size());
+        for (size_t r = 0; r < alone[i].result.racers.size(); ++r) {
+            EXPECT_EQ(together[i].result.racers[r].name, alone[i].result.racers[r].name);
+            EXPECT_EQ(together[i].result.racers[r].totalSeconds, alone[i].result.racers[r].totalSeconds);
+        }
+    }
+    EXPECT_NE(alone[0].result.poseHash, alone[1].result.poseHash);
+}
