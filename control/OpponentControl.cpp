@@ -24,6 +24,10 @@ constexpr float kRespawnGrace = 3.f;      // s of ignored collisions after a res
 constexpr float kNitroDuration = 5.f;     // s of nitro fired at a nitro spot
 constexpr float kSweepDelay = 1.f;        // s after start before the first sensor sweep
 constexpr float kSweepInterval = 0.1f;    // s between sweeps
+// The share of each bend's speed the easier drivers hold: the throttle and brake responses
+// alone hardly change a lap, the corners do.
+constexpr float kEasyCornerSpeed = 0.88f;
+constexpr float kMeduimCornerSpeed = 0.95f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -52,18 +56,21 @@ void OpponentControl::SetDifficulty(AiDifficulty newDifficulty) {
             brakeSensitivity = 0.5f;
             accelerationWander = Random::Range(0.5f, 0.75f);
             nitroProbability = Random::Range(0.f, 0.25f);
+            cornerSpeedFactor = kEasyCornerSpeed;
             break;
         case AiDifficulty::Meduim:
             accelerationSensitivity = 0.8f;
             brakeSensitivity = 0.8f;
             accelerationWander = Random::Range(0.1f, 0.25f);
             nitroProbability = Random::Range(0.25f, 0.75f);
+            cornerSpeedFactor = kMeduimCornerSpeed;
             break;
         case AiDifficulty::Hard:
             accelerationSensitivity = 1.f;
             brakeSensitivity = 1.f;
             accelerationWander = 0.f;
             nitroProbability = Random::Range(0.5f, 1.f);
+            cornerSpeedFactor = 1.f;
             break;
     }
     difficulty = newDifficulty;
@@ -82,7 +89,9 @@ void OpponentControl::OnPhysicsStep() {
     if (!stats) return;
     currentSpeed = vehicle ? vehicle->currentSpeed : 0.f;
     // The vehicle's topSpeed already carries a burning nitro's extra speed.
-    topSpeed = (brakezone || stats->knockedOut) ? brakeSpeed : (vehicle ? vehicle->topSpeed : 0.f);
+    if (stats->knockedOut) topSpeed = brakeSpeed;
+    else if (brakezone) topSpeed = brakeSpeed * cornerSpeedFactor;
+    else topSpeed = vehicle ? vehicle->topSpeed : 0.f;
     NavigateAI();
 }
 

@@ -30,7 +30,7 @@ public:
     enum class AiState { FollowingPath = 0, Overtaking = 1 };
     BOOST_DESCRIBE_NESTED_ENUM(AiState, FollowingPath, Overtaking)
 
-    // --- settings (the difficulty presets overwrite the first four) ---
+    // --- settings (the difficulty presets overwrite the first four and cornerSpeedFactor) ---
     AiDifficulty difficulty = AiDifficulty::Meduim;  // preset applied before the first frame
     float accelerationSensitivity = 1.f;    // throttle per display unit of missing speed
     float accelerationWander = 0.1f;        // depth of the random throttle fluctuation, 0..1
@@ -52,6 +52,9 @@ public:
     float angleDistance = 8.f;              // length of the two angled rays, m
     float sensorHeight = 0.f;               // height of the ray origins above the vehicle origin, m
     float respawnTime = 10.f;               // stuck time before asking for a respawn, s
+    // Share of a brake zone's speed the driver holds through the bend: how hard it takes the
+    // corners. The difficulty presets set it, for a bend's speed is what tells the levels apart.
+    float cornerSpeedFactor = 1.f;
 
     // --- lifecycle ---
     void OnCreate() override;
@@ -85,7 +88,7 @@ public:
                           steerSensitivity, avoidanceSensitivity, maxWanderDistance, wanderRate,
                           cautionSpeed, overtakeStrength, nitroProbability, cautionAngle, cautionAmount,
                           maxOvertakeTime, randomBehaviour, forwardDistance, forwardLateralDistance,
-                          sidewayDistance, angleDistance, sensorHeight, respawnTime),
+                          sidewayDistance, angleDistance, sensorHeight, respawnTime, cornerSpeedFactor),
                          (), ())
 
 private:

@@ -64,11 +64,12 @@ TEST_F(OpponentControlTest, DifficultyPresetsWriteTheirRowWithDrawsInsideTheRang
         AiDifficulty difficulty;
         float sensitivity;
         float wanderMin, wanderMax, nitroMin, nitroMax;
+        float cornerSpeed;  // share of a brake zone's speed held: the easier, the slower the bends
     };
     const Row rows[] = {
-        {AiDifficulty::Easy, 0.5f, 0.5f, 0.75f, 0.f, 0.25f},
-        {AiDifficulty::Meduim, 0.8f, 0.1f, 0.25f, 0.25f, 0.75f},
-        {AiDifficulty::Hard, 1.f, 0.f, 0.f, 0.5f, 1.f},
+        {AiDifficulty::Easy, 0.5f, 0.5f, 0.75f, 0.f, 0.25f, 0.88f},
+        {AiDifficulty::Meduim, 0.8f, 0.1f, 0.25f, 0.25f, 0.75f, 0.95f},
+        {AiDifficulty::Hard, 1.f, 0.f, 0.f, 0.5f, 1.f, 1.f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(engine::EnumName(row.difficulty));
@@ -84,6 +85,7 @@ TEST_F(OpponentControlTest, DifficultyPresetsWriteTheirRowWithDrawsInsideTheRang
             EXPECT_LE(driver->accelerationWander, row.wanderMax);
             EXPECT_GE(driver->nitroProbability, row.nitroMin);
             EXPECT_LE(driver->nitroProbability, row.nitroMax);
+            EXPECT_FLOAT_EQ(driver->cornerSpeedFactor, row.cornerSpeed);
             nitroLow = std::min(nitroLow, driver->nitroProbability);
             nitroHigh = std::max(nitroHigh, driver->nitroProbability);
         }
@@ -254,10 +256,12 @@ TEST_F(OpponentControlTest, BrakeZonesAndKnockoutsCapTheTopSpeed) {
     Frames(2);
     EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 100.f);
 
+    // The driver holds its share of the zone's speed; a knocked-out one the whole.
+    const float share = ai->cornerSpeedFactor = 0.9f;
     ai->OnInsideTrigger(*volume);
     Frames(2);
-    EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f);
-    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f);
+    EXPECT_FLOAT_EQ(OpponentControlProbe::topSpeed(*ai), 20.f * share);
+    EXPECT_FLOAT_EQ(OpponentControlProbe::requiredSpeed(*ai), 20.f * share);
 
     ai->OnLeaveTrigger(*volume);
     Frames(2);

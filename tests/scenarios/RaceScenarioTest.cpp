@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "a2251e608df9377c"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "662999b6e748632e"},
-        {"Hillside", "CarB", "Drift", 1, 3, "463a98c5b4129ef3"},
-        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "ccabb0d65ff41267"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "9de1c006342e319f"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "b63cc751aefdfeca"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "5071b276029a0360"},
+        {"Track1", "CarA", "Circuit", 2, 1, "e220b0e86f05584a"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "d57e41216dca0e53"},
+        {"Hillside", "CarB", "Drift", 1, 3, "e10be477a538637f"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "f6f9ac5059fc400e"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "e20c30d2a8898c82"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "7823ee615994bb1b"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "8f9cda4eb8a49107"},
     };
     std::string table;
     bool changed = false;
