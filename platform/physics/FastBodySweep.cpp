@@ -2,6 +2,7 @@
 #include "platform/physics/FastBodySweep.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
@@ -78,7 +79,6 @@ void SweepMesh(const World& world, const BodyState& body, const btSphereShape& s
     const btTransform toLocal = meshToWorld.inverse();
     const btVector3 fromLocal = toLocal * fromT.getOrigin();
     const btVector3 toLocalPoint = toLocal * toT.getOrigin();
-    const btTransform rotation(toLocal.getBasis() * toT.getBasis());
 
     struct Cast final : btTriangleConvexcastCallback {
         Cast(const btSphereShape& sphere, const btTransform& fromT, const btTransform& toT, const btTransform& meshToWorld,
@@ -115,11 +115,20 @@ void SweepMesh(const World& world, const BodyState& body, const btSphereShape& s
         const btCollisionObject& object;
         btVector3 fromLocal, toLocal;
         btScalar reach;
-    } cast(sphere, fromT, toT, meshToWorld, mesh->getMargin(), result, object, fromLocal, toLocalPoint);
-    cast.m_hitFraction = result.m_closestHitFraction;
-    cast.m_allowedPenetration = 0;
-    btVector3 boxLo, boxHi;
-    sphere.getAabb(rotation, boxLo, boxHi);
+    };
+    // Set up only once a triangle is met: the sphere mostly passes over the gathered road.
+    std::optional<Cast> cast;
+    auto caster = [&]() -> Cast& {
+        if (!cast) {
+            cast.emplace(sphere, fromT, toT, meshToWorld, mesh->getMargin(), result, object, fromLocal, toLocalPoint);
+            cast->m_hitFraction = result.m_closestHitFraction;
+            cast->m_allowedPenetration = 0;
+        }
+        return *cast;
+    };
+    // The sphere's box turned into the mesh's frame: a sphere's is its radius all round.
+    const btScalar radius = sphere.getRadius();
+    const btVector3 boxLo(-radius, -radius, -radius), boxHi(radius, radius, radius);
     // The triangles the body's wheel rays keep around it, when the sweep stays among them:
     // the same triangles in the same order as the mesh's tree would hand out.
     btVector3 pathLo = fromLocal, pathHi = fromLocal;
@@ -133,9 +142,9 @@ void SweepMesh(const World& world, const BodyState& body, const btSphereShape& s
     const bool cached = body.nearby.ForEachTriangle(world, &object, worldLo - reach, worldHi + reach, pathLo + boxLo,
                                                     pathHi + boxHi, [&](const CachedTriangle& t) {
                                                         btVector3 v[3] = {t.v[0], t.v[1], t.v[2]};
-                                                        cast.processTriangle(v, t.part, t.index);
+                                                        caster().processTriangle(v, t.part, t.index);
                                                     });
-    if (!cached) mesh->performConvexcast(&cast, fromLocal, toLocalPoint, boxLo, boxHi);
+    if (!cached) mesh->performConvexcast(&caster(), fromLocal, toLocalPoint, boxLo, boxHi);
 }
 
 }  // namespace
@@ -187,11 +196,10 @@ void FastBodySweep::Before(float dt) {
                     if ((corner - from).dot(move) > 0) starts[count++] = corner;
                 }
         }
-        // The sphere's own box, as the world's sweep takes it, and all the spheres' paths in
-        // one box (a little padded against rounding) for a single broadphase query.
-        btVector3 sphereLo, sphereHi;
-        sphere.calculateTemporalAabb(btTransform::getIdentity(), btVector3(0, 0, 0), btVector3(0, 0, 0), 1.f, sphereLo,
-                                     sphereHi);
+        // The sphere's own box, as the world's sweep takes it (its radius all round), and all
+        // the spheres' paths in one box (a little padded against rounding) for one query.
+        const btScalar radius = sphere.getRadius();
+        const btVector3 sphereLo(-radius, -radius, -radius), sphereHi(radius, radius, radius);
         btVector3 pathLo = starts[0], pathHi = starts[0];
         for (int i = 0; i < count; ++i) {
             pathLo.setMin(starts[i]);
