@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Core.h"
+#include "platform/physics/Broadphase.h"
 #include "platform/physics/NearbyTriangles.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
@@ -152,6 +153,8 @@ struct BodyState {
     NearbyTriangles nearby;
     // What its fast-body sweeps may run into.
     StaticsAround sweepStatics;
+    // The static world's boxes around it, for the broadphase.
+    StaticLeaves broadphaseStatics;
 };
 
 // Rotation locks hold the body's own axes: takes out of `w` its parts about the locked ones.
