@@ -248,9 +248,12 @@ void Statistics::NewLap() {
     RM& race = *RM::instance;
     prevLapTime = currentLapTime();
     prevLapCounter_ = lapTimeCounter_;
-    // The lap's own length in time: on a count-down clock the lap timer holds the time
-    // left, not the time the lap took.
-    const float lapSeconds = totalTimeCounter_ - lapStartTotal_;
+    // The lap's own length in time: the lap clock counting up, as the display shows it.
+    // On a count-down clock it holds the time left, so the lap is read off the race clock;
+    // counting up it is not, because a sum of frames from zero keeps more bits than the
+    // difference of two long sums, and the best lap is one of the laps to the bit.
+    const bool countUp = race.timerType == RM::TimerType::CountUp;
+    const float lapSeconds = countUp ? lapTimeCounter_ : totalTimeCounter_ - lapStartTotal_;
     lapStartTotal_ = totalTimeCounter_;
     CheckForBestTime(lapSeconds);
     {
@@ -311,10 +314,10 @@ void Statistics::FinishRace() {
 
 void Statistics::CheckForBestTime(float lapSeconds) {
     RM& race = *RM::instance;
-    // A count-down timer holds the time left, so the lap is judged by how long it took; and
-    // only laps timed upward reach the track's stored best, which a time left would corrupt.
+    // Only laps timed upward reach the track's stored best: a count-down race's lap is
+    // judged by how long it took, which is not the time its clock shows.
     const bool countUp = race.timerType == RM::TimerType::CountUp;
-    const float lapTime = countUp ? lapTimeCounter_ : lapSeconds;
+    const float lapTime = lapSeconds;
     if (bestLapCounter_ == 0) {
         bestLapCounter_ = lapTime;
         bestLapTime = RM::FormatTime(bestLapCounter_);

@@ -1,11 +1,14 @@
 // One racer's record: node registration and laps over the finish trigger, the final lap
 // and the finish, best times in the store, checkpoints, and the automatic respawn of a
 // racer on its roof or driving the wrong way.
+#include <algorithm>
+
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/Store.h"
 #include "race/ProgressTracker.h"
+#include "race/RaceEvents.h"
 #include "replay/ReplayManager.h"
 #include "vehicles/Car_Controller.h"
 #include "vehicles/Motorbike_Controller.h"
@@ -147,6 +150,29 @@ TEST_F(StatisticsTest, BestTimeIsStoredOnTheFirstLapAndOnlyBeatenLater) {
     RunUntil([&] { return player->lap == 4; }, 30);
     EXPECT_LT(engine::Store::GetFloat("BestTimeFloat" + scene), firstLap);
     EXPECT_EQ(engine::Store::GetString("BestTime" + scene), player->bestLapTime);
+}
+
+TEST_F(StatisticsTest, TheBestLapIsOneOfTheLapsToTheBit) {
+    // Laps late in a long race, where the race clock is a long sum of frames: the lap each
+    // crossing reports and the best lap kept are the same number.
+    StartedRace([](RaceManager& r) { r.totalLaps = 6; });
+    Statistics* player = Player();
+    std::vector<float> laps;
+    const int listening = Vanta::RaceEvents::Connect([&](const Vanta::RaceEvent& e) {
+        if (e.kind == Vanta::RaceEvent::Kind::Lap) laps.push_back(e.lapSeconds);
+    });
+    const float speeds[] = {22, 21, 20, 21, 23, 20};
+    for (int lap = 1; lap <= 6; ++lap) {
+        Mover(player)->speed = speeds[lap - 1];
+        ASSERT_TRUE(RunUntil([&] { return player->lap == lap + 1; }, 60));
+    }
+    Vanta::RaceEvents::Disconnect(listening);
+    ASSERT_EQ(laps.size(), 6u);
+    const float fastest = *std::min_element(laps.begin(), laps.end());
+    EXPECT_EQ(fastest, laps[4]);
+    EXPECT_EQ(player->bestLapCounter(), fastest);
+    EXPECT_EQ(engine::Store::GetFloat("BestTimeFloat" + engine::Scenes::Active().name), fastest);
+    EXPECT_EQ(player->prevLapCounter(), laps.back());
 }
 
 TEST_F(StatisticsTest, StoredBestFromAnEarlierRaceIsOnlyReplacedByAFasterLap) {
