@@ -10,6 +10,7 @@
 
 #include "app/RaceCommand.h"
 #include "app/RaceReplay.h"
+#include "app/RaceRunner.h"
 #include "app/Session.h"
 #include "control/MobileControlManager.h"
 #include "app/Autopilot.h"
@@ -34,7 +35,7 @@ using Vanta::RaceManager;
 
 constexpr const char* kUsage =
     "usage: vanta play [--scene NAME | --track NAME] [--vehicle NAME] [--type RACETYPE] [--laps N]\n"
-    "                  [--opponents N] [--autopilot] [--touch] [--fullscreen] [--no-sound] [--fps-counter]\n"
+    "                  [--opponents N] [--difficulty Easy|Meduim|Hard] [--autopilot] [--touch] [--fullscreen] [--no-sound] [--fps-counter]\n"
     "                  [--view chase|fixed|first-person|cinematic] [--starting-grid]\n"
     "                  [--screenshot FILE.png --frames N] [--stats] [--max-seconds S]\n"
     "                  [--seed N] [--store PATH] [--content DIR] [--fps N] [--headless] [--replay FILE]\n"
@@ -117,6 +118,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     auto type = o.Value("--type");
     auto laps = o.Value("--laps");
     auto opponents = o.Value("--opponents");
+    auto difficulty = o.Value("--difficulty");
     auto maxSeconds = o.Value("--max-seconds");
     auto screenshot = o.Value("--screenshot");
     auto framesText = o.Value("--frames");
@@ -161,7 +163,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     if (maxSeconds) race.insert(race.end(), {"--max-seconds", *maxSeconds});
     if (replayFile) race.insert(race.end(), {"--replay", *replayFile});
     for (auto [flag, value] : {std::pair{"--track", track}, {"--vehicle", vehicle}, {"--type", type}, {"--laps", laps},
-                               {"--opponents", opponents}})
+                               {"--opponents", opponents}, {"--difficulty", difficulty}})
         if (value) race.insert(race.end(), {flag, *value});
 
     std::string why;
@@ -196,7 +198,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     session.ReportStoreProblems();
     // Check the race options the way the race command does, before the window opens.
     // Any option of a race (or of driving one) goes straight into that race; none starts the game.
-    const bool raceAsked = track || vehicle || type || laps || opponents || autopilot || touch || startingGrid || view;
+    const bool raceAsked = track || vehicle || type || laps || opponents || difficulty || autopilot || touch || startingGrid || view;
     std::string trackName = track ? *track : "Track1";
     if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
     RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;
@@ -204,6 +206,14 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     const auto vehicles = engine::Content::List("PlayerVehicles");
     if (vehicle && std::find(vehicles.begin(), vehicles.end(), *vehicle) == vehicles.end())
         return Usage("unknown vehicle '" + *vehicle + "'");
+    // The opponents' difficulty, as the race command takes and stores it: a race in the window
+    // is the race `vanta race` runs from the same options, to the bit.
+    std::string difficultyName = difficulty ? (*difficulty == "Medium" ? "Meduim" : *difficulty) : "Meduim";
+    {
+        Vanta::OpponentControl::AiDifficulty d{};
+        if (!engine::EnumFromName(difficultyName, d) || d == Vanta::OpponentControl::AiDifficulty::Custom)
+            return Usage("--difficulty takes Easy, Meduim or Hard");
+    }
     long long lapCount = 3, opponentCount = 5;
     if (laps && (!ParseInt(*laps, lapCount) || lapCount < 1 || lapCount > 1000)) return Usage("--laps takes a number from 1 to 1000");
     if (opponents && (!ParseInt(*opponents, opponentCount) || opponentCount < 0 || opponentCount > 99))
@@ -242,6 +252,7 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         namespace K = Vanta::SavedKeys;
         if (vehicle || !engine::Store::Has(K::PlayerVehicle)) engine::Store::SetString(K::PlayerVehicle, vehicle ? *vehicle : vehicles.front());
         engine::Store::SetString(K::RaceType, engine::EnumName(raceType));
+        engine::Store::SetString(K::AiDifficulty, difficultyName);
         engine::Store::SetInt(K::Opponents, static_cast<int>(raceType == RaceManager::RaceType::TimeTrial ? 0 : opponentCount));
         engine::Store::SetInt(K::Laps, static_cast<int>(lapCount));
     }
@@ -308,7 +319,10 @@ int RunPlayCommand(const std::vector<std::string>& args) {
                 std::cerr << "vanta play: could not write " << *screenshot << "\n";
                 code = 1;
             } else {
-                std::cout << "wrote " << *screenshot << " after " << frame << " frames\n";
+                std::cout << "wrote " << *screenshot << " after " << frame << " frames";
+                // What a headless run of the same race to the same frame ends with.
+                if (RaceManager::instance && !replayFile) std::cout << ", race pose hash " << PoseHash();
+                std::cout << "\n";
             }
             break;
         }

@@ -270,25 +270,6 @@ private:
     int rewardRank_ = 0, rewardCurrency_ = 0;
 };
 
-// FNV-1a over the raw bits of every racer's position and rotation, in creation order:
-// two runs that agree here ended in exactly the same place.
-std::string PoseHash() {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&](const void* data, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    };
-    for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) {
-        engine::Vector3 p = s->transform().position();
-        engine::Quaternion q = s->transform().rotation();
-        float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
-        mix(v, sizeof v);
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
-
 float Median(std::vector<float> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -318,6 +299,25 @@ std::string Seconds(double s) {
 }
 
 }  // namespace
+
+// FNV-1a over the raw bits of every racer's position and rotation, in creation order:
+// two runs that agree here ended in exactly the same place.
+std::string PoseHash() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (Statistics* s : engine::Scene::FindAll<Statistics>(true)) {
+        engine::Vector3 p = s->transform().position();
+        engine::Quaternion q = s->transform().rotation();
+        float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        mix(v, sizeof v);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
 
 bool ParseOverride(const std::string& text, FieldOverride& out, std::string& error) {
     auto dot = text.find('.');

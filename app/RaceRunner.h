@@ -101,6 +101,10 @@ struct RaceResult {
 // Runs the race; returns the process exit code (0 when it ran). `error` says why not.
 int RunRace(const RaceOptions& options, RaceResult& result, std::string& error);
 
+// A hash of the raw bits of every racer's pose, in creation order: two runs that agree here
+// ended in exactly the same place.
+std::string PoseHash();
+
 // The judgement: fills result.faults.
 void FindFaults(RaceResult& result);
 

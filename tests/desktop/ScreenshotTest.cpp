@@ -67,6 +67,7 @@ protected:
                                 " play --no-sound --seed 7 --store " + store.string() + " " + options +
                                 " --screenshot " + png.string() + " --frames " + std::to_string(frames) + " 2>&1";
         const ProgramOutput run = RunProgram(cmd);
+        lastOut_ = run.out;
         Picture p;
         if (run.out.find("no display") != std::string::npos || run.out.find("xvfb-run: error") != std::string::npos) {
             skipped_ = true;
@@ -77,6 +78,7 @@ protected:
         return p;
     }
     bool skipped_ = false;
+    std::string lastOut_;  // what the last Shoot printed
     fs::path dir_;
 };
 
@@ -104,6 +106,27 @@ TEST_F(ScreenshotTest, GridCountdownAndRaceWithTheHud) {
         // The minimap sits at the right, drawn from above: mostly green grass with grey road.
         const auto map = p.Mean(0.81, 0.35, 0.97, 0.63);
         EXPECT_GT(map[1], map[0] + 20) << c.name << ": the minimap shows grass";
+    }
+}
+
+TEST_F(ScreenshotTest, TheWindowRacesTheRaceTheHeadlessRunnerRuns) {
+    // The same options and seed, the same frame: the window and `vanta race` end in the same
+    // place to the bit, a drift race (scored in the window as headless) and a circuit alike.
+    for (const std::string options : {"--type Drift --vehicle CarA --laps 1", "--opponents 3 --laps 1"}) {
+        SCOPED_TRACE(options);
+        Shoot("same-race", "--autopilot " + options, 900);
+        if (skipped_) GTEST_SKIP() << "xvfb-run could not make a display here";
+        const std::string tag = "race pose hash ";
+        const size_t at = lastOut_.find(tag);
+        ASSERT_NE(at, std::string::npos) << lastOut_;
+        const std::string windowHash = lastOut_.substr(at + tag.size(), 16);
+        const fs::path store = dir_ / "same-race-headless.db";
+        fs::remove(store);
+        const ProgramOutput headless = RunProgram(std::string(VANTA_EXECUTABLE) + " race --headless --json --seed 7 --max-seconds 15 --store " +
+                                                  store.string() + " " + options + " 2>/dev/null");
+        const size_t h = headless.out.find("\"poseHash\": \"");
+        ASSERT_NE(h, std::string::npos) << headless.out;
+        EXPECT_EQ(headless.out.substr(h + 13, 16), windowHash);
     }
 }
 
