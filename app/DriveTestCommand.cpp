@@ -381,6 +381,7 @@ int RunDriveTestCommand(const std::vector<std::string>& args) {
     if (!o.error.empty()) return Usage(o.error);
     if (!o.rest().empty()) return Usage("unknown option '" + o.rest().front() + "'");
     if (all == static_cast<bool>(vehicle)) return Usage("give either --vehicle NAME or --all");
+    if (std::string problem = CheckContentEnvironment(); !problem.empty()) return Usage(problem);
 
     engine::Log::SetConsole(false);
     const std::vector<std::string> known = DriveTestVehicles();

@@ -122,14 +122,17 @@ public:
                      count_, faults_, left);
         std::fflush(stderr);
     }
-    ~Progress() {
+    // Clears the line, before the results are printed.
+    void Finish() {
         if (shown_ && done_ > 0) std::fprintf(stderr, "\r\x1b[K");
+        shown_ = false;
     }
+    ~Progress() { Finish(); }
 
 private:
     using Clock = std::chrono::steady_clock;
     const long long count_;
-    const bool shown_;
+    bool shown_;
     const Clock::time_point start_;
     std::mutex mutex_;
     long long done_ = 0, faults_ = 0;
@@ -274,6 +277,7 @@ int RunSweep(const SweepOptions& o) {
     std::vector<std::thread> pool;
     for (int j = 0; j < jobs; ++j) pool.emplace_back(worker);
     for (std::thread& t : pool) t.join();
+    progress.Finish();
     fs::remove_all(dir, ec);
 
     // The counts.
