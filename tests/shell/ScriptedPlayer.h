@@ -41,7 +41,11 @@ protected:
         std::ofstream(file) << script;
         const std::string args = "--no-sound --store " + store() + " --input-script " + file + " " + options;
         if (!window) return RunVanta("play --headless " + args, "2>&1");
-        return RunProgram("xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VANTA_EXECUTABLE) + " play " + args + " 2>&1");
+        // Under the sanitizers the window's walk is not leak-checked: the display's libraries
+        // (the bus, the software OpenGL driver) keep memory to the end, as the screenshot
+        // tests say; the game's own code is leak-checked by the headless walks.
+        return RunProgram("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(VANTA_EXECUTABLE) +
+                          " play " + args + " 2>&1");
     }
     // A stored value as `vanta store get` prints it ("" when the key is missing).
     std::string Stored(const std::string& key) const {
