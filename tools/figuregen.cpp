@@ -2,7 +2,8 @@
 // templates: a jointed body of boxes with a humanoid bone map, the inverse-kinematics
 // component that poses it, and a pair of reference hands in the grip pose.
 //
-//     figuregen [--content DIR]      writes resources/Figures/Rider.json and Driver.json
+//     figuregen [--content DIR]      writes resources/Figures/Rider.json and Driver.json,
+//                                    and the vehicles' bodies and rim below resources/Vehicles/
 //
 // Every joint is a scene object whose rest rotation is the identity, so a joint's local
 // position is the bone running to it from its parent; each bone is drawn by a box child
@@ -17,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -224,6 +227,166 @@ Pose DriverPose() {
     return p;
 }
 
+// ---------------------------------------------------------------------------------------
+// Vehicle bodies: meshes the vehicle templates draw (below resources/Vehicles/), shaped
+// from cross-sections along the vehicle: a car's body and glasshouse, a motorbike's
+// fairing, tank and tail, and the rim every wheel carries inside its tyre.
+
+struct MeshOut {
+    std::vector<dvec3> v, n;
+    std::vector<double> uv;
+    std::vector<uint32_t> t;
+
+    // A flat-shaded quad a-b-c-d (a, b on one row, c, d on the next) facing away from `inside`.
+    void Quad(dvec3 a, dvec3 b, dvec3 c, dvec3 d, dvec3 inside) {
+        dvec3 nn = glm::cross(c - a, b - a);
+        if (glm::length(nn) < 1e-12) nn = glm::cross(d - b, c - b);
+        if (glm::length(nn) < 1e-12) return;
+        nn = glm::normalize(nn);
+        const bool flip = glm::dot(nn, (a + b + c + d) * 0.25 - inside) < 0;
+        if (flip) nn = -nn;
+        const uint32_t base = static_cast<uint32_t>(v.size());
+        for (const dvec3& p : {a, b, c, d}) {
+            v.push_back(p);
+            n.push_back(nn);
+            uv.insert(uv.end(), {0.0, 0.0});
+        }
+        // Clockwise seen from the front, as every mesh of the game.
+        const uint32_t fw[6] = {0, 2, 1, 1, 2, 3}, bw[6] = {0, 1, 2, 1, 3, 2};
+        for (uint32_t k : flip ? bw : fw) t.push_back(base + k);
+    }
+    void Tri(dvec3 a, dvec3 b, dvec3 c, dvec3 inside) { Quad(a, b, c, c, inside); }
+
+    void Box(dvec3 c, dvec3 size) {
+        const dvec3 h = size * 0.5;
+        auto P = [&](double x, double y, double z) { return c + dvec3(x * h.x, y * h.y, z * h.z); };
+        Quad(P(-1, 1, -1), P(1, 1, -1), P(-1, 1, 1), P(1, 1, 1), c);
+        Quad(P(-1, -1, -1), P(1, -1, -1), P(-1, -1, 1), P(1, -1, 1), c);
+        Quad(P(1, -1, -1), P(1, 1, -1), P(1, -1, 1), P(1, 1, 1), c);
+        Quad(P(-1, -1, -1), P(-1, 1, -1), P(-1, -1, 1), P(-1, 1, 1), c);
+        Quad(P(-1, -1, 1), P(1, -1, 1), P(-1, 1, 1), P(1, 1, 1), c);
+        Quad(P(-1, -1, -1), P(1, -1, -1), P(-1, 1, -1), P(1, 1, -1), c);
+    }
+
+    Json ToJson() const {
+        Json j, vs = Json::array(), ns = Json::array(), us = Json::array(), ts = Json::array();
+        for (auto& p : v) vs.insert(vs.end(), {R3(p.x), R3(p.y), R3(p.z)});
+        for (auto& p : n) ns.insert(ns.end(), {R3(p.x), R3(p.y), R3(p.z)});
+        for (double u : uv) us.push_back(R3(u));
+        for (auto i : t) ts.push_back(i);
+        j["vertices"] = vs;
+        j["triangles"] = ts;
+        j["normals"] = ns;
+        j["uv"] = us;
+        return j;
+    }
+};
+
+// One cross-section: at `z`, half as wide as `hw`, from `bottom` to `top`, its corners cut
+// by `corner`; a section's outline runs round it in eight points.
+struct Station {
+    double z, hw, bottom, top, corner;
+};
+
+std::vector<dvec3> Outline(const Station& s) {
+    const double c = std::min(s.corner, std::min(s.hw, (s.top - s.bottom) / 2) * 0.95);
+    return {{s.hw, s.bottom + c, s.z},  {s.hw, s.top - c, s.z},  {s.hw - c, s.top, s.z},  {-s.hw + c, s.top, s.z},
+            {-s.hw, s.top - c, s.z}, {-s.hw, s.bottom + c, s.z}, {-s.hw + c, s.bottom, s.z}, {s.hw - c, s.bottom, s.z}};
+}
+
+// The skin through the sections, closed at both ends.
+void Loft(MeshOut& m, const std::vector<Station>& st) {
+    for (size_t i = 0; i + 1 < st.size(); ++i) {
+        const auto a = Outline(st[i]), b = Outline(st[i + 1]);
+        const dvec3 inside{0, (st[i].bottom + st[i].top) / 2, (st[i].z + st[i + 1].z) / 2};
+        for (size_t k = 0; k < a.size(); ++k) {
+            const size_t k1 = (k + 1) % a.size();
+            m.Quad(a[k], a[k1], b[k], b[k1], inside);
+        }
+    }
+    for (const Station* s : {&st.front(), &st.back()}) {
+        const auto o = Outline(*s);
+        const dvec3 centre{0, (s->bottom + s->top) / 2, s->z};
+        const dvec3 inside = centre + dvec3(0, 0, s == &st.front() ? 1 : -1);
+        for (size_t k = 0; k < o.size(); ++k) m.Tri(centre, o[k], o[(k + 1) % o.size()], inside);
+    }
+}
+
+// A car about 4 m long and 1.8 m wide on its wheels (axles 1.3 m ahead of and behind its
+// middle, 0.1 m below its origin): a low nose, a high tail, a roof over a glasshouse.
+void CarBody(MeshOut& body, MeshOut& glass, MeshOut& lamps) {
+    Loft(body, {{-2.02, 0.8, 0.06, 0.6, 0.12},
+                {-1.9, 0.89, 0.0, 0.74, 0.15},
+                {-1.0, 0.9, -0.02, 0.76, 0.16},
+                {0.6, 0.9, -0.02, 0.72, 0.16},
+                {1.5, 0.88, 0.0, 0.6, 0.15},
+                {1.94, 0.8, 0.04, 0.46, 0.12},
+                {2.04, 0.7, 0.1, 0.38, 0.1}});
+    Loft(glass, {{-1.45, 0.8, 0.7, 0.76, 0.04},
+                 {-1.05, 0.75, 0.7, 1.2, 0.12},
+                 {-0.3, 0.72, 0.7, 1.26, 0.14},
+                 {0.2, 0.73, 0.7, 1.2, 0.12},
+                 {0.75, 0.82, 0.7, 0.76, 0.04}});
+    Loft(body, {{-0.98, 0.66, 1.2, 1.28, 0.04}, {0.12, 0.64, 1.2, 1.28, 0.04}});  // the roof panel
+    for (int side : {-1, 1}) lamps.Box({side * 0.6, 0.3, 2.03}, {0.34, 0.1, 0.06});
+}
+
+// A motorbike's bodywork in its chassis' space (wheels 0.7 m ahead and behind, the seat
+// about 1 m up): a fairing round the front, the tank, the seat's tail, a fork to the front
+// axle and the screen over the bars.
+void BikeBody(MeshOut& body, MeshOut& trim, MeshOut& glass, MeshOut& lamps) {
+    Loft(body, {{-0.95, 0.05, 1.02, 1.1, 0.03},
+                {-0.75, 0.1, 0.9, 1.08, 0.05},
+                {-0.4, 0.15, 0.75, 1.0, 0.06},
+                {-0.1, 0.17, 0.62, 1.12, 0.08},
+                {0.25, 0.2, 0.55, 1.22, 0.1},
+                {0.55, 0.19, 0.6, 1.25, 0.1},
+                {0.76, 0.12, 0.78, 1.15, 0.06},
+                {0.84, 0.06, 0.88, 1.06, 0.03}});
+    trim.Box({0, 1.02, -0.42}, {0.26, 0.08, 0.5});  // seat
+    for (int side : {-1, 1}) {
+        // Fork legs from the top yoke down to the axle.
+        const dvec3 top{side * 0.1, 1.22, 0.58}, axle{side * 0.1, 0.32, 0.7};
+        const dvec3 along = axle - top;
+        for (int k = 0; k < 6; ++k) trim.Box(top + along * ((k + 0.5) / 6.0), {0.05, glm::length(along) / 6 + 0.02, 0.05});
+    }
+    trim.Box({0.16, 0.45, -0.45}, {0.1, 0.1, 0.55});  // exhaust
+    Loft(glass, {{0.5, 0.14, 1.22, 1.24, 0.02}, {0.68, 0.15, 1.28, 1.42, 0.02}, {0.78, 0.12, 1.15, 1.2, 0.02}});
+    lamps.Box({0, 0.98, 0.86}, {0.14, 0.09, 0.04});
+}
+
+// A rim inside a tyre of unit size (the wheel's object scales it): a disc on each face with
+// five spokes, so that a turning wheel shows its turning.
+void Rim(MeshOut& m) {
+    const int n = 20;
+    for (int side : {-1, 1}) {
+        const double x = side * 0.505;
+        const dvec3 inside{-side * 1.0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+            const double a0 = 2 * 3.14159265358979 * k / n, a1 = 2 * 3.14159265358979 * (k + 1) / n;
+            auto P = [&](double r, double a) { return dvec3(x, r * std::cos(a), r * std::sin(a)); };
+            m.Quad(P(0.3, a0), P(0.36, a0), P(0.3, a1), P(0.36, a1), inside);  // the rim's lip
+            if (k % 4 == 0) m.Quad(P(0.06, a0 + 0.12), P(0.3, a0 + 0.05), P(0.06, a1 - 0.05), P(0.3, a1 + 0.02), inside);
+            m.Tri(dvec3(x, 0, 0), P(0.07, a0), P(0.07, a1), inside);
+        }
+    }
+}
+
+void WriteVehicleMeshes(const fs::path& dir) {
+    MeshOut carBody, carGlass, carLamps, bikeBody, bikeTrim, bikeGlass, bikeLamps, rim;
+    CarBody(carBody, carGlass, carLamps);
+    BikeBody(bikeBody, bikeTrim, bikeGlass, bikeLamps);
+    Rim(rim);
+    const std::pair<const char*, const MeshOut*> meshes[] = {
+        {"CarBody", &carBody},   {"CarGlass", &carGlass},   {"CarHeadlights", &carLamps}, {"BikeBody", &bikeBody},
+        {"BikeTrim", &bikeTrim}, {"BikeScreen", &bikeGlass}, {"BikeHeadlight", &bikeLamps}, {"Rim", &rim}};
+    for (auto [name, mesh] : meshes) {
+        std::ofstream out(dir / (std::string(name) + ".mesh.json"), std::ios::binary);
+        out << mesh->ToJson().dump() << "\n";
+        if (!out) throw std::runtime_error(std::string("cannot write ") + name);
+    }
+}
+
 void Write(const fs::path& path, const Json& j) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -251,6 +414,9 @@ int main(int argc, char** argv) {
         Write(dir / "Rider.json", Figure("Rider", RiderPose(), rider));
         Write(dir / "Driver.json", Figure("Driver", DriverPose(), driver));
         std::printf("wrote Rider.json and Driver.json below %s\n", dir.string().c_str());
+        const fs::path vehicles = fs::path(content) / "resources" / "Vehicles";
+        WriteVehicleMeshes(vehicles);
+        std::printf("wrote the bodies and the rim below %s\n", vehicles.string().c_str());
     } catch (const std::exception& e) {
         std::cerr << "figuregen: " << e.what() << "\n";
         return 1;

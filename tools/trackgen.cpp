@@ -1572,8 +1572,25 @@ void AddBox(MeshOut& m, dvec3 c, dvec3 size, double yaw) {
     }
 }
 
+// A cone of `sides` faces from a ring of `radius` at `base` up to a point `height` above it,
+// its normals leaning out as a round crown's would.
+void AddCone(MeshOut& m, dvec3 base, double radius, double height, int sides, double twist) {
+    const dvec3 tip = base + dvec3(0, height, 0);
+    for (int k = 0; k < sides; ++k) {
+        const double a0 = twist + 2 * kPi * k / sides, a1 = twist + 2 * kPi * (k + 1) / sides;
+        const dvec3 p0 = base + dvec3(radius * std::cos(a0), 0, radius * std::sin(a0));
+        const dvec3 p1 = base + dvec3(radius * std::cos(a1), 0, radius * std::sin(a1));
+        const double am = (a0 + a1) / 2;
+        const double up = height > 0 ? 1 : -1;
+        const dvec3 n = glm::normalize(dvec3(std::cos(am) * height * up, radius * up, std::sin(am) * height * up));
+        m.Quad(tip, tip, p0, p1, n, n, n, n, {0.5, 0}, {0.5, 0}, {0, 1}, {1, 1}, n);
+        const dvec3 down{0, -up, 0};
+        m.Quad(base, base, p0, p1, down, down, down, down, {0.5, 0.5}, {0.5, 0.5}, {0, 1}, {1, 1}, down);
+    }
+}
+
 // The trees along the lap as three meshes (trunks, light and dark crowns): three draws
-// for the whole wood.
+// for the whole wood. Every other tree is a fir of two tiers, the rest broad crowns.
 void BuildTrees(const Track& tr, MeshOut& trunks, MeshOut& leaves, MeshOut& darkLeaves) {
     int n = 0;
     for (double s = 10; s < tr.length; s += 28) {
@@ -1584,9 +1601,15 @@ void BuildTrees(const Track& tr, MeshOut& trunks, MeshOut& leaves, MeshOut& dark
             if (!ClearOfTrack(tr, p, 5)) continue;
             ++n;
             const double h = 3 + (n % 3);
-            AddBox(trunks, p + dvec3(0, h / 2, 0), {0.6, h, 0.6}, 0);
-            AddBox((n % 2) ? leaves : darkLeaves, p + dvec3(0, h + 1.6, 0), {3.6, 3.4, 3.6}, 45.0 * (n % 2));
-            AddBox(leaves, p + dvec3(0, h + 3.8, 0), {2.0, 1.6, 2.0}, 20);
+            AddBox(trunks, p + dvec3(0, h / 2, 0), {0.5, h, 0.5}, 0);
+            if (n % 2) {
+                AddCone(darkLeaves, p + dvec3(0, h * 0.5, 0), 2.6, 4.2, 7, n);
+                AddCone(darkLeaves, p + dvec3(0, h * 0.5 + 2.6, 0), 1.9, 3.6, 7, n + 0.4);
+            } else {
+                // A broad crown: two cones base to base.
+                AddCone(leaves, p + dvec3(0, h + 0.6, 0), 2.4, 2.6, 8, n);
+                AddCone(leaves, p + dvec3(0, h + 0.6, 0), 2.4, -1.8, 8, n);
+            }
         }
     }
 }
@@ -1691,35 +1714,67 @@ void AddWater(Json& scene, const Track& tr) {
 
 // Lamp posts along the lap (a description's "lamps"): a post and a glowing head every so
 // many metres along the named segments, just beyond the barrier on one side, leaning over
-// the road. Drawn only, and only where they stand clear of every part of the track.
-void AddLamps(Json& scene, const Track& tr) {
-    if (!tr.desc.contains("lamps")) return;
+// the road, where they stand clear of every part of the track. The posts and heads are
+// drawn as two meshes for the whole lap (see the dressing); each lamp is a light over the road.
+struct LampSpot {
+    dvec3 foot, head;
+    double yaw;
+};
+
+std::vector<LampSpot> LampSpots(const Track& tr) {
+    std::vector<LampSpot> spots;
+    if (!tr.desc.contains("lamps")) return spots;
     const Json& l = tr.desc.at("lamps");
     const double every = Num(l, "every", 30), gap = Num(l, "gap", 1), height = Num(l, "height", 7);
     if (every < 5 || height < 2) Fail("lamps: every >= 5 m, height >= 2 m");
     const int side = l.value("side", std::string("left")) == "right" ? 1 : -1;
-    Json group = Obj("Lamps");
-    Json kids = Json::array();
-    int count = 0;
     for (const Json& name : l.at("segments")) {
         const Segment& g = tr.SegmentNamed(name.get<std::string>());
         for (double s = g.start + every / 2; s < g.start + g.length; s += every) {
             auto q = tr.At(s);
             const dvec3 foot = tr.Point(s, side * (tr.Extent(q, side) + gap), 0);
             if (!ClearOfTrack(tr, foot, gap / 2)) continue;
-            const double yaw = q.heading / kDeg;
             const dvec2 in = Right(q.heading) * static_cast<double>(-side) * 0.7;  // the head leans over the road
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "Lamp%02d", ++count);
-            Json lamp = Obj(buf);
-            lamp["children"] = Json::array(
-                {Boxy("Post", foot + dvec3(0, height / 2, 0), {0.25, height, 0.25}, "LampPost", yaw),
-                 Boxy("Head", foot + dvec3(in.x, height, in.y), {1.6, 0.3, 0.7}, "LampGlow", yaw)});
-            kids.push_back(lamp);
+            spots.push_back({foot, foot + dvec3(in.x, height, in.y), q.heading / kDeg});
         }
+    }
+    return spots;
+}
+
+void AddLamps(Json& scene, const Track& tr) {
+    const std::vector<LampSpot> spots = LampSpots(tr);
+    if (spots.empty()) return;
+    const std::string prefix = "Tracks/" + tr.name;
+    Json group = Obj("Lamps");
+    Json kids = Json::array();
+    kids.push_back({{"name", "Posts"},
+                    {"components", Json::array({Json{{"type", "MeshDrawer"}, {"mesh", prefix + "LampPosts"}, {"sharedMaterials", {"LampPost"}}}})}});
+    kids.push_back({{"name", "Heads"},
+                    {"components", Json::array({Json{{"type", "MeshDrawer"}, {"mesh", prefix + "LampHeads"}, {"sharedMaterials", {"LampGlow"}}}})}});
+    const Json& l = tr.desc.at("lamps");
+    for (size_t i = 0; i < spots.size(); ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Lamp%02zu", i + 1);
+        Json lamp = Obj(buf);
+        lamp["position"] = Vec(spots[i].head - dvec3(0, 0.4, 0));
+        lamp["components"] = Json::array({Json{{"type", "Light"},
+                                               {"lightType", "Point"},
+                                               {"color", l.value("color", Json::array({1.0, 0.82, 0.55, 1.0}))},
+                                               {"intensity", Num(l, "intensity", 1.3)},
+                                               {"range", Num(l, "range", 24)}}});
+        kids.push_back(lamp);
     }
     group["children"] = kids;
     scene["objects"].push_back(group);
+}
+
+void BuildLampMeshes(const Track& tr, MeshOut& posts, MeshOut& heads) {
+    for (const LampSpot& k : LampSpots(tr)) {
+        const double height = k.head.y - k.foot.y;
+        AddBox(posts, k.foot + dvec3(0, height / 2, 0), {0.25, height, 0.25}, k.yaw);
+        AddBox(posts, (k.foot + k.head) * 0.5 + dvec3(0, height / 2 - 0.1, 0), {0.12, 0.12, 0.12}, k.yaw);
+        AddBox(heads, k.head, {1.6, 0.3, 0.7}, k.yaw);
+    }
 }
 
 // The sky the cameras clear to (a description's "sky"): a solid colour instead of the
@@ -1740,6 +1795,256 @@ void AddSky(Json& scene, const Track& tr) {
                 }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Dressing: what makes the track read as a race track from the seat, all of it drawn only
+// (the racers meet none of it) and batched into a few meshes whatever the lap's length:
+// the painted lines and grid boxes, steel rails along the barriers' faces with a red and
+// white band over them in the bends, the finish gantry, brake-marker boards before the tight
+// bends and hoardings along the straights, and on a terrain the terrain's own surface.
+
+void WriteJson(const fs::path& p, const Json& j, bool pretty);
+
+struct Dressing {
+    MeshOut paint, rails, bandRed, bandWhite, gantry, banner, startLamps, boards, hoardingA, hoardingB, lampPosts, lampHeads, containersA,
+        containersB, containersC, sheds, shedRoofs;
+    std::vector<MeshOut> terrainTiles;
+};
+
+// A flat strip on the road from `from` to `to` metres along the lap, between two lateral
+// offsets, a little above the asphalt.
+void PaintStrip(const Track& tr, MeshOut& m, double from, double to, double left, double right) {
+    const double lift = 0.02, step = 2.0;
+    const dvec3 up{0, 1, 0};
+    for (double s = from; s < to - 1e-6; s += step) {
+        const double e = std::min(to, s + step);
+        m.Quad(tr.Point(s, left, lift), tr.Point(s, right, lift), tr.Point(e, left, lift), tr.Point(e, right, lift), up, up,
+               up, up, {0, 0}, {1, 0}, {0, 1}, {1, 1}, up);
+    }
+}
+
+// Edge lines along both sides, a dashed centre line, and a box painted round every grid slot
+// of the description's grid (its front bar just ahead of the slot, its sides along it).
+void BuildRoadPaint(const Track& tr, double finish, MeshOut& paint) {
+    const double hw = tr.sec.width / 2;
+    for (int side : {-1, 1}) {
+        const double a = side * (hw - 0.45), b = side * (hw - 0.25);
+        PaintStrip(tr, paint, 0, tr.length, std::min(a, b), std::max(a, b));
+    }
+    for (double s = 0; s + 3 < tr.length; s += 9) PaintStrip(tr, paint, s, s + 3, -0.08, 0.08);
+    const Json& grid = tr.desc.at("grid");
+    const int slots = static_cast<int>(Num(grid, "slots", 8));
+    const double first = Num(grid, "firstRow", 8), row = Num(grid, "rowSpacing", 8), lat = Num(grid, "lateral", 3),
+                 stagger = Num(grid, "stagger", 0);
+    for (int k = 0; k < slots; ++k) {
+        const int r = k / 2, c = k % 2;
+        const double s = finish - first - r * row - c * stagger, x = c == 0 ? lat : -lat;
+        PaintStrip(tr, paint, s + 1.6, s + 1.85, x - 1.3, x + 1.3);
+        PaintStrip(tr, paint, s - 1.2, s + 1.6, x - 1.3, x - 1.15);
+        PaintStrip(tr, paint, s - 1.2, s + 1.6, x + 1.15, x + 1.3);
+    }
+}
+
+// A quad standing on the line from a to b, from height y0 to y1 above each, facing `facing`.
+void Band(MeshOut& m, dvec3 a, dvec3 b, double y0, double y1, dvec3 facing) {
+    m.Quad(a + dvec3(0, y1, 0), b + dvec3(0, y1, 0), a + dvec3(0, y0, 0), b + dvec3(0, y0, 0), facing, facing, facing,
+           facing, {0, 0}, {1, 0}, {0, 1}, {1, 1}, facing);
+}
+
+void BuildBarrierDressing(const Track& tr, Dressing& d) {
+    const double step = 2.0, h = tr.sec.barrierHeight;
+    int k = 0;
+    for (double s = 0; s + step <= tr.length + 1e-6; s += step, ++k) {
+        const auto q0 = tr.At(s), q1 = tr.At(s + step);
+        const bool bend = std::abs(tr.At(s + step / 2).curvature) >= 1.0 / 160;
+        for (int side : {-1, 1}) {
+            // The face the racers see, a few centimetres in front of the barrier.
+            const double f0 = side * (tr.sec.width / 2 + (side > 0 ? q0.vergeR : q0.vergeL) - 0.12);
+            const double f1 = side * (tr.sec.width / 2 + (side > 0 ? q1.vergeR : q1.vergeL) - 0.12);
+            const dvec3 a = tr.Point(s, f0), b = tr.Point(s + step, f1);
+            const dvec2 r = Right(q0.heading) * static_cast<double>(-side);
+            const dvec3 facing{r.x, 0, r.y};
+            Band(d.rails, a, b, 0.45, 0.78, facing);
+            Band(d.rails, a, b, 0.95, 1.2, facing);
+            if (bend) Band((k % 2) ? d.bandRed : d.bandWhite, a - facing * 0.02, b - facing * 0.02, h - 0.7, h - 0.1, facing);
+            if (k % 2 == 0) AddBox(d.rails, a - facing * 0.1 + dvec3(0, 0.6, 0), {0.12, 1.2, 0.12}, q0.heading / kDeg);
+        }
+    }
+}
+
+// Pillars just inside the barriers, a beam over the road with a banner on both faces and
+// a row of start lamps under it.
+void BuildGantry(const Track& tr, double finish, Dressing& d) {
+    const auto q = tr.At(finish);
+    const double yaw = q.heading / kDeg, top = 7.5;
+    const double reach = tr.sec.width / 2 + std::min(q.vergeL, q.vergeR) - 0.8;
+    for (int side : {-1, 1}) {
+        const dvec3 foot = tr.Point(finish, side * reach);
+        AddBox(d.gantry, foot + dvec3(0, top / 2, 0), {0.8, top, 0.8}, yaw);
+    }
+    const dvec3 mid = tr.Point(finish, 0, top - 0.6);
+    AddBox(d.gantry, mid, {2 * reach + 0.8, 1.2, 0.7}, yaw);
+    AddBox(d.banner, mid, {2 * reach - 0.6, 0.9, 0.76}, yaw);
+    for (int i = -2; i <= 2; ++i) AddBox(d.startLamps, tr.Point(finish, i * 0.9, top - 1.45), {0.5, 0.5, 0.3}, yaw);
+}
+
+// Boards on the outside before every bend tighter than 70 m (at 150, 100 and 50 m before
+// it, the nearer the lower), and hoardings facing the road from behind the barriers along
+// the straights, where they stand clear of the rest of the track.
+void BuildBoards(const Track& tr, Dressing& d) {
+    for (const Segment& g : tr.segs) {
+        if (!g.arc || g.radius >= 70) continue;
+        const int side = -g.turn;
+        for (int n = 1; n <= 3; ++n) {
+            const double s = g.start - 50.0 * n;
+            const auto q = tr.At(s);
+            const double lat = side * (tr.sec.width / 2 + (side > 0 ? q.vergeR : q.vergeL) - 0.9);
+            const dvec3 foot = tr.Point(s, lat);
+            const double yaw = q.heading / kDeg;
+            const double hgt = 0.9 + 0.35 * n;
+            AddBox(d.boards, foot + dvec3(0, hgt / 2, 0), {0.12, hgt, 0.12}, yaw);
+            AddBox(d.boards, foot + dvec3(0, hgt + 0.35, 0), {1.1, 0.7, 0.06}, yaw);
+        }
+    }
+    int n = 0;
+    for (const Segment& g : tr.segs) {
+        if (g.arc || g.length < 60) continue;
+        for (double s = g.start + 25; s < g.start + g.length - 25; s += 55) {
+            const auto q = tr.At(s);
+            const int side = (n % 2) ? 1 : -1;
+            const dvec3 foot = tr.Point(s, side * (tr.Extent(q, side) + 1.5));
+            if (!ClearOfTrack(tr, foot, 0.8)) continue;
+            MeshOut& m = (n++ % 3 == 0) ? d.hoardingB : d.hoardingA;
+            const double yaw = q.heading / kDeg;
+            AddBox(m, foot + dvec3(0, tr.sec.barrierHeight + 1.3, 0), {0.2, 2.2, 7.0}, yaw + 90);
+            AddBox(d.boards, foot + dvec3(0, (tr.sec.barrierHeight + 0.2) / 2, 0), {0.15, tr.sec.barrierHeight + 0.2, 0.15}, yaw);
+        }
+    }
+}
+
+// The terrain's surface as tiles 128 m square (so that what is out of view is not drawn),
+// sampled every other height sample, leaving out the cells between the barriers, which the
+// road and verge meshes cover.
+void BuildTerrainTiles(const Track& tr, const TerrainOut& t, Dressing& d) {
+    const Json& desc = tr.desc.at("terrain");
+    int outside = 0;
+    for (size_t i = 0; i < t.layers.size(); ++i)
+        if (t.layers[i].name == desc.value("outsideLayer", std::string())) outside = static_cast<int>(i);
+    const double cell = t.size.x / (t.w - 1);
+    const int stride = 2, tile = 64;
+    auto at = [&](int x, int z) {
+        x = std::clamp(x, 0, t.w - 1);
+        z = std::clamp(z, 0, t.h - 1);
+        return dvec3(t.origin.x + x * cell, t.origin.y + t.heights[static_cast<size_t>(z) * t.w + x], t.origin.z + z * cell);
+    };
+    auto normal = [&](int x, int z) {
+        const dvec3 dx = at(x + stride, z) - at(x - stride, z), dz = at(x, z + stride) - at(x, z - stride);
+        return glm::normalize(glm::cross(dz, dx));
+    };
+    auto corridor = [&](int x, int z) {
+        for (int cz = z; cz < std::min(z + stride, t.h - 1); ++cz)
+            for (int cx = x; cx < std::min(x + stride, t.w - 1); ++cx)
+                if (t.layerOf[static_cast<size_t>(cz) * (t.w - 1) + cx] == outside) return false;
+        return true;
+    };
+    for (int tz = 0; tz < t.h - 1; tz += tile)
+        for (int tx = 0; tx < t.w - 1; tx += tile) {
+            MeshOut m;
+            for (int z = tz; z < std::min(tz + tile, t.h - 1); z += stride)
+                for (int x = tx; x < std::min(tx + tile, t.w - 1); x += stride) {
+                    if (corridor(x, z)) continue;
+                    const int x1 = std::min(x + stride, t.w - 1), z1 = std::min(z + stride, t.h - 1);
+                    // Sunk a little, so that where a cell reaches under the barriers it stays below the verge.
+                    const dvec3 sink{0, -0.08, 0};
+                    m.Quad(at(x, z) + sink, at(x1, z) + sink, at(x, z1) + sink, at(x1, z1) + sink, normal(x, z), normal(x1, z),
+                           normal(x, z1), normal(x1, z1), {0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 1, 0});
+                }
+            if (!m.v.empty()) d.terrainTiles.push_back(std::move(m));
+        }
+}
+
+
+// A yard beside the lap (a description's "yard", such as a harbour's): stacks of containers
+// and warehouses standing `gap` metres beyond the barrier along the named segments, one
+// mesh per colour, wherever they stand clear of every part of the track.
+void BuildYard(const Track& tr, Dressing& d) {
+    if (!tr.desc.contains("yard")) return;
+    int n = 0;
+    for (const Json& row : tr.desc.at("yard")) {
+        const std::string kind = row.value("kind", std::string("containers"));
+        if (kind != "containers" && kind != "warehouses") Fail("yard: a row's kind is containers or warehouses");
+        const int side = row.value("side", std::string("right")) == "left" ? -1 : 1;
+        const double gap = Num(row, "gap", 3);
+        const bool sheds = kind == "warehouses";
+        const double every = sheds ? 34 : 13.5;
+        for (const Json& name : row.at("segments")) {
+            const Segment& g = tr.SegmentNamed(name.get<std::string>());
+            for (double s = g.start + every / 2; s < g.start + g.length - every / 2; s += every) {
+                const auto q = tr.At(s);
+                const double yaw = q.heading / kDeg;
+                if (sheds) {
+                    const dvec3 c = tr.Point(s, side * (tr.Extent(q, side) + gap + 9), 0);
+                    if (!ClearOfTrack(tr, c, 17)) continue;
+                    AddBox(d.sheds, c + dvec3(0, 5, 0), {16, 10, 30}, yaw);
+                    AddBox(d.shedRoofs, c + dvec3(0, 10.3, 0), {17, 0.6, 31}, yaw);
+                    continue;
+                }
+                for (int deep = 0; deep < 2; ++deep) {
+                    const dvec3 c = tr.Point(s, side * (tr.Extent(q, side) + gap + 1.3 + deep * 2.8), 0);
+                    if (!ClearOfTrack(tr, c, 6.5)) continue;
+                    const int high = 1 + static_cast<int>((n * 7 + deep * 3) % 3);
+                    for (int k = 0; k < high; ++k, ++n)
+                        AddBox(n % 3 == 0 ? d.containersA : n % 3 == 1 ? d.containersB : d.containersC,
+                               c + dvec3(0, 1.3 + k * 2.62, 0), {2.45, 2.6, 12.0}, yaw);
+                }
+            }
+        }
+    }
+}
+
+Dressing BuildDressing(const Track& tr, double finish, const TerrainOut* terrain) {
+    Dressing d;
+    BuildRoadPaint(tr, finish, d.paint);
+    BuildBarrierDressing(tr, d);
+    BuildGantry(tr, finish, d);
+    BuildBoards(tr, d);
+    if (terrain) BuildTerrainTiles(tr, *terrain, d);
+    BuildLampMeshes(tr, d.lampPosts, d.lampHeads);
+    BuildYard(tr, d);
+    return d;
+}
+
+// The meshes' files and, in every scene, one object drawing each.
+std::vector<std::pair<std::string, const MeshOut*>> DressingParts(const Dressing& d) {
+    return {{"RoadPaint", &d.paint},     {"BarrierRails", &d.rails},       {"BarrierBandRed", &d.bandRed},
+            {"BarrierBandWhite", &d.bandWhite}, {"Gantry", &d.gantry},     {"GantryBanner", &d.banner},
+            {"StartLamps", &d.startLamps}, {"Boards", &d.boards},          {"HoardingA", &d.hoardingA},
+            {"HoardingB", &d.hoardingB}, {"LampPosts", &d.lampPosts}, {"LampHeads", &d.lampHeads},
+            {"ContainersA", &d.containersA}, {"ContainersB", &d.containersB}, {"ContainersC", &d.containersC},
+            {"Warehouses", &d.sheds}, {"WarehouseRoofs", &d.shedRoofs}};
+}
+
+void AddDressing(Json& scene, const Track& tr, const Dressing& d) {
+    const std::string prefix = "Tracks/" + tr.name;
+    Json group = Obj("Dressing");
+    Json kids = Json::array();
+    auto add = [&](const std::string& name, const std::string& mesh, const std::string& material) {
+        kids.push_back({{"name", name},
+                        {"components", Json::array({Json{{"type", "MeshDrawer"}, {"mesh", prefix + mesh}, {"sharedMaterials", {material}}}})}});
+    };
+    for (const auto& [name, mesh] : DressingParts(d))
+        if (!mesh->v.empty() && name.rfind("Lamp", 0) != 0) add(name, name, name);  // the lamps' own group draws theirs
+    for (size_t i = 0; i < d.terrainTiles.size(); ++i) add("TerrainTile" + std::to_string(i), "TerrainTile" + std::to_string(i), "TerrainGround");
+    group["children"] = kids;
+    scene["objects"].push_back(group);
+}
+
+void WriteDressing(const fs::path& root, const std::string& prefix, const Dressing& d) {
+    for (const auto& [name, mesh] : DressingParts(d))
+        if (!mesh->v.empty()) WriteJson(root / (prefix + name + ".mesh.json"), mesh->ToJson(), false);
+    for (size_t i = 0; i < d.terrainTiles.size(); ++i)
+        WriteJson(root / (prefix + "TerrainTile" + std::to_string(i) + ".mesh.json"), d.terrainTiles[i].ToJson(), false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1991,6 +2296,7 @@ int main(int argc, char** argv) {
         Figures fig;
         Placed placed;
         std::map<std::string, Json> scenes;
+        std::optional<Dressing> dressing;
         for (auto it = variants.begin(); it != variants.end(); ++it) {
             Figures f;
             Placed p;
@@ -2000,6 +2306,8 @@ int main(int argc, char** argv) {
             AddWater(scenes[it.key()], tr);
             AddSky(scenes[it.key()], tr);
             AddLamps(scenes[it.key()], tr);
+            if (!dressing) dressing = BuildDressing(tr, f.finish, terrain ? &*terrain : nullptr);
+            AddDressing(scenes[it.key()], tr, *dressing);
             if (it.key() == tr.name) {
                 fig = f;
                 placed = p;
@@ -2054,6 +2362,7 @@ int main(int argc, char** argv) {
         WriteJson(root / (prefix + "TreeCrowns.mesh.json"), leaves.ToJson(), false);
         WriteJson(root / (prefix + "TreeDarkCrowns.mesh.json"), darkLeaves.ToJson(), false);
         if (terrain) WriteJson(root / (prefix + "Terrain.terrain.json"), TerrainJson(*terrain), false);
+        WriteDressing(root, prefix, *dressing);
         for (auto& [n, j] : scenes) WriteJson(root / "scenes" / (n + ".json"), j, true);
         std::printf("wrote %s and %zu scene(s) below %s\n", (prefix + "*.mesh.json").c_str(), scenes.size(),
                     root.string().c_str());

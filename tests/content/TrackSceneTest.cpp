@@ -665,3 +665,50 @@ TEST_F(TrackScene, RacerNamesFileNamesEveryOpponentOfTheLargestField) {
 }
 
 }  // namespace
+
+// --- what the track is dressed in ---------------------------------------------------------
+
+// Every track is dressed as a race track (painted lines, rails on the barriers, the finish
+// gantry over the line, and on a terrain the terrain's own surface), all of it only drawn:
+// nothing in the dressing may be met by a racer, or it would change the races.
+TEST_F(TrackScene, EveryTrackIsDressedInDrawnOnlyPaintRailsAndAGantryOverTheLine) {
+    struct Case {
+        const char* scene;
+        bool terrain, lamps;
+    };
+    for (const Case c : {Case{"Track1", false, false}, Case{"DriftTrack", true, false}, Case{"Harbour", false, true},
+                         Case{"Hillside", true, false}}) {
+        SCOPED_TRACE(c.scene);
+        log->Clear();
+        Load(c.scene);
+        engine::SceneObject* dressing = engine::Scene::FindByName("Dressing");
+        ASSERT_NE(dressing, nullptr);
+        std::set<std::string> parts;
+        int tiles = 0;
+        for (engine::Transform* t : Children(&dressing->transform())) {
+            engine::SceneObject& part = t->sceneObject();
+            EXPECT_TRUE(part.GetAll<engine::Shape>().empty()) << part.name << " can be met by a racer";
+            auto* drawer = part.Get<engine::MeshDrawer>();
+            ASSERT_TRUE(drawer && drawer->mesh && !drawer->mesh->triangles.empty()) << part.name;
+            if (part.name.rfind("TerrainTile", 0) == 0) ++tiles;
+            parts.insert(part.name);
+            if (part.name == "Gantry") {
+                // Over the finish line, and high enough for every vehicle to pass under it.
+                const engine::Bounds b = drawer->mesh->bounds();
+                engine::SceneObject* line = engine::Scene::FindByName("FinishLine");
+                ASSERT_NE(line, nullptr);
+                const Vector3 d = b.center - line->transform().position();
+                EXPECT_LT(std::hypot(d.x, d.z), 2.f);
+                EXPECT_GT(b.max().y - line->transform().position().y, 6.f);
+            }
+        }
+        for (const char* need : {"RoadPaint", "BarrierRails", "Gantry", "Boards"}) EXPECT_TRUE(parts.count(need)) << need;
+        EXPECT_EQ(tiles > 0, c.terrain) << "the terrain's surface is drawn where there is a terrain";
+        int lights = 0;
+        for (auto* l : engine::Scene::FindAll<engine::Light>())
+            if (l->lightType == engine::Light::Type::Point && l->sceneObject().transform().parent() &&
+                l->sceneObject().transform().parent()->sceneObject().name == "Lamps")
+                ++lights;
+        EXPECT_EQ(lights > 10, c.lamps) << "lamp posts light the road at night";
+    }
+}

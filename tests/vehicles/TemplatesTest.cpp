@@ -5,7 +5,10 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshDrawer.h"
 #include "platform/render/ParticleEmitter.h"
+#include "presentation/RacerPaint.h"
 #include "race/Statistics.h"
 #include "tests/vehicles/VehicleRig.h"
 
@@ -69,6 +72,43 @@ TEST_F(TemplatesTest, EveryPlayerVehicleLoadsWithItsPartsAndHasAComputerDrivenTw
     }
     EXPECT_GE(bikes, 2);
     EXPECT_GE(cars, 2);
+}
+
+// What a player sees of each vehicle: a shaped, painted body (not the plain box), a rim on
+// every drawn wheel (a child of the wheel, so it turns and steers with it), head lights that
+// light the road at night and brake lights.
+TEST_F(TemplatesTest, EveryVehicleIsDrawnWithAShapedBodyRimsOnItsWheelsAndLights) {
+    for (const std::string& name : engine::Content::List("PlayerVehicles")) {
+        SCOPED_TRACE(name);
+        engine::SceneObject* t = engine::Content::LoadTemplate("PlayerVehicles/" + name);
+        ASSERT_TRUE(t);
+        std::vector<engine::Transform*> wheels;
+        if (auto* bike = t->Get<Vanta::Motorbike_Controller>()) wheels = {bike->frontWheelTransform.get(), bike->rearWheelTransform.get()};
+        if (auto* car = t->Get<Vanta::Car_Controller>())
+            wheels = {car->FL_Wheel.get(), car->FR_Wheel.get(), car->RL_Wheel.get(), car->RR_Wheel.get()};
+        ASSERT_FALSE(wheels.empty());
+        for (engine::Transform* w : wheels) {
+            ASSERT_TRUE(w);
+            engine::MeshDrawer* rim = nullptr;
+            for (engine::Transform* k : w->children())
+                if (k->sceneObject().name == "Rim") rim = k->sceneObject().Get<engine::MeshDrawer>();
+            ASSERT_TRUE(rim && rim->mesh) << w->sceneObject().name << " has no rim";
+            EXPECT_GT(rim->mesh->triangles.size() / 3, 40u) << "a rim with spokes, that shows the wheel turning";
+        }
+        auto* paint = t->Get<Vanta::RacerPaint>();
+        ASSERT_TRUE(paint && !paint->paintedParts.empty());
+        size_t most = 0;
+        for (const auto& part : paint->paintedParts)
+            if (auto* d = part ? part->sceneObject().Get<engine::MeshDrawer>() : nullptr)
+                most = std::max(most, d->mesh ? d->mesh->triangles.size() / 3 : 0);
+        EXPECT_GT(most, 60u) << "the painted body is shaped, not a box";
+        bool headlight = false;
+        for (auto* l : t->FindAllInChildren<engine::Light>(true)) headlight |= l->lightType == engine::Light::Type::Spot;
+        EXPECT_TRUE(headlight);
+        auto* c = t->Get<VehicleController>();
+        ASSERT_TRUE(c && c->brakelightGroup);
+        EXPECT_TRUE(c->brakelightGroup->FindInChildren<engine::MeshDrawer>(true));
+    }
 }
 
 // Full throttle for 8 s, then a second of gentle turn at half throttle: upright, on line, fast, and
