@@ -197,6 +197,29 @@ std::string ParseRaceOptions(Options& o, RaceOptions& race) {
     return {};
 }
 
+// Every file the race was to write, written whole, or the run failed (said on stderr when
+// `tell`).
+int RaceStatus(const RaceOptions& race, const RaceResult& result, bool tell) {
+    int status = result.saveReplayCode;
+    if (result.plotFailed) {
+        if (tell) std::cerr << "vanta race: could not write the plot " << *race.plotPath << "\n";
+        status = 1;
+    }
+    if (result.eventsFailed) {
+        if (tell) std::cerr << "vanta race: could not write the events to " << *race.eventsPath << "\n";
+        status = 1;
+    }
+    if (result.traceFailed) {
+        if (tell) std::cerr << "vanta race: could not write the trace to " << *race.tracePath << "\n";
+        status = 1;
+    }
+    if (!result.storeProblem.empty()) {
+        if (tell) std::cerr << "vanta race: what the race paid and set was not saved: " << result.storeProblem << "\n";
+        status = 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 std::string CheckRaceOptions(const std::vector<std::string>& args) {
@@ -294,25 +317,19 @@ int RunRaceCommand(const std::vector<std::string>& args) {
     if (asJson) std::cout << JsonText(ResultJson(result), 2) << "\n";
     else PrintResultTable(result);
     if (result.hitTimeLimit) std::cerr << "vanta race: stopped at the time limit of " << race.maxSeconds << " s\n";
-    // Every file the race was to write, written whole, or the run failed.
-    int status = result.saveReplayCode;
-    if (result.plotFailed) {
-        std::cerr << "vanta race: could not write the plot " << *race.plotPath << "\n";
-        status = 1;
-    }
-    if (result.eventsFailed) {
-        std::cerr << "vanta race: could not write the events to " << *race.eventsPath << "\n";
-        status = 1;
-    }
-    if (result.traceFailed) {
-        std::cerr << "vanta race: could not write the trace to " << *race.tracePath << "\n";
-        status = 1;
-    }
-    if (!result.storeProblem.empty()) {
-        std::cerr << "vanta race: what the race paid and set was not saved: " << result.storeProblem << "\n";
-        status = 1;
-    }
-    return status;
+    return RaceStatus(race, result, true);
+}
+
+int RunRaceInThread(const std::vector<std::string>& args, nlohmann::json& result) {
+    Options o(args);
+    RaceOptions race;
+    race.session.quietLog = true;
+    if (!ParseRaceOptions(o, race).empty()) return 2;
+    RaceResult run;
+    std::string error;
+    if (const int code = RunRace(race, run, error); code != 0) return code;
+    result = ResultJson(run);
+    return RaceStatus(race, run, false);
 }
 
 }  // namespace app

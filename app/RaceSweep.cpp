@@ -1,8 +1,5 @@
 #include "app/RaceSweep.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -13,7 +10,6 @@
 #include <chrono>
 #include <mutex>
 #include <new>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/JsonText.h"
+#include "app/RaceCommand.h"
 #include "app/Session.h"
-
-extern char** environ;
 
 namespace app {
 
@@ -35,76 +30,12 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-// The races running now, so that a sweep stopped by a signal can stop them and clear its
-// folder before it goes.
-struct Running {
-    std::mutex mutex;
-    std::set<pid_t> children;
-    bool stopping = false;
-};
-Running& Children() {
-    static Running running;
-    return running;
-}
-
 // The signals that stop a sweep; they are taken by one thread of the sweep's own.
 sigset_t StopSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
     return set;
-}
-
-// Runs this program once with `args`; its standard output comes back in `out`.
-int RunChild(const std::vector<std::string>& args, const std::string& errPath, std::string& out) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The race takes signals as a program of its own does, whatever this thread blocks.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    int spawned = 0;
-    {
-        std::lock_guard<std::mutex> lock(Children().mutex);
-        if (Children().stopping) spawned = ECANCELED;
-        else spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), environ);
-        if (spawned == 0) Children().children.insert(pid);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return -1;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) out.append(buffer, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR) break;
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    {
-        std::lock_guard<std::mutex> lock(Children().mutex);
-        Children().children.erase(pid);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Races done, faults so far and the time left, on one line of a terminal's stderr.
@@ -206,7 +137,7 @@ int RunSweep(const SweepOptions& o) {
     }
     const fs::path dir = made;
     const long long count = o.lastSeed - o.firstSeed + 1;
-    // A signal stops the races and clears the folder: one thread waits for it, the others
+    // A signal clears the folder and ends the program: one thread waits for it, the others
     // never take it.
     const sigset_t stop = StopSignals();
     sigset_t before;
@@ -217,11 +148,6 @@ int RunSweep(const SweepOptions& o) {
         while (sigwait(&stop, &sig) != 0) {
         }
         if (finished) return;
-        {
-            std::lock_guard<std::mutex> lock(Children().mutex);
-            Children().stopping = true;
-            for (pid_t child : Children().children) kill(child, SIGKILL);
-        }
         std::error_code gone;
         fs::remove_all(dir, gone);
         // Ended by the signal, as the shell that sent it expects to see.
@@ -256,16 +182,15 @@ int RunSweep(const SweepOptions& o) {
     auto worker = [&] {
         for (long long k = next++; k < count; k = next++) {
             const long long seed = o.firstSeed + k;
-            // Each race keeps a store of its own: its saved best time is its own doing.
+            // Each race keeps a store of its own (its saved best time is its own doing) and runs
+            // in a world of its own on this thread, exactly as it would alone in a process.
             const std::string store = (dir / (std::to_string(seed) + ".db")).string();
-            std::vector<std::string> args = {"vanta", "race", "--headless"};
-            args.insert(args.end(), o.raceArgs.begin(), o.raceArgs.end());
-            args.insert(args.end(), {"--seed", std::to_string(seed), "--store", store, "--json"});
+            std::vector<std::string> args = o.raceArgs;
+            args.insert(args.end(), {"--seed", std::to_string(seed), "--store", store});
             if (!o.traceDir.empty()) args.insert(args.end(), {"--trace", (fs::path(o.traceDir) / (std::to_string(seed) + ".jsonl")).string()});
-            std::string out;
-            const int code = RunChild(args, (dir / (std::to_string(seed) + ".log")).string(), out);
-            json race = json::parse(out, nullptr, false);
-            if (code != 0 || race.is_discarded() || !race.is_object()) {
+            json race;
+            const int code = RunRaceInThread(args, race);
+            if (code != 0 || !race.is_object()) {
                 race = {{"seed", seed},
                         {"faults", {"the race did not run (exit code " + std::to_string(code) + ")"}},
                         {"faultKinds", {"run"}}};

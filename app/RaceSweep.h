@@ -1,6 +1,6 @@
 #pragma once
-// `vanta race --headless --seeds A-B [--jobs N]`: one race per seed, each in a process of
-// its own (as many at once as --jobs, all cores by default), judged together: a line per
+// `vanta race --headless --seeds A-B [--jobs N]`: one race per seed, each in a world of its
+// own on one of --jobs threads (one per core by default), judged together: a line per
 // race and the counts of the faults found, or one JSON object with --json.
 #include <string>
 #include <vector>

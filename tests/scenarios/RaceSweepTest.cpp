@@ -5,6 +5,7 @@
 // by someone; over the table, few laps have a respawn and at most one race shows a driving
 // fault (a lap far over the median, a racer below the road or pinned). The full sweep is a
 // command in the README.
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -83,3 +84,29 @@ TEST(RaceSweepChecks, ARaceCutOffByTheTimeLimitIsAFault) {
 }
 
 }  // namespace
+
+// A sweep runs its races on threads in one process, each in a world of its own: every race
+// comes out as the same race run alone in a program of its own, to the last field.
+TEST(RaceSweep, RacesOnThreadsComeOutAsTheSameRacesRunOneByOne) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(VANTA_TEST_OUTPUT_DIR) / "sweep-threads";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string options = " --laps 1 --opponents 3 --vehicle CarB --type LapKnockout";
+    vanta_test::ProgramOutput sweep = vanta_test::RunVanta("race --headless --json --jobs 3 --seeds 21-24" + options);
+    const json out = json::parse(sweep.out, nullptr, false);
+    ASSERT_TRUE(out.is_object() && out.contains("races")) << sweep.out;
+    ASSERT_EQ(out["races"].size(), 4u);
+    for (json race : out["races"]) {
+        const long long seed = race.value("seed", 0LL);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string store = " --store '" + (dir / (std::to_string(seed) + ".db")).string() + "'";
+        vanta_test::ProgramOutput alone =
+            vanta_test::RunVanta("race --headless --json --seed " + std::to_string(seed) + store + options);
+        json one = json::parse(alone.out, nullptr, false);
+        ASSERT_TRUE(one.is_object()) << alone.out;
+        race.erase("wallSeconds");
+        one.erase("wallSeconds");
+        EXPECT_EQ(race, one);
+    }
+}
