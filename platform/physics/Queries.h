@@ -126,7 +126,7 @@ void ForEachStaticCollider(btBroadphaseInterface& broadphase, const btVector3& l
 // filter, the broadphase's own box test, then the exact test.
 struct GatheredRay {
     GatheredRay(const btVector3& from, const btVector3& to)
-        : from(from), fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to), broadphase(from, to) {}
+        : from(from), fromT(btMatrix3x3::getIdentity(), from), toT(btMatrix3x3::getIdentity(), to), broadphase(from, to) {}
     void Test(const btCollisionObject* o, RayCallback& cb) const;
     btVector3 from;
     btTransform fromT, toT;

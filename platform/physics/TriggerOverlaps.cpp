@@ -96,10 +96,14 @@ bool TriggerOverlaps::Test(World& world, const btCollisionObject* a, const btCol
         // A part whose centre lies inside the trigger's box meets it, and the separating
         // axes would find no gap: the part's own reach along any of them is far more than
         // their rounding. A racer crosses a trigger's box over many steps.
+        // Likewise a part whose centre lies farther out of the trigger's box, square to one of
+        // its faces, than the part's corners reach is clear of it: that face's axis parts them.
         const btVector3 centre = triggerPose.invXform(pose.getOrigin());
-        const btScalar pad = btScalar(1e-3);
-        const bool inside = std::fabs(centre.x()) < triggerHalf.x() - pad && std::fabs(centre.y()) < triggerHalf.y() - pad &&
-                            std::fabs(centre.z()) < triggerHalf.z() - pad;
+        const btScalar pad = btScalar(1e-3), reach = half.length() + btScalar(1e-2);
+        const btVector3 off(std::fabs(centre.x()), std::fabs(centre.y()), std::fabs(centre.z()));
+        if (off.x() > triggerHalf.x() + reach || off.y() > triggerHalf.y() + reach || off.z() > triggerHalf.z() + reach)
+            continue;
+        const bool inside = off.x() < triggerHalf.x() - pad && off.y() < triggerHalf.y() - pad && off.z() < triggerHalf.z() - pad;
         if (!inside && !BoxesIntersect(half, pose, triggerHalf, triggerPose)) continue;
         touches_.push_back({trigger, body, child});
         break;
