@@ -56,7 +56,7 @@ void Broadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMin, 
 }
 
 void Broadphase::MeetStatics(btDbvtProxy& proxy) {
-    StaticLeaves* kept = LeavesOf(&proxy);
+    StaticLeaves* kept = keepStatics ? LeavesOf(&proxy) : nullptr;
     if (kept) {
         const btDbvtVolume& box = proxy.leaf->volume;
         const bool within = box.Mins().x() >= kept->lo.x() && box.Mins().y() >= kept->lo.y() &&

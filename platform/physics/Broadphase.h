@@ -26,8 +26,9 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
     // How often a body's meeting with the static world came from its kept boxes, and how
-    // often it walked the static tree.
+    // often it walked the static tree; switched off, it always walks it, as the library does.
     uint64_t keptMeetings = 0, walkedMeetings = 0;
+    bool keepStatics = true;
 
 private:
     // The static boxes around the body of this proxy (nullptr for any other proxy).

@@ -78,6 +78,17 @@ void Physics::PassOverClearTrackPairs(bool on) {
     if (auto* w = W()) w->passOverClearTrackPairs = on;
 }
 
+Physics::StaticMeetings Physics::staticMeetings() {
+    auto* w = W();
+    if (!w) return {};
+    const auto& b = static_cast<const physics_detail::Broadphase&>(*w->broadphase);
+    return {b.keptMeetings, b.walkedMeetings};
+}
+
+void Physics::MeetStaticsFromKeptBoxes(bool on) {
+    if (auto* w = W()) static_cast<physics_detail::Broadphase&>(*w->broadphase).keepStatics = on;
+}
+
 bool Physics::CastRay(const Vector3& origin, const Vector3& direction, RayHit& hit, float maxDistance, int layerMask,
                       bool hitTriggers) {
     auto* w = W();

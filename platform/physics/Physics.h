@@ -107,6 +107,14 @@ public:
     static void CrossCheckWheelRays(bool on);
     static void PassOverClearTrackPairs(bool on);
 
+    // How often a moving body met the static world through the static boxes kept around it,
+    // and how often it walked the whole static tree for it (always, switched off: for tests).
+    struct StaticMeetings {
+        uint64_t kept = 0, walked = 0;
+    };
+    static StaticMeetings staticMeetings();
+    static void MeetStaticsFromKeptBoxes(bool on);
+
     // Restores gravity and the layer matrix to their defaults and reads build.json again.
     static void ResetSettings();
 };
