@@ -17,6 +17,7 @@
 #include "platform/ui/Widget.h"
 #include "race/DriftPointController.h"
 #include "race/RaceManager.h"
+#include "race/rules/RaceRules.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
 #include "replay/ReplayManager.h"
@@ -31,7 +32,6 @@ thread_local engine::Ref<engine::SceneObject> RaceUI::MenuBtn;
 
 namespace {
 
-using RaceType = RaceManager::RaceType;
 using RaceState = RaceManager::RaceState;
 
 // Numbers as the player reads them: 57, 312.5, never "57.000000".
@@ -217,7 +217,7 @@ void RaceUI::ClearUI() {
 void RaceUI::ConfigureUiBasedOnRaceType() {
     RaceManager* rm = RaceManager::instance;
     if (!rm) return;
-    const bool drift = rm->_raceType == RaceType::Drift;
+    const bool drift = RaceRules::Of(*rm).ScoredByDrifting();
     Show(driftUI.driftPanel, drift);
     Show(raceResultsPanel, !drift);
     Show(driftResultsPanel, drift);
@@ -254,13 +254,8 @@ void RaceUI::UpdateUI() {
     RaceManager* rm = RaceManager::instance;
     if (!rm || !player) return;
 
-    switch (rm->_raceType) {
-        case RaceType::TimeTrial: TimeTrialUI(); break;
-        case RaceType::Checkpoints: CheckpointRaceUI(); break;
-        case RaceType::Elimination: EliminationRaceUI(); break;
-        case RaceType::Drift: DriftRaceUI(); break;
-        default: DefaultUI(); break;
-    }
+    const RaceRules& rules = RaceRules::Of(*rm);
+    rules.ShowLines(*this);
 
     switch (rm->_raceState) {
         case RaceState::StartingGrid: ShowStartingGrid(); break;
@@ -269,8 +264,7 @@ void RaceUI::UpdateUI() {
             WrongwayUI();
             break;
         case RaceState::Complete:
-            if (rm->_raceType == RaceType::Drift) ShowDriftResults();
-            else ShowRaceResults();
+            rules.ShowResults(*this);
             break;
         case RaceState::Replay: ShowReplayUI(); break;
         default: break;  // paused, knocked out: the lines only
@@ -453,7 +447,7 @@ void RaceUI::ShowInRaceStandings() {
     RankManager* ranks = RankManager::instance;
     auto& rows = racingUI.inRaceStandings;
     if (!ranks || rows.empty() || ranks->totalRacers < 2) return;
-    const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
+    const bool speedTrap = RaceRules::Of(*RaceManager::instance).RanksBySpeedRecord();
     const auto& table = ranks->racerRanks;
     const int racers = std::min(static_cast<int>(table.size()), ranks->totalRacers);
     const int shown = std::min(racers, static_cast<int>(rows.size()));
@@ -476,7 +470,7 @@ void RaceUI::ShowInRaceStandings() {
 void RaceUI::ShowRaceResults() {
     RankManager* ranks = RankManager::instance;
     if (!ranks || raceResults.empty()) return;
-    const bool speedTrap = RaceManager::instance->_raceType == RaceType::SpeedTrap;
+    const bool speedTrap = RaceRules::Of(*RaceManager::instance).RanksBySpeedRecord();
     const auto& table = ranks->racerRanks;
     const int racers = std::min(static_cast<int>(table.size()), ranks->totalRacers);
     const int shown = std::min(racers, static_cast<int>(raceResults.size()));

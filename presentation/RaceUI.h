@@ -254,18 +254,20 @@ public:
                           fadeOnStart, fadeOnExit, menuScene, raceInfos),
                          (), ())
 
-private:
-    // Race-type lines.
+    // The race panel's lines and the results a race type shows (its rules, race/rules/,
+    // choose them).
     void DefaultUI();
     void TimeTrialUI();
     void CheckpointRaceUI();
     void EliminationRaceUI();
     void DriftRaceUI();
+    void ShowRaceResults();
+    void ShowDriftResults();
+
+private:
     // State lists.
     void ShowStartingGrid();
     void ShowInRaceStandings();
-    void ShowRaceResults();
-    void ShowDriftResults();
     void ShowReplayUI();
     void WrongwayUI();
 

@@ -22,14 +22,13 @@
 #include "presentation/RacerPointer.h"
 #include "presentation/SoundManager.h"
 #include "race/DataLoader.h"
-#include "race/DriftPointController.h"
 #include "race/PlayerData.h"
 #include "race/RaceEvents.h"
 #include "race/RankManager.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
-#include "race/TimeTrialConfig.h"
 #include "race/WaypointCircuit.h"
+#include "race/rules/RaceRules.h"
 #include "replay/GhostVehicle.h"
 #include "replay/ReplayManager.h"
 #include "shell/AdmobAdsCalling.h"
@@ -109,43 +108,7 @@ void RaceManager::OnFirstFrame() {
     SpawnRacers();
 }
 
-void RaceManager::AdjustForRaceType() {
-    switch (_raceType) {
-        case RaceType::Circuit:
-            timerType = TimerType::CountUp;
-            break;
-        case RaceType::LapKnockout:
-            if (totalRacers < 2) totalRacers = 2;
-            timerType = TimerType::CountUp;
-            // Derived before the grid clamp: six racers configured on four slots race five laps.
-            totalLaps = totalRacers - 1;
-            break;
-        case RaceType::TimeTrial:
-            enableReplay = false;
-            showStartingGrid = false;
-            timerType = TimerType::CountUp;
-            totalRacers = 1;
-            // A time trial never runs the countdown, so music waiting for it would never start.
-            if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::BeforeCountdown)
-                SoundManager::instance->musicStart = SoundManager::MusicStart::AfterCountdown;
-            break;
-        case RaceType::SpeedTrap:
-            break;
-        case RaceType::Checkpoints:
-            timerType = TimerType::CountDown;
-            break;
-        case RaceType::Elimination:
-            if (totalRacers < 2) totalRacers = 2;
-            timerType = TimerType::CountDown;
-            eliminationCounter = eliminationTime;
-            break;
-        case RaceType::Drift:
-            totalRacers = 1;
-            showStartingGrid = false;
-            timerType = timeLimit ? TimerType::CountDown : TimerType::CountUp;
-            break;
-    }
-}
+void RaceManager::AdjustForRaceType() { RaceRules::Of(*this).Adjust(*this); }
 
 void RaceManager::ConfigureNodes() {
     if (!pathContainer) return;
@@ -217,16 +180,11 @@ void RaceManager::SpawnRacers() {
 }
 
 SceneObject* RaceManager::SpawnPlayer(Transform& slot) {
-    Transform* place = &slot;
-    if (_raceType == RaceType::TimeTrial && timeTrialStartPoint) place = timeTrialStartPoint;
+    const RaceRules& rules = RaceRules::Of(*this);
+    Transform* place = rules.PlayerStart(*this, slot);
     SceneObject* player = engine::Copy(*playerCar, place->position(), place->rotation());
     if (!player) return nullptr;
-    if (_raceType == RaceType::TimeTrial) {
-        player->Add<TimeTrialConfig>();
-        if (enableGhostVehicle) player->Add<GhostVehicle>();
-    }
-    if (_raceType == RaceType::Drift && !player->Get<DriftPointController>())
-        player->Add<DriftPointController>();
+    rules.PlayerSpawned(*this, *player);
     return player;
 }
 
@@ -291,7 +249,7 @@ void RaceManager::LoadRacerNames() {
 
 engine::Routine RaceManager::Countdown(float delay) {
     // A time trial starts when the player's vehicle crosses the line instead.
-    if (_raceType == RaceType::TimeTrial) co_return;
+    if (!RaceRules::Of(*this).CountsDown()) co_return;
 
     SwitchRaceState(RaceState::Racing);
     if (CameraManager::instance) CameraManager::instance->ActivatePlayerCamera();
@@ -328,10 +286,8 @@ engine::Routine RaceManager::Countdown(float delay) {
 
 void RaceManager::StartRace() {
     const std::vector<Statistics*> racers = AllRacers();
-    for (Statistics* racer : racers) {
-        SetControllable(racer->sceneObject());
-        if (_raceType == RaceType::Elimination) eliminationList.emplace_back(racer);
-    }
+    for (Statistics* racer : racers) SetControllable(racer->sceneObject());
+    RaceRules::Of(*this).Started(*this, racers);
     if (enableReplay)
         if (ReplayManager* replay = Get<ReplayManager>()) replay->GetRacersAndStartRecording(racers);
     if (SoundManager::instance && SoundManager::instance->musicStart == SoundManager::MusicStart::AfterCountdown)
@@ -341,9 +297,7 @@ void RaceManager::StartRace() {
 
 // --- every frame -----------------------------------------------------------------------
 
-void RaceManager::OnFrame() {
-    if (_raceType == RaceType::Elimination) CalculateEliminationTime();
-}
+void RaceManager::OnFrame() { RaceRules::Of(*this).Frame(*this); }
 
 // --- the finish ------------------------------------------------------------------------
 
@@ -567,21 +521,12 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
     if (racer->IsPlayer()) {
         SwitchRaceState(RaceState::KnockedOut);
         racer->AIMode();
-        std::string title = "TIMED OUT";
-        std::string reason = "You were knocked out of the race.";
-        if (_raceType == RaceType::Elimination) {
-            title = "ELIMINATED";
-            reason = "You were eliminated from the race.";
-        } else if (_raceType == RaceType::LapKnockout) {
-            title = "KNOCKED OUT";
-        }
-        if (RaceUI::instance) RaceUI::instance->SetFailRace(title, reason);
+        const RaceRules& rules = RaceRules::Of(*this);
+        if (RaceUI::instance) RaceUI::instance->SetFailRace(rules.FailTitle(), rules.FailReason());
         StopReplayRecording();
     }
     if (showRaceInfoMessages && RaceUI::instance) {
-        const char* what = _raceType == RaceType::Elimination   ? " eliminated."
-                           : _raceType == RaceType::LapKnockout ? " knocked out."
-                                                                : " timed out.";
+        const char* what = RaceRules::Of(*this).OutNotice();
         RaceUI& ui = *RaceUI::instance;
         ui.StartRoutine(ui.RaceInfo(racer->racerDetails.racerName + what, 2.f, engine::Color::white));
     }
@@ -595,42 +540,17 @@ void RaceManager::KnockoutRacer(Statistics* racer) {
     RaceEvents::Report(event);
 }
 
-void RaceManager::KnockoutAfterLap(Statistics& racer, int lap) {
-    RankManager* ranks = RankManager::instance;
-    if (lap < 1 || racer.knockedOut || !ranks) return;
-    if (lapCompletions.size() < static_cast<size_t>(lap)) lapCompletions.resize(static_cast<size_t>(lap), 0);
-    if (++lapCompletions[static_cast<size_t>(lap - 1)] != ranks->currentRacers - 1) return;
-    // Every racer still in but one has completed the lap: that one is last.
-    Statistics* last = nullptr;
-    for (Statistics* s : AllRacers()) {
-        if (s->knockedOut || s->lap > lap) continue;
-        const ProgressTracker* tracker = s->Get<ProgressTracker>();
-        const ProgressTracker* lastTracker = last ? last->Get<ProgressTracker>() : nullptr;
-        if (!last || (tracker && lastTracker && tracker->progressDistance < lastTracker->progressDistance)) last = s;
-    }
-    KnockoutRacer(last);
+// --- the track's markers -------------------------------------------------------------
+
+int RaceManager::CountMarkers(Checkpoint::CheckpointType kind) const {
+    if (!checkpointContainer) return 0;
+    int count = 0;
+    for (const Checkpoint* cp : checkpointContainer->sceneObject().FindAllInChildren<Checkpoint>())
+        if (cp->enabled() && cp->checkpointType == kind) ++count;
+    return count;
 }
 
-void RaceManager::CalculateEliminationTime() {
-    // Runs on while the player is knocked out: the opponents are still eliminated.
-    if (!raceStarted || _raceState == RaceState::Complete) return;
-    eliminationCounter -= engine::Clock::frameDelta();
-    if (eliminationCounter <= 0) {
-        eliminationCounter = eliminationTime;
-        if (RankManager::instance && RankManager::instance->currentRacers > 1) KnockoutRacer(GetLastPlace());
-        AllOpponentsEliminated();
-    }
-}
-
-void RaceManager::AllOpponentsEliminated() {
-    for (size_t k = 0; k < eliminationList.size(); ++k) {
-        Statistics* racer = eliminationList[k];
-        // The walk goes on at the next index, so an entry that moves up is looked at later.
-        if (!racer || racer->knockedOut) eliminationList.erase(eliminationList.begin() + static_cast<std::ptrdiff_t>(k));
-        if (eliminationList.size() == 1 && eliminationList.front() && eliminationList.front()->IsPlayer())
-            eliminationList.front()->FinishRace();
-    }
-}
+std::string RaceManager::MissingFor(RaceType type) const { return RaceRules::Of(type).Missing(*this); }
 
 // --- rewards ---------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one controller of a race scene. It turns the scene's settings (and, when asked, the
 // preferences the race menu stored) into a race: spawns the player and the opponents on
-// the starting grid and names them, runs the countdown, starts the race, applies the
-// knockout, elimination and time-trial rules, ends the race when the player finishes and
+// the starting grid and names them, runs the countdown, starts the race, applies the rules
+// of its race type (each in its own unit under race/rules/), ends the race when the player finishes and
 // pays the reward, pauses and resumes, puts stuck racers back on the track, and formats
 // times for every display.
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "control/OpponentControl.h"
 #include "platform/core/Core.h"
+#include "race/TrackMarkers.h"
 
 class AdmobAdsCalling;
 
@@ -156,6 +157,13 @@ public:
     // the order of crossing the line, never by the standings: they are sorted once a frame
     // and ranked twice a second, and a photo finish read from them knocks out its winner.
     void KnockoutAfterLap(Statistics& racer, int lap);
+
+    // --- the track's markers ---
+    // Checkpoints of this kind below the checkpoint container (of a live scene or one only read).
+    int CountMarkers(Checkpoint::CheckpointType kind) const;
+    // What the track lacks for a race of `type`, in words ("speed traps"); empty when it
+    // has all that the type needs.
+    std::string MissingFor(RaceType type) const;
 
     // --- rewards ---
     void CalculateRaceRewards(int pos);

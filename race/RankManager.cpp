@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
-#include "race/DriftPointController.h"
 #include "race/ProgressTracker.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
+#include "race/rules/RaceRules.h"
 
 namespace Vanta {
 
 namespace {
-bool SpeedTrapRace() {
-    return RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::SpeedTrap;
-}
+bool SpeedTrapRace() { return RaceManager::instance && RaceRules::Of(*RaceManager::instance).RanksBySpeedRecord(); }
 }  // namespace
 
 int Ranker::Compare(const Ranker& x, const Ranker& y) {
@@ -87,18 +85,13 @@ void RankManager::OnFrame() {
 
 void RankManager::SetCarRank() {
     RaceManager* race = RaceManager::instance;
-    const bool drift = race && race->_raceType == RaceManager::RaceType::Drift;
+    const RaceRules* rules = race ? &RaceRules::Of(*race) : nullptr;
     for (int i = 0; i < currentRacers && i < static_cast<int>(racerRanks.size()); ++i) {
         engine::SceneObject* racer = racerRanks[static_cast<size_t>(i)].racer;
         if (!racer) continue;
         Statistics* stats = racer->Get<Statistics>();
         if (!stats) continue;
-        if (drift) {
-            const DriftPointController* drifter = racer->Get<DriftPointController>();
-            stats->rank = DriftPointController::Medal(drifter ? drifter->totalDriftPoints : 0.f, *race);
-        } else {
-            stats->rank = i + 1;
-        }
+        stats->rank = rules ? rules->Rank(*race, *stats, i + 1) : i + 1;
     }
 }
 

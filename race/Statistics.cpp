@@ -19,6 +19,7 @@
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/SavedKeys.h"
+#include "race/rules/RaceRules.h"
 #include "replay/GhostVehicle.h"
 #include "vehicles/VehicleController.h"
 
@@ -93,11 +94,7 @@ void Statistics::FindCheckpoints() {
         std::vector<Checkpoint*> all = race.checkpointContainer->sceneObject().FindAllInChildren<Checkpoint>();
         for (Checkpoint* cp : all) {
             if (!cp->isRunning()) continue;
-            const bool counts =
-                (race._raceType == RM::RaceType::SpeedTrap && cp->checkpointType == Checkpoint::CheckpointType::Speedtrap) ||
-                (race._raceType == RM::RaceType::Checkpoints &&
-                 cp->checkpointType == Checkpoint::CheckpointType::TimeCheckpoint);
-            if (counts) checkpoints.emplace_back(&cp->transform());
+            if (RaceRules::Of(race).CountsCheckpoint(cp->checkpointType)) checkpoints.emplace_back(&cp->transform());
         }
     }
     passedcheckpoints.assign(checkpoints.size(), false);
@@ -106,13 +103,9 @@ void Statistics::FindCheckpoints() {
 void Statistics::Initialize() {
     RM& race = *RM::instance;
     lap = 1;
-    switch (race._raceType) {
-        case RM::RaceType::Checkpoints: lapTimeCounter_ = race.initialCheckpointTime; break;
-        case RM::RaceType::Elimination: lapTimeCounter_ = race.eliminationTime; break;
-        case RM::RaceType::Drift: lapTimeCounter_ = race.timeLimit ? race.driftTimeLimit : 0.f; break;
-        default: lapTimeCounter_ = 0; break;
-    }
-    infiniteLaps = race._raceType == RM::RaceType::TimeTrial;
+    const RaceRules& rules = RaceRules::Of(race);
+    lapTimeCounter_ = rules.StartingLapClock(race);
+    infiniteLaps = rules.EndlessLaps();
 }
 
 // --- trigger volumes -------------------------------------------------------------------
@@ -194,14 +187,7 @@ void Statistics::CalculateRaceTimes() {
             lapTimeCounter_ += dt;
         } else {
             lapTimeCounter_ -= dt;
-            if (lapTimeCounter_ <= 0) {
-                if (race._raceType == RM::RaceType::Checkpoints) {
-                    knockedOut = true;
-                    race.KnockoutRacer(this);
-                } else if (race._raceType == RM::RaceType::Drift && !knockedOut && !finishedRace) {
-                    FinishRace();
-                }
-            }
+            if (lapTimeCounter_ <= 0) RaceRules::Of(race).ClockRanOut(race, *this);
         }
         totalTimeCounter_ += dt;
     }
@@ -278,8 +264,8 @@ void Statistics::NewLap() {
     // Count-down clocks run on across laps.
     if (race.timerType != RM::TimerType::CountDown) lapTimeCounter_ = 0;
 
-    // Lap knockout: the second-to-last racer completing a lap knocks out the last one.
-    if (race._raceType == RM::RaceType::LapKnockout) race.KnockoutAfterLap(*this, lap - 1);
+    // The race type's rule for a completed lap (a lap knockout knocks out the last racer).
+    RaceRules::Of(race).LapCompleted(race, *this, lap - 1);
 }
 
 void Statistics::FinishRace() {
@@ -290,7 +276,7 @@ void Statistics::FinishRace() {
     if (RankManager* ranks = RankManager::instance) {
         // Won by laps, the position is the order of crossing the line. A speed-trap race
         // ranks by the speeds taken and a drift race by the medal, both as they stand now.
-        if (race->_raceType == RM::RaceType::SpeedTrap || race->_raceType == RM::RaceType::Drift) {
+        if (!RaceRules::Of(*race).RanksByCrossing()) {
             ranks->SetCarRank();
         } else {
             finishPosition = ranks->TakeFinishPosition();
@@ -380,7 +366,7 @@ void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeA
             PlaySignal(false);
             if (race.showRaceInfoMessages) ShowInfo("+ " + RM::FormatTime(timeAdd), 1.f);
         }
-    } else if (race._raceType == RM::RaceType::SpeedTrap) {
+    } else if (RaceRules::Of(race).CountsCheckpoint(Checkpoint::CheckpointType::Speedtrap)) {
         const float speed = VehicleDisplaySpeed();
         speedRecord += speed;
         e.kind = RaceEvent::Kind::SpeedTrap;

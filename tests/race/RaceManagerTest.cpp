@@ -8,6 +8,7 @@
 #include "race/DataLoader.h"
 #include "race/TimeTrialConfig.h"
 #include "race/WaypointCircuit.h"
+#include "race/rules/RaceRules.h"
 #include "tests/race/RaceFixture.h"
 
 namespace vanta_test {
@@ -31,6 +32,17 @@ TEST(FormatTime, MinutesSecondsAndHundredths) {
         {-0.05f, "-01:00:-05"}, {-75.f, "-02:-15:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(RaceManager::FormatTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST(RaceRules, EveryRaceTypeHasRulesOfItsOwn) {
+    // A race type without its unit would silently race as a circuit.
+    std::set<const Vanta::RaceRules*> seen;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<RaceManager::RaceType>>([&](auto e) {
+        SCOPED_TRACE(e.name);
+        EXPECT_TRUE(Vanta::RaceRules::Registered(e.value));
+        seen.insert(&Vanta::RaceRules::Of(e.value));
+    });
+    EXPECT_EQ(seen.size(), 7u) << "one unit per type";
 }
 
 TEST(RaceManagerHelpers, SetValueAndReplaceString) {
