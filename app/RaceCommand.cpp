@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -47,10 +48,29 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
+struct TrackInfo {
+    std::string name;
+    std::vector<std::string> raceTypes;         // those it offers
+    std::map<std::string, std::string> lacks;  // what it lacks for the others, by type
+    bool takesPreferences = false;              // races the type asked for, else its own
+    RaceManager::RaceType ownType{};
+};
+
+// The race types a read race manager's track has the markers for, and what it lacks for the others.
+TrackInfo Offered(const std::string& name, const RaceManager& rm) {
+    TrackInfo t{name, {}, {}, rm.loadRacePreferences, rm._raceType};
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<RaceManager::RaceType>>([&](auto e) {
+        const std::string missing = rm.MissingFor(e.value);
+        if (missing.empty()) t.raceTypes.push_back(e.name);
+        else t.lacks[e.name] = missing;
+    });
+    return t;
+}
+
 // Scenes whose objects carry a race manager are tracks: each scene file is read as a
 // scene (objects built, never made live) and looked through.
-std::vector<std::string> TrackNames() {
-    std::vector<std::string> tracks;
+std::vector<TrackInfo> Tracks() {
+    std::vector<TrackInfo> tracks;
     for (const std::string& name : engine::Scenes::AllNames()) {
         const std::string path = engine::App::contentPath() + "/scenes/" + name + ".json";
         engine::SceneLoader::Result read = engine::SceneLoader::ReadFile(path, name, false);
@@ -58,11 +78,11 @@ std::vector<std::string> TrackNames() {
             std::cerr << "vanta race: " << read.error << "\n";
             continue;
         }
-        bool track = false;
+        const RaceManager* rm = nullptr;
         for (engine::SceneObject* root : read.roots)
-            if (root && (root->Get<RaceManager>() || root->FindInChildren<RaceManager>(true))) track = true;
+            if (root && !rm) rm = root->Get<RaceManager>() ? root->Get<RaceManager>() : root->FindInChildren<RaceManager>(true);
+        if (rm) tracks.push_back(Offered(name, *rm));
         engine::SceneLoader::Discard(read.roots);
-        if (track) tracks.push_back(name);
     }
     // The templates the scenes placed were cached on the way; no engine runs here to free them.
     engine::Content::ClearCache();
@@ -77,14 +97,23 @@ int List(bool asJson) {
     so.quietLog = true;
     so.contentPath = engine::App::contentPath();  // as --content or $VANTA_CONTENT named it
     Session session(so);
-    const auto tracks = TrackNames();
+    const auto tracks = Tracks();
     const auto vehicles = engine::Content::List("PlayerVehicles");
     if (asJson) {
-        std::cout << JsonText(json{{"tracks", tracks}, {"vehicles", vehicles}}) << "\n";
+        json names = json::array(), types = json::object();
+        for (const TrackInfo& t : tracks) {
+            names.push_back(t.name);
+            types[t.name] = t.raceTypes;
+        }
+        std::cout << JsonText(json{{"tracks", names}, {"raceTypes", types}, {"vehicles", vehicles}}) << "\n";
         return 0;
     }
-    std::cout << "tracks:\n";
-    for (auto& t : tracks) std::cout << "  " << t << "\n";
+    std::cout << "tracks (and the race types each offers):\n";
+    for (const TrackInfo& t : tracks) {
+        std::cout << "  " << t.name << ":";
+        for (const std::string& type : t.raceTypes) std::cout << " " << type;
+        std::cout << "\n";
+    }
     std::cout << "vehicles:\n";
     for (auto& v : vehicles) std::cout << "  " << v << "\n";
     return 0;
@@ -101,6 +130,24 @@ constexpr FieldBounds kFieldBounds[] = {
     {"RaceManager.totalLaps", 1, 1000, "takes a number of laps from 1 to 1000"},
     {"RaceManager.eliminationTime", 1e-3, kMaxSeconds, "takes seconds above 0"},
 };
+
+// Why the race cannot run on its track (a type whose markers the track lacks); empty when
+// it can. The scenes are read as --list reads them, with an engine of their own.
+std::string RefusedRace(const RaceOptions& race) {
+    SessionOptions so;
+    so.storePath = ":memory:";
+    so.quietLog = true;
+    Session session(so);
+    for (const TrackInfo& t : Tracks()) {
+        if (t.name != race.trackName) continue;
+        const std::string type = engine::EnumName(t.takesPreferences ? race.raceType : t.ownType);
+        const auto lack = t.lacks.find(type);
+        if (lack == t.lacks.end()) return {};
+        return t.name + " has no " + lack->second + " for a " + type +
+               " race (vanta race --list says which race types each track offers)";
+    }
+    return {};
+}
 
 std::string CheckFieldBounds(const FieldOverride& fo) {
     const std::string name = fo.type ? std::string(fo.type->name) + "." + fo.field : fo.field;
@@ -298,6 +345,7 @@ int RunRaceCommand(const std::vector<std::string>& args) {
         RaceOptions race;
         const std::string problem = ParseRaceOptions(check, race);
         if (!problem.empty()) return Usage(problem);
+        if (const std::string refused = RefusedRace(race); !refused.empty()) return Usage(refused);
         return RunSweep(sweep);
     }
 

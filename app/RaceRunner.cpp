@@ -424,6 +424,13 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         error = "'" + o.trackName + "' has no race manager";
         return 1;
     }
+    // A race type whose markers the track lacks cannot be raced there: a checkpoints race
+    // would time everyone out, a speed-trap race pay places on sums of nothing.
+    if (const std::string missing = rm->MissingFor(rm->_raceType); !missing.empty()) {
+        error = o.trackName + " has no " + missing + " for a " + engine::EnumName(rm->_raceType) +
+                " race (vanta race --list says which race types each track offers)";
+        return 2;
+    }
     // A track that keeps its own race settings races those; the race that runs is what the
     // result reports, and what it did not take is said.
     if (o.typeAsked && rm->_raceType != o.raceType)

@@ -106,6 +106,32 @@ TEST(RaceRunner, RefusesBadOptionsWithAClearMessage) {
     }
 }
 
+TEST(RaceRunner, RefusesARaceTypeWhoseMarkersTheTrackLacksAndListsWhatEachTrackOffers) {
+    // DriftTrack has neither time checkpoints nor speed traps: a checkpoints race there would
+    // time everyone out, a speed-trap race pay places on sums of nothing.
+    const auto list = nlohmann::json::parse(RunRace("--list --json").out, nullptr, false);
+    ASSERT_TRUE(list.is_object());
+    EXPECT_EQ(list["raceTypes"]["DriftTrack"], nlohmann::json({"Circuit", "LapKnockout", "TimeTrial", "Elimination", "Drift"}));
+    EXPECT_EQ(list["raceTypes"]["Track1"].size(), 7u);
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"race --headless --track DriftTrack --type Checkpoints --store " VANTA_TEST_OUTPUT_DIR "/markers.db",
+         "DriftTrack has no time checkpoints for a Checkpoints race"},
+        {"race --headless --track DriftTrack --type SpeedTrap --store " VANTA_TEST_OUTPUT_DIR "/markers.db",
+         "DriftTrack has no speed traps for a SpeedTrap race"},
+        {"race --headless --track DriftTrack --type SpeedTrap --seeds 1-2", "DriftTrack has no speed traps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const vanta_test::ProgramOutput out = vanta_test::RunVanta(c.args, "2>&1");
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("vanta race --list says which race types each track offers"), std::string::npos);
+    }
+}
+
 TEST(RaceRunner, HelpPrintsTheUsage) {
     vanta_test::ProgramOutput out = vanta_test::RunVanta("race --help");
     EXPECT_EQ(out.exitCode, 0);
