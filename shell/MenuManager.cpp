@@ -249,7 +249,11 @@ void MenuManager::Settings() {
 void MenuManager::Back() {
     PlayButtonSound();
     switch (state) {
-        case State::Main: engine::App::Quit(); break;
+        case State::Main:
+            // Leaving the game is asked first; without the question in the scene it quits.
+            if (quitPanel) Show(quitPanel, true);
+            else engine::App::Quit();
+            break;
         case State::VehicleSelect:
             state = State::Main;
             vehicleIndex = Store::GetInt(keys::SelectedVehicle);
@@ -721,6 +725,9 @@ void MenuManager::OnMoreCoins() {
     if (AdsScript) AdsScript->UserChoseToWatchAd();
 }
 
+void MenuManager::ConfirmQuit() { engine::App::Quit(); }
+void MenuManager::CancelQuit() { Show(quitPanel, false); }
+
 void MenuManager::FreeGiftComplete() {
     PlayerData::AddCurrency(100);
     ShowCurrency();
@@ -749,6 +756,7 @@ constexpr const char* C = "MenuManager";
     shell_wiring::On(C, "OnUnlockAllTracksDialog", &M::OnUnlockAllTracksDialog) &&
     shell_wiring::On(C, "OnUnlockAllTracksDialogClose", &M::OnUnlockAllTracksDialogClose) &&
     shell_wiring::On(C, "UnlockingAllTracks", &M::UnlockingAllTracks) &&
+    shell_wiring::On(C, "ConfirmQuit", &M::ConfirmQuit) && shell_wiring::On(C, "CancelQuit", &M::CancelQuit) &&
     shell_wiring::On(C, "OnMoreGamesPanel", &M::OnMoreGamesPanel) &&
     shell_wiring::On(C, "OnCloseMoreGamesPanel", &M::OnCloseMoreGamesPanel) &&
     shell_wiring::On(C, "OnOpenMoreGamesLinks", &M::OnOpenMoreGamesLinks) &&

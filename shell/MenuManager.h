@@ -27,6 +27,7 @@ public:
         loadingPanel;
     engine::Ref<engine::SceneObject> vehicleStats;
     engine::Ref<engine::SceneObject> promptPanel;
+    engine::Ref<engine::SceneObject> quitPanel;  // asks before QUIT leaves the game
     engine::Ref<engine::Text> promptTitle, promptText;
     engine::Ref<engine::Button> accept, cancel;
     engine::Ref<engine::SceneObject> MoreGamesPanel;
@@ -47,7 +48,7 @@ public:
 
     BOOST_DESCRIBE_CLASS(MenuManagerWidgets, (engine::Component),
                          (mainPanel, vehicleSelectPanel, trackSelectPanel, customizePanel, settingsPanel, loadingPanel,
-                          vehicleStats, promptPanel, promptTitle, promptText, accept, cancel, MoreGamesPanel,
+                          vehicleStats, promptPanel, quitPanel, promptTitle, promptText, accept, cancel, MoreGamesPanel,
                           AllTracksUnlock, notEnoughCoinstxt, playerCurrency, menuState, vehicleName, itemPrice,
                           selectVehicleButton, buyVehicleButton, customizeButton, raceButton, buyTrackButton, apply, buy,
                           nextArrow, prevArrow, speed, accel, handling, braking, trackImage, trackName, raceType,
@@ -192,6 +193,8 @@ public:
     void OnOpenMoreGamesLinks(const std::string& gamelink);
     void OnMoreCoins();
     void FreeGiftComplete();
+    void ConfirmQuit();
+    void CancelQuit();
 
     void CheckForUnlockedVehiclesAndTracks();
 

@@ -94,6 +94,12 @@ void ImGuiUi::Draw() {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     for (Widget* w : WidgetInput::Collect()) DrawWidget(*w);
+    if (Control* f = WidgetInput::focused()) {
+        // The keyboard and pad focus: a bright frame around the control, a little outside it.
+        const ImVec4 r = Rect(*f);
+        const float g = 4.f * static_cast<float>(Display::height()) / kReferenceHeight;
+        ImGui::GetBackgroundDrawList()->AddRect(ImVec2(r.x - g, r.y - g), ImVec2(r.z + g, r.w + g), IM_COL32(255, 210, 60, 255), g * 1.5f, 0, g);
+    }
     DrawOpenList();
     DrawEditBox();
     ImGui::Render();
@@ -286,7 +292,8 @@ void ImGuiUi::DrawOpenList() {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     const float h = static_cast<float>(Display::height());
     const Vector3 mouse = Input::mousePosition();
-    const int hovered = WidgetInput::OptionAt({mouse.x, mouse.y});
+    int hovered = WidgetInput::OptionAt({mouse.x, mouse.y});
+    if (WidgetInput::highlightedOption() >= 0) hovered = WidgetInput::highlightedOption();
     for (int i = 0; i < static_cast<int>(dd->options.size()); ++i) {
         const Vector4 o = WidgetInput::OptionRect(i);
         const ImVec2 a(o.x, h - (o.y + o.w)), b(o.x + o.z, h - o.y);

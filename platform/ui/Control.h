@@ -50,23 +50,27 @@ struct UiCall {
 class Control : public Widget {
 public:
     bool interactable = true;
+    // Keyboard and pad focus reach it (off for controls shown while driving, whose keys steer).
+    bool navigable = true;
 
     // Own flag, active object, enabled component, and every FadeGroup above allowing it.
     bool IsInteractable() const;
 
-    BOOST_DESCRIBE_CLASS(Control, (Widget), (interactable), (), ())
+    BOOST_DESCRIBE_CLASS(Control, (Widget), (interactable, navigable), (), ())
 };
 
 class Button : public Control {
 public:
     std::vector<UiCall> clickCalls;
+    // The screen's way back: Escape and pad B press the topmost one shown.
+    bool escape = false;
     Event<> clicked;
 
     // A player's click: code listeners, then the scene's calls; nothing when not interactable.
     // Returns whether the click was taken.
     bool Click();
 
-    BOOST_DESCRIBE_CLASS(Button, (Control), (clickCalls), (), ())
+    BOOST_DESCRIBE_CLASS(Button, (Control), (clickCalls, escape), (), ())
 };
 
 class Slider : public Control {

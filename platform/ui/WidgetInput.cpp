@@ -1,6 +1,7 @@
 #include "platform/ui/WidgetInput.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -22,6 +23,8 @@ struct WidgetInputState {
     std::string editText;
     bool wasHeld = false;
     Vector2 lastAt{0, 0};  // where the pointer was while it was last held
+    Ref<Control> focused;
+    int highlighted = -1;
 };
 
 WidgetInputState& S() { return World::Current().Part<WidgetInputState>(); }
@@ -44,6 +47,7 @@ void Act(SceneObject& o) {
         if (d->IsInteractable()) {
             S().open = d;
             S().pressedOption = -1;
+            S().highlighted = d->value;
         }
     } else if (auto* f = o.Get<InputField>()) {
         if (f->IsInteractable()) {
@@ -54,6 +58,33 @@ void Act(SceneObject& o) {
 }
 
 bool Readable(const Widget& w, const Color& c) { return w.CombinedAlpha() * c.a > 0.05f; }
+
+Vector2 Centre(const Widget& w) {
+    const Vector4 r = w.ScreenRect();
+    return {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+}
+
+bool Within(const SceneObject& o, const SceneObject& root) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->sceneObject() == &root) return true;
+    return false;
+}
+
+// Nothing drawn after `c` covers its centre: no other control, no opaque picture (a dialog's
+// panel) that is not part of it.
+bool Uncovered(const Control& c, const std::vector<Widget*>& order, size_t index) {
+    const Vector2 p = Centre(c);
+    for (size_t i = index + 1; i < order.size(); ++i) {
+        const Widget& w = *order[i];
+        if (Within(w.sceneObject(), c.sceneObject()) || !Inside(w.ScreenRect(), p)) continue;
+        if (dynamic_cast<const Control*>(&w) && w.takesPointer) return false;
+        if (auto* img = dynamic_cast<const Image*>(&w); img && w.CombinedAlpha() * img->color.a >= 0.5f) return false;
+        if (auto* raw = dynamic_cast<const RawImage*>(&w); raw && w.CombinedAlpha() * raw->color.a >= 0.5f) return false;
+    }
+    return true;
+}
+
+bool KeyOrPad(Key key, int padButton) { return Input::KeyPressed(key) || Input::KeyPressed(JoystickButton(padButton)); }
 
 }  // namespace
 
@@ -152,9 +183,135 @@ std::vector<WidgetInput::Label> WidgetInput::VisibleLabels() {
     return labels;
 }
 
+Control* WidgetInput::focused() {
+    Control* c = S().focused.get();
+    if (!c || !c->IsInteractable() || !c->sceneObject().activeWithParents()) return nullptr;
+    // A dialog opened over the focused control takes the focus away from it.
+    const auto& order = Collect();
+    const auto at = std::find(order.begin(), order.end(), static_cast<Widget*>(c));
+    if (at == order.end() || !Uncovered(*c, order, static_cast<size_t>(at - order.begin()))) return nullptr;
+    return c;
+}
+
+int WidgetInput::highlightedOption() { return openDropdown() ? S().highlighted : -1; }
+
+std::vector<Control*> WidgetInput::Navigable() {
+    const auto& order = Collect();
+    std::vector<Control*> out;
+    for (size_t i = 0; i < order.size(); ++i) {
+        auto* c = dynamic_cast<Control*>(order[i]);
+        if (!c || !c->navigable || !c->takesPointer || !c->IsInteractable() || !c->IsInteractableInHierarchy()) continue;
+        // One stop per object: a button's picture and the button are one control.
+        if (std::find_if(out.begin(), out.end(), [&](Control* o) { return &o->sceneObject() == &c->sceneObject(); }) != out.end())
+            continue;
+        if (Uncovered(*c, order, i)) out.push_back(c);
+    }
+    // Reading order: rows from the top, then left to right.
+    const float row = static_cast<float>(Display::height()) * 0.03f;
+    std::stable_sort(out.begin(), out.end(), [row](Control* a, Control* b) {
+        const Vector2 pa = Centre(*a), pb = Centre(*b);
+        const float ra = std::round(-pa.y / row), rb = std::round(-pb.y / row);
+        return ra != rb ? ra < rb : pa.x < pb.x;
+    });
+    return out;
+}
+
+namespace {
+
+// The focus moved along the reading order (Tab) or toward a side (the arrows).
+void MoveFocus(int tab, Vector2 toward) {
+    auto& s = S();
+    const std::vector<Control*> all = WidgetInput::Navigable();
+    if (all.empty()) return;
+    Control* now = WidgetInput::focused();
+    const auto at = std::find(all.begin(), all.end(), now);
+    if (!now || at == all.end()) {
+        s.focused = tab < 0 ? all.back() : all.front();
+        return;
+    }
+    if (tab != 0) {
+        const long n = static_cast<long>(all.size());
+        const long i = ((at - all.begin()) + tab + n) % n;
+        s.focused = all[static_cast<size_t>(i)];
+        return;
+    }
+    const Vector2 from = Centre(*now);
+    Control* best = nullptr;
+    float bestCost = 0;
+    for (Control* c : all) {
+        if (c == now) continue;
+        const Vector2 d = Centre(*c) - from;
+        const float along = d.x * toward.x + d.y * toward.y;
+        const float across = std::abs(d.x * toward.y - d.y * toward.x);
+        if (along <= 2.f) continue;
+        const float cost = along + 2.5f * across;
+        if (!best || cost < bestCost) {
+            best = c;
+            bestCost = cost;
+        }
+    }
+    if (best) s.focused = best;
+}
+
+void Back() {
+    Button* back = nullptr;
+    const auto& order = WidgetInput::Collect();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (auto* b = dynamic_cast<Button*>(order[i]); b && b->escape && b->IsInteractable() && Uncovered(*b, order, i)) back = b;
+    if (back) back->Click();
+}
+
+// The keys and the pad on menus.
+void Navigate() {
+    auto& s = S();
+    const bool press = KeyOrPad(Key::Return, 0) || Input::KeyPressed(Key::KeypadEnter);
+    const bool cancel = KeyOrPad(Key::Escape, 1);
+    const bool up = KeyOrPad(Key::UpArrow, 10), down = KeyOrPad(Key::DownArrow, 11);
+    const bool left = KeyOrPad(Key::LeftArrow, 12), right = KeyOrPad(Key::RightArrow, 13);
+    const bool tab = Input::KeyPressed(Key::Tab);
+    if (!press && !cancel && !up && !down && !left && !right && !tab) return;
+
+    if (Dropdown* d = WidgetInput::openDropdown()) {
+        const int n = static_cast<int>(d->options.size());
+        if (s.highlighted < 0) s.highlighted = d->value;
+        if (up || (tab && Input::KeyHeld(Key::LeftShift))) s.highlighted = std::max(0, s.highlighted - 1);
+        else if (down || tab) s.highlighted = std::min(n - 1, s.highlighted + 1);
+        if (press && s.highlighted >= 0) {
+            const int i = s.highlighted;
+            s.open = nullptr;
+            d->Select(i);
+        } else if (cancel) {
+            s.open = nullptr;
+        }
+        return;
+    }
+    if (cancel) {
+        Back();
+        return;
+    }
+    Control* now = WidgetInput::focused();
+    if (press) {
+        if (now) Act(now->sceneObject());
+        return;
+    }
+    if (auto* slider = dynamic_cast<Slider*>(now); slider && (left || right)) {
+        const float step = (slider->maxValue - slider->minValue) * 0.1f;
+        slider->Drag(slider->value.get() + (right ? step : -step));
+        return;
+    }
+    if (tab) MoveFocus(Input::KeyHeld(Key::LeftShift) || Input::KeyHeld(Key::RightShift) ? -1 : 1, {0, 0});
+    else MoveFocus(0, up ? Vector2{0, 1} : down ? Vector2{0, -1} : left ? Vector2{-1, 0} : Vector2{1, 0});
+}
+
+}  // namespace
+
 void WidgetInput::Update() {
     auto& s = S();
+    // A focused control that goes away (its page closed) leaves no focus behind: the next key
+    // starts again from the first control of the screen shown.
+    if (Control* f = s.focused.get(); f && !f->sceneObject().activeWithParents()) s.focused = nullptr;
     if (editing() && (Input::KeyPressed(Key::Return) || Input::KeyPressed(Key::KeypadEnter))) SubmitEditing();
+    else if (!editing()) Navigate();
     const bool held = PointerHeld();
     const bool down = held && !s.wasHeld, up = !held && s.wasHeld;
     s.wasHeld = held;
@@ -187,6 +344,7 @@ void WidgetInput::Update() {
         if (InputField* f = editing(); f && !Inside(f->ScreenRect(), p)) SubmitEditing();
         Widget* w = HitTest(p);
         s.pressed = w;
+        s.focused = nullptr;  // the pointer took over
         if (w) {
             PointerEvents::SendPointerDown(w->sceneObject());
             if (auto* slider = w->sceneObject().Get<Slider>()) s.dragging = slider;
@@ -217,6 +375,8 @@ void WidgetInput::Reset() {
     s.editing = nullptr;
     s.editText.clear();
     s.wasHeld = false;
+    s.focused = nullptr;
+    s.highlighted = -1;
 }
 
 }  // namespace engine

@@ -7,6 +7,13 @@
 // window's devices, a scripted player) reaches the widgets one way. The desktop only draws
 // what this keeps: the open list and the text being edited.
 //
+// Without a pointer: Tab and Shift+Tab (or a pad's cross) move a focus through the controls a
+// player can reach, in reading order; the arrows move it to the nearest one that way (on a
+// slider, Left and Right move its value); Return, keypad Enter or pad A press the focused one;
+// Escape or pad B press the screen's way back (a shown button marked `escape`). On an open list
+// Up and Down pick the option, Return or A takes it, Escape or B closes it. A control covered by
+// another or by an opaque picture (a dialog over a page) cannot take the focus.
+//
 // Widgets are hit where they are laid out (Widget::ScreenRect, bottom-left pixels), in the
 // order they are drawn: each UiLayer by its sorting order, parents before children, so a
 // widget drawn over another (a padlock over a level button) is hit first.
@@ -47,6 +54,13 @@ public:
         Vector4 rect;
     };
     static std::vector<Label> VisibleLabels();
+
+    // The control with the keyboard and pad focus (null: none), the list option highlighted by
+    // the keys (-1: none).
+    static Control* focused();
+    static int highlightedOption();
+    // The controls focus can reach now, in reading order.
+    static std::vector<Control*> Navigable();
 
     // One tick of the player's operations, run by the engine before the widgets are drawn.
     static void Update();

@@ -36,6 +36,28 @@ TEST_F(PlayerWalksTest, LevelOneIsWonByHoldingAccelerateAndByAutoAccelerationAlo
     }
 }
 
+// A first session: a vehicle and a track bought, the vehicle painted, a race driven by the
+// computer, and back on the race menu with the winnings, the track still open and the paint kept.
+TEST_F(PlayerWalksTest, PurchasesAndPaintLastThroughARaceAndBack) {
+    SetStored("Currency", "int", "30000");
+    const ProgramOutput r = Play(std::string(kFirstLaunch) +
+                                 "click \"RACE\"\nclick \">\"\nexpect \"Vanta Torque\"\nclick \"BUY\"\nclick \"OK\"\n"
+                                 "click \"CUSTOMIZE\"\nclick \"YELLOW\"\nclick \"GOLD\"\nexpect \"650\"\nclick \"BUY\"\nclick \"OK\"\n"
+                                 "click \"SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nclick \"BUY TRACK\"\nclick \"OK\"\n"
+                                 // one lap against one opponent: the laps' and the opponents' minus, twice each
+                                 "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\n"
+                                 "click \"RACE!\"\nwait 5400\nwait 300\nexpect \"RESULTS\"\nclick \"NEXT\"\nwait 300\n"
+                                 "expect \"TRACK SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nexpect \"RACE!\"\n",
+                                 "--scene Consent --autopilot");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("Vanta Torque"), "1");
+    EXPECT_EQ(Stored("Harbour Lights"), "1");
+    EXPECT_EQ(Stored("BodyPaintBikeB"), "0.95 0.75 0.1 1") << "the yellow the racer wears";
+    EXPECT_EQ(Stored("RimPaintBikeB"), "0.85 0.65 0.15 1");
+    const int paid = 30000 - 1000 - 650 - 3500;
+    EXPECT_GT(std::stoi("0" + Stored("Currency")), paid) << "a won race pays on top of what was left";
+}
+
 TEST_F(PlayerWalksTest, APadlockedLevelTakesTheClickItself) {
     const ProgramOutput r = Play(std::string(kFirstLaunch) +
                                  "click \"LEVEL MODE\"\n"

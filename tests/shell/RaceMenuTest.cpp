@@ -38,7 +38,15 @@ TEST_F(RaceMenuTest, ThePlayerLandsOnTheMainMenuAndBackStepsOutToIt) {
     EXPECT_EQ(menu->state, MenuManager::State::VehicleSelect);
     Click("Canvas/VehicleSelectPanel/BackButton");
     EXPECT_EQ(menu->state, MenuManager::State::Main);
+    // QUIT asks first: CANCEL stays, QUIT leaves.
     Click("Canvas/MainPanel/QuitButton");
+    EXPECT_FALSE(engine::App::quitRequested());
+    EXPECT_TRUE(Shown("Canvas/QuitPanel"));
+    Click("Canvas/QuitPanel/CloseButton");
+    EXPECT_FALSE(Shown("Canvas/QuitPanel"));
+    EXPECT_FALSE(engine::App::quitRequested());
+    Click("Canvas/MainPanel/QuitButton");
+    Click("Canvas/QuitPanel/QuitButton");
     EXPECT_TRUE(engine::App::quitRequested());
     engine::App::ClearQuit();
 }

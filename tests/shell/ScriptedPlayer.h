@@ -49,7 +49,7 @@ protected:
     }
     // A stored value as `vanta store get` prints it ("" when the key is missing).
     std::string Stored(const std::string& key) const {
-        std::string v = RunVanta("store --store " + store() + " get " + key).out;
+        std::string v = RunVanta("store --store " + store() + " get '" + key + "'").out;
         while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
         return v;
     }
