@@ -26,6 +26,7 @@
 #include "race/RaceManager.h"
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
+#include "shell/SavedReplays.h"
 
 namespace app {
 
@@ -288,6 +289,13 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         if (autopilot) KeepComputerDriving(player);
         else if (touch && !touchSet) touchSet = UseOnScreenControls();
         if (view && !viewSet) viewSet = ChooseView(*view);
+        // A replay picked from the saved replays screen starts between frames, on its own track.
+        if (std::string file = SavedReplays::TakeRequest(); !file.empty()) {
+            Vanta::Recording rec;
+            std::string why = ReadReplay(file, rec);
+            if (why.empty()) why = StartReplay(rec);
+            if (!why.empty()) engine::Log::Warning("The replay " + file + " cannot be watched: " + why);
+        }
         // The racers are spawned on the first frame: a track with fewer grid slots than asked
         // for races fewer, and says so, as the race command does.
         if (opponents && !fieldTold && !replayFile && RaceManager::instance && frame >= 1) {

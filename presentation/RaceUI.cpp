@@ -733,7 +733,16 @@ RaceUI& AsUI(engine::Component& c) {
     engine::UiActions::Register("RaceUI", "SaveReplay",
                                 [](engine::Component&, const std::string&) {
                                     Click();
-                                    if (auto* r = Vanta::ReplayManager::instance.get()) r->SaveReplay();
+                                    auto* r = Vanta::ReplayManager::instance.get();
+                                    if (!r) return;
+                                    r->SaveReplay();
+                                    // The button says it worked, and takes no second press.
+                                    if (r->savedReplayPath.empty()) return;
+                                    if (auto* b = engine::Scene::FindByName("RaceUI/RaceCompletePanel/SaveReplayButton")) {
+                                        if (auto* button = b->Get<engine::Button>()) button->interactable = false;
+                                        if (auto* label = engine::Scene::FindByName("RaceUI/RaceCompletePanel/SaveReplayButton/Label"))
+                                            if (auto* t = label->Get<engine::Text>()) t->text = "Replay saved";
+                                    }
                                 }) &&
     engine::UiActions::Register("RaceUI", "SwicthBetweenReplayCameras", [](engine::Component&, const std::string&) {
         Click();

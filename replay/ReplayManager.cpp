@@ -320,6 +320,12 @@ void ReplayManager::SaveReplay() {
         engine::Log::Warning("There is no replay to save.");
         return;
     }
+    // One race is kept once: a second press writes no second copy of the same race.
+    std::error_code ec;
+    if (!savedReplayPath.empty() && std::filesystem::is_regular_file(savedReplayPath, ec)) {
+        engine::Log::Info("Replay already saved to " + savedReplayPath);
+        return;
+    }
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -58,6 +58,26 @@ TEST_F(PlayerWalksTest, PurchasesAndPaintLastThroughARaceAndBack) {
     EXPECT_GT(std::stoi("0" + Stored("Currency")), paid) << "a won race pays on top of what was left";
 }
 
+// A race's replay saved from the results (once, however often it is pressed), found in the
+// saved replays screen with its track, vehicle, date and time, and watched from there.
+TEST_F(PlayerWalksTest, ASavedReplayIsListedAndWatched) {
+    std::filesystem::create_directories(Path("replays"));
+    std::ofstream(Path("replays/Track1-20260101-120000.replay")) << "not a replay";  // left off the list
+    const ProgramOutput r = Play(std::string(kFirstLaunch) +
+                                 "click \"RACE\"\nclick \"SELECT\"\n"
+                                 "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\ntouch 0.52 0.708\n"
+                                 "click \"RACE!\"\nwait 5700\nclick \"SAVE REPLAY\"\nexpect \"Replay saved\"\nclick \"Replay saved\"\n"
+                                 "click \"NEXT\"\nwait 300\nclick \"HOME\"\nwait 300\nclick \"REPLAYS\"\n"
+                                 "expect \"SAVED REPLAYS\"\nexpect \"Lakeside Circuit    Vanta Sprint    20\"\nclick \"WATCH\"\nwait 120\n"
+                                 "expect \"CAM\"\nclick \"X\"\nwait 60\nexpect \"RESULTS\"\n",
+                                 "--scene Consent --autopilot");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("left off the list"), std::string::npos) << "the damaged file is told in the log";
+    int saved = 0;
+    for (const auto& f : std::filesystem::directory_iterator(Path("replays"))) saved += f.path().filename().string().rfind("Track1-2026", 0) != 0;
+    EXPECT_EQ(saved, 1) << "a second press wrote a second file";
+}
+
 TEST_F(PlayerWalksTest, APadlockedLevelTakesTheClickItself) {
     const ProgramOutput r = Play(std::string(kFirstLaunch) +
                                  "click \"LEVEL MODE\"\n"
