@@ -27,47 +27,12 @@ Car_Controller::Car_Controller() {
 
 // ---- before the first frame ----------------------------------------------------------
 
-void Car_Controller::OnFirstFrame() {
-    SetupRigidBody();
-    SetupWheels();
-    if (!ready_) return;
-    SetupGears();
-    SetupAudio();
-    SetupMisc();
-}
-
-void Car_Controller::SetupRigidBody() {
-    rigid = Get<engine::RigidBody>();
-    if (!rigid) return;
-    rigid->SetCenterOfMass(centerOfMass);
-    rigid->drag = 0.01f;
-    rigid->angularDamping = 0.f;
-}
-
-void Car_Controller::SetupWheels() {
-    wheeltransformList.clear();
-    wheelcolliderList.clear();
-    wheelsComponent.clear();
-    drivenWheels.clear();
-    const engine::Ref<engine::Transform> visible[4] = {FL_Wheel, FR_Wheel, RL_Wheel, RR_Wheel};
-    const engine::Ref<engine::WheelCollider> colliders[4] = {FL_WheelCollider, FR_WheelCollider, RL_WheelCollider,
-                                                             RR_WheelCollider};
-    ready_ = static_cast<bool>(rigid);
-    for (int i = 0; i < 4; ++i) {
-        Wheels* w = colliders[i] ? colliders[i]->Get<Wheels>() : nullptr;
-        if (!visible[i] || !w) ready_ = false;
-        wheeltransformList.push_back(visible[i]);
-        wheelcolliderList.push_back(colliders[i]);
-        wheelsComponent.emplace_back(w);
-    }
-    if (!ready_) {
-        engine::Log::Error(sceneObject().name +
-                                ": Car_Controller needs a RigidBody and all four wheels (FL, FR, RL, RR): "
-                                "a visible wheel and a wheel collider with a Wheels for each; "
-                                "the car stays switched off");
-        return;
-    }
-    for (auto& w : wheelsComponent) w->SetupWheelCollider(50.f, 25000.f, 2000.f);
+bool Car_Controller::SetupWheels() {
+    if (!TakeWheels({FL_Wheel, FR_Wheel, RL_Wheel, RR_Wheel},
+                    {FL_WheelCollider, FR_WheelCollider, RL_WheelCollider, RR_WheelCollider}, 50.f, 25000.f, 2000.f,
+                    "Car_Controller needs a RigidBody and all four wheels (FL, FR, RL, RR): "
+                    "a visible wheel and a wheel collider with a Wheels for each; the car stays switched off"))
+        return false;
 
     // Drifting wants a loose, rear-driven car.
     if (RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::Drift) {
@@ -80,6 +45,7 @@ void Car_Controller::SetupWheels() {
     }
     if (_propulsion == Propulsion::RWD) drivenWheels = {RL_WheelCollider, RR_WheelCollider};
     else drivenWheels = {FL_WheelCollider, FR_WheelCollider};
+    return true;
 }
 
 bool Car_Controller::CheckForPenalty() const {

@@ -27,7 +27,6 @@ public:
     // The penalty flag of the last wheel (RR).
     bool CheckForPenalty() const;
 
-    void OnFirstFrame() override;
     void OnFrame() override;
     void OnPhysicsStep() override;
 
@@ -38,15 +37,13 @@ public:
                          (), ())
 
 private:
-    void SetupRigidBody();
-    void SetupWheels();
+    bool SetupWheels() override;
     void AlignWheels();
     void Drive();
     void Brakes();
     void SteeringWheel();
     void AntiRoll();
     void AntiRollPair(engine::WheelCollider& left, engine::WheelCollider& right);
-    bool ready_ = false;  // all four wheels and their Wheels were found
 };
 
 }  // namespace Vanta

@@ -17,46 +17,21 @@ using engine::Vector3;
 
 // ---- before the first frame ----------------------------------------------------------
 
-void Motorbike_Controller::OnFirstFrame() {
-    SetupRigidBody();
-    SetupWheels();
-    if (!ready_) return;
-    SetupGears();
-    SetupAudio();
-    SetupMisc();
-}
-
-void Motorbike_Controller::SetupRigidBody() {
-    rigid = Get<engine::RigidBody>();
-    if (!rigid) return;
-    rigid->SetCenterOfMass(centerOfMass);
+void Motorbike_Controller::SetupBody() {
     // The body never rolls: only the chassis leans.
     rigid->constraints |= engine::BodyLocks::LockRotationZ;
-    rigid->drag = 0.01f;
-    rigid->angularDamping = 0.f;
     rigid->maxAngularVelocity = 2.f;
 }
 
-void Motorbike_Controller::SetupWheels() {
-    wheeltransformList.clear();
-    wheelcolliderList.clear();
-    wheelsComponent.clear();
-    drivenWheels.clear();
-    Wheels* front = frontWheelCollider ? frontWheelCollider->Get<Wheels>() : nullptr;
-    Wheels* rear = rearWheelCollider ? rearWheelCollider->Get<Wheels>() : nullptr;
-    ready_ = rigid && frontWheelTransform && rearWheelTransform && front && rear;
-    if (!ready_) {
-        engine::Log::Error(sceneObject().name +
-                                ": Motorbike_Controller needs a RigidBody, frontWheelTransform, rearWheelTransform, "
-                                "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; "
-                                "the motorbike stays switched off");
-        return;
-    }
-    wheeltransformList = {frontWheelTransform, rearWheelTransform};
-    wheelcolliderList = {frontWheelCollider, rearWheelCollider};
-    wheelsComponent = {front, rear};
+bool Motorbike_Controller::SetupWheels() {
+    if (!TakeWheels({frontWheelTransform, rearWheelTransform}, {frontWheelCollider, rearWheelCollider}, 150.f,
+                    60000.f, 4500.f,
+                    "Motorbike_Controller needs a RigidBody, frontWheelTransform, rearWheelTransform, "
+                    "frontWheelCollider and rearWheelCollider, each wheel collider with a Wheels; "
+                    "the motorbike stays switched off"))
+        return false;
     drivenWheels = {rearWheelCollider};
-    for (auto& w : wheelsComponent) w->SetupWheelCollider(150.f, 60000.f, 4500.f);
+    return true;
 }
 
 // ---- every frame ---------------------------------------------------------------------

@@ -21,7 +21,6 @@ public:
     // ---- state ----
     float lean = 0.f;  // current chassis lean, degrees
 
-    void OnFirstFrame() override;
     void OnFrame() override;
     void OnPhysicsStep() override;
 
@@ -31,13 +30,12 @@ public:
                          (), ())
 
 private:
-    void SetupRigidBody();
-    void SetupWheels();
+    void SetupBody() override;
+    bool SetupWheels() override;
     void AlignWheels(float dt);
     void Ride();
     void Brakes();
     void Lean();
-    bool ready_ = false;  // both wheels and their Wheels were found
 };
 
 }  // namespace Vanta

@@ -35,6 +35,50 @@ void VehicleController::SetInputs(float motor, float brake, float steer, float h
 
 // ---- set-up --------------------------------------------------------------------------
 
+void VehicleController::OnFirstFrame() {
+    rigid = Get<engine::RigidBody>();
+    if (rigid) {
+        rigid->SetCenterOfMass(centerOfMass);
+        rigid->drag = 0.01f;
+        rigid->angularDamping = 0.f;
+        SetupBody();
+    }
+    ready_ = SetupWheels();
+    if (!ready_) return;
+    SetupGears();
+    SetupAudio();
+    SetupMisc();
+}
+
+bool VehicleController::TakeWheels(std::initializer_list<engine::Ref<engine::Transform>> visible,
+                                   std::initializer_list<engine::Ref<engine::WheelCollider>> colliders, float mass,
+                                   float spring, float damper, const std::string& missing) {
+    wheeltransformList.clear();
+    wheelcolliderList.clear();
+    wheelsComponent.clear();
+    drivenWheels.clear();
+    bool found = static_cast<bool>(rigid) && visible.size() == colliders.size();
+    std::vector<Wheels*> wheels;
+    auto shown = visible.begin();
+    for (const engine::Ref<engine::WheelCollider>& collider : colliders) {
+        Wheels* w = collider ? collider->Get<Wheels>() : nullptr;
+        if (shown == visible.end() || !*shown || !w) found = false;
+        wheels.push_back(w);
+        if (shown != visible.end()) ++shown;
+    }
+    if (!found) {
+        engine::Log::Error(sceneObject().name + ": " + missing);
+        return false;
+    }
+    wheeltransformList.assign(visible);
+    wheelcolliderList.assign(colliders);
+    for (Wheels* w : wheels) {
+        wheelsComponent.emplace_back(w);
+        w->SetupWheelCollider(mass, spring, damper);
+    }
+    return true;
+}
+
 void VehicleController::SetupGears() {
     // One slot per gear; the last one sits far above the top speed so that the top gear
     // can never shift into a slot that does not exist.

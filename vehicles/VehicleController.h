@@ -121,7 +121,24 @@ public:
                           controllable),
                          (), ())
 
+    // Before the first frame, both vehicles alike: the body's settings, the vehicle's own
+    // wheels, then gears, audio and the rest once the wheels are there.
+    void OnFirstFrame() override;
+
 protected:
+    // The vehicle's own steps of that set-up: settings its body adds to the shared ones, and
+    // its wheels (through TakeWheels); false when a wheel is missing.
+    virtual void SetupBody() {}
+    virtual bool SetupWheels() { return false; }
+    // Takes the wheels in the controller's order, each a visible wheel and a wheel collider
+    // with a Wheels, and gives their suspensions `mass` (kg), `spring` (N/m) and `damper`
+    // (N·s/m). False, with "<object>: <missing>" in the log, when the body or a wheel's part
+    // is missing: the vehicle then stays switched off.
+    bool TakeWheels(std::initializer_list<engine::Ref<engine::Transform>> visible,
+                    std::initializer_list<engine::Ref<engine::WheelCollider>> colliders, float mass, float spring,
+                    float damper, const std::string& missing);
+    bool ready_ = false;  // the body, the wheels and their Wheels were found
+
     // Set-up steps shared by both vehicles, in the order OnFirstFrame runs them.
     void SetupGears();
     void SetupAudio();
