@@ -9,7 +9,7 @@
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "race/TrackMarkers.h"
-#include "vehicles/Car_Controller.h"
+#include "vehicles/VehicleController.h"
 
 namespace Vanta {
 
@@ -324,8 +324,9 @@ void OpponentControl::OnLeaveTrigger(engine::Shape& other) {
 
 engine::Routine OpponentControl::UseNitro(float time) {
     if (!enabled() || (stats && stats->knockedOut) || !vehicle || vehicle->usingNitro) co_return;
-    // A car holds back with something ahead; a bike fires whatever is ahead.
-    const bool car = dynamic_cast<const Car_Controller*>(vehicle.get()) != nullptr;
+    // A car (the vehicle with a handbrake) holds back with something ahead; a bike fires
+    // whatever is ahead.
+    const bool car = vehicle->HasHandbrake();
     vehicle->usingNitro = car ? !somethingFront : true;
     co_await engine::WaitSeconds{time};
     if (vehicle) vehicle->usingNitro = false;
