@@ -197,28 +197,23 @@ int RunPlayCommand(const std::vector<std::string>& args) {
     so.headless = !window;
     Session session(so);
     session.ReportStoreProblems();
-    // Check the race options the way the race command does, before the window opens.
+    // The race options are checked by the race command's own rules before the window opens
+    // (without --max-seconds: here 0 means until the window closes, and play took it already),
+    // so that a race in the window is the race `vanta race` runs from the same options.
     // Any option of a race (or of driving one) goes straight into that race; none starts the game.
     const bool raceAsked = track || vehicle || type || laps || opponents || difficulty || autopilot || touch || startingGrid || view;
-    std::string trackName = track ? *track : "Track1";
-    if (!scene && !engine::Scenes::Exists(trackName)) return Usage("unknown track '" + trackName + "'");
-    RaceManager::RaceType raceType = RaceManager::RaceType::Circuit;
-    if (type && !engine::EnumFromName(*type, raceType)) return Usage("unknown race type '" + *type + "'");
-    const auto vehicles = engine::Content::List("PlayerVehicles");
-    if (vehicle && std::find(vehicles.begin(), vehicles.end(), *vehicle) == vehicles.end())
-        return Usage("unknown vehicle '" + *vehicle + "'");
-    // The opponents' difficulty, as the race command takes and stores it: a race in the window
-    // is the race `vanta race` runs from the same options, to the bit.
-    std::string difficultyName = difficulty ? (*difficulty == "Medium" ? "Meduim" : *difficulty) : "Meduim";
-    {
-        Vanta::OpponentControl::AiDifficulty d{};
-        if (!engine::EnumFromName(difficultyName, d) || d == Vanta::OpponentControl::AiDifficulty::Custom)
-            return Usage("--difficulty takes Easy, Meduim or Hard");
+    std::vector<std::string> raceChecked;
+    for (size_t i = 0; i < race.size(); ++i) {
+        if (race[i] == "--max-seconds") ++i;
+        else raceChecked.push_back(race[i]);
     }
-    long long lapCount = 3, opponentCount = 5;
-    if (laps && (!ParseInt(*laps, lapCount) || lapCount < 1 || lapCount > 1000)) return Usage("--laps takes a number from 1 to 1000");
-    if (opponents && (!ParseInt(*opponents, opponentCount) || opponentCount < 0 || opponentCount > 99))
-        return Usage("--opponents takes a number from 0 to 99");
+    RaceOptions asked;
+    if (std::string problem = CheckRaceOptions(raceChecked, &asked); !problem.empty()) return Usage(problem);
+    const std::string trackName = asked.trackName;
+    const RaceManager::RaceType raceType = asked.raceType;
+    const std::string difficultyName = asked.difficultyName;
+    const auto vehicles = engine::Content::List("PlayerVehicles");
+    const long long lapCount = asked.laps, opponentCount = asked.opponents;
 
     engine::desktop::WindowOptions wo;
     wo.fullscreen = fullscreen;

@@ -269,13 +269,15 @@ int RaceStatus(const RaceOptions& race, const RaceResult& result, bool tell) {
 
 }  // namespace
 
-std::string CheckRaceOptions(const std::vector<std::string>& args) {
+std::string CheckRaceOptions(const std::vector<std::string>& args, RaceOptions* parsed) {
     Options o(args);
     o.Flag("--headless");
     o.Flag("--json");
     o.Value("--replay");
     RaceOptions race;
-    return ParseRaceOptions(o, race);
+    std::string problem = ParseRaceOptions(o, race);
+    if (parsed) *parsed = std::move(race);
+    return problem;
 }
 
 int RunRaceCommand(const std::vector<std::string>& args) {
