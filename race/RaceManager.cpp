@@ -356,6 +356,9 @@ void RaceManager::SwitchRaceState(RaceState state) {
 
 void RaceManager::RespawnRacer(Transform* racer, Transform* node, float ignoreCollisionTime) {
     if (!raceStarted || !racer || !node) return;
+    // While a replay plays, the replay puts every body where it was: a racer its driver or its
+    // statistics find stuck or astray is only being shown, and must not be put back.
+    if (ReplayManager::instance && ReplayManager::instance->replayState == ReplayManager::ReplayState::Playing) return;
     StartRoutine(Respawn(racer, node, ignoreCollisionTime));
 }
 

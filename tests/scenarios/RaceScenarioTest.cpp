@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "e220b0e86f05584a"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "d57e41216dca0e53"},
-        {"Hillside", "CarB", "Drift", 1, 3, "e10be477a538637f"},
-        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "f6f9ac5059fc400e"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "e20c30d2a8898c82"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "7823ee615994bb1b"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "8f9cda4eb8a49107"},
+        {"Track1", "CarA", "Circuit", 2, 1, "0e29c0893d180845"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "e527ffe2d45ee1a4"},
+        {"Hillside", "CarB", "Drift", 1, 3, "c0770e7ccffa3f31"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "fdd13bf925250703"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "8162b1944327eadb"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "f0c2aa4d835ee082"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "945be887eeb72b98"},
     };
     std::string table;
     bool changed = false;
