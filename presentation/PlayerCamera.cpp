@@ -1,6 +1,10 @@
 #include "presentation/PlayerCamera.h"
 
+#include <algorithm>
+
 #include "control/InputManager.h"
+#include "platform/core/App.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawnPose.h"
@@ -105,7 +109,8 @@ void PlayerCamera::ChaseCamera() {
     const float targetYaw = engine::ToEuler(TargetRotation(*target)).y;
     engine::Transform& me = transform();
     wantedHeight = tp.y + height;
-    currentHeight = me.position().y;
+    // The height the view eases from is its own, not where the last frame's clearance put it.
+    currentHeight = kept_.adjusted ? kept_.height : me.position().y;
     currentRotationAngle = me.worldEulerDegrees().y;
     if (!lookLeft && !lookRight && !lookBack) wantedRotationAngle = targetYaw;
     currentRotationAngle = engine::LerpAngle(currentRotationAngle, wantedRotationAngle, dt * rotationDamping);
@@ -119,8 +124,46 @@ void PlayerCamera::ChaseCamera() {
     if (lookRight) wantedRotationAngle = targetYaw + 90.f;
     if (lookBack) wantedRotationAngle = targetYaw + 180.f;
     wantedPosition = {tp.x, currentHeight, tp.z};
-    me.SetPosition(wantedPosition - currentRotation * engine::Vec3::forward * currentDistance);
-    me.Face(tp + Vector3(0.f, lookAtHeight, 0.f));
+    const Vector3 lookAt = tp + Vector3(0.f, lookAtHeight, 0.f);
+    me.SetPosition(KeepInSight(lookAt, wantedPosition - currentRotation * engine::Vec3::forward * currentDistance, dt));
+    me.Face(lookAt);
+}
+
+Vector3 PlayerCamera::KeepInSight(const Vector3& lookAt, Vector3 wanted, float dt) {
+    kept_.height = wanted.y;
+    kept_.adjusted = false;
+    // Only a view someone watches needs to see the player; a headless race casts no rays.
+    if (!engine::Display::shown() || !target) return wanted;
+    // A racer between the view and the player: the view rises over it, and comes back down
+    // once the way is clear.
+    bool blocked = false;
+    engine::RayHit hit;
+    Vector3 from = lookAt;
+    for (int i = 0; i < 3 && engine::Physics::CastLine(from, wanted, hit); ++i) {
+        if (!hit.body || hit.body == rigid.get()) {  // the player's own parts: look past them
+            if (hit.body == rigid.get()) {
+                from = hit.point + engine::Normalized(wanted - lookAt) * 0.05f;
+                continue;
+            }
+            break;  // the world: handled below
+        }
+        blocked = true;
+        break;
+    }
+    kept_.rise = engine::Lerp(kept_.rise, blocked ? riseOverRacers : 0.f, engine::ClampUnit(4.f * dt));
+    wanted.y += kept_.rise;
+    // The world between: the view comes in to stay a little short of it, at once (never
+    // inside a wall or a bank), and eases back out when it can.
+    const Vector3 arm = wanted - lookAt;
+    const float length = engine::Magnitude(arm);
+    float allowed = length;
+    if (length > 1e-3f && engine::Physics::CastSphere(lookAt, kViewRadius, arm / length, hit, length, engine::Layers::kAllLayers) &&
+        (!hit.body || hit.body->kinematic))
+        allowed = std::max(kNearest, hit.distance);
+    kept_.reach = allowed < kept_.reach ? allowed : engine::Lerp(kept_.reach, allowed, engine::ClampUnit(2.f * dt));
+    kept_.reach = std::min(kept_.reach, length);
+    kept_.adjusted = kept_.rise > 1e-3f || kept_.reach < length - 1e-3f;
+    return length > 1e-3f ? lookAt + arm * (kept_.reach / length) : wanted;
 }
 
 void PlayerCamera::FixedCamera() {

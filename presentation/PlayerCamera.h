@@ -60,10 +60,24 @@ public:
                          (cameraMode, target, distance, height, lookAtHeight, heightDamping, rotationDamping,
                           distanceZoomSpeed, distanceMultiplier, distanceBasedOnVelocity, velocityDir, lookLeft,
                           lookRight, lookBack, xSpeed, ySpeed, yMinLimit, yMaxLimit, xMinLimit, xMaxLimit,
-                          allowOrbit, autoSnapRotation, orbitX, orbitY),
+                          allowOrbit, autoSnapRotation, orbitX, orbitY, riseOverRacers),
                          (), ())
 
+    // The chase view keeps the player in sight: it rises this far over a racer between them
+    // and comes in short of the world (walls, banks, trees) rather than go through it.
+    float riseOverRacers = 3.f;
+
 private:
+    static constexpr float kViewRadius = 0.3f;  // metres kept clear around the view
+    static constexpr float kNearest = 1.5f;     // the view comes no nearer the player than this
+    engine::Vector3 KeepInSight(const engine::Vector3& lookAt, engine::Vector3 wanted, float dt);
+    struct Kept {
+        float height = 0.f;   // the chase height before the clearance
+        float rise = 0.f;     // metres risen over a racer in the way
+        float reach = 1e6f;   // metres from the player the world leaves the view
+        bool adjusted = false;
+    } kept_;
+
     engine::Ref<engine::RigidBody> rigid;
     float currentDistance = 0.f;
     float wantedRotationAngle = 0.f;

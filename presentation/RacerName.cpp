@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "platform/core/App.h"
+#include "platform/render/Camera.h"
 #include "platform/render/WorldText.h"
+#include "presentation/CameraManager.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 
@@ -16,6 +18,7 @@ void RacerName::Initialize() {
     const engine::Vector3 own = transform().worldEulerDegrees();
     transform().SetWorldEulerDegrees({own.x, target->worldEulerDegrees().y, own.z});
     transform().AttachTo(target.get(), true);
+    baseScale_ = transform().localScale();
     target_stats = target->sceneObject().Get<Statistics>();
     player = engine::Scene::FindByTag("Player");
 }
@@ -34,10 +37,31 @@ void RacerName::OnFrame() {
         }
         default: return;
     }
-    if (show) Display();
+    if (show) {
+        Display();
+        KeepReadable();
+    }
     const RaceManager* rm = RaceManager::instance;
     const bool racing = rm && rm->_raceState == RaceManager::RaceState::Racing;
     for (engine::Transform* child : transform().children()) child->sceneObject().SetActiveFlag(racing && show);
+}
+
+void RacerName::KeepReadable() {
+    // The label is sized for a view some metres away: nearer (the rear view looks back past
+    // the racer ahead) it would fill the screen, farther it would shrink to a speck. Scaled
+    // with its distance from the view, it keeps one size on the screen in between.
+    const engine::Camera* view = nullptr;
+    if (CameraManager::instance)
+        for (const auto& c : CameraManager::instance->CameraList())
+            if (c && c->enabled() && c->sceneObject().activeWithParents()) {
+                view = c.get();
+                break;
+            }
+    if (!view) view = engine::Camera::primary();
+    if (!view) return;
+    const float d = engine::Distance(transform().position(), view->transform().position());
+    const float s = engine::Clamp(d / kReadableAt, 0.15f, 1.5f);
+    transform().SetLocalScale(baseScale_ * s);
 }
 
 float RacerName::GetDistanceFromPlayer() const {

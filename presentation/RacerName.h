@@ -43,6 +43,10 @@ public:
                          (), ())
 
 private:
+    static constexpr float kReadableAt = 12.f;  // metres from the view at which the label has its own size
+    void KeepReadable();
+
+    engine::Vector3 baseScale_{1.f, 1.f, 1.f};
     engine::Ref<Statistics> target_stats;
     engine::Ref<engine::SceneObject> player;  // taken once, at Initialize
 };

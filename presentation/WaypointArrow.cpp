@@ -1,5 +1,6 @@
 #include "presentation/WaypointArrow.h"
 
+#include "platform/render/Camera.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 
@@ -13,7 +14,12 @@ void WaypointArrow::OnFirstFrame() {
 void WaypointArrow::OnFrame() {
     if (!waypointArrow || !_stats || _stats->path.empty()) return;
     const RaceManager* rm = RaceManager::instance;
-    const bool running = show && rm && rm->raceStarted && !rm->raceCompleted;
+    // An arrow carried by a camera is for that camera's view: from the trackside camera it
+    // would hang in the air beside the road.
+    const engine::Transform* holder = waypointArrow->parent();
+    const engine::Camera* carrier = holder ? holder->sceneObject().Get<engine::Camera>() : nullptr;
+    const bool seen = !carrier || carrier->enabled();
+    const bool running = show && rm && rm->raceStarted && !rm->raceCompleted && seen;
     waypointArrow->sceneObject().SetActiveFlag(running);
     if (!running) return;
     const size_t n = _stats->path.size();

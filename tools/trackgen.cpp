@@ -2080,9 +2080,11 @@ void AddPresentation(Json& scene) {
                 if (c.value("type", std::string()) == "Camera") c["drawnLayers"] = ~(1 << kPointerLayer);
             if (camName == "PlayerCamera") {
                 if (!has("PlayerCamera")) cam["components"].push_back({{"type", "PlayerCamera"}});
+                // Near and high in the view, so that it is seen from well below its plane:
+                // a flat arrow level with the eye would show only its edge.
                 Json arrow = {{"name", "WaypointArrow"},
-                              {"position", {0, 1.35, 4.5}},
-                              {"scale", {0.9, 0.9, 0.9}},
+                              {"position", {0, 1.5, 3.3}},
+                              {"scale", {0.7, 0.7, 0.7}},
                               {"components", Json::array({Json{{"type", "MeshDrawer"},
                                                                {"mesh", "UI/Arrow"},
                                                                {"sharedMaterials", {"WaypointArrow"}}}})}};
