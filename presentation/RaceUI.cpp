@@ -511,7 +511,8 @@ void RaceUI::ShowDriftResults() {
     const int rank = s ? s->rank : 0;
     if (driftResults.gold) driftResults.gold->sceneObject().SetActiveFlag(rank == 1);
     if (driftResults.silver) driftResults.silver->sceneObject().SetActiveFlag(rank == 2);
-    if (driftResults.bronze) driftResults.bronze->sceneObject().SetActiveFlag(rank > 2);
+    // Below the bronze target there is no medal, and the screen says no reward: none is shown.
+    if (driftResults.bronze) driftResults.bronze->sceneObject().SetActiveFlag(rank == 3);
 }
 
 void RaceUI::ShowReplayUI() {
@@ -714,6 +715,12 @@ RaceUI& AsUI(engine::Component& c) {
                                     Click();
                                     if (auto* r = Vanta::ReplayManager::instance.get())
                                         r->AdjustPlaybackSpeed(arg.empty() ? 1 : std::atoi(arg.c_str()));
+                                }) &&
+    engine::UiActions::Register("RaceUI", "SlowMotion",
+                                [](engine::Component&, const std::string& arg) {
+                                    Click();
+                                    if (auto* r = Vanta::ReplayManager::instance.get())
+                                        r->SlowMotion(arg.empty() ? 2 : std::atoi(arg.c_str()));
                                 }) &&
     engine::UiActions::Register("RaceUI", "PauseReplay",
                                 [](engine::Component&, const std::string&) {

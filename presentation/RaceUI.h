@@ -25,7 +25,7 @@
 //
 // Its buttons call the display's operations by name (PauseResume, OnPause, OnResume,
 // Restart, Exit, StartCountDown with the delay as argument). The replay panel's buttons
-// call ViewReplay, AdjustPlaybackSpeed (the speed as argument), PauseReplay,
+// call ViewReplay, AdjustPlaybackSpeed (the speed as argument), SlowMotion (2 or 4), PauseReplay,
 // RestartReplay, ExitReplay and SwicthBetweenReplayCameras, also named on the RaceUI
 // component: those pass straight on to the scene's replay manager and camera manager, so
 // the layout needs no path to them. A scene that wants another look writes its own widgets

@@ -128,6 +128,8 @@ private:
 };
 
 enum RacerFlags : uint8_t { kMotorbike = 1, kChassis = 2, kPlayer = 4 };
+// What a racer's result says (since version 3).
+enum ResultFlags : uint8_t { kResultKnown = 1, kFinished = 2, kKnockedOut = 4 };
 
 }  // namespace
 
@@ -168,6 +170,13 @@ std::vector<uint8_t> EncodeRecording(const Recording& rec) {
     const size_t overrides = std::min<size_t>(rec.overrides.size(), 1000);
     w.U16(static_cast<uint16_t>(overrides));
     for (size_t i = 0; i < overrides; ++i) w.LongText(rec.overrides[i]);
+    for (const Recording::Racer& racer : rec.racers) {
+        w.U8(static_cast<uint8_t>((racer.resultKnown ? kResultKnown : 0) | (racer.finished ? kFinished : 0) |
+                                  (racer.knockedOut ? kKnockedOut : 0)));
+        w.U16(static_cast<uint16_t>(std::clamp(racer.rank, 0, 65535)));
+        w.F32(racer.totalSeconds);
+        w.F32(racer.bestLapSeconds);
+    }
     const size_t sizeAt = w.out.size();
     w.U32(0);  // the payload's size, known once it is written
 
@@ -256,6 +265,22 @@ std::string ReadHeader(ByteReader& r, Recording& rec, std::vector<uint8_t>& flag
         for (uint16_t i = 0; i < overrides && !r.isShort(); ++i) {
             const uint16_t n = r.U16();
             rec.overrides.push_back(r.Bytes(n));
+        }
+    }
+    // Since version 3: each racer's result.
+    if (version >= 3) {
+        for (Recording::Racer& racer : rec.racers) {
+            const uint8_t result = r.U8();
+            if (result & ~(kResultKnown | kFinished | kKnockedOut)) return "the file is damaged (unknown result flags)";
+            racer.resultKnown = result & kResultKnown;
+            racer.finished = result & kFinished;
+            racer.knockedOut = result & kKnockedOut;
+            racer.rank = r.U16();
+            racer.totalSeconds = r.F32();
+            racer.bestLapSeconds = r.F32();
+            if (!std::isfinite(racer.totalSeconds) || racer.totalSeconds < 0 || !std::isfinite(racer.bestLapSeconds) ||
+                racer.bestLapSeconds < 0)
+                return "the file is damaged (bad result times)";
         }
     }
     payloadSize = r.U32();

@@ -30,7 +30,8 @@ namespace Vanta {
 struct Recording {
     enum class Kind : uint8_t { Replay = 1, Ghost = 2 };
     // 2: the frame rate, the rules' build and the --set changes the race ran with.
-    static constexpr uint16_t kVersion = 2;
+    // 3: each racer's result.
+    static constexpr uint16_t kVersion = 3;
 
     struct Racer {
         std::string name;      // the racer's name
@@ -40,6 +41,13 @@ struct Recording {
         bool motorbike = false;
         FrameList<VehicleState> frames;
         FrameList<MotorbikeChassisState> chassisFrames;  // empty, or one per frame
+        // The racer's result when the race was kept, for the results screen of a replay
+        // played later (not known in files of older versions).
+        bool resultKnown = false;
+        int rank = 0;
+        bool finished = false, knockedOut = false;
+        float totalSeconds = 0;
+        float bestLapSeconds = 0;  // 0: no lap completed
     };
 
     Kind kind = Kind::Replay;

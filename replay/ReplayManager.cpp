@@ -1,6 +1,7 @@
 #include "replay/ReplayManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -74,6 +75,10 @@ int ReplayManager::GetTotalFrames() const {
 // ---- playback -----------------------------------------------------------------------------
 
 void ReplayManager::PlaybackStep() {
+    if (slowDivisor_ > 1 && PlaybackSpeed_ == 1) {
+        SlowStep();
+        return;
+    }
     CurrentFrame += PlaybackSpeed_;
     if (CurrentFrame < 0) CurrentFrame = 0;
     // A backward run that reaches the start plays forward again.
@@ -97,6 +102,54 @@ void ReplayManager::PlaybackStep() {
             // The last recorded frame is never shown: the replay loops from the start.
             RestartReplay();
         }
+    }
+    ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
+}
+
+void ReplayManager::SlowStep() {
+    // One recorded frame every slowDivisor_ steps, the poses between them blended: the
+    // bodies are put on their poses, as at every speed but normal.
+    appliedFrame_ = -1;
+    if (++slowPhase_ >= slowDivisor_) {
+        slowPhase_ = 0;
+        ++CurrentFrame;
+    }
+    const int frames = racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
+    if (CurrentFrame >= frames - 1) {
+        RestartReplay();
+        return;
+    }
+    const float t = static_cast<float>(slowPhase_) / static_cast<float>(slowDivisor_);
+    for (Racer& slot : racers) {
+        if (!slot.racer || CurrentFrame + 1 >= static_cast<int>(slot.vehicleState.size())) continue;
+        const VehicleState a = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
+        const VehicleState b = slot.vehicleState[static_cast<size_t>(CurrentFrame + 1)];
+        engine::RigidBody* body = slot.racer->sceneObject().Get<engine::RigidBody>();
+        SetVehicleStateFromReplayFrame(body, engine::Lerp(a.Position, b.Position, t), engine::Slerp(a.Rotation, b.Rotation, t),
+                                       a.Velocity, a.AngularVelocity, a.Throttle, a.Brake, a.Handbrake, a.Steer, false);
+        if (slot.motorbikeChassis && CurrentFrame < static_cast<int>(slot.motorbikeChassisState.size()))
+            slot.motorbikeChassis->SetLocalRotation(slot.motorbikeChassisState[static_cast<size_t>(CurrentFrame)].chassisRot);
+    }
+    ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
+}
+
+void ReplayManager::Seek(float fraction) {
+    const int frames = racers.empty() ? 0 : static_cast<int>(racers.front().vehicleState.size());
+    if (frames < 2 || std::isnan(fraction)) return;
+    const int last = std::min(frames - 2, TotalFrames > 0 ? TotalFrames - 1 : frames - 2);
+    CurrentFrame = std::clamp(static_cast<int>(std::lround(engine::ClampUnit(fraction) * static_cast<float>(TotalFrames))), 0, last);
+    slowPhase_ = 0;
+    appliedFrame_ = -1;
+    // The marks of the moment left behind would lie where nobody has driven yet.
+    ResetRaceValues();
+    // Put on at once: a paused replay shows the moment picked.
+    for (Racer& slot : racers) {
+        if (!slot.racer || CurrentFrame >= static_cast<int>(slot.vehicleState.size())) continue;
+        const VehicleState f = slot.vehicleState[static_cast<size_t>(CurrentFrame)];
+        SetVehicleStateFromReplayFrame(slot.racer->sceneObject().Get<engine::RigidBody>(), f.Position, f.Rotation, f.Velocity,
+                                       f.AngularVelocity, f.Throttle, f.Brake, f.Handbrake, f.Steer, false);
+        if (slot.motorbikeChassis && CurrentFrame < static_cast<int>(slot.motorbikeChassisState.size()))
+            slot.motorbikeChassis->SetLocalRotation(slot.motorbikeChassisState[static_cast<size_t>(CurrentFrame)].chassisRot);
     }
     ReplayPercent = TotalFrames != 0 ? static_cast<float>(CurrentFrame) / static_cast<float>(TotalFrames) : 0.f;
 }
@@ -194,6 +247,13 @@ Recording ReplayManager::DescribedRecording() const {
             if (const Statistics* s = g.Get<Statistics>()) {
                 r.name = s->racerDetails.racerName;
                 r.vehicle = s->racerDetails.vehicleName;
+                // How the racer stands as the race is kept: its result, once the race is over.
+                r.resultKnown = true;
+                r.rank = s->rank;
+                r.finished = s->finishedRace;
+                r.knockedOut = s->knockedOut;
+                r.totalSeconds = s->totalTimeCounter();
+                r.bestLapSeconds = s->bestLapCounter();
             }
         }
         r.motorbike = slot.racer && slot.racer->sceneObject().Get<Motorbike_Controller>();
@@ -270,6 +330,21 @@ std::string ReplayManager::ArrangeField(const Recording& rec) {
     return {};
 }
 
+namespace {
+// A kept race's racers end it as they ended the race, so that its results screen shows the
+// race's results: ranks, times, best laps, who was knocked out. The recorded place also
+// orders the ranking table, as a finishing place does.
+void ShowRecordedResult(Statistics& s, const Recording::Racer& r) {
+    if (!r.resultKnown) return;
+    s.rank = r.rank;
+    s.finishPosition = r.rank;
+    s.finishedRace = r.finished;
+    s.knockedOut = r.knockedOut;
+    s.SetClocks(0.f, r.totalSeconds);
+    s.bestLapTime = r.bestLapSeconds > 0.f ? RaceManager::FormatTime(r.bestLapSeconds) : std::string();
+}
+}  // namespace
+
 std::string ReplayManager::UseRecording(const Recording& rec) {
     const std::vector<Statistics*> field = RaceManager::AllRacers();
     if (field.size() != rec.racers.size())
@@ -294,6 +369,7 @@ std::string ReplayManager::UseRecording(const Recording& rec) {
         Racer& slot = racers[i];
         engine::SceneObject& g = bound[i]->sceneObject();
         bound[i]->racerDetails.racerName = rec.racers[i].name;
+        ShowRecordedResult(*bound[i], rec.racers[i]);
         slot.racer = &g.transform();
         slot.vehicle = VehicleController::Of(g);
         if (const auto* bike = g.Get<Motorbike_Controller>(); bike && bike->chassis)
@@ -357,7 +433,16 @@ void ReplayManager::ViewReplay() {
 
 void ReplayManager::AdjustPlaybackSpeed(int s) {
     // The same speed pressed twice returns to normal speed; any speed change ends a pause.
-    PlaybackSpeed_ = PlaybackSpeed_ == s ? 1 : s;
+    PlaybackSpeed_ = PlaybackSpeed_ == s && slowDivisor_ == 1 ? 1 : s;
+    slowDivisor_ = 1;
+    if (engine::Clock::scale() < 1.f) engine::Clock::SetScale(1.f);
+}
+
+void ReplayManager::SlowMotion(int divisor) {
+    // The same slow speed pressed twice returns to normal speed, as the speeds do.
+    slowDivisor_ = divisor > 1 && slowDivisor_ != divisor ? divisor : 1;
+    slowPhase_ = 0;
+    PlaybackSpeed_ = 1;
     if (engine::Clock::scale() < 1.f) engine::Clock::SetScale(1.f);
 }
 
@@ -367,6 +452,7 @@ void ReplayManager::PauseReplay() {
         engine::Clock::SetScale(0.f);
     } else {
         PlaybackSpeed_ = 1;
+        slowDivisor_ = 1;
         engine::Clock::SetScale(1.f);
     }
 }

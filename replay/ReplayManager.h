@@ -82,6 +82,12 @@ public:
     // Replay panel controls.
     void ViewReplay();
     void AdjustPlaybackSpeed(int s);
+    // Slow motion: one recorded frame every `divisor` physics steps (2: half speed, 4: a
+    // quarter), the poses between blended; pressed twice, normal speed again.
+    void SlowMotion(int divisor);
+    // Jumps to the moment `fraction` (0..1) of the race and puts every racer there at once.
+    void Seek(float fraction);
+    int SlowDivisor() const { return slowDivisor_; }
     void PauseReplay();
     void RestartReplay();
     void ExitReplay();
@@ -135,11 +141,14 @@ private:
     Recording DescribedRecording() const;
     void RecordStep();
     void PlaybackStep();
+    void SlowStep();
 
     void MeasureGap();
 
     int PlaybackSpeed_ = 1;  // frames per physics step; 0 paused; negative plays backwards
-    int appliedFrame_ = -1;  // the frame the last step put on at normal speed, or -1
+    int appliedFrame_ = -1;
+    int slowDivisor_ = 1;    // steps per recorded frame in slow motion; 1 at every other speed
+    int slowPhase_ = 0;      // steps into the current frame in slow motion  // the frame the last step put on at normal speed, or -1
 };
 
 }  // namespace Vanta

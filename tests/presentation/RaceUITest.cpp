@@ -420,8 +420,12 @@ TEST_F(RaceUITest, DriftResultsShowTheScoreAndOneMedal) {
         int rank;
         bool gold, silver, bronze;
     };
-    // The rank manager turns points into the medal rank; 500 points is the fourth "rank".
-    const Case cases[] = {{12000, 1, true, false, false}, {6000, 2, false, true, false}, {500, 4, false, false, true}};
+    // The rank manager turns points into the medal rank; 500 points is the fourth "rank",
+    // no medal at all: the screen says there is no reward and shows none beside it.
+    const Case cases[] = {{12000, 1, true, false, false},
+                          {6000, 2, false, true, false},
+                          {2000, 3, false, false, true},
+                          {500, 4, false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rank);
         TearDown();

@@ -135,6 +135,50 @@ TEST_F(ReplayTest, SpeedAndPauseControls) {
     EXPECT_EQ(engine::Clock::scale(), 1.f);
 }
 
+// Slow motion shows one recorded frame every two or four steps with the poses between
+// blended; the position bar puts every racer at the moment picked at once, paused or not.
+TEST_F(ReplayTest, SlowMotionBlendsBetweenFramesAndTheBarJumpsToAnyMoment) {
+    Vanta::Statistics* car = CarRacer("Car");
+    Frames(1);
+    replay->GetRacersAndStartRecording({car});
+    Seconds(1.f);
+    replay->StopRecording();
+    car->Get<Mover>()->SetEnabled(false);
+    const auto& frames = replay->racers[0].vehicleState;
+    ASSERT_GE(replay->TotalFrames, 40);
+    replay->ViewReplay();
+    replay->Seek(0.25f);
+    const int at = replay->CurrentFrame;
+    EXPECT_NEAR(at, replay->TotalFrames / 4, 1);
+    EXPECT_NEAR(car->transform().position().x, frames[static_cast<size_t>(at)].Position.x, 1e-3f);
+
+    replay->SlowMotion(4);
+    EXPECT_EQ(replay->SlowDivisor(), 4);
+    Step();
+    Step();  // halfway from this frame to the next: half a metre on
+    EXPECT_EQ(replay->CurrentFrame, at);
+    EXPECT_NEAR(car->transform().position().x, frames[static_cast<size_t>(at)].Position.x + 0.5f, 1e-3f);
+    EXPECT_TRUE(car->Get<engine::RigidBody>()->kinematic);
+    Step();
+    Step();
+    EXPECT_EQ(replay->CurrentFrame, at + 1);
+    replay->SlowMotion(4);  // twice: normal speed again
+    EXPECT_EQ(replay->SlowDivisor(), 1);
+    replay->SlowMotion(2);
+    replay->AdjustPlaybackSpeed(2);  // any speed ends slow motion
+    EXPECT_EQ(replay->SlowDivisor(), 1);
+    EXPECT_EQ(replay->PlaybackSpeed(), 2);
+
+    // Paused, the bar still moves the racers.
+    replay->PauseReplay();
+    replay->Seek(0.75f);
+    EXPECT_NEAR(replay->CurrentFrame, replay->TotalFrames * 3 / 4, 1);
+    EXPECT_NEAR(car->transform().position().x, frames[static_cast<size_t>(replay->CurrentFrame)].Position.x, 1e-3f);
+    replay->Seek(1.f);  // the end is the last frame that plays
+    EXPECT_LT(replay->CurrentFrame, static_cast<int>(frames.size()) - 1);
+    replay->PauseReplay();
+}
+
 TEST_F(ReplayTest, PlaybackLoopsBeforeTheLastFrameAndRunsBackwardsToTheStart) {
     // A display with a fade, to see the restart's fade-out.
     engine::SceneObject* uiObject = engine::CreateSceneObject("RaceUI");

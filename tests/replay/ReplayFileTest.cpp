@@ -195,8 +195,8 @@ TEST(ReplayFile, BadBytesAreRefusedEachWithItsReason) {
         {"bit flipped in the track name", flipped(8), "the file is damaged (its checksum does not match)"},
         {"bit flipped in the frames", flipped(good.size() - 100), "the file is damaged (its checksum does not match)"},
         {"bit flipped in the checksum", flipped(good.size() - 1), "the file is damaged (its checksum does not match)"},
-        {"newer version", version(3), "format version 3, but this game reads versions 1 to 2"},
-        {"version 0", version(0), "format version 0, but this game reads versions 1 to 2"},
+        {"newer version", version(4), "format version 4, but this game reads versions 1 to 3"},
+        {"version 0", version(0), "format version 0, but this game reads versions 1 to 3"},
         {"no frames", noFrames, "the file holds no frames"},
     };
     for (const auto& c : cases) {
@@ -205,6 +205,40 @@ TEST(ReplayFile, BadBytesAreRefusedEachWithItsReason) {
         EXPECT_EQ(Vanta::DecodeRecording(c.bytes, out), c.message);
         EXPECT_TRUE(out.racers.empty());  // nothing half-read is handed on
     }
+}
+
+// A kept race keeps how each racer ended it, so that its results screen shows the race's
+// results when it is played again; a file from before says it does not know them.
+TEST(ReplayFile, EachRacersResultComesBackAndOlderFilesSayTheyHaveNone) {
+    Recording rec = Drive(2.f);
+    ASSERT_GE(rec.racers.size(), 1u);
+    Recording::Racer& r = rec.racers[0];
+    r.resultKnown = true;
+    r.rank = 2;
+    r.finished = true;
+    r.knockedOut = false;
+    r.totalSeconds = 183.12f;
+    r.bestLapSeconds = 59.5f;
+    Recording out;
+    ASSERT_EQ(Vanta::DecodeRecording(Vanta::EncodeRecording(rec), out), "");
+    const Recording::Racer& b = out.racers[0];
+    EXPECT_TRUE(b.resultKnown && b.finished && !b.knockedOut);
+    EXPECT_EQ(b.rank, 2);
+    EXPECT_FLOAT_EQ(b.totalSeconds, 183.12f);
+    EXPECT_FLOAT_EQ(b.bestLapSeconds, 59.5f);
+
+    // The second version: the same header without the results (11 bytes a racer).
+    std::vector<uint8_t> v2 = Vanta::EncodeRecording(rec);
+    size_t at = 4 + 2 + 1;
+    for (const std::string* t : {&rec.track, &rec.playerVehicle, &rec.raceType, &rec.difficulty}) at += 1 + t->size();
+    at += 2 + 2 + 8 + 8 + 4 + 4 + 4 + 2;
+    for (const auto& x : rec.racers) at += 3 + x.name.size() + x.vehicle.size() + x.object.size() + 1;
+    at += 4 + 1 + rec.rulesBuild.size() + 2;
+    v2.erase(v2.begin() + static_cast<long>(at), v2.begin() + static_cast<long>(at + 11 * rec.racers.size()));
+    v2[4] = 2;
+    ASSERT_EQ(Vanta::DecodeRecording(WithCrc(v2), out), "");
+    EXPECT_FALSE(out.racers[0].resultKnown);
+    EXPECT_EQ(out.frameCount(), rec.frameCount());
 }
 
 TEST(ReplayFile, AFileOfTheFirstVersionStillReads) {
@@ -216,7 +250,8 @@ TEST(ReplayFile, AFileOfTheFirstVersionStillReads) {
     for (const std::string* t : {&rec.track, &rec.playerVehicle, &rec.raceType, &rec.difficulty}) at += 1 + t->size();
     at += 2 + 2 + 8 + 8 + 4 + 4 + 4 + 2;
     for (const auto& r : rec.racers) at += 3 + r.name.size() + r.vehicle.size() + r.object.size() + 1;
-    b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 7);
+    // ...nor the results of the third (11 bytes a racer).
+    b.erase(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 7 + 11 * rec.racers.size()));
     b[4] = 1;
     Recording out;
     ASSERT_EQ(Vanta::DecodeRecording(WithCrc(b), out), "");

@@ -105,6 +105,14 @@ TEST_F(ReplayOfARealRace, PlaybackFollowsTheRecordedPosesFromMemoryAndFromAFile)
     Vanta::Recording back;
     ASSERT_EQ(Vanta::DecodeRecording(Vanta::EncodeRecording(taken), back), "");
     ASSERT_EQ(replay->UseRecording(back), "");
+    // Played from its file, the race ends as it did: each racer's place, time and best lap.
+    for (size_t i = 0; i < taken.racers.size(); ++i) {
+        const Vanta::Statistics* s = replay->racers[i].racer->sceneObject().Get<Vanta::Statistics>();
+        ASSERT_TRUE(back.racers[i].resultKnown);
+        EXPECT_EQ(s->rank, taken.racers[i].rank);
+        EXPECT_EQ(s->finishedRace, taken.racers[i].finished);
+        EXPECT_FLOAT_EQ(s->totalTimeCounter(), taken.racers[i].totalSeconds);
+    }
     PlayOnce(*replay);
     ExpectFollowed(*replay);
     RecordProperty("largestGapInMemory", std::to_string(inMemory));
@@ -201,7 +209,7 @@ TEST(ReplayRunner, RefusesBadFilesWithOneMessage) {
         {write("empty.replay", ""), "the file is empty"},
         {write("short.replay", bytes.substr(0, bytes.size() / 3)), "the file is truncated"},
         {write("flipped.replay", flipped), "the file is damaged (its checksum does not match)"},
-        {write("newer.replay", newer), "format version 9, but this game reads versions 1 to 2"},
+        {write("newer.replay", newer), "format version 9, but this game reads versions 1 to 3"},
         {moon, "it is for the track 'Moonbase', which this game does not have"},
         {lap, "it is a ghost lap, not a replay"},
         {(dir / "missing.replay").string(), "cannot be opened: No such file or directory"},
