@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/Shape.h"
 #include "platform/render/Camera.h"
 #include "presentation/CameraManager.h"
 #include "presentation/CinematicCamera.h"
@@ -89,6 +90,37 @@ TEST_F(PlayerCameraTest, DuringReplayPlaybackTheLastSwitchHandsOverToTheTracksid
             EXPECT_TRUE(manager->playerCamera->enabled());
         }
     }
+}
+
+// The chase view keeps the player in sight: it comes in short of a wall rather than go
+// through it, eases back out once the wall is gone, and rises over a racer between them.
+TEST_F(PlayerCameraTest, TheChaseViewStopsShortOfAWallAndRisesOverARacerInTheWay) {
+    Vehicle({});
+    PlayerCamera* cam = Camera();
+    Seconds(3.f);
+    const engine::Vector3 open = cam->transform().position();
+    ASSERT_NEAR(open.z, -cam->distance, 0.05f);
+
+    engine::SceneObject* wall = engine::CreateSceneObject("Wall");
+    wall->transform().SetPosition({0.f, 0.f, -cam->distance / 2});
+    wall->Add<engine::BoxShape>()->size = {10.f, 10.f, 0.4f};
+    Seconds(0.5f);
+    const engine::Vector3 walled = cam->transform().position();
+    EXPECT_GT(walled.z, -cam->distance / 2 + 0.2f) << "on the player's side of the wall";
+    engine::Destroy(wall);
+    Seconds(4.f);
+    EXPECT_NEAR(cam->transform().position().z, open.z, 0.05f);
+
+    engine::SceneObject* truck = engine::CreateSceneObject("Truck");
+    truck->transform().SetPosition({0.f, 1.f, -cam->distance / 2});
+    auto* body = truck->Add<engine::RigidBody>();
+    body->useGravity = false;
+    truck->Add<engine::BoxShape>()->size = {2.f, 2.f, 3.f};
+    Seconds(1.5f);
+    EXPECT_GT(cam->transform().position().y, open.y + 2.f) << "risen over the racer behind";
+    engine::Destroy(truck);
+    Seconds(4.f);
+    EXPECT_NEAR(cam->transform().position().y, open.y, 0.05f);
 }
 
 TEST_F(PlayerCameraTest, ChaseViewPullsBackFromTheVehicleAndFirstPersonStaysWithinItsLimits) {

@@ -478,6 +478,32 @@ TEST_F(RaceUITest, NeedleSweepsFromPlusTwentyToMinusTwoTwentyAndStops) {
     }
 }
 
+// The dial under the needle takes its scale from the needle's mapping and the vehicle's
+// unit: the number a reading sits at is where the needle points at that speed.
+TEST_F(RaceUITest, TheDialsScaleLiesWhereTheNeedlePoints) {
+    MakeManagers(RaceType::Circuit);
+    MakeFullUI();
+    engine::SceneObject* face = Panel("Speedometer", ui->racePanel);
+    auto* dial = face->Add<engine::Dial>();
+    ui->vehicleUI.needle = &Panel("Needle", face)->transform();
+    Vanta::Statistics* p = Racer("You", "Car", true);
+    auto* car = p->sceneObject().Add<Vanta::Car_Controller>();
+    car->SetEnabled(false);
+    car->_speedUnit = Vanta::VehicleController::SpeedUnit::KPH;
+    Begin();
+    for (float speed : {0.f, 40.f, 110.f, 200.f}) {
+        SCOPED_TRACE(speed);
+        car->currentSpeed = speed;
+        Frames(1);
+        EXPECT_NEAR(engine::AngleDifference(dial->NeedleDirection(), dial->DirectionOf(speed)), 0.f, 0.05f);
+    }
+    EXPECT_EQ(dial->unit, "KPH");
+    EXPECT_NEAR(dial->maxValue, 220.f / 0.85f, 0.01f);
+    // The scale's ends: straight up is the middle of a sweep that reads 0 at its lower left.
+    EXPECT_NEAR(engine::AngleDifference(dial->DirectionOf(0.f), -120.f), 0.f, 0.01f);
+    EXPECT_NEAR(engine::AngleDifference(dial->DirectionOf(dial->maxValue), 120.f), 0.f, 0.01f);
+}
+
 TEST_F(RaceUITest, GaugesShowSpeedWithUnitGearAndNitroAndTheBikeWinsOverTheCar) {
     MakeManagers(RaceType::Circuit);
     MakeFullUI();
