@@ -24,6 +24,7 @@
 #include "race/SavedKeys.h"
 #include "race/Statistics.h"
 #include "race/WaypointCircuit.h"
+#include "race/rules/RaceRules.h"
 
 namespace app {
 
@@ -564,7 +565,10 @@ void FindFaults(RaceResult& r) {
     if (r.hitTimeLimit) fault("timeLimit", "the race reached the time limit at " + Seconds(r.simulatedSeconds));
     // Finishing by laps, the rank is the order of crossing the line. A speed-trap race ranks
     // by the speeds taken and a drift race by the medal.
-    const bool byLaps = r.raceType != "SpeedTrap" && r.raceType != "Drift";
+    RaceManager::RaceType type = RaceManager::RaceType::Circuit;
+    engine::EnumFromName(r.raceType, type);
+    const Vanta::RaceRules& rules = Vanta::RaceRules::Of(type);
+    const bool byLaps = rules.RanksByCrossing();
     std::vector<float> all;
     for (const RacerRecord& racer : r.racers)
         for (const LapRecord& l : racer.laps) all.push_back(l.seconds);
@@ -587,7 +591,7 @@ void FindFaults(RaceResult& r) {
                                 Metres(racer.stillAt) + " into the lap");
     }
     // Every place of the final table is held once (a drift race ranks by medal).
-    if (r.raceType != "Drift") {
+    if (!rules.ScoredByDrifting()) {
         std::vector<int> held(r.racers.size() + 1, 0);
         for (const RacerRecord& racer : r.racers)
             if (racer.rank >= 1 && racer.rank <= static_cast<int>(r.racers.size())) ++held[static_cast<size_t>(racer.rank)];

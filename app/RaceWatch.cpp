@@ -46,7 +46,7 @@ void RaceWatch::BeginFrame(const Vanta::RaceManager& race) {
 void RaceWatch::Racer(Vanta::Statistics& s, const Vanta::ProgressTracker* tracker) {
     if (!go_) return;
     Watched& w = racers_[&s];
-    w.self = &s;
+    if (!w.self) w.self = &s;
     const engine::RigidBody* body = s.Get<engine::RigidBody>();
     const float speed = body ? engine::Magnitude(body->velocity()) : 0.f;
     const Vanta::WaypointCircuit* line = tracker ? tracker->circuit() : nullptr;

@@ -45,7 +45,7 @@ private:
         bool stopCounted = false;
         std::vector<float> stopsAt;  // m into the lap where each stop began
         float stopFrom = 0;          // m into the lap where this spell began
-        Vanta::Statistics* self = nullptr;
+        engine::Ref<Vanta::Statistics> self;
         int barrierSeen = 0, racerSeen = 0;  // the contact counts at the last trace line
         double finishedAt = -1;              // s since GO when it crossed the line to finish
     };

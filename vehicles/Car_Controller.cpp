@@ -7,6 +7,7 @@
 #include "platform/physics/WheelCollider.h"
 #include "race/DriftPointController.h"
 #include "race/RaceManager.h"
+#include "race/rules/RaceRules.h"
 #include "vehicles/Wheels.h"
 
 ENGINE_REGISTER_COMPONENT(Vanta::Car_Controller)
@@ -35,7 +36,7 @@ bool Car_Controller::SetupWheels() {
         return false;
 
     // Drifting wants a loose, rear-driven car.
-    if (RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::Drift) {
+    if (RaceManager::instance && RaceRules::Of(*RaceManager::instance).ScoredByDrifting()) {
         steerHelper = 0.f;
         traction = 0.f;
         if (_propulsion == Propulsion::FWD) {
