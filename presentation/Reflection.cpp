@@ -37,10 +37,33 @@ void Reflection::Release() {
     m_ReflectionCameras.clear();
 }
 
+namespace {
+// All eight corners of the box beyond one side of the camera's view: the mirror cannot be seen
+// from it, and its reflection (a whole second picture of the scene) is not drawn for it.
+bool OutOfView(Camera& camera, const engine::Bounds& b) {
+    const engine::Matrix4x4 toClip = camera.projectionMatrix() * camera.worldToCameraMatrix();
+    int beyond[6] = {};
+    const Vector3 lo = b.min(), hi = b.max();
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 c = toClip * Vector4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.f);
+        beyond[0] += c.x < -c.w;
+        beyond[1] += c.x > c.w;
+        beyond[2] += c.y < -c.w;
+        beyond[3] += c.y > c.w;
+        beyond[4] += c.z < -c.w;
+        beyond[5] += c.z > c.w;
+    }
+    for (int n : beyond)
+        if (n == 8) return true;
+    return false;
+}
+}  // namespace
+
 void Reflection::OnCameraDraw(Camera& current) {
     if (!isRunning() || s_InsideRendering) return;
     auto* drawer = Get<engine::MeshDrawer>();
     if (!drawer || !drawer->enabled() || drawer->sharedMaterials.empty() || !drawer->assetMaterial()) return;
+    if (OutOfView(current, drawer->bounds())) return;
     s_InsideRendering = true;
 
     Camera* mirror = CreateMirrorObjects(&current);

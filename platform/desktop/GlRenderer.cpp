@@ -173,8 +173,10 @@ void GlRenderer::UseLit(int features) {
     lit_ = litTables_[features];
     glUseProgram(program);
     litFeatures_ = features;
-    if (preparedLit_ & (uint64_t{1} << features)) return;
-    preparedLit_ |= uint64_t{1} << features;
+    uint64_t& prepared = preparedLit_[features >> 6];
+    const uint64_t bit = uint64_t{1} << (features & 63);
+    if (prepared & bit) return;
+    prepared |= bit;
     const LitFrame& f = litFrame_;
     glUniformMatrix4fv(lit_[kViewProjection], 1, GL_FALSE, &viewProjection_[0][0]);
     glUniform3fv(lit_[kLightDirection], 1, &f.lightDir[0]);
@@ -205,6 +207,7 @@ int GlRenderer::FeaturesFor(const Material& m) const {
     int f = litBase_;
     if (shader.rfind("Unlit", 0) == 0 || shader.rfind("Particles", 0) == 0) f = (f & kFogFeature) | kUnlitFeature;
     if (grainOn_ && m.GetFloat("_Grain") > 0.f) f |= kGrainFeature;
+    if (!(f & kUnlitFeature) && m.GetFloat("_Glossiness") > 0.f) f |= kGlossFeature;
     if (shader == "Reflective/Mirror" && m.GetTexture("_ReflectionTex")) f |= kReflectFeature;
     return f;
 }
@@ -497,6 +500,17 @@ void GlRenderer::RenderCamera(Camera& camera) {
             shadowPlanes[i] = len > 0.f ? planes[i] / len : planes[i];
         }
     }
+    // What would cover a few pixels at most is left out (a far racer's fingers, lights and
+    // rims cost a draw each and show nothing): below `smallest` times its distance in a
+    // perspective view, below `smallestFlat` metres in a flat one (the minimap, where the
+    // racers' pointers show them). The mirrors' small, blurred pictures leave out more.
+    float smallest = 0.f, smallestFlat = 0.f;
+    if (!camera.orthographic) {
+        const float perRadian = viewportSize_.y / (2.f * std::tan(glm::radians(camera.fieldOfView) * 0.5f));
+        smallest = (camera.drawTarget ? 6.f : 2.5f) / std::max(perRadian, 1.f);
+    } else {
+        smallestFlat = 2.5f * 2.f * camera.halfHeight / std::max(viewportSize_.y, 1.f);
+    }
     auto collect = [&](Drawer& d, const std::shared_ptr<Mesh>& mesh) {
         if (!Drawn(d, mask) || !mesh) return;
         const GpuMesh* g = Upload(mesh);
@@ -507,12 +521,17 @@ void GlRenderer::RenderCamera(Camera& camera) {
         if (!m) m = &kPlain;
         const Matrix4 model = DrawnPose::Correction(d.sceneObject()) * d.transform().localToWorldMatrix();
         const bool transparent = Transparent(*m);
+        // About half the box's diagonal, and how far its middle lies from the camera.
+        const float size = glm::length(glm::mat3(model) * g->boundsExtents);
+        const float distance = glm::length(Vector3(model * Vector4(g->boundsCentre, 1.f)) - cameraPosition_);
+        if (size < distance * smallest || size < smallestFlat) return;
         // Flat things on the ground (road, verges, kerbs, paint: their materials say so),
-        // see-through ones and the smallest parts (lamps, fingers) cast no shadow worth its cost.
-        if (shadowed && !transparent && !m->HasProperty("_NoShadow") && glm::length(glm::mat3(model) * g->boundsExtents) > 0.3f && Within(*g, model, shadowPlanes))
+        // see-through ones and small parts (lamps, fingers, or anything far off) cast no
+        // shadow worth its cost.
+        if (shadowed && !transparent && !m->HasProperty("_NoShadow") && size > 0.3f && size > distance * 0.01f &&
+            Within(*g, model, shadowPlanes))
             casters_.push_back({g, model, m, 0.f});
         if (!Within(*g, model, frustum_)) return;
-        const float distance = glm::length(Vector3(model[3]) - cameraPosition_);
         (transparent ? transparent_ : opaque_).push_back({g, model, m, distance});
     };
     for (MeshDrawer* d : Scene::FindAll<MeshDrawer>()) collect(*d, d->mesh);
@@ -573,7 +592,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     SetLamps(night);
     grainOn_ = !camera.orthographic;
     litBase_ = (shadowed ? kShadowFeature : 0) | (f.lampCount > 0 ? kLampsFeature : 0) | (fogged ? kFogFeature : 0);
-    preparedLit_ = 0;
+    preparedLit_[0] = preparedLit_[1] = 0;
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, grainTexture_);
     glActiveTexture(GL_TEXTURE3);

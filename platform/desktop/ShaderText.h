@@ -98,9 +98,6 @@ void main() {
 #if SHADOW
     diffuse *= SunShadow();
 #endif
-    vec3 toEye = normalize(uCameraPosition - vWorld);
-    vec3 halfway = normalize(toEye - uLightDirection);
-    float shine = pow(max(dot(n, halfway), 0.0), 8.0 + 56.0 * uGloss) * uGloss * min(diffuse * 4.0, 1.0);
     vec3 light = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uLightColor * diffuse;
 #if LAMPS
     for (int i = 0; i < 8; ++i) {
@@ -113,7 +110,12 @@ void main() {
         light += uLampColor[i].rgb * (fall * fall * cone * (max(dot(n, l), 0.0) * 0.8 + 0.2));
     }
 #endif
-    rgb = rgb * light + uLightColor * shine * 0.6;
+    rgb *= light;
+#if GLOSS
+    vec3 toEye = normalize(uCameraPosition - vWorld);
+    vec3 halfway = normalize(toEye - uLightDirection);
+    rgb += uLightColor * (pow(max(dot(n, halfway), 0.0), 8.0 + 56.0 * uGloss) * uGloss * min(diffuse * 4.0, 1.0) * 0.6);
+#endif
 #endif
 #if REFLECT
     vec2 screen = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
@@ -175,7 +177,7 @@ void main() {
     float sun = max(dot(dir, -uLightDirection), 0.0);
     if (up > 0.01) {
         vec2 layer = dir.xz / (up + 0.08) * 0.11 + vec2(uTime * 0.002, uTime * 0.0007);
-        float c = texture(uGrain, layer).g * 0.65 + texture(uGrain, layer * 3.1).g * 0.35;
+        float c = texture(uGrain, layer).g;
         float cover = smoothstep(0.48, 0.72, c) * smoothstep(0.01, 0.25, up);
         vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0, 0.98, 0.95), smoothstep(0.5, 0.9, c) * 0.6 + sun * 0.4);
         rgb = mix(rgb, cloud, cover * 0.9);
@@ -186,8 +188,8 @@ void main() {
 )";
 
 // The lit shader's switches, in the order of their bits in a variant's number.
-inline constexpr const char* kLitFeatures[] = {"SHADOW", "GRAIN", "LAMPS", "REFLECT", "UNLIT", "FOG"};
-inline constexpr int kLitFeatureCount = 6;
+inline constexpr const char* kLitFeatures[] = {"SHADOW", "GRAIN", "LAMPS", "REFLECT", "UNLIT", "FOG", "GLOSS"};
+inline constexpr int kLitFeatureCount = 7;
 
 inline std::string LitDefines(int features) {
     std::string d;

@@ -81,6 +81,20 @@ TEST_F(ReflectionTest, AMirrorSeenInAnotherMirrorIsNotRenderedInThatPassAndPlain
     EXPECT_FALSE(plain->sceneObject().Get<engine::MeshDrawer>()->assetMaterial()->GetTexture("_ReflectionTex"));
 }
 
+// A mirror out of a camera's view (behind it, or off to a side) is not drawn for it: its
+// reflection is a whole second picture of the scene. Once it comes into view it is.
+TEST_F(ReflectionTest, AMirrorOutOfACamerasViewIsNotDrawnForIt) {
+    Reflection* mirror = Mirror();
+    engine::Camera* away = Viewer("Away", {0.f, 5.f, -30.f});
+    away->transform().Face({0.f, 5.f, -60.f});  // looking away from the mirror
+    Frames(2);
+    EXPECT_EQ(mirror->reflectionCameraCount(), 0);
+    away->transform().Face({0.f, 0.f, 0.f});
+    Frames(1);
+    ASSERT_EQ(mirror->reflectionCameraCount(), 1);
+    EXPECT_GT(mirror->ReflectionCameraFor(*away)->renderCount(), 0);
+}
+
 TEST(ReflectionMatrix, MirrorsPointsThroughThePlane) {
     // The plane y = 1 (normal up, d = -1).
     const engine::Matrix4 r = Reflection::CalculateReflectionMatrix({0.f, 1.f, 0.f, -1.f});
