@@ -34,8 +34,11 @@ TEST_F(PaintTest, TheRacerWearsThePaintAndRimsBoughtForItsVehicle) {
         ASSERT_FALSE(paint->rimParts.empty()) << "every wheel has a rim to paint";
         for (const auto& part : paint->paintedParts) EXPECT_EQ(Of(part), (engine::Color{0.95f, 0.75f, 0.1f, 1.f}));
         for (const auto& rim : paint->rimParts) EXPECT_EQ(Of(rim), (engine::Color{0.85f, 0.65f, 0.15f, 1.f}));
-        for (auto* o : engine::Scene::FindAllByTag("Opponent"))
-            if (auto* p = o->Get<Vanta::RacerPaint>()) EXPECT_NE(Of(p->paintedParts.front()), (engine::Color{0.95f, 0.75f, 0.1f, 1.f}));
+        for (auto* o : engine::Scene::FindAllByTag("Opponent")) {
+            if (auto* p = o->Get<Vanta::RacerPaint>()) {
+                EXPECT_NE(Of(p->paintedParts.front()), (engine::Color{0.95f, 0.75f, 0.1f, 1.f}));
+            }
+        }
     }
 }
 
