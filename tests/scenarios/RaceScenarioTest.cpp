@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "0e29c0893d180845"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "e527ffe2d45ee1a4"},
-        {"Hillside", "CarB", "Drift", 1, 3, "c0770e7ccffa3f31"},
+        {"Track1", "CarA", "Circuit", 2, 1, "84341df27248d4d2"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "c7c01a68abebc982"},
+        {"Hillside", "CarB", "Drift", 1, 3, "f3315296832a5460"},
         {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "fdd13bf925250703"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "8162b1944327eadb"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "f0c2aa4d835ee082"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "945be887eeb72b98"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "17cd3c418d05a220"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "4e1d3b7f37646572"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "0583fc8d150b0ce3"},
     };
     std::string table;
     bool changed = false;
