@@ -1706,8 +1706,12 @@ void AddWater(Json& scene, const Track& tr) {
         basin["rotation"] = Vec(dvec3(0, q.heading / kDeg, 0));
         basin["scale"] = Vec(dvec3(across, 1, along));
         basin["components"] =
-            Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Quad"}, {"sharedMaterials", {w.value("material", std::string("Mirror"))}}},
-                         Json{{"type", "Reflection"}, {"reflectionQuality", w.value("reflectionQuality", std::string("Medium"))}}});
+            Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Quad"}, {"sharedMaterials", {w.value("material", std::string("Mirror"))}}}});
+        // A basin may leave the mirroring to its neighbours ("reflect": false): each mirror
+        // draws the whole scene once more.
+        if (w.value("reflect", true))
+            basin["components"].push_back(
+                Json{{"type", "Reflection"}, {"reflectionQuality", w.value("reflectionQuality", std::string("Medium"))}});
         scene["objects"].push_back(basin);
     }
 }

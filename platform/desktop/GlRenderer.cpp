@@ -39,6 +39,9 @@ const char* kDepthNames[] = {"uModel", "uViewProjection"};
 // The square of ground the sun's shadow map covers, centred a little ahead of the camera.
 constexpr int kShadowSize = 1024;
 constexpr float kShadowReach = 42.f;  // metres from the centre to an edge
+// The lamps and head lights a pixel is lit by at night, nearest the camera first: each costs
+// every lit pixel its share of the frame.
+constexpr size_t kMostLamps = 4;
 
 const Vector3 kHorizon{0.72f, 0.82f, 0.93f};
 
@@ -589,7 +592,8 @@ void GlRenderer::RenderCamera(Camera& camera) {
     f.viewport = {static_cast<float>(vx), static_cast<float>(vy), viewportSize_.x, viewportSize_.y};
     const Matrix4 bias = glm::translate(Matrix4(1.f), Vector3(0.5f)) * glm::scale(Matrix4(1.f), Vector3(0.5f));
     f.shadowMatrix = bias * shadowViewProjection;
-    SetLamps(night);
+    // The mirrors' pictures are small and dim: they show the lamps' glowing heads, not their light.
+    SetLamps(night && !camera.drawTarget);
     grainOn_ = !camera.orthographic;
     litBase_ = (shadowed ? kShadowFeature : 0) | (f.lampCount > 0 ? kLampsFeature : 0) | (fogged ? kFogFeature : 0);
     preparedLit_[0] = preparedLit_[1] = 0;
@@ -647,7 +651,7 @@ void GlRenderer::SetLamps(bool night) {
         lamps_.push_back({l, p, glm::normalize(Vector3(m[2]) + Vector3(1e-6f)), d});
     }
     std::sort(lamps_.begin(), lamps_.end(), [](const Lamp& a, const Lamp& b) { return a.distance < b.distance; });
-    f.lampCount = static_cast<int>(std::min<size_t>(lamps_.size(), 8));
+    f.lampCount = static_cast<int>(std::min<size_t>(lamps_.size(), kMostLamps));
     for (int i = 0; i < f.lampCount; ++i) {
         const Lamp& k = lamps_[static_cast<size_t>(i)];
         f.lampPosition[i] = Vector4(k.position, std::max(1.f, k.light->range));
