@@ -132,8 +132,15 @@ bool InputScript::Parse(const std::string& source, const std::string& name, std:
         } else if (word == "key") {
             s.kind = Kind::Key;
             Key k;
-            if (!(in >> s.text) || !KeyByName(s.text, k) || !Duration(in, s.frames))
-                return fail("key takes a key name (UpArrow, Return, Escape, Tab, A...) and may take 'for N' frames");
+            bool named = static_cast<bool>(in >> s.text);
+            int count = 0;
+            for (size_t from = 0; named && from <= s.text.size();) {
+                const size_t plus = std::min(s.text.find('+', from), s.text.size());
+                named = KeyByName(s.text.substr(from, plus - from), k) && ++count <= 4;
+                from = plus + 1;
+            }
+            if (!named || !Duration(in, s.frames))
+                return fail("key takes a key name (UpArrow, Return, Escape, Tab, A...; up to four joined by +) and may take 'for N' frames");
         } else if (word == "pad") {
             s.kind = Kind::Pad;
             bool known = false;
@@ -182,7 +189,7 @@ bool InputScript::Advance(Capture capture, std::string& error) {
         --release_;
         return true;
     }
-    key_ = Key::None;
+    keyCount_ = 0;
     padButton_ = padAxis_ = -1;
     pointer_ = touch_ = false;
     while (!done_ && next_ < steps_.size()) {
@@ -248,7 +255,12 @@ bool InputScript::Advance(Capture capture, std::string& error) {
                 pressing_ = true;
                 return true;
             case Kind::Key:
-                KeyByName(s.text, key_);
+                keyCount_ = 0;
+                for (size_t from = 0; from <= s.text.size() && keyCount_ < 4;) {
+                    const size_t plus = std::min(s.text.find('+', from), s.text.size());
+                    if (KeyByName(s.text.substr(from, plus - from), keys_[keyCount_])) ++keyCount_;
+                    from = plus + 1;
+                }
                 press_ = s.frames - 1;
                 release_ = 1;
                 pressing_ = true;
@@ -282,7 +294,7 @@ void InputScript::Poll(engine::DeviceState& state) {
         if (pressing_) state.touches.push_back({0, at_, {0, 0}, engine::TouchPhase::Began, 1});
     }
     if (!pressing_) return;
-    if (key_ != Key::None) state.keys[static_cast<int>(key_)] = true;
+    for (int i = 0; i < keyCount_; ++i) state.keys[static_cast<int>(keys_[i])] = true;
     if (!state.joysticks.empty()) {
         engine::JoystickState& pad = state.joysticks.front();
         if (padButton_ >= 0) pad.buttons[padButton_] = true;

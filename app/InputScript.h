@@ -8,7 +8,8 @@
 //   wait N              let N frames pass
 //   click "LABEL"       press and let go of the pointer over the shown text LABEL (the topmost
 //                       one a press there reaches); fails naming the texts shown when none is
-//   key NAME [for N]    hold a key (UpArrow, Return, Escape, Tab, A...) for N frames (1)
+//   key NAME [for N]    hold a key (UpArrow, Return, Escape, Tab, A...) for N frames (1); up
+//                       to four keys held together are joined by + (UpArrow+RightArrow)
 //   pad BUTTON [for N]  hold a pad button (A B X Y LB RB Back Start LS RS Up Down Left Right)
 //                       or a trigger or stick direction (RT LT StickLeft StickRight StickUp
 //                       StickDown) for N frames (1); the first pad step plugs a pad in
@@ -64,7 +65,8 @@ private:
     // of letting go before it ends.
     int press_ = 0, release_ = 0;
     bool pressing_ = false;
-    engine::Key key_ = engine::Key::None;
+    engine::Key keys_[4] = {};  // held together: "UpArrow+RightArrow"
+    int keyCount_ = 0;
     int padButton_ = -1, padAxis_ = -1;
     float padValue_ = 0;
     bool pointer_ = false, touch_ = false;

@@ -73,6 +73,9 @@ void Wear(const std::vector<engine::Ref<engine::MeshDrawer>>& parts, const std::
 
 void RacerPaint::OnFirstFrame() {
     if (!sceneObject().HasTag("Opponent")) {
+        if (colour.a > 0.f)
+            for (const auto& part : paintedParts)
+                if (part && part->material()) part->material()->color = colour;
         if (vehicle.empty()) return;
         Wear(paintedParts, SavedKeys::BodyPaint(vehicle));
         Wear(rimParts, SavedKeys::RimPaint(vehicle));

@@ -18,6 +18,7 @@ public:
     std::vector<engine::Ref<engine::MeshDrawer>> paintedParts;  // the parts that carry the paint
     std::vector<engine::Ref<engine::MeshDrawer>> rimParts;      // the wheels' rims
     std::string vehicle;  // the template name the menu's choices for it are stored under
+    engine::Color colour{0, 0, 0, 0};  // a paint of its own before any bought (alpha 0: the template's)
 
     void OnEnabled() override;
     void OnFirstFrame() override;
@@ -31,7 +32,7 @@ public:
     static bool ReadColour(const std::string& text, engine::Color& out);
     static std::string ColourText(const engine::Color& c);
 
-    BOOST_DESCRIBE_CLASS(RacerPaint, (engine::Component), (paintedParts, rimParts, vehicle), (), ())
+    BOOST_DESCRIBE_CLASS(RacerPaint, (engine::Component), (paintedParts, rimParts, vehicle, colour), (), ())
 };
 
 }  // namespace Vanta

@@ -226,6 +226,8 @@ private:
     bool lastColTexSet = false, lastRimTexSet = false;
     std::shared_ptr<engine::Texture> lastColTex, lastRimTex;
     engine::Color lastBodyColour, lastRimColour;
+    float acceptX = 0;  // the OK button's own place beside CANCEL
+    bool acceptPlaced = false;
     State previousState = State::Main;
     std::shared_ptr<engine::SceneLoad> async;
     engine::Ref<AdmobAdsCalling> AdsScript;

@@ -10,19 +10,24 @@ namespace keys = Vanta::SavedKeys;
 
 void PrivacyPolicyScript::OnCreate() {
     engine::Clock::SetScale(1.f);
-    if (engine::Store::GetInt(keys::PlayFirst) != 0) {
+    // While the question waits for an answer nothing is loading: the note comes with the answer.
+    const bool asked = engine::Store::GetInt(keys::PlayFirst) == 0;
+    if (Loading) Loading->SetActiveFlag(!asked);
+    if (!asked) {
         if (Dialog) Dialog->SetActiveFlag(false);
         CallAfter([this] { NextLevel(); }, 1.f);
     }
 }
 
 void PrivacyPolicyScript::Ok() {
+    if (Loading) Loading->SetActiveFlag(true);
     engine::Store::SetInt(keys::PlayFirst, 1);
     engine::Store::SetInt(keys::PersonalAds, 1);
     engine::Scenes::Load(1);
 }
 
 void PrivacyPolicyScript::No() {
+    if (Loading) Loading->SetActiveFlag(true);
     engine::Store::SetInt(keys::PlayFirst, 1);
     engine::Store::SetInt(keys::PersonalAds, 0);
     engine::Scenes::Load(1);

@@ -6,6 +6,7 @@
 class PrivacyPolicyScript : public engine::Component {
 public:
     engine::Ref<engine::SceneObject> Dialog;
+    engine::Ref<engine::SceneObject> Loading;  // "Loading...": shown once there is something to wait for
 
     void OnCreate() override;
 
@@ -14,5 +15,5 @@ public:
     void PrivacyPolicyLink();
     void NextLevel();
 
-    BOOST_DESCRIBE_CLASS(PrivacyPolicyScript, (engine::Component), (Dialog), (), ())
+    BOOST_DESCRIBE_CLASS(PrivacyPolicyScript, (engine::Component), (Dialog, Loading), (), ())
 };

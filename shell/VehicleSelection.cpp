@@ -1,5 +1,7 @@
 #include "shell/VehicleSelection.h"
 
+#include <algorithm>
+
 #include "platform/animation/Animator.h"
 #include "platform/core/Clock.h"
 #include "platform/store/Store.h"
@@ -52,6 +54,9 @@ void VehicleSelection::ShowCash() {
 }
 
 void VehicleSelection::unlock() {
+    const size_t i = static_cast<size_t>(std::max(0, vehicleNo));
+    if (nameText) nameText->text = i < names.size() ? names[i] : "";
+    if (detailText) detailText->text = i < details.size() ? details[i] : "";
     if (Store::GetInt(keys::Unlock(vehicleNo)) != 0) {
         Show(V_Price, false);
         Show(BuyButton, false);

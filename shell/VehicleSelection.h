@@ -20,6 +20,9 @@ public:
     engine::Ref<engine::Text> EnoughCoin;  // its Animator plays "TextAnimation"
     engine::Ref<engine::SceneObject> LoadingImage;
     engine::Ref<engine::Image> fill;
+    // What the shop says of each vehicle, by index: its name and a line about it.
+    std::vector<std::string> names, details;
+    engine::Ref<engine::Text> nameText, detailText;
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -35,7 +38,7 @@ public:
 
     BOOST_DESCRIBE_CLASS(VehicleSelection, (engine::Component),
                          (Cars, price, vehicleNo, V_Price, BuyButton, PlayButton, RightButton, LeftButton, CashText,
-                          EnoughCoin, LoadingImage, fill),
+                          EnoughCoin, LoadingImage, fill, names, details, nameText, detailText),
                          (), ())
 
 private:

@@ -1,12 +1,17 @@
 // The level mode: the level screen's padlocks and pick, the cash shop, and a level's start,
 // finish, time limit, win and game-over panels with their cash.
+#include <algorithm>
+
 #include "platform/animation/Animator.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shape.h"
+#include "platform/render/MeshDrawer.h"
 #include "platform/store/Store.h"
 #include "shell/CollisionDetection.h"
+#include "presentation/RacerPaint.h"
 #include "shell/GamePlay.h"
 #include "shell/LevelDriver.h"
+#include "vehicles/Car_Controller.h"
 #include "vehicles/VehicleController.h"
 #include "platform/input/Input.h"
 #include "shell/TimerJeep.h"
@@ -204,6 +209,26 @@ TEST_F(LevelModeTest, APlayerHoldingAccelerateWinsTheFirstLevel) {
     EXPECT_EQ(TextOf("LevelCanvas/GameWinPanel/ReachCount"), " 1");
     EXPECT_EQ(Store::GetInt("Cash"), 100);
     EXPECT_EQ(Store::GetInt("OpenLevel"), 1);
+}
+
+// The shop's five vehicles are five vehicles: each one bought drives as its own, in its own paint.
+TEST_F(LevelModeTest, EachOfTheFiveShopVehiclesIsItsOwnVehicle) {
+    std::vector<std::string> seen;
+    for (int carNo = 0; carNo < 5; ++carNo) {
+        Store::SetInt("CarNo", carNo);
+        OpenLevel(1);
+        Frames(2);
+        engine::SceneObject* player = game->playerVehicle();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player, Find("Cars/PlayerCar" + std::to_string(carNo)));
+        auto* paint = player->Get<Vanta::RacerPaint>();
+        ASSERT_NE(paint, nullptr);
+        const engine::Color c = paint->paintedParts.front()->material()->color;
+        std::string what = paint->vehicle + " " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+        if (auto* car = player->Get<Vanta::Car_Controller>()) what += " " + std::to_string(car->engineTorque);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), what), 0) << "vehicle " << carNo << " is a copy: " << what;
+        seen.push_back(what);
+    }
 }
 
 TEST_F(LevelModeTest, TheTimerCountsDownAndEndsTheLevelOnce) {

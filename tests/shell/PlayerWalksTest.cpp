@@ -78,6 +78,34 @@ TEST_F(PlayerWalksTest, ASavedReplayIsListedAndWatched) {
     EXPECT_EQ(saved, 1) << "a second press wrote a second file";
 }
 
+// From level 2 on the road bends: holding accelerate no longer wins, a player who steers does.
+TEST_F(PlayerWalksTest, ALaterLevelIsWonByAPlayerWhoSteersWithTheKeyboard) {
+    SetStored("OpenLevel", "int", "2");
+    const std::string toLevel = std::string(kFirstLaunch) + "click \"LEVEL MODE\"\nclick \"LEVEL %\"\nwait 10\nclick \"PLAY\"\nwait 30\n";
+    auto level = [&](int n) { return std::string(toLevel).replace(toLevel.find('%'), 1, std::to_string(n)); };
+    ProgramOutput r = Play(level(3) + "key UpArrow for 3000\nexpect \"TRY AGAIN\"\n");
+    EXPECT_EQ(r.exitCode, 0) << "level 3 was won without steering\n" << r.out;
+    EXPECT_EQ(Stored("Cash"), "");
+
+    std::filesystem::remove(store());
+    SetStored("OpenLevel", "int", "1");
+    // Accelerate held; a short tap to the right as the bend comes.
+    r = Play(level(2) + "key UpArrow for 540\nkey UpArrow+RightArrow for 15\nkey UpArrow for 2000\nexpect \"LEVEL COMPLETE!\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("Cash"), "200");
+    EXPECT_EQ(Stored("OpenLevel"), "2");
+}
+
+TEST_F(PlayerWalksTest, TheShopNamesItsVehicles) {
+    SetStored("Cash", "int", "5000");
+    const ProgramOutput r = Play(std::string(kFirstLaunch) +
+                                 "click \"LEVEL MODE\"\nclick \"LEVEL 1\"\nwait 10\nexpect \"Vanta GT\"\nexpect \"rear-wheel drive\"\n"
+                                 "click \">\"\nclick \">\"\nclick \">\"\nclick \">\"\nexpect \"Vanta GT Turbo\"\nclick \"BUY\"\nclick \"PLAY\"\nwait 30\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("CarNo"), "4");
+    EXPECT_EQ(Stored("Unlock4"), "1");
+}
+
 TEST_F(PlayerWalksTest, APadlockedLevelTakesTheClickItself) {
     const ProgramOutput r = Play(std::string(kFirstLaunch) +
                                  "click \"LEVEL MODE\"\n"

@@ -19,6 +19,8 @@ TEST_F(ScriptedPlayerTest, ALineThatIsNoStepIsRefusedWithItsLineBeforeAnythingRu
         {"click \"ACCEPT", "click takes one text in double quotes"},
         {"key Hyperspace", "key takes a key name"},
         {"key Return for 0", "key takes a key name"},
+        {"key UpArrow+Warp", "key takes a key name"},
+        {"key A+B+C+D+E", "key takes a key name"},
         {"pad Z", "pad takes A B X Y"},
         {"touch 0.5", "touch takes two fractions"},
         {"touch 1.5 0.5", "touch takes two fractions"},
