@@ -78,8 +78,9 @@ TEST_F(PlayerWalksTest, ASavedReplayIsListedAndWatched) {
     EXPECT_EQ(saved, 1) << "a second press wrote a second file";
 }
 
-// From level 2 on the road bends: holding accelerate no longer wins, a player who steers does.
-TEST_F(PlayerWalksTest, ALaterLevelIsWonByAPlayerWhoSteersWithTheKeyboard) {
+// Level 2's one gentle bend still lets accelerate alone win and pays 200 Cash; from level 3 on
+// the road bends both ways and accelerate alone ends against a barrier while the others finish.
+TEST_F(PlayerWalksTest, FromLevelThreeOnTheRoadMustBeSteered) {
     SetStored("OpenLevel", "int", "2");
     const std::string toLevel = std::string(kFirstLaunch) + "click \"LEVEL MODE\"\nclick \"LEVEL %\"\nwait 10\nclick \"PLAY\"\nwait 30\n";
     auto level = [&](int n) { return std::string(toLevel).replace(toLevel.find('%'), 1, std::to_string(n)); };
@@ -89,8 +90,7 @@ TEST_F(PlayerWalksTest, ALaterLevelIsWonByAPlayerWhoSteersWithTheKeyboard) {
 
     std::filesystem::remove(store());
     SetStored("OpenLevel", "int", "1");
-    // Accelerate held; a short tap to the right as the bend comes.
-    r = Play(level(2) + "key UpArrow for 540\nkey UpArrow+RightArrow for 15\nkey UpArrow for 2000\nexpect \"LEVEL COMPLETE!\"\n");
+    r = Play(level(2) + "key UpArrow for 2400\nexpect \"LEVEL COMPLETE!\"\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Stored("Cash"), "200");
     EXPECT_EQ(Stored("OpenLevel"), "2");
