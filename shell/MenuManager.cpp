@@ -412,10 +412,9 @@ void MenuManager::CreatePromptPanel(const std::string& title, const std::string&
         }
         const bool alone = !cancel || !cancel->sceneObject().activeFlag();
         const float x = alone ? 0.f : acceptX;
-        for (engine::Transform* t : {&accept->transform()})
-            for (const auto& c : t->sceneObject().components())
-                if (auto* w = dynamic_cast<engine::Widget*>(c.get())) w->position.x = x;
-        for (size_t i = 0; i < accept->transform().childCount(); ++i)
+        for (const auto& c : accept->sceneObject().components())
+            if (auto* w = dynamic_cast<engine::Widget*>(c.get())) w->position.x = x;
+        for (int i = 0; i < accept->transform().childCount(); ++i)
             for (const auto& c : accept->transform().Child(i)->sceneObject().components())
                 if (auto* w = dynamic_cast<engine::Widget*>(c.get())) w->position.x = x;
     }

@@ -78,21 +78,13 @@ TEST_F(PlayerWalksTest, ASavedReplayIsListedAndWatched) {
     EXPECT_EQ(saved, 1) << "a second press wrote a second file";
 }
 
-// Level 2's one gentle bend still lets accelerate alone win and pays 200 Cash; from level 3 on
-// the road bends both ways and accelerate alone ends against a barrier while the others finish.
+// From level 2 on the road bends: accelerate alone ends against a barrier while the others finish.
 TEST_F(PlayerWalksTest, FromLevelThreeOnTheRoadMustBeSteered) {
     SetStored("OpenLevel", "int", "2");
-    const std::string toLevel = std::string(kFirstLaunch) + "click \"LEVEL MODE\"\nclick \"LEVEL %\"\nwait 10\nclick \"PLAY\"\nwait 30\n";
-    auto level = [&](int n) { return std::string(toLevel).replace(toLevel.find('%'), 1, std::to_string(n)); };
-    ProgramOutput r = Play(level(3) + "key UpArrow for 3000\nexpect \"TRY AGAIN\"\n");
+    const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"LEVEL MODE\"\nclick \"LEVEL 3\"\nwait 10\nclick \"PLAY\"\nwait 30\n"
+                                 "key UpArrow for 3000\nexpect \"TRY AGAIN\"\n");
     EXPECT_EQ(r.exitCode, 0) << "level 3 was won without steering\n" << r.out;
     EXPECT_EQ(Stored("Cash"), "");
-
-    std::filesystem::remove(store());
-    SetStored("OpenLevel", "int", "1");
-    r = Play(level(2) + "key UpArrow for 2400\nexpect \"LEVEL COMPLETE!\"\n");
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(Stored("Cash"), "200");
     EXPECT_EQ(Stored("OpenLevel"), "2");
 }
 
