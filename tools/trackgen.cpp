@@ -1922,7 +1922,10 @@ void BuildBoards(const Track& tr, Dressing& d) {
             MeshOut& m = (n++ % 3 == 0) ? d.hoardingB : d.hoardingA;
             const double yaw = q.heading / kDeg;
             AddBox(m, foot + dvec3(0, tr.sec.barrierHeight + 1.3, 0), {0.2, 2.2, 7.0}, yaw + 90);
-            AddBox(d.boards, foot + dvec3(0, (tr.sec.barrierHeight + 0.2) / 2, 0), {0.15, tr.sec.barrierHeight + 0.2, 0.15}, yaw);
+            const dvec2 along = Dir(q.heading) * 2.8;
+            for (double k : {-1.0, 1.0})
+                AddBox(d.boards, foot + dvec3(along.x * k, (tr.sec.barrierHeight + 0.3) / 2, along.y * k),
+                       {0.3, tr.sec.barrierHeight + 0.3, 0.3}, yaw);
         }
     }
 }
