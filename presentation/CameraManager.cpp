@@ -10,8 +10,6 @@
 
 namespace Vanta {
 
-thread_local engine::Ref<CameraManager> CameraManager::instance;
-
 void CameraManager::OnCreate() {
     instance = this;
     CreateAudioListener();

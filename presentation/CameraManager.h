@@ -16,7 +16,7 @@ namespace Vanta {
 class CameraManager : public engine::Component {
 public:
     // The scene's camera manager (empty when the scene has none).
-    static thread_local engine::Ref<CameraManager> instance;
+    static inline thread_local engine::Ref<CameraManager> instance;
 
     engine::Ref<engine::Camera> startingGridCamera;
     engine::Ref<engine::Camera> playerCamera;     // carries the player camera's driver

@@ -25,11 +25,6 @@
 
 namespace Vanta {
 
-thread_local engine::Ref<RaceUI> RaceUI::instance;
-thread_local engine::Ref<engine::SceneObject> RaceUI::LevelFailText;
-thread_local engine::Ref<engine::SceneObject> RaceUI::NextBtn;
-thread_local engine::Ref<engine::SceneObject> RaceUI::MenuBtn;
-
 namespace {
 
 using RaceState = RaceManager::RaceState;

@@ -147,12 +147,12 @@ public:
     };
 
     // The scene's display (empty when the scene has none).
-    static thread_local engine::Ref<RaceUI> instance;
+    static inline thread_local engine::Ref<RaceUI> instance;
     // The level-fail label, next button and menu button of the result screen, published
     // for the reward logic.
-    static thread_local engine::Ref<engine::SceneObject> LevelFailText;
-    static thread_local engine::Ref<engine::SceneObject> NextBtn;
-    static thread_local engine::Ref<engine::SceneObject> MenuBtn;
+    static inline thread_local engine::Ref<engine::SceneObject> LevelFailText;
+    static inline thread_local engine::Ref<engine::SceneObject> NextBtn;
+    static inline thread_local engine::Ref<engine::SceneObject> MenuBtn;
 
     // --- settings: panels and widgets (all optional) ---
     engine::Ref<engine::SceneObject> startingGridPanel;

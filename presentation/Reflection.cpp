@@ -9,8 +9,6 @@ using engine::Matrix4;
 using engine::Vector3;
 using engine::Vector4;
 
-thread_local bool Reflection::s_InsideRendering = false;
-
 namespace {
 constexpr int kWaterLayer = 4;
 }

@@ -50,7 +50,7 @@ private:
     std::vector<std::pair<engine::Ref<engine::Camera>, engine::Ref<engine::Camera>>> m_ReflectionCameras;
     std::shared_ptr<engine::DrawTarget> m_ReflectionTexture;
     int m_OldReflectionTextureSize = 0;
-    static thread_local bool s_InsideRendering;
+    static inline thread_local bool s_InsideRendering = false;
 };
 
 }  // namespace Vanta

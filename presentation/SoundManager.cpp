@@ -8,8 +8,6 @@
 
 namespace Vanta {
 
-thread_local engine::Ref<SoundManager> SoundManager::instance;
-
 void SoundManager::OnCreate() {
     instance = this;
     audioSource = Get<engine::AudioSource>();

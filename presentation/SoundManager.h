@@ -41,7 +41,7 @@ public:
     };
 
     // The scene's sound manager (empty when the scene has none).
-    static thread_local engine::Ref<SoundManager> instance;
+    static inline thread_local engine::Ref<SoundManager> instance;
 
     DefaultSounds defaultSounds;
     std::vector<AdditionalGameSounds> additionalGameSounds;

@@ -21,8 +21,6 @@
 
 namespace Vanta {
 
-thread_local engine::Ref<ReplayManager> ReplayManager::instance;
-
 void ReplayManager::OnCreate() { instance = this; }
 
 void ReplayManager::OnDestroyed() {

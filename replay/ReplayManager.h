@@ -62,7 +62,7 @@ public:
     static constexpr int kSlots = 100;  // the most racers a recorded race may hold
 
     // The scene's replay (empty when the scene has none).
-    static thread_local engine::Ref<ReplayManager> instance;
+    static inline thread_local engine::Ref<ReplayManager> instance;
 
     ReplayState replayState = ReplayState::NONE;
     std::vector<Racer> racers = std::vector<Racer>(kSlots);  // cut to the racers when recording starts

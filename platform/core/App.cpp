@@ -56,8 +56,6 @@ std::string DefaultDataFolder() {
 }
 }  // namespace
 
-thread_local int App::targetFrameRate = 60;
-
 void App::Quit() { A().quit = true; }
 bool App::quitRequested() { return A().quit; }
 void App::ClearQuit() { A().quit = false; }

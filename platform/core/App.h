@@ -27,7 +27,7 @@ public:
     static void SetDataPath(std::string path);
     static bool isHeadless();
     static void SetHeadless(bool headless);
-    static thread_local int targetFrameRate;
+    static inline thread_local int targetFrameRate = 60;
 };
 
 class Quality {
