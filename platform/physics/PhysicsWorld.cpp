@@ -555,7 +555,10 @@ namespace {
 [[maybe_unused]] const bool g_registered = Engine::RegisterModule(
     "physics", 10,
     [] {
-        RegisterAssetLoaders();
+        // The loaders are the program's, shared by every world: registered by the first start
+        // only, so that no world writes them while another reads them.
+        static const bool loaders = (RegisterAssetLoaders(), true);
+        (void)loaders;
         ClearMaterialCache();
         PhysicsPart& p = Current();
         p.owned = std::make_unique<World>();
