@@ -148,8 +148,10 @@ int RunSweep(const SweepOptions& o) {
         while (sigwait(&stop, &sig) != 0) {
         }
         if (finished) return;
+        // The races go on until the program ends, and one may open a store meanwhile: the
+        // folder is removed again until it is gone itself, and then no race can write there.
         std::error_code gone;
-        fs::remove_all(dir, gone);
+        for (int tries = 0; tries < 1000 && fs::exists(dir, gone); ++tries) fs::remove_all(dir, gone);
         // Ended by the signal, as the shell that sent it expects to see.
         signal(sig, SIG_DFL);
         pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
