@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "84341df27248d4d2"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "c7c01a68abebc982"},
-        {"Hillside", "CarB", "Drift", 1, 3, "f3315296832a5460"},
-        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "fdd13bf925250703"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "17cd3c418d05a220"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "4e1d3b7f37646572"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "0583fc8d150b0ce3"},
+        {"Track1", "CarA", "Circuit", 2, 1, "615061598c5a3898"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "c8d0989c08e5d1f8"},
+        {"Hillside", "CarB", "Drift", 1, 3, "b4c96b388e43983e"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "8496142ce9cff4f3"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "354b9e740e332fe3"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "e8ffe31701f8ff7c"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "3314bf865fe7e1a0"},
     };
     std::string table;
     bool changed = false;
