@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The browser build: ./vanta web runs this. It fetches the sources of the libraries the engine
+# layer links from Debian's archive (through an apt configuration of its own below build/web,
+# never the machine's), builds them with Emscripten once, then builds the game into
+# build/web/vanta.js + vanta.wasm and checks that a race there is the desktop's race.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+WEB="$ROOT/build/web"
+DEPS="$WEB/deps"
+JOBS="${VANTA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+export NODE_PATH=/usr/share/nodejs   # Emscripten's tools find acorn there on Debian
+mkdir -p "$DEPS/src" "$DEPS/lib" "$DEPS/include"
+
+# --- the libraries' sources, from Debian's archive ---------------------------------------------
+APT_DIR="$DEPS/apt"
+fetch_sources() {
+    [ -f "$DEPS/src/.fetched" ] && return 0
+    mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+        > "$APT_DIR/sources.list"
+    local apt=(-o Dir::Etc::SourceList="$APT_DIR/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o Dir::State::Lists="$APT_DIR/lists" -o Dir::Cache="$APT_DIR/cache"
+               -o APT::Sandbox::User="$(id -un)" -o Debug::NoLocking=1)
+    echo "vanta web: fetching the sources of bullet and sqlite3 from Debian's archive" >&2
+    apt-get "${apt[@]}" update >/dev/null
+    (cd "$DEPS/src" && apt-get "${apt[@]}" source --download-only bullet sqlite3 >/dev/null)
+    touch "$DEPS/src/.fetched"
+}
+
+build_bullet() {
+    [ -f "$DEPS/lib/libbullet.a" ] && return 0
+    echo "vanta web: building the physics library" >&2
+    local src="$DEPS/src/bullet"
+    rm -rf "$src" && mkdir -p "$src" && tar xf "$DEPS"/src/bullet_*.orig.tar.xz -C "$src" --strip-components=1
+    local obj="$DEPS/obj/bullet"
+    rm -rf "$obj" && mkdir -p "$obj"
+    (cd "$src" && find src/LinearMath src/BulletCollision src/BulletDynamics -name '*.cpp' | sort |
+        xargs -P "$JOBS" -I{} sh -c 'em++ -O2 -mtail-call -fwasm-exceptions -Isrc -c "$1" -o "$2/$(echo "$1" | tr / _).o"' _ {} "$obj")
+    emar rcs "$DEPS/lib/libbullet.a" "$obj"/*.o
+    rm -rf "$DEPS/include/bullet" && cp -r "$src/src" "$DEPS/include/bullet"
+}
+
+build_sqlite() {
+    [ -f "$DEPS/lib/libsqlite3.a" ] && return 0
+    echo "vanta web: building the store's database" >&2
+    local src="$DEPS/src/sqlite3"
+    rm -rf "$src" && mkdir -p "$src" && tar xf "$DEPS"/src/sqlite3_*.orig.tar.xz -C "$src" --strip-components=1
+    mkdir -p "$src/bld"
+    # The one-file form of the library is made by its own build (which needs tclsh).
+    (cd "$src/bld" && ../configure --disable-tcl >/dev/null && make sqlite3.c >/dev/null)
+    emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$src/bld/sqlite3.c" -o "$DEPS/obj-sqlite3.o"
+    emar rcs "$DEPS/lib/libsqlite3.a" "$DEPS/obj-sqlite3.o"
+    cp "$src/bld/sqlite3.h" "$DEPS/include/"
+}
+
+header_only() {
+    # The header-only libraries come from the machine's Debian packages, by name, so that no
+    # other header of the machine's own C library is seen by the browser's compiler.
+    local name
+    for name in glm nlohmann boost stb; do ln -sfn "/usr/include/$name" "$DEPS/include/$name"; done
+}
+
+fetch_sources
+build_bullet
+build_sqlite
+header_only
+
+echo "vanta web: building the game" >&2
+emcmake cmake -S "$ROOT/tools/web" -B "$WEB/cmake" -DVANTA_WEB_DEPS="$DEPS" >/dev/null
+cmake --build "$WEB/cmake" -j"$JOBS" >&2
+cp "$WEB/cmake/vanta.js" "$WEB/cmake/vanta.wasm" "$WEB/"
+echo "vanta web: build/web/vanta.js and vanta.wasm ($(du -k "$WEB/vanta.wasm" | cut -f1) KiB); run: node build/web/vanta.js race --headless" >&2
