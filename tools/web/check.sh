@@ -10,6 +10,13 @@ if [ ! -f "$web" ] || ! command -v node >/dev/null; then
     echo "no browser build (./vanta web makes one): nothing to compare"
     exit 77
 fi
+# A browser build of other sources races other races: compare only builds of one commit.
+desktop_version=$("$desktop" --version 2>/dev/null)
+web_version=$(node "$web" --version 2>/dev/null)
+if [ "$desktop_version" != "$web_version" ]; then
+    echo "the browser build is of other sources ($web_version, desktop $desktop_version): ./vanta web builds it anew"
+    exit 77
+fi
 hash_of() { python3 -c 'import json,sys; print(json.load(sys.stdin)["poseHash"])'; }
 status=0
 while read -r track vehicle type laps seed; do
