@@ -16,6 +16,7 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
+#include "platform/store/PinnedStore.h"
 #include "platform/store/Store.h"
 #include "presentation/RaceUI.h"
 #include "race/DriftPointController.h"
@@ -401,13 +402,21 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
         if (e.level == engine::LogLevel::Error && loadErrors.size() < 20) loadErrors.push_back(e.text);
     })};
 
-    // What the race menu stores when the player presses the race button.
+    // What the race menu stores when the player presses the race button. The race reads these
+    // back as it loads; pinned, they stay this race's own while another game or race on the
+    // same store file stores its own.
     namespace K = Vanta::SavedKeys;
-    engine::Store::SetString(K::PlayerVehicle, o.vehicleName);
-    engine::Store::SetString(K::RaceType, engine::EnumName(o.raceType));
-    engine::Store::SetString(K::AiDifficulty, o.difficultyName);
-    engine::Store::SetInt(K::Opponents, o.raceType == RaceManager::RaceType::TimeTrial ? 0 : o.opponents);
-    engine::Store::SetInt(K::Laps, o.laps);
+    engine::PinnedStore pinned(session.store());
+    pinned.Pin(K::PlayerVehicle, o.vehicleName);
+    pinned.Pin(K::RaceType, std::string(engine::EnumName(o.raceType)));
+    pinned.Pin(K::AiDifficulty, o.difficultyName);
+    pinned.Pin(K::Opponents, o.raceType == RaceManager::RaceType::TimeTrial ? 0 : o.opponents);
+    pinned.Pin(K::Laps, o.laps);
+    engine::Store::Use(&pinned);
+    struct Unpin {
+        Session& session;
+        ~Unpin() { engine::Store::Use(&session.store()); }
+    } unpin{session};
 
     if (!engine::Scenes::LoadNow(o.trackName)) {
         error = "track '" + o.trackName + "' could not be loaded";

@@ -1,5 +1,8 @@
 // Two races in one process, each in a world of its own on a thread of its own, move exactly
 // as they do one at a time: nothing of one race reaches into the other.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +11,8 @@
 
 #include "app/RaceRunner.h"
 #include "platform/core/Reflection.h"
+#include "platform/store/SqliteStore.h"
+#include "race/SavedKeys.h"
 
 namespace {
 
@@ -69,4 +74,43 @@ TEST(TwoWorlds, TwoRacesSideBySideMoveAsTheyDoOneAtATime) {
         }
     }
     EXPECT_NE(alone[0].result.poseHash, alone[1].result.poseHash);
+}
+
+TEST(TwoWorlds, ARaceOnAStoreAnotherGameWritesRacesAsItDoesOnAStoreOfItsOwn) {
+    // The player's store file, with another race storing its own options into it over and
+    // over while this one loads and runs: the race still races the options it was given.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(VANTA_TEST_OUTPUT_DIR) / "shared-store";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string file = (folder / "store.db").string();
+
+    const app::RaceOptions alone = Options("Track1", "CarA", RaceManager::RaceType::Circuit, 1, 6);
+    const Outcome own = RunRace(alone);
+    ASSERT_EQ(own.code, 0) << own.error;
+
+    namespace K = Vanta::SavedKeys;
+    engine::SqliteStore other(file);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            other.SetString(K::PlayerVehicle, "BikeB");
+            other.SetString(K::RaceType, "Elimination");
+            other.SetString(K::AiDifficulty, "Hard");
+            other.SetInt(K::Opponents, 1);
+            other.SetInt(K::Laps, 3);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    app::RaceOptions shared = alone;
+    shared.session.storePath = file;
+    const Outcome beside = RunRace(shared);
+    done = true;
+    writer.join();
+
+    ASSERT_EQ(beside.code, 0) << beside.error;
+    EXPECT_EQ(beside.result.raceType, own.result.raceType);
+    EXPECT_EQ(beside.result.racers.size(), own.result.racers.size());
+    EXPECT_EQ(beside.result.lapsToRace, own.result.lapsToRace);
+    EXPECT_EQ(beside.result.poseHash, own.result.poseHash);
 }

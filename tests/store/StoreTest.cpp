@@ -20,6 +20,7 @@
 #include "platform/store/Store.h"
 #include "tests/support/Program.h"
 #include "platform/store/SqliteStore.h"
+#include "platform/store/PinnedStore.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -237,6 +238,34 @@ TEST_F(SqliteStoreTest, GamesSharingAStoreLoseNoUpdate) {
     store.SetInt("Currency", INT_MAX - 5);
     EXPECT_EQ(store.AddInt("Currency", 10), INT_MAX);
     EXPECT_EQ(store.AddInt("Fresh", 7, 100), 107);
+}
+
+TEST_F(SqliteStoreTest, APinnedKeyKeepsItsValueWhileAnotherGameWritesTheFile) {
+    SqliteStore mine(file);
+    SqliteStore other(file);
+    PinnedStore pinned(mine);
+    pinned.Pin("Laps", 2);
+    EXPECT_EQ(other.GetInt("Laps"), 2) << "a pin is written to the file";
+    other.SetInt("Laps", 5);
+    other.SetInt("Currency", 7);
+    EXPECT_EQ(pinned.GetInt("Laps"), 2) << "the other game's write does not reach a pinned key";
+    EXPECT_EQ(pinned.GetInt("Currency"), 7) << "unpinned keys read the file";
+
+    // The run's own writes move the pin and reach the file; so does a delete.
+    pinned.SetInt("Laps", 3);
+    EXPECT_EQ(pinned.GetInt("Laps"), 3);
+    EXPECT_EQ(other.GetInt("Laps"), 3);
+    pinned.Update("Laps", [](const std::optional<StoreValue>& now) -> std::optional<StoreValue> {
+        return std::get<int>(*now) + 1;
+    });
+    other.SetInt("Laps", 9);
+    EXPECT_EQ(pinned.GetInt("Laps"), 4);
+    pinned.Delete("Laps");
+    other.SetInt("Laps", 9);
+    EXPECT_FALSE(pinned.Has("Laps"));
+    const std::vector<StoreEntry> keys = pinned.Keys();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key, "Currency");
 }
 
 TEST_F(SqliteStoreTest, AFileThatIsNotAStoreIsMovedAsideAndANewOneStarts) {
