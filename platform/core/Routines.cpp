@@ -26,20 +26,38 @@ void Suspend(RoutineState* state, std::coroutine_handle<> leaf, WaitKind kind, d
 
 namespace {
 // Size classes of 64 bytes up to 2 KiB; larger frames come from the heap each time. Kept
-// per thread, as the engine runs on one.
+// per thread, as the engine runs on one, and handed back to the heap when the thread ends: a
+// race sweep runs its races on threads that come and go.
 constexpr std::size_t kFrameClass = 64, kFrameClasses = 32;
 struct FreeFrame {
     FreeFrame* next;
 };
-thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+struct FreeFrames {
+    FreeFrame* lists[kFrameClasses] = {};
+    ~FreeFrames();
+};
+thread_local FreeFrames t_freeFrames;
+// Set once the thread's pool is gone: a frame freed after it (a world ended later in the
+// thread's exit) goes straight back to the heap.
+thread_local bool t_freeFramesGone = false;
+FreeFrames::~FreeFrames() {
+    t_freeFramesGone = true;
+    for (FreeFrame*& list : lists)
+        while (FreeFrame* f = list) {
+            list = f->next;
+            ::operator delete(f);
+        }
+}
 std::size_t FrameClass(std::size_t size) { return (size + kFrameClass - 1) / kFrameClass; }
 }  // namespace
 
 void* RoutineFrames::Take(std::size_t size) {
     const std::size_t c = FrameClass(size);
     if (c == 0 || c > kFrameClasses) return ::operator new(size);
-    if (FreeFrame* f = t_freeFrames[c - 1]) {
-        t_freeFrames[c - 1] = f->next;
+    if (t_freeFramesGone) return ::operator new(c * kFrameClass);
+    FreeFrame*& list = t_freeFrames.lists[c - 1];
+    if (FreeFrame* f = list) {
+        list = f->next;
         return f;
     }
     return ::operator new(c * kFrameClass);
@@ -47,13 +65,14 @@ void* RoutineFrames::Take(std::size_t size) {
 
 void RoutineFrames::Give(void* frame, std::size_t size) noexcept {
     const std::size_t c = FrameClass(size);
-    if (c == 0 || c > kFrameClasses) {
+    if (c == 0 || c > kFrameClasses || t_freeFramesGone) {
         ::operator delete(frame);
         return;
     }
     auto* f = static_cast<FreeFrame*>(frame);
-    f->next = t_freeFrames[c - 1];
-    t_freeFrames[c - 1] = f;
+    FreeFrame*& list = t_freeFrames.lists[c - 1];
+    f->next = list;
+    list = f;
 }
 
 namespace internal {
