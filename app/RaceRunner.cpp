@@ -412,6 +412,10 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
     pinned.Pin(K::AiDifficulty, o.difficultyName);
     pinned.Pin(K::Opponents, o.raceType == RaceManager::RaceType::TimeTrial ? 0 : o.opponents);
     pinned.Pin(K::Laps, o.laps);
+    // The computer drives the player's vehicle here, so the player's touch settings have no
+    // say in the race: auto-acceleration would press the throttle in the frame a time trial
+    // hands the vehicle over.
+    pinned.Hold(K::AutoAcceleration, std::nullopt);
     engine::Store::Use(&pinned);
     struct Unpin {
         Session& session;

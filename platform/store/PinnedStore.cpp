@@ -7,6 +7,8 @@ void PinnedStore::Pin(const std::string& key, StoreValue value) {
     pinned_[key] = std::move(value);
 }
 
+void PinnedStore::Hold(const std::string& key, std::optional<StoreValue> value) { pinned_[key] = std::move(value); }
+
 std::optional<StoreValue> PinnedStore::Find(const std::string& key) const {
     if (auto it = pinned_.find(key); it != pinned_.end()) return it->second;
     return below_.Find(key);

@@ -18,6 +18,9 @@ public:
 
     // Writes `value` beneath and holds the key at it from now on.
     void Pin(const std::string& key, StoreValue value);
+    // Holds the key at `value` (nothing: no key) for this run only, leaving what the store
+    // beneath holds as it is.
+    void Hold(const std::string& key, std::optional<StoreValue> value);
 
     std::optional<StoreValue> Find(const std::string& key) const override;
     // A write to a pinned key moves its pin too: it is this run's own choice.

@@ -114,3 +114,41 @@ TEST(TwoWorlds, ARaceOnAStoreAnotherGameWritesRacesAsItDoesOnAStoreOfItsOwn) {
     EXPECT_EQ(beside.result.lapsToRace, own.result.lapsToRace);
     EXPECT_EQ(beside.result.poseHash, own.result.poseHash);
 }
+
+TEST(TwoWorlds, APlayersSettingsAndRecordsInTheStoreChangeNoRace) {
+    // A store as a player leaves it: touch settings, a name, a record lap, paint and unlocks.
+    // The computer drives every race here, so each races as it does on a store of its own.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(VANTA_TEST_OUTPUT_DIR) / "players-store";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<app::RaceOptions> races = {
+        Options("DriftTrack", "BikeB", RaceManager::RaceType::TimeTrial, 1, 4),
+        Options("Track1", "CarA", RaceManager::RaceType::Circuit, 1, 1),
+    };
+    for (const app::RaceOptions& fresh : races) {
+        SCOPED_TRACE(fresh.trackName);
+        const std::string file = (folder / (fresh.trackName + ".db")).string();
+        {
+            namespace K = Vanta::SavedKeys;
+            engine::SqliteStore player(file);
+            player.SetString(K::AutoAcceleration, "True");
+            player.SetString(K::MobileControlType, "Tilt");
+            player.SetString(K::PlayerName1, "Sam");
+            player.SetFloat(K::BestTimeFloat(fresh.trackName), 30.f);
+            player.SetString(K::BestTime(fresh.trackName), "00:30:00");
+            player.SetInt(K::CurrentBodyColor(fresh.vehicleName), 3);
+            player.SetInt(K::Unlock(1), 1);
+            player.SetInt(K::Currency, 5000);
+        }
+        app::RaceOptions used = fresh;
+        used.session.storePath = file;
+        const Outcome own = RunRace(fresh);
+        const Outcome theirs = RunRace(used);
+        ASSERT_EQ(own.code, 0) << own.error;
+        ASSERT_EQ(theirs.code, 0) << theirs.error;
+        EXPECT_EQ(theirs.result.poseHash, own.result.poseHash);
+        EXPECT_EQ(engine::SqliteStore(file).GetString(Vanta::SavedKeys::AutoAcceleration), "True")
+            << "the player's setting is left as it was";
+    }
+}

@@ -266,6 +266,12 @@ TEST_F(SqliteStoreTest, APinnedKeyKeepsItsValueWhileAnotherGameWritesTheFile) {
     const std::vector<StoreEntry> keys = pinned.Keys();
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].key, "Currency");
+
+    // A held key reads its hold and leaves the file's value alone.
+    other.SetString("AutoAcceleration", "True");
+    pinned.Hold("AutoAcceleration", std::nullopt);
+    EXPECT_FALSE(pinned.Has("AutoAcceleration"));
+    EXPECT_EQ(other.GetString("AutoAcceleration"), "True");
 }
 
 TEST_F(SqliteStoreTest, AFileThatIsNotAStoreIsMovedAsideAndANewOneStarts) {
