@@ -1,8 +1,8 @@
 // A new player's first session, headless and by clicks alone: the consent, the name, the race
 // menu, a vehicle bought, a race, its reward, back on the track page, and the first level of
 // the level mode won. Afterwards the store holds only the game's own keys, each of its type.
+#include <cctype>
 #include <map>
-#include <regex>
 
 #include "platform/store/Store.h"
 #include "control/PlayerControl.h"
@@ -119,7 +119,15 @@ TEST_F(WalkThroughTest, FirstRunToARaceAndBackAndTheFirstLevelWon) {
     for (const auto& v : menu ? std::vector<std::string>{"Vanta Sprint", "Vanta Torque", "Vanta GT", "Vanta Rally"}
                               : std::vector<std::string>{})
         owned.push_back(v);
-    const std::regex joined(R"((BestTimeFloat|BestTime|Unlock\d+|CurrentBodyColor|CurrentRim|BodyPaint|RimPaint|(BodyColor|VehicleRim)\d+).*)");
+    // The families of the game's own keys, by how a key begins (a number follows some of them).
+    auto family = [](const std::string& key) -> std::string {
+        for (const char* p : {"BestTimeFloat", "BestTime", "CurrentBodyColor", "CurrentRim", "BodyPaint", "RimPaint"})
+            if (key.rfind(p, 0) == 0) return p;
+        for (const std::string p : {"Unlock", "BodyColor", "VehicleRim"})
+            if (key.rfind(p, 0) == 0 && key.size() > p.size() && std::isdigit(static_cast<unsigned char>(key[p.size()])))
+                return p;
+        return "";
+    };
     for (const auto& e : Store::Current().Keys()) {
         SCOPED_TRACE(e.key);
         if (auto it = fixed.find(e.key); it != fixed.end()) {
@@ -127,10 +135,10 @@ TEST_F(WalkThroughTest, FirstRunToARaceAndBackAndTheFirstLevelWon) {
         } else if (std::find(owned.begin(), owned.end(), e.key) != owned.end()) {
             EXPECT_EQ(e.type(), StoreType::Int);
         } else {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(e.key, m, joined)) << "a key that is not the game's";
-            EXPECT_EQ(e.type(), m[1] == "BestTime" ? StoreType::String
-                                : m[1] == "BestTimeFloat" ? StoreType::Float : StoreType::Int);
+            const std::string kind = family(e.key);
+            ASSERT_FALSE(kind.empty()) << "a key that is not the game's";
+            EXPECT_EQ(e.type(), kind == "BestTime" ? StoreType::String
+                                : kind == "BestTimeFloat" ? StoreType::Float : StoreType::Int);
         }
     }
     for (const char* k : {"PlayFirst", "PersonalAds", "PlayerName1", "MainmenuMarketingIndex", "Currency", "Vanta Torque",
