@@ -28,23 +28,6 @@ constexpr char kMagic[4] = {'V', 'R', 'E', 'C'};
 constexpr uint32_t kMostFrames = 1u << 26;    // 15 days at 50 steps a second
 constexpr uint32_t kMostRacers = 1000;
 
-// --- CRC-32 (the common reflected polynomial) ---
-
-uint32_t Crc32(const uint8_t* data, size_t n) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // --- the header's plain fields (little-endian) ---
 
 class ByteWriter {
@@ -132,6 +115,23 @@ enum RacerFlags : uint8_t { kMotorbike = 1, kChassis = 2, kPlayer = 4 };
 enum ResultFlags : uint8_t { kResultKnown = 1, kFinished = 2, kKnockedOut = 4 };
 
 }  // namespace
+
+// --- CRC-32 (the common reflected polynomial) ---
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
 
 // --- writing ---------------------------------------------------------------------------------
 

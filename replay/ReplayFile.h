@@ -93,4 +93,7 @@ uint64_t TrackFingerprint(const std::string& track);
 // Where the best time-trial lap of a track is kept: beside the store in use.
 std::string GhostFilePath(const std::string& track);
 
+// The checksum a replay or ghost file ends with: CRC-32 of every byte before it.
+uint32_t Crc32(const uint8_t* data, size_t n);
+
 }  // namespace Vanta

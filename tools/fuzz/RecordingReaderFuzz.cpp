@@ -19,21 +19,6 @@
 
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t n) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 // What a clean read must hold: every racer the promised frames, all of them finite.
 void CheckRead(const std::string& problem, const Vanta::Recording& rec) {
     if (!problem.empty()) {
@@ -70,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRead(Vanta::DecodeRecording(bytes, rec), rec);
 
     if (bytes.size() > 8) {
-        const uint32_t crc = Crc32(bytes.data(), bytes.size() - 4);
+        const uint32_t crc = Vanta::Crc32(bytes.data(), bytes.size() - 4);
         for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
     }
     const std::string path = FilePath();
