@@ -13,18 +13,23 @@ mkdir -p "$DEPS/src" "$DEPS/lib" "$DEPS/include"
 
 # --- the libraries' sources, from Debian's archive ---------------------------------------------
 APT_DIR="$DEPS/apt"
+PACKAGES=(bullet sqlite3 libsdl2 imgui)
 fetch_sources() {
-    [ -f "$DEPS/src/.fetched" ] && return 0
+    # Each package once: a cache from before a package was added fetches only what it lacks.
+    local missing=() name
+    for name in "${PACKAGES[@]}"; do
+        compgen -G "$DEPS/src/${name}_*.orig.tar.*" >/dev/null || missing+=("$name")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
     mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
         > "$APT_DIR/sources.list"
     local apt=(-o Dir::Etc::SourceList="$APT_DIR/sources.list" -o Dir::Etc::SourceParts=/dev/null
                -o Dir::State::Lists="$APT_DIR/lists" -o Dir::Cache="$APT_DIR/cache"
                -o APT::Sandbox::User="$(id -un)" -o Debug::NoLocking=1)
-    echo "vanta web: fetching the sources of bullet and sqlite3 from Debian's archive" >&2
+    echo "vanta web: fetching the sources of ${missing[*]} from Debian's archive" >&2
     apt-get "${apt[@]}" update >/dev/null
-    (cd "$DEPS/src" && apt-get "${apt[@]}" source --download-only bullet sqlite3 >/dev/null)
-    touch "$DEPS/src/.fetched"
+    (cd "$DEPS/src" && apt-get "${apt[@]}" source --download-only "${missing[@]}" >/dev/null)
 }
 
 build_bullet() {
@@ -53,6 +58,40 @@ build_sqlite() {
     cp "$src/bld/sqlite3.h" "$DEPS/include/"
 }
 
+build_sdl2() {
+    [ -f "$DEPS/lib/libSDL2.a" ] && return 0
+    echo "vanta web: building the window and input library" >&2
+    local src="$DEPS/src/sdl2"
+    rm -rf "$src" && mkdir -p "$src" && tar xzf "$DEPS"/src/libsdl2_*.orig.tar.gz -C "$src" --strip-components=1
+    # Its own build knows the browser (no threads, the page's canvas, audio and gamepads).
+    emcmake cmake -S "$src" -B "$src/bld" -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+        -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$DEPS/sdl2" >/dev/null
+    cmake --build "$src/bld" -j"$JOBS" >/dev/null
+    cmake --install "$src/bld" >/dev/null
+    rm -rf "$DEPS/include/SDL2" && cp -r "$DEPS/sdl2/include/SDL2" "$DEPS/include/SDL2"
+    cp "$DEPS/sdl2/lib/libSDL2.a" "$DEPS/lib/"
+}
+
+build_imgui() {
+    [ -f "$DEPS/lib/libimgui.a" ] && return 0
+    echo "vanta web: building the widget library" >&2
+    local src="$DEPS/src/imgui"
+    rm -rf "$src" && mkdir -p "$src" && tar xf "$DEPS"/src/imgui_*.orig.tar.xz -C "$src" --strip-components=1
+    local obj="$DEPS/obj/imgui" f
+    rm -rf "$obj" && mkdir -p "$obj"
+    # The library and the two backends the desktop's package carries: SDL2 and OpenGL 3, the
+    # latter on OpenGL ES 3 (WebGL 2) here.
+    for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo backends/imgui_impl_sdl backends/imgui_impl_opengl3; do
+        em++ -O2 -fwasm-exceptions -DIMGUI_IMPL_OPENGL_ES3 -I"$src" -I"$DEPS/include/SDL2" -c "$src/$f.cpp" \
+            -o "$obj/$(basename "$f").o" &
+    done
+    wait
+    emar rcs "$DEPS/lib/libimgui.a" "$obj"/*.o
+    rm -rf "$DEPS/include/imgui" && mkdir -p "$DEPS/include/imgui/backends"
+    cp "$src"/imgui.h "$src"/imconfig.h "$DEPS/include/imgui/"
+    cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl3.h "$DEPS/include/imgui/backends/"
+}
+
 header_only() {
     # The header-only libraries come from the machine's Debian packages, by name, so that no
     # other header of the machine's own C library is seen by the browser's compiler.
@@ -63,6 +102,8 @@ header_only() {
 fetch_sources
 build_bullet
 build_sqlite
+build_sdl2
+build_imgui
 header_only
 
 echo "vanta web: building the game" >&2
