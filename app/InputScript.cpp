@@ -1,10 +1,12 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "app/PlayerRoad.h"
 #include "platform/core/App.h"
 #include "platform/ui/WidgetInput.h"
 
@@ -61,13 +63,47 @@ bool AtEnd(std::istringstream& in) {
     return in.peek() == EOF;
 }
 
-// "for N" after a key or a pad button.
-bool Duration(std::istringstream& in, int& frames) {
-    if (AtEnd(in)) return true;
+// A step ending on a condition and given no count may take a minute.
+constexpr int kUntilFrames = 3600;
+
+// "until CONDITION": a quoted text, "at M", "heading D" or "speed V".
+bool Until(std::istringstream& in, InputScript::Step& s) {
+    using U = InputScript::Step::Until;
+    in >> std::ws;
+    if (in.peek() == '"') {
+        s.until = U::Text;
+        return Quoted(in, s.untilText) && !Trim(s.untilText).empty();
+    }
     std::string word;
-    long long n = 0;
-    if (!(in >> word) || word != "for" || !(in >> n) || n < 1 || n > 10000000 || !AtEnd(in)) return false;
-    frames = static_cast<int>(n);
+    double v = 0;
+    if (!(in >> word >> v) || !std::isfinite(v)) return false;
+    s.untilValue = static_cast<float>(v);
+    if (word == "at") s.until = U::At;
+    else if (word == "heading") s.until = U::Heading;
+    else if (word == "speed") s.until = U::Speed;
+    else return false;
+    return s.until == U::Heading ? v >= -180 && v <= 180 : v >= 0 && v <= 100000;
+}
+
+// "for N" and "until CONDITION", each at most once and in either order, after a key, a pad
+// button or a steer; a wait has its N before.
+bool Duration(std::istringstream& in, InputScript::Step& s, bool takesFor = true) {
+    bool counted = !takesFor;
+    while (!AtEnd(in)) {
+        std::string word;
+        in >> word;
+        if (word == "for" && !counted) {
+            long long n = 0;
+            if (!(in >> n) || n < 1 || n > 10000000) return false;
+            s.frames = static_cast<int>(n);
+            counted = true;
+        } else if (word == "until" && s.until == InputScript::Step::Until::None) {
+            if (!Until(in, s)) return false;
+        } else {
+            return false;
+        }
+    }
+    if (!counted && s.until != InputScript::Step::Until::None) s.frames = kUntilFrames;
     return true;
 }
 
@@ -104,6 +140,7 @@ bool InputScript::Parse(const std::string& source, const std::string& name, std:
     name_ = name;
     steps_.clear();
     next_ = 0;
+    until_ = nullptr;
     std::istringstream lines(source);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -121,10 +158,14 @@ bool InputScript::Parse(const std::string& source, const std::string& name, std:
         };
         if (word == "wait") {
             s.kind = Kind::Wait;
-            long long n = 0;
-            ok = (in >> n) && n >= 0 && n <= 100000000 && AtEnd(in);
+            long long n = kUntilFrames;
+            in >> std::ws;
+            const bool counted = in.peek() != 'u';
+            if (counted) ok = static_cast<bool>(in >> n) && n >= 0 && n <= 100000000;
             s.frames = static_cast<int>(n);
-            if (!ok) return fail("wait takes a number of frames: wait N");
+            ok = ok && Duration(in, s, false) && (counted || s.until != Step::Until::None);
+            if (counted) s.frames = static_cast<int>(n);
+            if (!ok) return fail("wait takes a number of frames or a condition: wait N, wait until \"TEXT\", wait until at M");
         } else if (word == "click" || word == "type" || word == "expect") {
             s.kind = word == "click" ? Kind::Click : word == "type" ? Kind::Type : Kind::Expect;
             if (!Quoted(in, s.text) || !AtEnd(in) || (s.kind != Kind::Type && Trim(s.text).empty()))
@@ -139,8 +180,9 @@ bool InputScript::Parse(const std::string& source, const std::string& name, std:
                 named = KeyByName(s.text.substr(from, plus - from), k) && ++count <= 4;
                 from = plus + 1;
             }
-            if (!named || !Duration(in, s.frames))
-                return fail("key takes a key name (UpArrow, Return, Escape, Tab, A...; up to four joined by +) and may take 'for N' frames");
+            if (!named || !Duration(in, s))
+                return fail("key takes a key name (UpArrow, Return, Escape, Tab, A...; up to four joined by +) and may take 'for N' "
+                            "frames and 'until' a condition (\"TEXT\", at M, heading D, speed V)");
         } else if (word == "pad") {
             s.kind = Kind::Pad;
             bool known = false;
@@ -148,20 +190,32 @@ bool InputScript::Parse(const std::string& source, const std::string& name, std:
                 for (const char* b : kPadButtons) known = known || s.text == b;
                 for (const PadAxis& a : kPadAxes) known = known || s.text == a.name;
             }
-            if (!known || !Duration(in, s.frames))
+            if (!known || !Duration(in, s))
                 return fail("pad takes A B X Y LB RB Back Start LS RS Up Down Left Right Guide, RT LT or "
-                            "StickLeft StickRight StickUp StickDown, and may take 'for N' frames");
+                            "StickLeft StickRight StickUp StickDown, and may take 'for N' frames and 'until' a condition");
         } else if (word == "touch") {
             s.kind = Kind::Touch;
             ok = (in >> s.x >> s.y) && AtEnd(in) && s.x >= 0 && s.x <= 1 && s.y >= 0 && s.y <= 1;
             if (!ok) return fail("touch takes two fractions of the screen from its top left: touch X Y");
+        } else if (word == "steer") {
+            s.kind = Kind::Steer;
+            in >> std::ws;
+            if (in.peek() == 'l' || in.peek() == 'r') {
+                std::string side;
+                double metres = -1;
+                ok = (in >> side >> metres) && (side == "left" || side == "right") && metres >= 0 && metres <= 50;
+                s.x = static_cast<float>(side == "left" ? -metres : metres);
+            }
+            if (!ok || !Duration(in, s))
+                return fail("steer may take a lane (left M, right M: metres off the road's middle), 'for N' frames and "
+                            "'until' a condition (\"TEXT\", at M, heading D, speed V)");
         } else if (word == "screenshot") {
             s.kind = Kind::Screenshot;
             std::getline(in >> std::ws, s.text);
             s.text = Trim(s.text);
             if (s.text.empty()) return fail("screenshot takes a file name: screenshot FILE.png");
         } else {
-            return fail("unknown step '" + word + "' (wait, click, key, pad, touch, type, screenshot, expect)");
+            return fail("unknown step '" + word + "' (wait, click, key, pad, touch, type, screenshot, expect, steer)");
         }
         steps_.push_back(s);
     }
@@ -178,8 +232,62 @@ bool InputScript::usesPad() const {
 
 std::string InputScript::Where(const Step& s) const { return name_ + ":" + std::to_string(s.line) + ": "; }
 
+bool InputScript::UntilHolds(const Step& s, std::string& error) {
+    bool holds = false;
+    if (s.until == Step::Until::Text) {
+        for (const auto& l : WidgetInput::VisibleLabels()) holds = holds || l.text.find(s.untilText) != std::string::npos;
+    } else if (PlayerRoad road; PlayerRoad::Find(road)) {
+        // A heading or a speed is reached from the side it was on when the step began.
+        float off = s.until == Step::Until::Speed ? road.speed - s.untilValue : road.heading - s.untilValue;
+        if (s.until == Step::Until::Heading) off = off >= 180.f ? off - 360.f : off < -180.f ? off + 360.f : off;
+        if (untilSide_ == 0) untilSide_ = off > 0 ? 1.f : -1.f;
+        holds = s.until == Step::Until::At ? road.along >= s.untilValue : off * untilSide_ <= 0;
+    }
+    if (s.until == Step::Until::None) holds = untilLeft_ <= 0;  // a steer for N frames
+    if (holds) return true;
+    if (untilLeft_ > 0) return false;
+    std::string now = "no shown text has \"" + s.untilText + "\"; shown: " + ShownTexts();
+    if (s.until != Step::Until::Text) {
+        PlayerRoad road;
+        now = !PlayerRoad::Find(road) ? "no vehicle of the player's is on a road"
+                                      : "the vehicle is " + std::to_string(static_cast<int>(road.along)) + " m along, heading " +
+                                            std::to_string(static_cast<int>(std::lround(road.heading))) + " degrees, at " +
+                                            std::to_string(static_cast<int>(road.speed)) + " km/h";
+    }
+    error = Where(s) + "until: not so after " + std::to_string(s.frames) + " frames; " + now;
+    return false;
+}
+
+bool InputScript::StartUntil(const Step& s, std::string& error) {
+    until_ = &s;
+    untilLeft_ = s.frames;
+    untilSide_ = 0;
+    return RunUntil(error);
+}
+
+bool InputScript::RunUntil(std::string& error) {
+    const Step& s = *until_;
+    if (UntilHolds(s, error)) {
+        until_ = nullptr;  // this frame lets go; the next step starts on the next
+        return true;
+    }
+    if (!error.empty()) return false;
+    --untilLeft_;
+    pressing_ = s.kind != Kind::Wait;
+    if (s.kind == Kind::Steer) {
+        // Accelerate held; a side held while the road ahead lies more than a few degrees that way.
+        constexpr float kDeadBand = 3.f;
+        keys_[0] = Key::UpArrow;
+        keyCount_ = 1;
+        if (PlayerRoad road; PlayerRoad::Find(road, s.x) && std::abs(road.bearing) > kDeadBand)
+            keys_[keyCount_++] = road.bearing < 0 ? Key::LeftArrow : Key::RightArrow;
+    }
+    return true;
+}
+
 bool InputScript::Advance(Capture capture, std::string& error) {
     pressing_ = false;
+    if (until_) return RunUntil(error);
     if (press_ > 0) {
         --press_;
         pressing_ = true;
@@ -196,6 +304,7 @@ bool InputScript::Advance(Capture capture, std::string& error) {
         const Step& s = steps_[next_++];
         switch (s.kind) {
             case Kind::Wait:
+                if (s.until != Step::Until::None) return StartUntil(s, error);
                 if (s.frames == 0) continue;
                 release_ = s.frames - 1;
                 return true;
@@ -261,10 +370,13 @@ bool InputScript::Advance(Capture capture, std::string& error) {
                     if (KeyByName(s.text.substr(from, plus - from), keys_[keyCount_])) ++keyCount_;
                     from = plus + 1;
                 }
+                if (s.until != Step::Until::None) return StartUntil(s, error);
                 press_ = s.frames - 1;
                 release_ = 1;
                 pressing_ = true;
                 return true;
+            case Kind::Steer:
+                return StartUntil(s, error);
             case Kind::Pad:
                 for (int b = 0; b < static_cast<int>(std::size(kPadButtons)); ++b)
                     if (s.text == kPadButtons[b]) padButton_ = b;
@@ -273,6 +385,7 @@ bool InputScript::Advance(Capture capture, std::string& error) {
                         padAxis_ = a.axis;
                         padValue_ = a.value;
                     }
+                if (s.until != Step::Until::None) return StartUntil(s, error);
                 press_ = s.frames - 1;
                 release_ = 1;
                 pressing_ = true;

@@ -17,6 +17,16 @@
 //   type "TEXT"         type TEXT into the text field being edited
 //   screenshot FILE     write the frame drawn to FILE (a PNG; headless draws nothing: a note)
 //   expect "TEXT"       fail unless some shown text contains TEXT
+//   steer [left|right M] drive as a player keeping the road ahead in front of the nose: hold
+//                       UpArrow, and LeftArrow or RightArrow while the road a second ahead
+//                       (M metres left or right of its middle) lies off the nose that way
+//
+// A wait, a key, a pad or a steer step may end on what the game shows instead of a count of frames:
+// `until "TEXT"` (a shown text has it), `until at M` (the player's vehicle has come M metres
+// along its road), `until heading D` (its nose has turned to D degrees from the road's way out
+// of the start, positive to the right), `until speed V` (it has come to V km/h). Given with
+// `for N` (or `wait N until ...`), N is the most frames it may take; else a minute. A step whose
+// condition has not come by then fails, telling where the vehicle was.
 //
 // Blank lines and lines starting with # are skipped. Each step starts on the frame after the
 // one before it ends; a click and a key press end a frame after they let go, so that what
@@ -30,13 +40,17 @@ namespace app {
 
 class InputScript : public engine::InputBackend {
 public:
-    enum class Kind { Wait, Click, Key, Pad, Touch, Type, Screenshot, Expect };
+    enum class Kind { Wait, Click, Key, Pad, Touch, Type, Screenshot, Expect, Steer };
     struct Step {
         Kind kind = Kind::Wait;
         int line = 0;
         std::string text;  // label, key or button name, text, file
         int frames = 1;
-        float x = 0, y = 0;
+        float x = 0, y = 0;  // a touch's place; a steer's lane (metres right of the middle)
+        // "until ...": the step ends when this holds, and fails when `frames` pass first.
+        enum class Until { None, Text, At, Heading, Speed } until = Until::None;
+        std::string untilText;
+        float untilValue = 0;
     };
 
     // Reads the script; false with `error` ("FILE:LINE: what is wrong") when a line is not a step.
@@ -56,6 +70,11 @@ public:
 
 private:
     std::string Where(const Step& s) const;
+    // Whether the running step's "until" holds now; `error` set when the step can no longer
+    // meet it (no vehicle on a road).
+    bool UntilHolds(const Step& s, std::string& error);
+    bool StartUntil(const Step& s, std::string& error);
+    bool RunUntil(std::string& error);
 
     std::vector<Step> steps_;
     std::string name_;
@@ -72,6 +91,11 @@ private:
     bool pointer_ = false, touch_ = false;
     engine::Vector2 at_{0, 0};
     bool usesPad_ = false;
+    // The running step with an "until": its frames left, and the side of the target heading or
+    // speed it started on.
+    const Step* until_ = nullptr;
+    int untilLeft_ = 0;
+    float untilSide_ = 0;
 };
 
 }  // namespace app

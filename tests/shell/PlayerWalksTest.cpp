@@ -88,6 +88,26 @@ TEST_F(PlayerWalksTest, FromLevelThreeOnTheRoadMustBeSteered) {
     EXPECT_EQ(Stored("OpenLevel"), "2");
 }
 
+// A player who watches the road and steers with the arrow keys wins level 3 in each of the
+// five shop vehicles, each tuned its own way: the walk steers by where the road goes, not by
+// counted frames, so it holds when a vehicle's tuning changes.
+TEST_F(PlayerWalksTest, LevelThreeIsWonByAPlayerSteeringWithTheKeyboardInEveryVehicle) {
+    for (int car = 0; car < 5; ++car) {
+        SCOPED_TRACE("vehicle " + std::to_string(car));
+        std::filesystem::remove(store());
+        SetStored("OpenLevel", "int", "2");
+        for (int v = 1; v < 5; ++v) SetStored("Unlock" + std::to_string(v), "int", "1");
+        std::string browse;
+        for (int i = 0; i < car; ++i) browse += "click \">\"\n";
+        const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"LEVEL MODE\"\nclick \"LEVEL 3\"\nwait 10\n" + browse +
+                                     "click \"PLAY\"\nkey UpArrow until at 20\nsteer until \"LEVEL COMPLETE!\"\nexpect \"NEXT LEVEL\"\n");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(Stored("CarNo"), std::to_string(car));
+        EXPECT_EQ(Stored("Cash"), "300");
+        EXPECT_EQ(Stored("OpenLevel"), "3");
+    }
+}
+
 TEST_F(PlayerWalksTest, TheShopNamesItsVehicles) {
     SetStored("Cash", "int", "5000");
     const ProgramOutput r = Play(std::string(kFirstLaunch) +

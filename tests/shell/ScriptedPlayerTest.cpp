@@ -25,6 +25,14 @@ TEST_F(ScriptedPlayerTest, ALineThatIsNoStepIsRefusedWithItsLineBeforeAnythingRu
         {"touch 0.5", "touch takes two fractions"},
         {"touch 1.5 0.5", "touch takes two fractions"},
         {"screenshot", "screenshot takes a file name"},
+        {"wait until", "wait takes a number of frames or a condition"},
+        {"wait 5 until soon", "wait takes a number of frames or a condition"},
+        {"key UpArrow until \"\"", "key takes a key name"},
+        {"key UpArrow until heading 200", "key takes a key name"},
+        {"key UpArrow until at 10 until at 20", "key takes a key name"},
+        {"pad RT until speed", "pad takes A B X Y"},
+        {"steer left", "steer may take a lane"},
+        {"steer ahead until at 5", "steer may take a lane"},
     };
     for (const Case& c : cases) {
         const ProgramOutput r = Play(std::string("# first a comment\n\nwait 1\n") + c.line + "\n");
@@ -44,6 +52,14 @@ TEST_F(ScriptedPlayerTest, AFailedStepStopsTheRunWithItsLineAndWhatIsOnTheScreen
     r = Play("wait 5\nexpect \"nowhere\"\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find(".txt:2: expect: no shown text has \"nowhere\""), std::string::npos) << r.out;
+
+    // A condition that does not come within its frames tells what there is instead.
+    r = Play("wait 5\nwait 3 until \"START\"\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find(".txt:2: until: not so after 3 frames; no shown text has \"START\"; shown: \"VANTA\", \"YOUR PRIVACY"), std::string::npos) << r.out;
+    r = Play("wait 5\nkey UpArrow for 2 until at 10\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find(".txt:2: until: not so after 2 frames; no vehicle of the player's is on a road"), std::string::npos) << r.out;
 
     r = Play("wait 5\ntype \"Rider\"\n");
     EXPECT_EQ(r.exitCode, 1);
