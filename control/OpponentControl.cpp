@@ -86,23 +86,29 @@ void OpponentControl::RandomizeAIBehaviour() {
 // Physics step: speed goal and steering
 
 void OpponentControl::OnPhysicsStep() {
-    if (!stats) return;
-    currentSpeed = vehicle ? vehicle->currentSpeed : 0.f;
+    const Statistics* racer = stats.get();
+    if (!racer) return;
+    const VehicleController* v = vehicle.get();
+    currentSpeed = v ? v->currentSpeed : 0.f;
     // The vehicle's topSpeed already carries a burning nitro's extra speed.
-    if (stats->knockedOut) topSpeed = brakeSpeed;
+    if (racer->knockedOut) topSpeed = brakeSpeed;
     else if (brakezone) topSpeed = brakeSpeed * cornerSpeedFactor;
-    else topSpeed = vehicle ? vehicle->topSpeed : 0.f;
+    else topSpeed = v ? v->topSpeed : 0.f;
     NavigateAI();
 }
 
 void OpponentControl::NavigateAI() {
-    target = stats ? stats->target : engine::Ref<engine::Transform>{};
-    if (!target) return;  // no path point yet: nothing to steer toward
+    const Statistics* racer = stats.get();
+    target = racer ? racer->target : engine::Ref<engine::Transform>{};
+    // Each reference looked up once: this runs for every racer every step.
+    const engine::Transform* point = target.get();
+    if (!point) return;  // no path point yet: nothing to steer toward
     engine::Transform& self = transform();
 
     // Caution: slow down when the path bends away from the nose or the vehicle spins.
-    aproachingAngle = engine::AngleBetween(target->forward(), self.forward());
-    spinningAngle = body ? engine::Magnitude(body->angularVelocity()) * cautionAmount : 0.f;
+    aproachingAngle = engine::AngleBetween(point->forward(), self.forward());
+    const engine::RigidBody* rb = body.get();
+    spinningAngle = rb ? engine::Magnitude(rb->angularVelocity()) * cautionAmount : 0.f;
     cautionRequired = engine::Fraction(0.f, cautionAngle, std::max(spinningAngle, aproachingAngle));
     requiredSpeed = engine::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
 
@@ -113,7 +119,7 @@ void OpponentControl::NavigateAI() {
     } else {
         lateral = maxWanderDistance * (2.f * engine::GradientNoise(time * wanderRate, randomValue) - 1.f);
     }
-    offsetTargetPos = target->position() + target->right() * lateral;
+    offsetTargetPos = point->position() + point->right() * lateral;
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
     throttle = engine::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1.f, 1.f);
@@ -140,7 +146,7 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
     }
     steer += 2.f * avoidanceSteer;
 
-    if (vehicle) vehicle->SetInputs(motor, brake, steer, 0.f);  // the computer never pulls the handbrake
+    if (VehicleController* v = vehicle.get()) v->SetInputs(motor, brake, steer, 0.f);  // the computer never pulls the handbrake
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,7 +275,8 @@ void OpponentControl::OnFrame() { CheckIfStuck(); }
 
 void OpponentControl::CheckIfStuck() {
     RaceManager* race = RaceManager::instance;
-    if (!race || !race->raceStarted || !stats || stats->finishedRace || stats->knockedOut) return;
+    const Statistics* racer = stats.get();
+    if (!race || !race->raceStarted || !racer || racer->finishedRace || racer->knockedOut) return;
 
     if (currentSpeed <= kStuckSpeed) {
         stuckTimer += engine::Clock::frameDelta();

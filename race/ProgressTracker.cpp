@@ -48,11 +48,11 @@ void ProgressTracker::OnFrame() {
     const float dt = engine::Clock::frameDelta();
     if (dt > 0) speed = engine::Lerp(speed, engine::Distance(lastPosition, position) / dt, dt);
 
-    target->SetPosition(line.GetRoutePoint(progressDistance + lookAheadForTargetOffset +
-                                           lookAheadForTargetFactor * speed).position);
+    engine::Transform& point = *target;
+    point.SetPosition(line.GetRoutePosition(progressDistance + lookAheadForTargetOffset + lookAheadForTargetFactor * speed));
     const RoutePoint heading =
         line.GetRoutePoint(progressDistance + lookAheadForSpeedOffset + lookAheadForSpeedFactor * speed);
-    target->SetRotation(engine::RotationFacing(heading.direction, engine::Vec3::up));
+    point.SetRotation(engine::RotationFacing(heading.direction, engine::Vec3::up));
 
     // The progress point chases the racer: it steps forward while it lies behind the racer
     // and back while it runs more than 5 m ahead along the line.

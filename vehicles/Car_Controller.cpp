@@ -62,9 +62,8 @@ void Car_Controller::OnFrame() {
     CheckWheelSlip();
     // A car drifts when its rear slides past the slip limit.
     if (Get<DriftPointController>()) {
-        engine::WheelContact hit;
-        const bool grounded = RL_WheelCollider->GetContact(hit);
-        SetDrifting(grounded && std::fabs(hit.sidewaysSlip) > sidewaySlipLimit);
+        const engine::WheelContact* hit = RL_WheelCollider->groundContact();
+        SetDrifting(hit && std::fabs(hit->sidewaysSlip) > sidewaySlipLimit);
     }
     onPenaltySurface = CheckForPenalty();
     RefreshSpeed();
@@ -151,18 +150,17 @@ void Car_Controller::AntiRoll() {
     AntiRollPair(*FL_WheelCollider, *FR_WheelCollider);
     AntiRollPair(*RL_WheelCollider, *RR_WheelCollider);
     // Yaw assist: turns the car into the steer direction while accelerating.
-    engine::WheelContact hit;
-    if (RL_WheelCollider->GetContact(hit) && currentSpeed > 5.f)
+    if (RL_WheelCollider->onGround() && currentSpeed > 5.f)
         rigid->ApplyLocalTorque(Vector3(0.f, 5000.f * steerInput * motorInput, 0.f));
 }
 
 void Car_Controller::AntiRollPair(engine::WheelCollider& left, engine::WheelCollider& right) {
     // Travel 0 fully compressed .. 1 fully extended (or in the air).
     auto travel = [](const engine::WheelCollider& wc, bool& grounded) {
-        engine::WheelContact hit;
-        grounded = wc.GetContact(hit);
+        const engine::WheelContact* hit = wc.groundContact();
+        grounded = hit != nullptr;
         if (!grounded || wc.suspensionTravel <= 0.f) return 1.f;
-        const float y = wc.transform().ToLocal(hit.point).y;
+        const float y = wc.transform().ToLocal(hit->point).y;
         return (-y - wc.radius) / wc.suspensionTravel;
     };
     bool leftGrounded = false, rightGrounded = false;

@@ -161,10 +161,9 @@ void VehicleController::EngineSound() {
 void VehicleController::CheckWheelSlip() {
     float lastSideways = 0.f;
     for (size_t i = 0; i < wheelcolliderList.size(); ++i) {
-        engine::WheelContact hit;
-        const bool grounded = wheelcolliderList[i]->GetContact(hit);
-        const float fwd = grounded ? hit.forwardSlip : 0.f;
-        const float side = grounded ? hit.sidewaysSlip : 0.f;
+        const engine::WheelContact* hit = wheelcolliderList[i]->groundContact();
+        const float fwd = hit ? hit->forwardSlip : 0.f;
+        const float side = hit ? hit->sidewaysSlip : 0.f;
         if (wheelsComponent[i])
             wheelsComponent[i]->shouldEmit =
                 std::fabs(fwd) >= forwardSlipLimit || std::fabs(side) >= sidewaySlipLimit;
@@ -192,10 +191,8 @@ float VehicleController::SpeedSensitiveSteer(float topSpeedShare) const {
 
 void VehicleController::SteerHelp(float factor) {
     // Only with every wheel on the ground: in the air the velocity is left alone.
-    for (auto& wc : wheelcolliderList) {
-        engine::WheelContact hit;
-        if (!wc->GetContact(hit)) return;
-    }
+    for (auto& wc : wheelcolliderList)
+        if (!wc->onGround()) return;
     const float yaw = transform().worldEulerDegrees().y;
     // A wrap from 359 to 0 reads as a large change and gets no help in that step.
     if (std::fabs(currentRotation - yaw) < 10.f) {

@@ -259,6 +259,10 @@ bool WheelCollider::GetContact(WheelContact& hit) const {
     return true;
 }
 
+const WheelContact* WheelCollider::groundContact() const {
+    return state_ && state_->grounded ? &state_->hit : nullptr;
+}
+
 void WheelCollider::Pose(Vector3& position, Quaternion& rotation) const {
     const Transform& t = transform();
     const float ext = state_ ? state_->extension : std::max(0.f, suspensionTravel);

@@ -171,6 +171,9 @@ public:
     bool onGround() const;
     // The last step's contact; false (hit untouched) in the air.
     bool GetContact(WheelContact& hit) const;
+    // The same contact read in place, nullptr in the air; its collider is left empty (looking
+    // it up is what GetContact pays for), for the many readers of slips and points alone.
+    const WheelContact* groundContact() const;
     // The wheel's centre and rotation: suspension travel, steering and spin included.
     void Pose(Vector3& position, Quaternion& rotation) const;
     // The share of the body's mass this wheel carries (from the wheels' layout), kg.
