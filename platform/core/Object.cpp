@@ -13,6 +13,17 @@ size_t& LiveCounter() {
 }
 }  // namespace
 
+ObjectRegistry::Table::~Table() {
+    if (world && world->objectTable_ == this) world->objectTable_ = nullptr;
+}
+
+std::vector<ObjectRegistry::Slot>& ObjectRegistry::FirstUse(World& world) {
+    Table& table = world.Part<Table>();
+    table.world = &world;
+    world.objectTable_ = &table;
+    return table.slots;
+}
+
 Handle ObjectRegistry::Register(Object* object) {
     auto& table = slots();
     auto& free = FreeSlots();

@@ -48,8 +48,9 @@ private:
 class ObjectRegistry {
 public:
     static Object* Resolve(Handle h) {
+        if (h.index == 0) return nullptr;
         const std::vector<Slot>& table = slots();
-        if (h.index == 0 || h.index >= table.size()) return nullptr;
+        if (h.index >= table.size()) return nullptr;
         const Slot& s = table[h.index];
         return s.generation == h.generation ? s.object : nullptr;
     }
@@ -67,8 +68,15 @@ private:
     // made them.
     struct Table {
         std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty: a zero handle never resolves
+        World* world = nullptr;  // whose objectTable_ points here
+        ~Table();
     };
-    static std::vector<Slot>& slots() { return World::Current().Part<Table>().slots; }
+    static std::vector<Slot>& slots() {
+        World& world = World::Current();
+        if (world.objectTable_) return static_cast<Table*>(world.objectTable_)->slots;
+        return FirstUse(world);
+    }
+    static std::vector<Slot>& FirstUse(World& world);
 };
 
 template <class T>

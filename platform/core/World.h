@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class ObjectRegistry;
+
 class World {
 public:
     World();
@@ -61,6 +63,11 @@ private:
     static World& ThreadsOwn();
 
     static inline thread_local World* t_bound = nullptr;
+    // The table behind the object handles (see Object.h), a part like any other, also kept
+    // here where following a reference reaches it in one read instead of a lookup by index:
+    // the game follows thousands of references per frame.
+    friend class ObjectRegistry;
+    void* objectTable_ = nullptr;
     std::vector<Slot> parts_;
     std::vector<size_t> made_;  // part indices in the order they were made
 };
