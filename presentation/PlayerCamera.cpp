@@ -8,6 +8,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawnPose.h"
+#include "platform/render/MeshDrawer.h"
 #include "platform/ui/Control.h"
 #include "presentation/CameraManager.h"
 #include "replay/ReplayManager.h"
@@ -95,12 +96,31 @@ void PlayerCamera::GetCameraInput() {
 }
 
 void PlayerCamera::OnAfterFrame() {
+    ChildCameraPosition* shown = nullptr;
+    const auto* cam = Get<engine::Camera>();
+    if (target && cameraMode != CameraMode::Chase && cam && cam->enabled() && index >= 0 &&
+        index < static_cast<int>(fixedCamPosition.size()) && fixedCamPosition[static_cast<size_t>(index)])
+        shown = fixedCamPosition[static_cast<size_t>(index)]->sceneObject().Get<ChildCameraPosition>();
+    HidePartsFor(shown);
     if (!target) return;
     switch (cameraMode) {
         case CameraMode::Chase: ChaseCamera(); break;
         case CameraMode::Fixed: FixedCamera(); break;
         case CameraMode::FirstPerson: FirstPersonCamera(); break;
     }
+}
+
+// The parts a view looks out through are drawn again when the view leaves them (another
+// view, the chase view, or another camera taking over the screen).
+void PlayerCamera::HidePartsFor(ChildCameraPosition* marker) {
+    if (hiddenFor_.get() == marker) return;
+    if (hiddenFor_)
+        for (auto& part : hiddenFor_->hiddenParts)
+            if (part) part->SetEnabled(true);
+    hiddenFor_ = marker;
+    if (marker)
+        for (auto& part : marker->hiddenParts)
+            if (part) part->SetEnabled(false);
 }
 
 void PlayerCamera::ChaseCamera() {

@@ -8,10 +8,13 @@
 #include "platform/core/Core.h"
 
 namespace engine {
+class MeshDrawer;
 class RigidBody;
 }
 
 namespace Vanta {
+
+class ChildCameraPosition;
 
 class PlayerCamera : public engine::Component {
 public:
@@ -71,6 +74,7 @@ private:
     static constexpr float kViewRadius = 0.3f;  // metres kept clear around the view
     static constexpr float kNearest = 1.5f;     // the view comes no nearer the player than this
     engine::Vector3 KeepInSight(const engine::Vector3& lookAt, engine::Vector3 wanted, float dt);
+    void HidePartsFor(ChildCameraPosition* marker);
     struct Kept {
         float height = 0.f;   // the chase height before the clearance
         float rise = 0.f;     // metres risen over a racer in the way
@@ -90,14 +94,18 @@ private:
     float autoSnapTimer = 0.f;
     std::vector<engine::Ref<engine::Transform>> fixedCamPosition;
     int index = -1;
+    engine::Ref<ChildCameraPosition> hiddenFor_;  // the marker whose hidden parts are hidden now
 };
 
 // A view pose on a vehicle: its object's position and rotation, used as a fixed or a
-// first-person view by the player camera.
+// first-person view by the player camera. `hiddenParts` are the vehicle's own parts the
+// view looks out through from inside (a car's glass round the driver's eyes): the player
+// camera leaves them undrawn while it shows this view, and draws them again after.
 class ChildCameraPosition : public engine::Component {
 public:
     PlayerCamera::CameraMode mode = PlayerCamera::CameraMode::Fixed;
-    BOOST_DESCRIBE_CLASS(ChildCameraPosition, (engine::Component), (mode), (), ())
+    std::vector<engine::Ref<engine::MeshDrawer>> hiddenParts;
+    BOOST_DESCRIBE_CLASS(ChildCameraPosition, (engine::Component), (mode, hiddenParts), (), ())
 };
 
 }  // namespace Vanta

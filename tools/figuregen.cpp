@@ -1,18 +1,21 @@
 // figuregen: builds the rider and driver figures that sit in the vehicles, as object
-// templates: a jointed body of boxes with a humanoid bone map, the inverse-kinematics
-// component that poses it, and a pair of reference hands in the grip pose.
+// templates: a person in helmet, suit, gloves and boots, jointed like one, with a humanoid
+// bone map, the inverse-kinematics component that poses it, and a pair of reference hands
+// in the grip pose.
 //
-//     figuregen [--content DIR]      writes resources/Figures/Rider.json and Driver.json,
-//                                    and the vehicles' bodies and rim below resources/Vehicles/
+//     figuregen [--content DIR]      writes resources/Figures/Rider.json and Driver.json and
+//                                    their meshes, and the vehicles' bodies, rim and steering
+//                                    wheel below resources/Vehicles/
 //
 // Every joint is a scene object whose rest rotation is the identity, so a joint's local
-// position is the bone running to it from its parent; each bone is drawn by a box child
-// laid along it. The rest pose decides how the limbs bend when the solver pulls them: the
+// position is the bone running to it from its parent; each bone is drawn by a smooth mesh
+// child laid along it, rounded at its ends so that a bent joint stays closed. The rest pose decides how the limbs bend when the solver pulls them: the
 // rider crouches over a bike's bars with his knees forward, the driver sits upright with
 // his knees up. The vehicle template places a figure, names its grips, pegs or pedals and
 // sets its seat.
 //
 // Standalone: JSON and vector maths only; it never runs the game.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -47,195 +50,29 @@ dvec3 Facing(dvec3 d) {
     return {pitch, yaw, 0};
 }
 
-// Joint positions of a figure at rest, in the figure's space (origin on the seat, +Z
-// forward, +X right). Left-side joints; the right side mirrors them.
-struct Pose {
-    dvec3 hips, spine, chest, neck, head;
-    dvec3 shoulder, elbow, wrist;  // left arm
-    dvec3 hip, knee, ankle;        // left leg
-};
-
-struct Materials {
-    std::string suit, helmet, gloves;
-};
-
-Json Box(const std::string& name, dvec3 centre, dvec3 size, dvec3 euler, const std::string& material) {
-    Json o;
-    o["name"] = name;
-    o["position"] = Vec(centre);
-    if (euler != dvec3(0)) o["rotation"] = Vec(euler);
-    o["scale"] = Vec(size);
-    o["components"] = Json::array({Json{{"type", "MeshDrawer"}, {"mesh", "Box"}, {"sharedMaterials", Json::array({material})}}});
-    return o;
-}
-
-// A box along the bone from a joint to its child joint (offset in the joint's space).
-Json Limb(dvec3 offset, double thickness, const std::string& material) {
-    double len = glm::length(offset);
-    return Box("Mesh", offset * 0.5, {thickness, thickness, len}, Facing(offset), material);
-}
-
-Json Joint(const std::string& name, dvec3 local) {
-    Json o;
-    o["name"] = name;
-    o["position"] = Vec(local);
-    o["children"] = Json::array();
-    return o;
-}
-
-// A hand: palm box, then two fingers of two segments each (the four fingers as one, and
-// the thumb), pointing along `along`. With `curl` the finger joints bend about the hand's
-// X axis (the grip pose of the reference hands); `drawn` leaves the boxes out, keeping
-// their objects so both hierarchies list the same entries in the same order.
-Json Hand(const std::string& name, dvec3 local, dvec3 along, double side, double curl, bool drawn, const Materials& m) {
-    Json hand = Joint(name, local);
-    auto mesh = [&](Json box) {
-        if (!drawn) box.erase("components");
-        return box;
-    };
-    const dvec3 f = glm::normalize(along);
-    hand["children"].push_back(mesh(Box("Mesh", f * 0.045, {0.09, 0.035, 0.09}, Facing(f), m.gloves)));
-    struct Finger {
-        const char* name;
-        dvec3 base;
-        double width;
-    };
-    const Finger fingers[] = {{"Fingers", f * 0.09, 0.08}, {"Thumb", f * 0.03 + dvec3(0.045 * side, -0.01, 0), 0.025}};
-    for (const Finger& fi : fingers) {
-        Json a = Joint(std::string(fi.name) + "1", fi.base);
-        Json b = Joint(std::string(fi.name) + "2", f * 0.04);
-        if (curl != 0) {
-            a["rotation"] = Vec({curl, 0, 0});
-            b["rotation"] = Vec({curl, 0, 0});
-        }
-        a["children"].push_back(mesh(Limb(f * 0.04, fi.width, m.gloves)));
-        b["children"].push_back(mesh(Limb(f * 0.035, fi.width, m.gloves)));
-        a["children"].push_back(b);
-        hand["children"].push_back(a);
-    }
-    return hand;
-}
-
-Json Figure(const std::string& name, const Pose& p, const Materials& m) {
-    auto mirror = [](dvec3 v) { return dvec3(-v.x, v.y, v.z); };
-    Json hips = Joint("Hips", p.hips);
-    hips["children"].push_back(Box("Mesh", {0, 0, 0}, {0.34, 0.16, 0.22}, {0, 0, 0}, m.suit));
-    Json spine = Joint("Spine", p.spine - p.hips);
-    spine["children"].push_back(Limb(p.chest - p.spine, 0.3, m.suit));
-    Json chest = Joint("Chest", p.chest - p.spine);
-    chest["children"].push_back(Limb(p.neck - p.chest, 0.36, m.suit));
-    Json neck = Joint("Neck", p.neck - p.chest);
-    neck["children"].push_back(Limb(p.head - p.neck, 0.1, m.suit));
-    Json head = Joint("Head", p.head - p.neck);
-    head["children"].push_back(Box("Mesh", {0, 0.1, 0.02}, {0.26, 0.26, 0.28}, {0, 0, 0}, m.helmet));
-    neck["children"].push_back(head);
-    chest["children"].push_back(neck);
-
-    std::vector<std::pair<std::string, std::string>> boneMap = {
-        {"Hips", "Hips"}, {"Spine", "Hips/Spine"}, {"Chest", "Hips/Spine/Chest"},
-        {"Neck", "Hips/Spine/Chest/Neck"}, {"Head", "Hips/Spine/Chest/Neck/Head"}};
-    for (int s : {-1, 1}) {
-        const char* L = s < 0 ? "Left" : "Right";
-        const char* tag = s < 0 ? "_L" : "_R";
-        auto side = [&](dvec3 v) { return s < 0 ? v : mirror(v); };
-        Json upper = Joint(std::string("UpperArm") + tag, side(p.shoulder - p.chest));
-        upper["children"].push_back(Limb(side(p.elbow - p.shoulder), 0.11, m.suit));
-        Json lower = Joint(std::string("LowerArm") + tag, side(p.elbow - p.shoulder));
-        lower["children"].push_back(Limb(side(p.wrist - p.elbow), 0.09, m.suit));
-        lower["children"].push_back(
-            Hand(std::string("Hand") + tag, side(p.wrist - p.elbow), dvec3(0, 0, 1), -s, 0, true, m));
-        upper["children"].push_back(lower);
-        chest["children"].push_back(upper);
-        const std::string arm = std::string("Hips/Spine/Chest/UpperArm") + tag;
-        boneMap.push_back({std::string(L) + "UpperArm", arm});
-        boneMap.push_back({std::string(L) + "LowerArm", arm + "/LowerArm" + tag});
-        boneMap.push_back({std::string(L) + "Hand", arm + "/LowerArm" + tag + "/Hand" + tag});
-
-        Json thigh = Joint(std::string("UpperLeg") + tag, side(p.hip - p.hips));
-        thigh["children"].push_back(Limb(side(p.knee - p.hip), 0.15, m.suit));
-        Json shin = Joint(std::string("LowerLeg") + tag, side(p.knee - p.hip));
-        shin["children"].push_back(Limb(side(p.ankle - p.knee), 0.12, m.suit));
-        Json foot = Joint(std::string("Foot") + tag, side(p.ankle - p.knee));
-        foot["children"].push_back(Box("Mesh", {0, -0.03, 0.06}, {0.1, 0.08, 0.24}, {0, 0, 0}, m.gloves));
-        shin["children"].push_back(foot);
-        thigh["children"].push_back(shin);
-        hips["children"].push_back(thigh);
-        const std::string leg = std::string("Hips/UpperLeg") + tag;
-        boneMap.push_back({std::string(L) + "UpperLeg", leg});
-        boneMap.push_back({std::string(L) + "LowerLeg", leg + "/LowerLeg" + tag});
-        boneMap.push_back({std::string(L) + "Foot", leg + "/LowerLeg" + tag + "/Foot" + tag});
-    }
-    spine["children"].push_back(chest);
-    hips["children"].push_back(spine);
-
-    Json root;
-    root["name"] = name;
-    Json bones = Json::array();
-    for (auto& [bone, path] : boneMap) bones.push_back({{"bone", bone}, {"path", path}});
-    // The look target rests a few metres ahead at eye height; the steering slides it sideways.
-    Json look = Joint("LookTarget", {0, p.head.y + 0.1, 4});
-    look.erase("children");
-    // Reference hands in the grip pose: no boxes, never shown.
-    Json refL = Hand("HandRef_L", {0, 0, 0}, dvec3(0, 0, 1), 1, 70, false, m);
-    Json refR = Hand("HandRef_R", {0, 0, 0}, dvec3(0, 0, 1), -1, 70, false, m);
-    refL["active"] = false;
-    refR["active"] = false;
-    root["components"] = Json::array({
-        Json{{"type", "Animator"}, {"bones", bones}},
-        Json{{"type", "IKRacer"},
-             {"driverLookTarget", name + "/LookTarget"},
-             {"leftHandRef", name + "/HandRef_L"},
-             {"rightHandRef", name + "/HandRef_R"}},
-    });
-    root["children"] = Json::array({hips, look, refL, refR});
-    return root;
-}
-
-// Crouched over the bars of a bike: seat origin, bars about 0.9 m ahead and 0.4 m up,
-// pegs 0.35 m below and 0.25 m ahead.
-Pose RiderPose() {
-    Pose p;
-    p.hips = {0, 0.08, 0};
-    p.spine = {0, 0.22, 0.08};
-    p.chest = {0, 0.36, 0.22};
-    p.neck = {0, 0.52, 0.40};
-    p.head = {0, 0.62, 0.46};
-    p.shoulder = {-0.19, 0.50, 0.38};
-    p.elbow = {-0.25, 0.34, 0.62};
-    p.wrist = {-0.29, 0.38, 0.88};
-    p.hip = {-0.10, 0.04, 0.02};
-    p.knee = {-0.17, 0.10, 0.42};
-    p.ankle = {-0.18, -0.33, 0.22};
-    return p;
-}
-
-// Upright in a car seat: the wheel about 0.5 m ahead at shoulder height less a little,
-// the pedals 0.85 m ahead and 0.2 m down.
-Pose DriverPose() {
-    Pose p;
-    p.hips = {0, 0.08, 0};
-    p.spine = {0, 0.22, -0.03};
-    p.chest = {0, 0.36, -0.05};
-    p.neck = {0, 0.56, -0.04};
-    p.head = {0, 0.64, 0};
-    p.shoulder = {-0.19, 0.50, -0.04};
-    p.elbow = {-0.23, 0.30, 0.12};
-    p.wrist = {-0.2, 0.42, 0.36};
-    p.hip = {-0.10, 0.04, 0.02};
-    p.knee = {-0.12, 0.26, 0.46};
-    p.ankle = {-0.1, -0.12, 0.78};
-    return p;
-}
-
 // ---------------------------------------------------------------------------------------
-// Vehicle bodies: meshes the vehicle templates draw (below resources/Vehicles/), shaped
-// from cross-sections along the vehicle: a car's body and glasshouse, a motorbike's
-// fairing, tank and tail, and the rim every wheel carries inside its tyre.
+// Meshes: the flat-shaded panels of the vehicle bodies, and the smooth skins of the figures'
+// limbs, helmet and hands.
 
 struct MeshOut {
     std::vector<dvec3> v, n;
     std::vector<double> uv;
     std::vector<uint32_t> t;
+
+    uint32_t Add(dvec3 p, dvec3 normal) {
+        v.push_back(p);
+        n.push_back(normal);
+        uv.insert(uv.end(), {0.0, 0.0});
+        return static_cast<uint32_t>(v.size() - 1);
+    }
+    // Clockwise seen from the front, as every mesh of the game: the triangle's own normal
+    // agrees with `outward`.
+    void Triangle(uint32_t a, uint32_t b, uint32_t c, dvec3 outward) {
+        const dvec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
+        if (glm::length(face) < 1e-14) return;
+        if (glm::dot(face, outward) < 0) std::swap(b, c);
+        t.insert(t.end(), {a, b, c});
+    }
 
     // A flat-shaded quad a-b-c-d (a, b on one row, c, d on the next) facing away from `inside`.
     void Quad(dvec3 a, dvec3 b, dvec3 c, dvec3 d, dvec3 inside) {
@@ -243,17 +80,10 @@ struct MeshOut {
         if (glm::length(nn) < 1e-12) nn = glm::cross(d - b, c - b);
         if (glm::length(nn) < 1e-12) return;
         nn = glm::normalize(nn);
-        const bool flip = glm::dot(nn, (a + b + c + d) * 0.25 - inside) < 0;
-        if (flip) nn = -nn;
-        const uint32_t base = static_cast<uint32_t>(v.size());
-        for (const dvec3& p : {a, b, c, d}) {
-            v.push_back(p);
-            n.push_back(nn);
-            uv.insert(uv.end(), {0.0, 0.0});
-        }
-        // Clockwise seen from the front, as every mesh of the game.
-        const uint32_t fw[6] = {0, 2, 1, 1, 2, 3}, bw[6] = {0, 1, 2, 1, 3, 2};
-        for (uint32_t k : flip ? bw : fw) t.push_back(base + k);
+        if (glm::dot(nn, (a + b + c + d) * 0.25 - inside) < 0) nn = -nn;
+        const uint32_t ia = Add(a, nn), ib = Add(b, nn), ic = Add(c, nn), id = Add(d, nn);
+        Triangle(ia, ic, ib, nn);
+        Triangle(ib, ic, id, nn);
     }
     void Tri(dvec3 a, dvec3 b, dvec3 c, dvec3 inside) { Quad(a, b, c, c, inside); }
 
@@ -281,6 +111,390 @@ struct MeshOut {
         return j;
     }
 };
+
+// One ring of a smooth skin: round `c`, `a` along `u` and `b` along `w` (u, w at right
+// angles to the skin's run), the ring's points c + u a cos + w b sin.
+struct Ring {
+    dvec3 c, u, w;
+    double a, b;
+};
+
+// A ring across the +Z run of a limb: centred at (x, y, z), half as wide as `a`, half as
+// deep as `b`.
+Ring Across(double z, double a, double b, double y = 0, double x = 0) { return {{x, y, z}, {1, 0, 0}, {0, 1, 0}, a, b}; }
+
+// The smooth skin through the rings, each end closed by a dome as deep as its ring is
+// narrow (`dome` of that; 0 closes it flat), so that limbs meet their neighbours round.
+void Skin(MeshOut& m, std::vector<Ring> rings, int sides, double domeFront = 1, double domeBack = 1) {
+    auto run = [&](size_t i, size_t j) { return glm::normalize(rings[j].c - rings[i].c); };
+    auto domed = [&](bool front, double depth) {
+        const Ring end = front ? rings.front() : rings.back();
+        const dvec3 along = front ? -run(0, 1) : run(rings.size() - 2, rings.size() - 1);
+        const double r = std::min(end.a, end.b) * depth;
+        std::vector<Ring> cap;
+        for (int k = 1; k <= 3; ++k) {
+            const double ang = k * 28.0 * kDeg;
+            cap.push_back({end.c + along * (r * std::sin(ang)), end.u, end.w, end.a * std::cos(ang), end.b * std::cos(ang)});
+        }
+        if (front) {
+            std::reverse(cap.begin(), cap.end());
+            rings.insert(rings.begin(), cap.begin(), cap.end());
+        } else {
+            rings.insert(rings.end(), cap.begin(), cap.end());
+        }
+        return end.c + along * r;
+    };
+    const dvec3 poleFront = domeFront > 0 ? domed(true, domeFront) : rings.front().c;
+    const dvec3 poleBack = domeBack > 0 ? domed(false, domeBack) : rings.back().c;
+    auto point = [&](const Ring& r, int k) {
+        const double ang = 2 * 3.14159265358979 * k / sides;
+        return r.c + r.u * (r.a * std::cos(ang)) + r.w * (r.b * std::sin(ang));
+    };
+    const size_t nr = rings.size();
+    std::vector<uint32_t> idx(nr * static_cast<size_t>(sides));
+    for (size_t i = 0; i < nr; ++i) {
+        const Ring& r = rings[i];
+        const Ring& prev = rings[i == 0 ? 0 : i - 1];
+        const Ring& next = rings[i + 1 < nr ? i + 1 : nr - 1];
+        for (int k = 0; k < sides; ++k) {
+            const dvec3 p = point(r, k);
+            const dvec3 around = point(r, k + 1) - point(r, k - 1 + sides);
+            dvec3 along = point(next, k) - point(prev, k);
+            if (i == 0) along = point(next, k) - (domeFront > 0 ? poleFront : p);
+            if (i + 1 == nr) along = (domeBack > 0 ? poleBack : p) - point(prev, k);
+            dvec3 nn = glm::cross(around, along);
+            if (glm::length(nn) < 1e-12) nn = p - r.c;
+            nn = glm::normalize(nn);
+            if (glm::dot(nn, p - r.c) < 0) nn = -nn;
+            idx[i * sides + k] = m.Add(p, nn);
+        }
+    }
+    for (size_t i = 0; i + 1 < nr; ++i)
+        for (int k = 0; k < sides; ++k) {
+            const int k1 = (k + 1) % sides;
+            const uint32_t a = idx[i * sides + k], b = idx[i * sides + k1], c = idx[(i + 1) * sides + k],
+                           d = idx[(i + 1) * sides + k1];
+            const dvec3 out = m.n[a] + m.n[b] + m.n[c] + m.n[d];
+            m.Triangle(a, c, b, out);
+            m.Triangle(b, c, d, out);
+        }
+    for (bool front : {true, false}) {
+        const Ring& r = front ? rings.front() : rings.back();
+        const dvec3 pole = front ? poleFront : poleBack;
+        const dvec3 out = glm::normalize(front ? rings.front().c - rings[1].c : rings[nr - 1].c - rings[nr - 2].c);
+        const uint32_t ip = m.Add(pole, out);
+        const size_t base = front ? 0 : (nr - 1) * sides;
+        for (int k = 0; k < sides; ++k) m.Triangle(ip, idx[base + k], idx[base + (k + 1) % sides], out);
+        (void)r;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The figures. Both are of one build: a person about 1.75 m tall, whose limbs have these
+// lengths (metres, joint to joint), so that one set of limb meshes serves both.
+
+constexpr double kUpperArm = 0.29, kForearm = 0.26, kThigh = 0.44, kShin = 0.44;
+
+// Joint positions of a figure at rest, in the figure's space (origin on the seat, +Z
+// forward, +X right). Left-side joints; the right side mirrors them.
+struct Pose {
+    dvec3 hips, spine, chest, neck, head;
+    dvec3 shoulder, elbow, wrist;  // left arm
+    dvec3 hip, knee, ankle;        // left leg
+};
+
+// The point `length` from `from` toward `to`: a joint placed along the way to its goal.
+dvec3 Toward(dvec3 from, dvec3 to, double length) { return from + glm::normalize(to - from) * length; }
+
+struct Materials {
+    std::string suit, helmet, visor, gloves, boots;
+};
+
+// The limb meshes, each along +Z of its own space from its joint (z = 0) to the next; the
+// figure lays them along its bones. Their rings are wider than deep where muscle is.
+void LimbMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
+    auto add = [&](const std::string& name, std::vector<Ring> rings, int sides, double front = 1, double back = 1) {
+        MeshOut m;
+        Skin(m, std::move(rings), sides, front, back);
+        out.push_back({name, std::move(m)});
+    };
+    // Upper arm: the shoulder's round cap, the biceps, narrowing to the elbow.
+    add("UpperArm", {Across(0, 0.062, 0.062), Across(0.08, 0.058, 0.056), Across(0.17, 0.052, 0.05),
+                     Across(kUpperArm, 0.042, 0.042)}, 10);
+    // Forearm: full below the elbow, slim at the wrist (the glove's cuff covers it).
+    add("Forearm", {Across(0, 0.043, 0.043), Across(0.06, 0.047, 0.044), Across(0.16, 0.038, 0.034),
+                    Across(kForearm, 0.03, 0.025)}, 10);
+    // Thigh: thick at the hip, tapering to the knee, a knee pad on its front at the end.
+    add("Thigh", {Across(0, 0.085, 0.085), Across(0.1, 0.082, 0.08), Across(0.3, 0.064, 0.062),
+                  Across(kThigh, 0.054, 0.054)}, 12);
+    // Shin: the calf swells behind (below the knee, -Y when the shin hangs down is its back),
+    // slim at the ankle, where the boot takes over.
+    add("Shin", {Across(0, 0.052, 0.052), Across(0.1, 0.054, 0.06, -0.008), Across(0.22, 0.046, 0.05, -0.006),
+                 Across(kShin, 0.034, 0.034)}, 10);
+    // Boot, from the ankle joint: a cuff round the ankle, the foot forward and down to the
+    // toe, the heel behind; the sole lies 0.08 m below the joint.
+    {
+        MeshOut m;
+        Skin(m, {{{0, 0.1, -0.01}, {1, 0, 0}, {0, 0, 1}, 0.045, 0.05},
+                 {{0, 0.0, -0.01}, {1, 0, 0}, {0, 0, 1}, 0.048, 0.055},
+                 {{0, -0.05, 0.0}, {1, 0, 0}, {0, 0, 1}, 0.05, 0.07}},
+             10, 0, 0.4);
+        Skin(m, {Across(-0.07, 0.04, 0.03, -0.05), Across(-0.02, 0.05, 0.045, -0.04), Across(0.07, 0.05, 0.035, -0.05),
+                 Across(0.16, 0.042, 0.022, -0.06)},
+             10, 0.8, 1.2);
+        out.push_back({"Boot", std::move(m)});
+    }
+    // Glove: the back of the hand and the palm from the wrist (a cuff over the forearm's
+    // end) to the knuckles; the fingers and thumb are their own joints.
+    add("Palm", {Across(-0.03, 0.036, 0.03), Across(0.0, 0.04, 0.024), Across(0.05, 0.046, 0.019),
+                 Across(0.085, 0.044, 0.016)}, 10, 0.5, 0.6);
+    add("Fingers", {Across(0, 0.041, 0.013), Across(0.042, 0.039, 0.012)}, 8, 0.6, 0.9);
+    add("Thumb", {Across(0, 0.012, 0.012), Across(0.036, 0.011, 0.011)}, 6, 0.8, 0.9);
+    // Neck: a short column, mostly hidden by the helmet and the collar.
+    add("Neck", {Across(0, 0.05, 0.055), Across(0.12, 0.05, 0.052)}, 8, 0.3, 0.3);
+}
+
+// The helmet round the head joint (at the base of the skull): a full-face shell, the chin
+// bar low in front, and the visor as a dark band across its front above the chin bar.
+void HelmetMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
+    const dvec3 c{0, 0.11, 0.03};
+    const double rx = 0.127, ry = 0.138, rz = 0.152;
+    auto shell = [&](double scale, double theta0, double theta1, double phi0, double phi1, int nt, int np) {
+        // theta: round the vertical axis from the front (0) to the sides (+-pi);
+        // phi: from the crown (0) down to the rim (pi).
+        MeshOut m;
+        std::vector<uint32_t> idx;
+        auto at = [&](double th, double ph) {
+            // The shell reaches lower at the back and at the chin than at the sides.
+            const double drop = 1.0 + 0.12 * std::cos(th) * std::cos(th);
+            return dvec3(rx * std::sin(ph) * std::sin(th), -ry * std::cos(ph) * (ph > 1.5708 ? drop : 1.0) * -1.0,
+                         rz * std::sin(ph) * std::cos(th));
+        };
+        for (int i = 0; i <= np; ++i)
+            for (int j = 0; j <= nt; ++j) {
+                const double ph = phi0 + (phi1 - phi0) * i / np, th = theta0 + (theta1 - theta0) * j / nt;
+                const dvec3 p = at(th, ph);
+                dvec3 nn = glm::normalize(dvec3(p.x / (rx * rx), p.y / (ry * ry), p.z / (rz * rz)));
+                idx.push_back(m.Add(c + p * scale, nn));
+            }
+        const int row = nt + 1;
+        for (int i = 0; i < np; ++i)
+            for (int j = 0; j < nt; ++j) {
+                const uint32_t a = idx[i * row + j], b = idx[i * row + j + 1], d = idx[(i + 1) * row + j],
+                               e = idx[(i + 1) * row + j + 1];
+                const dvec3 o = m.n[a] + m.n[b] + m.n[d] + m.n[e];
+                m.Triangle(a, d, b, o);
+                m.Triangle(b, d, e, o);
+            }
+        return m;
+    };
+    const double pi = 3.14159265358979;
+    // The shell closes at the rim round the neck: a ring of the rim's points to the neck.
+    MeshOut helmet = shell(1.0, -pi, pi, 0.0, pi * 0.8, 20, 10);
+    out.push_back({"Helmet", std::move(helmet)});
+    // The visor: the front of the shell a little proud of it, from brow to the chin bar.
+    out.push_back({"Visor", shell(1.02, -1.35, 1.35, pi * 0.37, pi * 0.56, 14, 3)});
+}
+
+// The torso from the hips to the base of the neck, in the Spine joint's space (the spine's
+// joints never turn: the rider crouches in one piece): a pelvis, the waist, the ribs and the
+// shoulders, its rings square to the back's run, a little flatter front to back than wide.
+MeshOut TorsoMesh(const Pose& p) {
+    std::vector<Ring> rings;
+    const struct {
+        dvec3 at;
+        double a, b;
+    } st[] = {{p.hips + dvec3(0, -0.04, 0), 0.16, 0.12},  {p.hips + (p.spine - p.hips) * 0.5, 0.16, 0.125},
+              {p.spine, 0.15, 0.12},                      {p.spine + (p.chest - p.spine) * 0.5, 0.16, 0.13},
+              {p.chest, 0.18, 0.135},                     {p.chest + (p.neck - p.chest) * 0.55, 0.2, 0.125},
+              {p.neck + (p.chest - p.neck) * 0.1, 0.16, 0.095}};
+    const int n = static_cast<int>(std::size(st));
+    for (int i = 0; i < n; ++i) {
+        const dvec3 prev = st[i == 0 ? 0 : i - 1].at, next = st[i + 1 < n ? i + 1 : n - 1].at;
+        const dvec3 run = glm::normalize(next - prev);
+        const dvec3 u{1, 0, 0};
+        const dvec3 w = glm::normalize(glm::cross(run, u));  // toward the chest, square to the run
+        rings.push_back({st[i].at - p.spine, u, glm::dot(w, dvec3(0, 0, 1)) < 0 ? -w : w, st[i].a, st[i].b});
+    }
+    MeshOut m;
+    Skin(m, rings, 14, 0.5, 0.35);
+    return m;
+}
+
+Json Drawn(const std::string& name, const std::string& mesh, const std::string& material) {
+    Json o;
+    o["name"] = name;
+    o["components"] = Json::array({Json{{"type", "MeshDrawer"}, {"mesh", mesh}, {"sharedMaterials", Json::array({material})}}});
+    return o;
+}
+
+// A limb mesh laid along the bone from a joint to its child joint (offset in the joint's space).
+Json Limb(const std::string& mesh, dvec3 offset, const std::string& material) {
+    Json o = Drawn("Mesh", "Figures/" + mesh, material);
+    o["rotation"] = Vec(Facing(offset));
+    return o;
+}
+
+Json Joint(const std::string& name, dvec3 local) {
+    Json o;
+    o["name"] = name;
+    o["position"] = Vec(local);
+    o["children"] = Json::array();
+    return o;
+}
+
+// A hand: the glove's palm, then the fingers (the four as one) and the thumb, two joints
+// each, pointing along `along`. With `curl` the finger joints bend about the hand's X axis
+// (the grip pose of the reference hands); `drawn` leaves the meshes out, keeping their
+// objects so both hierarchies list the same entries in the same order.
+Json Hand(const std::string& name, dvec3 local, dvec3 along, double side, double curl, bool drawn, const Materials& m) {
+    Json hand = Joint(name, local);
+    auto mesh = [&](Json o) {
+        if (!drawn) o.erase("components");
+        return o;
+    };
+    const dvec3 f = glm::normalize(along);
+    hand["children"].push_back(mesh(Limb("Palm", f, m.gloves)));
+    struct Finger {
+        const char* name;
+        const char* mesh;
+        dvec3 base;
+        double first, second;
+    };
+    const Finger fingers[] = {{"Fingers", "Fingers", f * 0.088, 0.045, 0.042},
+                              {"Thumb", "Thumb", f * 0.025 + dvec3(0.04 * side, -0.015, 0), 0.038, 0.036}};
+    for (const Finger& fi : fingers) {
+        Json a = Joint(std::string(fi.name) + "1", fi.base);
+        Json b = Joint(std::string(fi.name) + "2", f * fi.first);
+        if (curl != 0) {
+            a["rotation"] = Vec({curl, 0, 0});
+            b["rotation"] = Vec({curl, 0, 0});
+        }
+        a["children"].push_back(mesh(Limb(fi.mesh, f, m.gloves)));
+        b["children"].push_back(mesh(Limb(fi.mesh, f, m.gloves)));
+        a["children"].push_back(b);
+        hand["children"].push_back(a);
+    }
+    return hand;
+}
+
+Json Figure(const std::string& name, const Pose& p, const Materials& m) {
+    auto mirror = [](dvec3 v) { return dvec3(-v.x, v.y, v.z); };
+    const std::string torso = "Figures/" + name + "Torso";
+    Json hips = Joint("Hips", p.hips);
+    Json spine = Joint("Spine", p.spine - p.hips);
+    spine["children"].push_back(Drawn("Mesh", torso, m.suit));
+    Json chest = Joint("Chest", p.chest - p.spine);
+    Json neck = Joint("Neck", p.neck - p.chest);
+    neck["children"].push_back(Limb("Neck", p.head - p.neck + dvec3(0, 0.04, 0), m.suit));
+    Json head = Joint("Head", p.head - p.neck);
+    head["children"].push_back(Drawn("Helmet", "Figures/Helmet", m.helmet));
+    head["children"].push_back(Drawn("Visor", "Figures/Visor", m.visor));
+    neck["children"].push_back(head);
+    chest["children"].push_back(neck);
+
+    std::vector<std::pair<std::string, std::string>> boneMap = {
+        {"Hips", "Hips"}, {"Spine", "Hips/Spine"}, {"Chest", "Hips/Spine/Chest"},
+        {"Neck", "Hips/Spine/Chest/Neck"}, {"Head", "Hips/Spine/Chest/Neck/Head"}};
+    for (int s : {-1, 1}) {
+        const char* L = s < 0 ? "Left" : "Right";
+        const char* tag = s < 0 ? "_L" : "_R";
+        auto side = [&](dvec3 v) { return s < 0 ? v : mirror(v); };
+        Json upper = Joint(std::string("UpperArm") + tag, side(p.shoulder - p.chest));
+        upper["children"].push_back(Limb("UpperArm", side(p.elbow - p.shoulder), m.suit));
+        Json lower = Joint(std::string("LowerArm") + tag, side(p.elbow - p.shoulder));
+        lower["children"].push_back(Limb("Forearm", side(p.wrist - p.elbow), m.suit));
+        lower["children"].push_back(
+            Hand(std::string("Hand") + tag, side(p.wrist - p.elbow), dvec3(0, 0, 1), -s, 0, true, m));
+        upper["children"].push_back(lower);
+        chest["children"].push_back(upper);
+        const std::string arm = std::string("Hips/Spine/Chest/UpperArm") + tag;
+        boneMap.push_back({std::string(L) + "UpperArm", arm});
+        boneMap.push_back({std::string(L) + "LowerArm", arm + "/LowerArm" + tag});
+        boneMap.push_back({std::string(L) + "Hand", arm + "/LowerArm" + tag + "/Hand" + tag});
+
+        Json thigh = Joint(std::string("UpperLeg") + tag, side(p.hip - p.hips));
+        thigh["children"].push_back(Limb("Thigh", side(p.knee - p.hip), m.suit));
+        Json shin = Joint(std::string("LowerLeg") + tag, side(p.knee - p.hip));
+        shin["children"].push_back(Limb("Shin", side(p.ankle - p.knee), m.suit));
+        Json foot = Joint(std::string("Foot") + tag, side(p.ankle - p.knee));
+        foot["children"].push_back(Drawn("Mesh", "Figures/Boot", m.boots));
+        shin["children"].push_back(foot);
+        thigh["children"].push_back(shin);
+        hips["children"].push_back(thigh);
+        const std::string leg = std::string("Hips/UpperLeg") + tag;
+        boneMap.push_back({std::string(L) + "UpperLeg", leg});
+        boneMap.push_back({std::string(L) + "LowerLeg", leg + "/LowerLeg" + tag});
+        boneMap.push_back({std::string(L) + "Foot", leg + "/LowerLeg" + tag + "/Foot" + tag});
+    }
+    spine["children"].push_back(chest);
+    hips["children"].push_back(spine);
+
+    Json root;
+    root["name"] = name;
+    Json bones = Json::array();
+    for (auto& [bone, path] : boneMap) bones.push_back({{"bone", bone}, {"path", path}});
+    // The look target rests a few metres ahead at eye height; the steering slides it sideways.
+    Json look = Joint("LookTarget", {0, p.head.y + 0.1, 4});
+    look.erase("children");
+    // Reference hands in the grip pose: no meshes, never shown.
+    Json refL = Hand("HandRef_L", {0, 0, 0}, dvec3(0, 0, 1), 1, 70, false, m);
+    Json refR = Hand("HandRef_R", {0, 0, 0}, dvec3(0, 0, 1), -1, 70, false, m);
+    refL["active"] = false;
+    refR["active"] = false;
+    root["components"] = Json::array({
+        Json{{"type", "Animator"}, {"bones", bones}},
+        Json{{"type", "IKRacer"},
+             {"driverLookTarget", name + "/LookTarget"},
+             {"leftHandRef", name + "/HandRef_L"},
+             {"rightHandRef", name + "/HandRef_R"}},
+    });
+    root["children"] = Json::array({hips, look, refL, refR});
+    return root;
+}
+
+// Crouched over the bars of a bike in a racing tuck: the back low and long, the head over
+// the tank behind the screen, elbows bent and out, knees tucked against the tank. The seat
+// is the origin; the grips lie about 0.8 m ahead and 0.3 m up, the pegs 0.33 m below and
+// 0.22 m ahead.
+Pose RiderPose() {
+    Pose p;
+    p.hips = {0, 0.1, 0};
+    p.spine = {0, 0.2, 0.1};
+    p.chest = {0, 0.28, 0.24};
+    p.neck = {0, 0.36, 0.43};
+    p.head = {0, 0.4, 0.52};
+    p.shoulder = {-0.19, 0.34, 0.39};
+    p.elbow = Toward(p.shoulder, {-0.3, 0.16, 0.58}, kUpperArm);
+    p.wrist = Toward(p.elbow, {-0.3, 0.29, 0.77}, kForearm);
+    p.hip = {-0.09, 0.06, 0.02};
+    p.knee = Toward(p.hip, {-0.26, 0.13, 0.44}, kThigh);
+    p.ankle = Toward(p.knee, {-0.18, -0.33, 0.22}, kShin);
+    return p;
+}
+
+// Upright in a car seat, leaning back a little: the wheel's rim about 0.45 m ahead a little
+// above the elbows, the pedals 0.78 m ahead and 0.07 m down.
+Pose DriverPose() {
+    Pose p;
+    p.hips = {0, 0.08, 0};
+    p.spine = {0, 0.22, -0.03};
+    p.chest = {0, 0.36, -0.05};
+    p.neck = {0, 0.57, -0.05};
+    p.head = {0, 0.65, -0.02};
+    p.shoulder = {-0.19, 0.51, -0.05};
+    p.elbow = Toward(p.shoulder, {-0.25, 0.3, 0.17}, kUpperArm);
+    p.wrist = Toward(p.elbow, {-0.17, 0.55, 0.44}, kForearm);
+    p.hip = {-0.09, 0.04, 0.02};
+    p.knee = Toward(p.hip, {-0.11, 0.24, 0.42}, kThigh);
+    p.ankle = Toward(p.knee, {-0.1, -0.07, 0.78}, kShin);
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------
+// Vehicle bodies: meshes the vehicle templates draw (below resources/Vehicles/), shaped
+// from cross-sections along the vehicle: a car's body and glasshouse, a motorbike's
+// fairing, tank and tail, and the rim every wheel carries inside its tyre.
 
 // One cross-section: at `z`, half as wide as `hw`, from `bottom` to `top`, its corners cut
 // by `corner`; a section's outline runs round it in eight points.
@@ -372,19 +586,64 @@ void Rim(MeshOut& m) {
     }
 }
 
+void WriteMesh(const fs::path& path, const MeshOut& mesh);
+
+// A car's steering wheel, facing the driver (-Z) in its own space: the rim round its
+// centre, three spokes and the boss. The car tilts and turns it.
+void SteeringWheel(MeshOut& m) {
+    const double R = 0.16, r = 0.017, pi = 3.14159265358979;
+    const int around = 28, tube = 6;
+    std::vector<uint32_t> idx;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const double a = 2 * pi * i / around, b = 2 * pi * j / tube;
+            const dvec3 centre{R * std::cos(a), R * std::sin(a), 0};
+            const dvec3 out = glm::normalize(centre) * std::cos(b) + dvec3(0, 0, std::sin(b));
+            idx.push_back(m.Add(centre + out * r, out));
+        }
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const int i1 = (i + 1) % around, j1 = (j + 1) % tube;
+            const uint32_t a = idx[i * tube + j], b = idx[i * tube + j1], c = idx[i1 * tube + j], d = idx[i1 * tube + j1];
+            const dvec3 o = m.n[a] + m.n[b] + m.n[c] + m.n[d];
+            m.Triangle(a, c, b, o);
+            m.Triangle(b, c, d, o);
+        }
+    for (double a : {0.0, pi, -pi / 2}) {
+        const dvec3 d{std::cos(a), std::sin(a), 0};
+        m.Box(d * (R * 0.55), {std::fabs(d.x) * R * 0.9 + 0.03, std::fabs(d.y) * R * 0.9 + 0.03, 0.012});
+    }
+    m.Box({0, 0, 0.01}, {0.075, 0.075, 0.04});
+}
+
 void WriteVehicleMeshes(const fs::path& dir) {
-    MeshOut carBody, carGlass, carLamps, bikeBody, bikeTrim, bikeGlass, bikeLamps, rim;
+    MeshOut carBody, carGlass, carLamps, bikeBody, bikeTrim, bikeGlass, bikeLamps, rim, wheel;
     CarBody(carBody, carGlass, carLamps);
     BikeBody(bikeBody, bikeTrim, bikeGlass, bikeLamps);
     Rim(rim);
+    SteeringWheel(wheel);
     const std::pair<const char*, const MeshOut*> meshes[] = {
         {"CarBody", &carBody},   {"CarGlass", &carGlass},   {"CarHeadlights", &carLamps}, {"BikeBody", &bikeBody},
-        {"BikeTrim", &bikeTrim}, {"BikeScreen", &bikeGlass}, {"BikeHeadlight", &bikeLamps}, {"Rim", &rim}};
-    for (auto [name, mesh] : meshes) {
-        std::ofstream out(dir / (std::string(name) + ".mesh.json"), std::ios::binary);
-        out << mesh->ToJson().dump() << "\n";
-        if (!out) throw std::runtime_error(std::string("cannot write ") + name);
-    }
+        {"BikeTrim", &bikeTrim}, {"BikeScreen", &bikeGlass}, {"BikeHeadlight", &bikeLamps}, {"Rim", &rim},
+        {"SteeringWheel", &wheel}};
+    for (auto [name, mesh] : meshes) WriteMesh(dir / (std::string(name) + ".mesh.json"), *mesh);
+}
+
+// The figures' meshes: the limbs, hands, boots and helmet both figures share, and each
+// figure's own torso (its crouch or its seat is in its shape).
+void WriteFigureMeshes(const fs::path& dir, const std::vector<std::pair<std::string, Pose>>& figures) {
+    std::vector<std::pair<std::string, MeshOut>> meshes;
+    LimbMeshes(meshes);
+    HelmetMeshes(meshes);
+    for (const auto& [name, pose] : figures) meshes.push_back({name + "Torso", TorsoMesh(pose)});
+    for (const auto& [name, mesh] : meshes) WriteMesh(dir / (name + ".mesh.json"), mesh);
+}
+
+void WriteMesh(const fs::path& path, const MeshOut& mesh) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << mesh.ToJson().dump() << "\n";
+    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 void Write(const fs::path& path, const Json& j) {
@@ -408,12 +667,13 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const Materials rider{"VehicleRider", "VehicleTrim", "VehicleTyre"};
-        const Materials driver{"VehicleRider", "VehiclePaintYellow", "VehicleTyre"};
+        const Materials rider{"RiderSuit", "HelmetShell", "HelmetVisor", "RiderGloves", "RiderBoots"};
+        const Materials driver{"DriverSuit", "HelmetShell", "HelmetVisor", "RiderGloves", "RiderBoots"};
         const fs::path dir = fs::path(content) / "resources" / "Figures";
         Write(dir / "Rider.json", Figure("Rider", RiderPose(), rider));
         Write(dir / "Driver.json", Figure("Driver", DriverPose(), driver));
-        std::printf("wrote Rider.json and Driver.json below %s\n", dir.string().c_str());
+        WriteFigureMeshes(dir, {{"Rider", RiderPose()}, {"Driver", DriverPose()}});
+        std::printf("wrote Rider.json, Driver.json and their meshes below %s\n", dir.string().c_str());
         const fs::path vehicles = fs::path(content) / "resources" / "Vehicles";
         WriteVehicleMeshes(vehicles);
         std::printf("wrote the bodies and the rim below %s\n", vehicles.string().c_str());

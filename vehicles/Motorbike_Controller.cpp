@@ -54,9 +54,15 @@ void Motorbike_Controller::AlignWheels(float dt) {
     // Euler reading past 90 degrees of pitch.
     const Vector3 e = frontWheelTransform->localEulerDegrees();
     frontWheelTransform->SetLocalEulerDegrees(Vector3(e.x, frontWheelCollider->steerDegrees - e.z, e.z));
-    if (handlebars)
-        handlebars->transform().SetRotation(frontWheelCollider->transform().rotation() *
-                                            engine::Euler(0.f, frontWheelCollider->steerDegrees, 0.f));
+    if (handlebars) {
+        // Bars mounted on the chassis lean with it, as the rider's hands on them do, and
+        // turn in its frame; bars on the upright body turn in the front wheel's.
+        engine::Transform& bars = handlebars->transform();
+        const bool leaning = chassis && bars.IsChildOf(chassis->transform());
+        const engine::Quaternion frame =
+            leaning ? chassis->transform().rotation() : frontWheelCollider->transform().rotation();
+        bars.SetRotation(frame * engine::Euler(0.f, frontWheelCollider->steerDegrees, 0.f));
+    }
 }
 
 // ---- every physics step --------------------------------------------------------------

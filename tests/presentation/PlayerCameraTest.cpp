@@ -5,6 +5,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shape.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshDrawer.h"
 #include "presentation/CameraManager.h"
 #include "presentation/CinematicCamera.h"
 #include "presentation/PlayerCamera.h"
@@ -60,6 +61,31 @@ TEST_F(PlayerCameraTest, SwitchingCyclesChaseThenEveryMarkerThenChase) {
     // A fixed view sits exactly on its marker.
     Frames(1);
     EXPECT_NEAR(engine::Distance(cam->transform().position(), cam->markers()[0]->position()), 0.f, 1e-5f);
+}
+
+// A view from inside the car leaves the glass round the driver's eyes undrawn, and only while
+// it is on the screen: the next view, the chase view and another camera draw it again.
+TEST_F(PlayerCameraTest, TheGlassAViewLooksOutThroughIsUndrawnOnlyWhileThatViewShows) {
+    engine::SceneObject* v = Vehicle({Mode::FirstPerson, Mode::Fixed});
+    auto* glass = engine::CreateSceneObject("Glass", &v->transform())->Add<engine::MeshDrawer>();
+    auto* body = engine::CreateSceneObject("Body", &v->transform())->Add<engine::MeshDrawer>();
+    v->transform().Find("Marker0")->sceneObject().Get<ChildCameraPosition>()->hiddenParts = {glass};
+    PlayerCamera* cam = Camera();
+    Frames(1);
+    struct Step {
+        bool switchView, cameraOn, glassDrawn;
+    };
+    // chase, inside, the fixed view, chase, inside again, another camera on the screen, back.
+    const Step steps[] = {{false, true, true}, {true, true, false}, {true, true, true}, {true, true, true},
+                          {true, true, false}, {false, false, true}, {false, true, false}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (steps[i].switchView) cam->SwitchCameras();
+        cam->Get<engine::Camera>()->SetEnabled(steps[i].cameraOn);
+        Frames(1);
+        EXPECT_EQ(glass->enabled(), steps[i].glassDrawn);
+        EXPECT_TRUE(body->enabled());
+    }
 }
 
 TEST_F(PlayerCameraTest, DuringReplayPlaybackTheLastSwitchHandsOverToTheTracksideCamera) {

@@ -50,6 +50,53 @@ TEST_F(RiderTest, EveryTemplateSeatsAFigureWithHandsOnTheGripsAndFeetOnThePegs) 
     }
 }
 
+// The whole bike leans with its rider: in a lean, with the bars turned, his hands stay on the
+// grips and his feet on the pegs, and the wheels' axles and the bars stay square to the
+// leaning chassis (wheels upright under a leaning rider pulled his hands off the bars).
+TEST_F(RiderTest, ALeaningSteeringBikeKeepsItsRiderOnTheBarsAndPegsAndLeansItsWheels) {
+    MakeGround();
+    engine::SceneObject* t = engine::Content::LoadTemplate("PlayerVehicles/BikeA");
+    ASSERT_TRUE(t);
+    engine::SceneObject* v = engine::Copy(*t, Vector3(0, 0.75f, 0), engine::Euler(0, 0, 0));
+    auto* bike = v->Get<Vanta::Motorbike_Controller>();
+    ASSERT_TRUE(bike && bike->chassis && bike->handlebars);
+    Frames(30);
+    auto* rider = v->FindInChildren<IKRacer>();
+    ASSERT_TRUE(rider);
+    auto* animator = rider->Get<engine::Animator>();
+    const struct {
+        float lean, steer;
+    } cases[] = {{0, 0}, {35, 0}, {-35, 10}, {20, -15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lean " << c.lean << ", steer " << c.steer);
+        bike->lean = c.lean;
+        bike->frontWheelCollider->steerDegrees = c.steer;
+        Frames(1);
+        const engine::Transform& chassis = bike->chassis->transform();
+        EXPECT_NEAR(std::fabs(engine::Dot(chassis.up(), engine::Vec3::up)), std::cos(std::fabs(c.lean) * 0.01745f), 0.03f)
+            << "the chassis leans";
+        for (const engine::Transform* wheel : {bike->frontWheelTransform.get(), bike->rearWheelTransform.get()})
+            EXPECT_NEAR(engine::Dot(wheel->right(), chassis.up()), 0.f, 1e-3f) << wheel->sceneObject().name;
+        EXPECT_NEAR(engine::Dot(bike->handlebars->transform().up(), chassis.up()), 1.f, 1e-4f);
+        const struct {
+            HumanBone bone;
+            engine::Transform* target;
+        } ends[] = {{HumanBone::LeftHand, rider->leftHandTarget}, {HumanBone::RightHand, rider->rightHandTarget},
+                    {HumanBone::LeftFoot, rider->leftFootTarget}, {HumanBone::RightFoot, rider->rightFootTarget}};
+        for (const auto& e : ends)
+            EXPECT_LT(engine::Distance(animator->Bone(e.bone)->position(), e.target->position()), 0.01f)
+                << engine::EnumName(e.bone);
+        // The elbows stay outside the shoulders and the knees outside the hips: the limbs
+        // bend the way a rider's do, not through the bike.
+        const engine::Vector3 side = chassis.right();
+        const auto across = [&](HumanBone b) { return engine::Dot(animator->Bone(b)->position() - chassis.position(), side); };
+        EXPECT_LT(across(HumanBone::LeftLowerArm), across(HumanBone::LeftUpperArm));
+        EXPECT_GT(across(HumanBone::RightLowerArm), across(HumanBone::RightUpperArm));
+        EXPECT_LT(across(HumanBone::LeftLowerLeg), across(HumanBone::LeftUpperLeg));
+        EXPECT_GT(across(HumanBone::RightLowerLeg), across(HumanBone::RightUpperLeg));
+    }
+}
+
 // A vehicle root with a bike controller (not wired up: only its steer input is read) and a
 // figure below it: arm, leg, head, look target and a hand with two finger joints.
 class RiderRigTest : public EngineFixture {
