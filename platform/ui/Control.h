@@ -52,11 +52,14 @@ public:
     bool interactable = true;
     // Keyboard and pad focus reach it (off for controls shown while driving, whose keys steer).
     bool navigable = true;
+    // The screen's main control, where the keys' focus starts when none is held (RACE on the
+    // main menu rather than the top bar's SETTINGS); Tab then goes on in reading order from it.
+    bool focusFirst = false;
 
     // Own flag, active object, enabled component, and every FadeGroup above allowing it.
     bool IsInteractable() const;
 
-    BOOST_DESCRIBE_CLASS(Control, (Widget), (interactable, navigable), (), ())
+    BOOST_DESCRIBE_CLASS(Control, (Widget), (interactable, navigable, focusFirst), (), ())
 };
 
 class Button : public Control {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/ui/PointerEvents.h"
@@ -25,6 +26,10 @@ struct WidgetInputState {
     Vector2 lastAt{0, 0};  // where the pointer was while it was last held
     Ref<Control> focused;
     int highlighted = -1;
+    // The direction held on the keys, the pad's cross or its stick (0 none, 1..4 up, down,
+    // left, right), for how long, and when it next repeats.
+    int heldWay = 0;
+    float heldFor = 0, repeatAt = 0;
 };
 
 WidgetInputState& S() { return World::Current().Part<WidgetInputState>(); }
@@ -226,7 +231,8 @@ void MoveFocus(int tab, Vector2 toward) {
     Control* now = WidgetInput::focused();
     const auto at = std::find(all.begin(), all.end(), now);
     if (!now || at == all.end()) {
-        s.focused = tab < 0 ? all.back() : all.front();
+        const auto first = std::find_if(all.begin(), all.end(), [](Control* c) { return c->focusFirst; });
+        s.focused = tab < 0 ? all.back() : first != all.end() ? *first : all.front();
         return;
     }
     if (tab != 0) {
@@ -261,13 +267,45 @@ void Back() {
     if (back) back->Click();
 }
 
+bool KeyOrPadHeld(Key key, int padButton) { return Input::KeyHeld(key) || Input::KeyHeld(JoystickButton(padButton)); }
+
+// The pad's left stick pushed past half way, as a direction (1..4 up, down, left, right).
+int StickWay() {
+    if (!Input::HasAxis("LeftAnalogHorizontal") || !Input::HasAxis("LeftAnalogVertical")) return 0;
+    constexpr float kDeadZone = 0.5f;
+    const float x = Input::RawAxis("LeftAnalogHorizontal"), y = Input::RawAxis("LeftAnalogVertical");  // up is positive
+    if (std::max(std::abs(x), std::abs(y)) < kDeadZone) return 0;
+    if (std::abs(y) >= std::abs(x)) return y > 0 ? 1 : 2;
+    return x < 0 ? 3 : 4;
+}
+
+// The way held now on the arrows, the pad's cross or its stick: once when it goes down, then
+// again and again while it stays held, as a held key repeats.
+int WayMoved() {
+    constexpr float kRepeatAfter = 0.4f, kRepeatEvery = 0.12f;
+    auto& s = S();
+    int way = KeyOrPadHeld(Key::UpArrow, 10) ? 1 : KeyOrPadHeld(Key::DownArrow, 11) ? 2 : KeyOrPadHeld(Key::LeftArrow, 12) ? 3
+            : KeyOrPadHeld(Key::RightArrow, 13) ? 4 : StickWay();
+    if (way != s.heldWay) {
+        s.heldWay = way;
+        s.heldFor = 0;
+        s.repeatAt = kRepeatAfter;
+        return way;
+    }
+    if (way == 0) return 0;
+    s.heldFor += Clock::realFrameDelta();
+    if (s.heldFor < s.repeatAt) return 0;
+    s.repeatAt += kRepeatEvery;
+    return way;
+}
+
 // The keys and the pad on menus.
 void Navigate() {
     auto& s = S();
     const bool press = KeyOrPad(Key::Return, 0) || Input::KeyPressed(Key::KeypadEnter);
     const bool cancel = KeyOrPad(Key::Escape, 1);
-    const bool up = KeyOrPad(Key::UpArrow, 10), down = KeyOrPad(Key::DownArrow, 11);
-    const bool left = KeyOrPad(Key::LeftArrow, 12), right = KeyOrPad(Key::RightArrow, 13);
+    const int way = WayMoved();
+    const bool up = way == 1, down = way == 2, left = way == 3, right = way == 4;
     const bool tab = Input::KeyPressed(Key::Tab);
     if (!press && !cancel && !up && !down && !left && !right && !tab) return;
 
@@ -377,6 +415,7 @@ void WidgetInput::Reset() {
     s.wasHeld = false;
     s.focused = nullptr;
     s.highlighted = -1;
+    s.heldWay = 0;
 }
 
 }  // namespace engine

@@ -7,8 +7,9 @@
 // window's devices, a scripted player) reaches the widgets one way. The desktop only draws
 // what this keeps: the open list and the text being edited.
 //
-// Without a pointer: Tab and Shift+Tab (or a pad's cross) move a focus through the controls a
-// player can reach, in reading order; the arrows move it to the nearest one that way (on a
+// Without a pointer: Tab and Shift+Tab move a focus through the controls a player can reach, in
+// reading order, starting at the screen's main control (`focusFirst`); the arrows, the pad's
+// cross or its left stick move it to the nearest one that way, repeating while held (on a
 // slider, Left and Right move its value); Return, keypad Enter or pad A press the focused one;
 // Escape or pad B press the screen's way back (a shown button marked `escape`). On an open list
 // Up and Down pick the option, Return or A takes it, Escape or B closes it. A control covered by
