@@ -109,5 +109,7 @@ header_only
 echo "vanta web: building the game" >&2
 emcmake cmake -S "$ROOT/tools/web" -B "$WEB/cmake" -DVANTA_WEB_DEPS="$DEPS" >/dev/null
 cmake --build "$WEB/cmake" -j"$JOBS" >&2
-cp "$WEB/cmake/vanta.js" "$WEB/cmake/vanta.wasm" "$WEB/"
+cp "$WEB/cmake/vanta.js" "$WEB/cmake/vanta.wasm" "$WEB/cmake/vanta-page.js" "$WEB/cmake/vanta-page.wasm" \
+   "$WEB/cmake/vanta-page.data" "$WEB/"
+cp "$ROOT/tools/web/index.html" "$WEB/"
 echo "vanta web: build/web/vanta.js and vanta.wasm ($(du -k "$WEB/vanta.wasm" | cut -f1) KiB); run: node build/web/vanta.js race --headless" >&2
