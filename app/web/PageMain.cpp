@@ -19,6 +19,7 @@
 #include "app/RaceReplay.h"
 #include "app/RaceRunner.h"
 #include "app/Session.h"
+#include "app/Version.h"
 #include "control/MobileControlManager.h"
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
@@ -150,9 +151,10 @@ EMSCRIPTEN_KEEPALIVE const char* vanta_status() {
     static std::string json;
     Page& p = P();
     const RaceManager* rm = RaceManager::instance;
-    json = "{\"scene\":" + JsonText(engine::Scenes::Active().name) + ",\"frames\":" + std::to_string(p.frame);
+    json = "{\"version\":" + JsonText(app::VersionText()) + ",\"scene\":" + JsonText(engine::Scenes::Active().name) + ",\"frames\":" + std::to_string(p.frame);
     if (rm) {
-        json += ",\"raceState\":" + JsonText(engine::EnumName(rm->_raceState)) + ",\"racers\":" + std::to_string(rm->totalRacers);
+        json += ",\"raceState\":" + JsonText(engine::EnumName(rm->_raceState)) + ",\"racers\":" + std::to_string(rm->totalRacers) +
+                ",\"raceStarted\":" + (rm->raceStarted ? "true" : "false");
         json += ",\"poseHash\":" + JsonText(app::PoseHash());
     }
     engine::SceneObject* o = engine::Scene::FindByTag("Player");

@@ -1,0 +1,157 @@
+// The page played in a real browser: the machine's Chromium, headless, driven through its
+// DevTools protocol, as a phone of 844×390 with a touch screen. A player's first visit from
+// the consent screen through the menus to a one-lap race driven with the on-screen controls,
+// then the page opened again: the race's pay is still in the store.
+//
+//   node tools/web/page-test.mjs URL OUTPUT_DIR   (tools/web/page-check.sh starts the server)
+// Prints one line a step, writes screenshots to OUTPUT_DIR, exits 1 naming the step that failed.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(join(process.env.VANTA_WEB_MODULES, 'x.js'));
+const puppeteer = require('puppeteer-core');
+
+const [url, out] = process.argv.slice(2);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const profile = mkdtempSync(join(tmpdir(), 'vanta-page-'));
+let browser;
+let step = 'starting Chromium';
+
+function check(condition, what) {
+    if (!condition) throw new Error(what);
+}
+
+async function main() {
+    browser = await puppeteer.launch({
+        executablePath: process.env.VANTA_CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        userDataDir: profile,  // one profile for both visits: IndexedDB lives in it
+        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+               '--autoplay-policy=no-user-gesture-required'],
+    });
+    const page = await browser.newPage();
+    await page.emulate({
+        viewport: { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true },
+        userAgent: 'Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
+    });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+
+    const texts = async () => JSON.parse(await page.evaluate(() => Module.UTF8ToString(Module._vanta_shown_texts())));
+    const status = async () => JSON.parse(await page.evaluate(() => Module.UTF8ToString(Module._vanta_status())));
+    const shown = async () => (await texts()).map((l) => l.text.trim());
+    // The text's centre, in the page's pixels (the canvas may have more pixels than the page).
+    const centre = async (l) => {
+        const scale = await page.evaluate(() => Module.canvas.clientWidth / Module.canvas.width);
+        return { x: (l.x + l.w / 2) * scale, y: (l.y + l.h / 2) * scale };
+    };
+    // A finger's tap on the shown text (in `row`: the one beside that row's title).
+    const tap = async (label, row) => {
+        const all = await texts();
+        const title = row && all.find((l) => l.text.trim() === row);
+        const found = all.filter((l) => l.text.trim() === label && (!title || Math.abs(l.y - title.y) < 3));
+        check(found.length, `no "${label}" on screen; shown: ${all.map((l) => l.text.trim()).join(' | ')}`);
+        const c = await centre(found[found.length - 1]);
+        await page.touchscreen.tap(c.x, c.y);
+        await sleep(400);
+    };
+    const waitFor = async (what, test, seconds) => {
+        for (let i = 0; i < seconds * 4; ++i) {
+            if (await test()) return;
+            await sleep(250);
+        }
+        throw new Error(`${what} within ${seconds} s; shown: ${(await shown()).join(' | ')}`);
+    };
+    const loaded = async () => {
+        const start = Date.now();
+        await page.goto(url);
+        await page.waitForFunction('window.vantaFirstFrame', { timeout: 120000 });
+        return Date.now() - start;
+    };
+
+    step = 'the page loads';
+    const firstFrame = await loaded();
+    console.log(`the page loads: first frame ${firstFrame} ms after the address was opened`);
+    // A page built from other sources plays other races: compare only builds of one commit.
+    const version = (await status()).version;
+    if (process.env.VANTA_EXPECT_VERSION && version !== process.env.VANTA_EXPECT_VERSION) {
+        console.log(`the page is of other sources (${version}, desktop ${process.env.VANTA_EXPECT_VERSION}): ./vanta web builds it anew`);
+        return 77;
+    }
+
+    step = 'the consent screen shows';
+    await waitFor('the consent screen', async () => (await shown()).includes('ACCEPT'), 10);
+    check((await shown()).includes('YOUR PRIVACY'), 'the consent screen has no title');
+    await page.screenshot({ path: join(out, 'page-consent.png') });
+    console.log('the consent screen shows');
+
+    step = 'taps go through the menus';
+    await tap('ACCEPT');
+    await waitFor('the name box', async () => (await shown()).includes('Type your name'), 10);
+    await tap('Type your name');
+    await page.keyboard.type('Rider');
+    await page.keyboard.press('Enter');
+    await sleep(300);
+    await tap('DONE');
+    const before = (await status()).currency;
+    await tap('RACE');
+    await waitFor('the vehicle select', async () => (await shown()).includes('VEHICLE SELECT'), 10);
+    await tap('SELECT');
+    await waitFor('the track select', async () => (await shown()).includes('TRACK SELECT'), 10);
+    for (const row of ['LAPS', 'LAPS', 'OPPONENTS', 'OPPONENTS']) await tap('-', row);
+    await page.screenshot({ path: join(out, 'page-track-select.png') });
+    await tap('RACE!');
+    await waitFor('the race', async () => (await status()).raceState === 'Racing', 30);
+    console.log('taps go through the menus to a race');
+
+    step = 'the race runs with touch controls';
+    check((await status()).touchControls === true, 'the player does not drive with the on-screen controls');
+    await waitFor('the end of the countdown', async () => (await status()).raceStarted, 20);
+    const racing = await status();
+    const gas = (await texts()).find((l) => l.text.trim() === 'GAS');
+    check(gas, 'no GAS button on screen');
+    const g = await centre(gas);
+    await page.touchscreen.touchStart(g.x, g.y);
+    await sleep(4000);
+    await page.screenshot({ path: join(out, 'page-race.png') });
+    await page.touchscreen.touchEnd();
+    const moved = await status();
+    const distance = Math.hypot(...moved.player.map((v, i) => v - racing.player[i]));
+    check(distance > 5, `holding GAS for 4 s moved the player ${distance.toFixed(2)} m`);
+    console.log(`the race runs with touch controls: GAS held 4 s moved the player ${distance.toFixed(1)} m`);
+
+    step = 'the race pays';
+    // The computer finishes the lap: a test's finger cannot steer round the track.
+    await page.evaluate(() => Module._vanta_autopilot(1));
+    await waitFor('the results', async () => (await shown()).includes('RESULTS'), 240);
+    await sleep(1000);
+    const paid = (await status()).currency;
+    check(paid > before, `the race paid nothing (currency ${before} before, ${paid} after)`);
+    await page.screenshot({ path: join(out, 'page-results.png') });
+    await waitFor('the store copied to IndexedDB',
+                  () => page.evaluate(() => !Module.vantaStore || !Module.vantaStore.busy), 10);
+    console.log(`the race pays: currency ${before} -> ${paid}`);
+
+    step = 'the store survives a reload';
+    await loaded();
+    await sleep(500);
+    const again = await status();
+    check(again.currency === paid, `after a reload the store holds ${again.currency}, not the ${paid} the race left`);
+    console.log(`the store survives a reload: currency ${again.currency}`);
+    check(errors.length === 0, `the page reported errors: ${errors.join('; ')}`);
+}
+
+let code = 0;
+try {
+    code = (await main()) ?? 0;
+    if (code === 0) console.log('page: all steps passed');
+} catch (e) {
+    console.log(`FAILED: ${step}: ${e.message}`);
+    code = 1;
+} finally {
+    if (browser) await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+}
+process.exit(code);
