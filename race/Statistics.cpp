@@ -36,6 +36,24 @@ constexpr float kBelowRoadDepth = 1.5f;
 // across the track is measured at a progress point that may trail it by a few metres.
 constexpr float kPastBarrier = 0.5f;
 
+// Quick answers, from a rotation's matrix, to two questions every racer asks every frame,
+// where working the angles out would take an arc sine and two arc tangents. Each answers
+// only where it is sure by degrees beyond any rounding, and leaves the rest to the angles.
+glm::mat3 MatrixOf(const engine::Quaternion& q) { return glm::mat3_cast(glm::normalize(q)); }
+
+// Surely not rolled past 80 degrees: the roll is atan2(cos x · sin z, cos x · cos z) with
+// cos x ≥ 0, and cos x · cos z above one half keeps it within 64 degrees of upright.
+bool SurelyUpright(const glm::mat3& m) { return m[1][1] > 0.5f; }
+
+// Surely headed within 114 degrees of each other: the headings are the directions of the
+// forward axes on the ground, (m[2][0], m[2][2]), away from looking straight up or down.
+bool SurelyWithin114Degrees(const glm::mat3& a, const glm::mat3& b) {
+    if (std::fabs(a[2][1]) > 0.999f || std::fabs(b[2][1]) > 0.999f) return false;
+    const float dot = a[2][0] * b[2][0] + a[2][2] * b[2][2];
+    const float lengths = std::sqrt((a[2][0] * a[2][0] + a[2][2] * a[2][2]) * (b[2][0] * b[2][0] + b[2][2] * b[2][2]));
+    return dot > -0.4f * lengths;
+}
+
 void ShowInfo(const std::string& text, float seconds) {
     if (RaceUI::instance) RaceUI::instance->ShowRaceInfo(text, seconds, engine::Color::white);
 }
@@ -199,8 +217,14 @@ std::string Statistics::totalRaceTime() const { return RM::FormatTime(totalTimeC
 void Statistics::CheckForWrongway() {
     goingWrongway = wrongwayTimer_ >= 1.f;
     if (!target) return;
-    // The headings only: every racer asks every frame.
-    const float d = std::fabs(engine::YawOf(target->rotation()) - engine::YawOf(transform().rotation()));
+    // The headings only: every racer asks every frame. Wrong way takes 120 degrees or more
+    // between the two, so a racer surely within that is not going the wrong way.
+    const engine::Quaternion along = target->rotation(), own = transform().rotation();
+    if (SurelyWithin114Degrees(MatrixOf(along), MatrixOf(own))) {
+        wrongwayTimer_ = 0;
+        return;
+    }
+    const float d = std::fabs(engine::YawOf(along) - engine::YawOf(own));
     if (d >= 120.f && d <= 230.f && RacerSpeed() >= 5.f) wrongwayTimer_ += engine::Clock::frameDelta();
     else wrongwayTimer_ = 0;
 }
@@ -211,8 +235,12 @@ void Statistics::CheckForRespawn() {
     RM& race = *RM::instance;
     // The roll is read back from the rotation, so a racer tilted exactly 80 degrees may
     // come back a hair above it; the thousandth of a degree keeps it the right way up.
-    const float roll = transform().localEulerDegrees().z;
-    const bool upsideDown = roll > 80.001f && roll < 279.999f;
+    const engine::Quaternion& pose = transform().localRotation();
+    bool upsideDown = false;
+    if (!SurelyUpright(MatrixOf(pose))) {
+        const float roll = engine::ToEuler(pose).z;
+        upsideDown = roll > 80.001f && roll < 279.999f;
+    }
     const bool wrongWay = race.forceWrongwayRespawn && goingWrongway;
     const bool offTrack = !upsideDown && !wrongWay && OffTrack();
     if (upsideDown || wrongWay || offTrack) {
@@ -404,7 +432,9 @@ void Statistics::PlayerMode() {
 
 bool Statistics::OffTrack() const {
     if (offTrackRespawnDistance <= 0 || knockedOut) return false;
-    const ProgressTracker* tracker = Get<ProgressTracker>();
+    // The racer's tracker, looked for again only once it is gone.
+    if (!tracker_) tracker_ = Get<ProgressTracker>();
+    const ProgressTracker* tracker = tracker_.get();
     if (!tracker) return false;
     // Across the line, not along it: the progress point may trail the racer a little.
     const RoutePoint& p = tracker->progressPoint;

@@ -12,6 +12,8 @@
 
 namespace Vanta {
 
+class ProgressTracker;
+
 class Statistics : public engine::Component {
 public:
     struct RacerDetails {
@@ -119,6 +121,7 @@ public:
 private:
     float RacerSpeed() const;  // rigid-body speed, m/s (0 without a body)
     bool OffTrack() const;      // outside the barriers or under the road (see offTrackRespawnDistance)
+    mutable engine::Ref<ProgressTracker> tracker_;
     float VehicleDisplaySpeed() const;
 
     float lapTimeCounter_ = 0;

@@ -86,12 +86,14 @@ void Wheels::OnFirstFrame() {
 // ---- every frame ---------------------------------------------------------------------
 
 void Wheels::OnFrame() {
-    if (!surfaceManager || !wheelCollider) return;
+    if (!surfaceManager) return;
+    const engine::WheelCollider* wheel = wheelCollider.get();
+    if (!wheel) return;
     // The skid sound loops for the wheel's whole life; its volume decides whether it is heard.
-    if (skidAudioSource && !skidAudioSource->playing()) skidAudioSource->Play();
+    if (engine::AudioSource* audio = skidAudioSource.get(); audio && !audio->playing()) audio->Play();
 
     wheelHit = engine::WheelContact{};
-    grounded_ = wheelCollider->GetContact(wheelHit);
+    grounded_ = wheel->GetContact(wheelHit);
     if (!grounded_) wheelHit.collider = nullptr;
 
     DetectPhysicMaterial();
@@ -101,23 +103,31 @@ void Wheels::OnFrame() {
 
 template <class Entry>
 void Wheels::ApplySurface(const Entry& entry) {
-    if (skidAudioSource && entry.skidSound) skidAudioSource->clip = entry.skidSound;
+    engine::AudioSource* audio = skidAudioSource.get();
+    if (audio && entry.skidSound && audio->clip != entry.skidSound) audio->clip = entry.skidSound;
 
-    particleToEmit = nullptr;
-    if (entry.skidParticle) {
-        const std::string& base = entry.skidParticle->name;
-        for (engine::Transform* child : transform().children())
-            if (IsCloneOf(child->sceneObject().name, base)) {
-                particleToEmit = child->sceneObject().FindInChildren<engine::ParticleEmitter>(true);
-                break;
-            }
+    // The entry's particle copy among this wheel's children, looked for again when another
+    // entry applies, the children change or the one found is gone.
+    const size_t children = transform().children().size();
+    if (&entry != particleEntry_ || children != particleChildren_ || !particleToEmit) {
+        particleEntry_ = &entry;
+        particleChildren_ = children;
+        particleToEmit = nullptr;
+        if (const engine::SceneObject* particle = entry.skidParticle.get()) {
+            const std::string& base = particle->name;
+            for (engine::Transform* child : transform().children())
+                if (IsCloneOf(child->sceneObject().name, base)) {
+                    particleToEmit = child->sceneObject().FindInChildren<engine::ParticleEmitter>(true);
+                    break;
+                }
+        }
     }
 
     // Off-road: a fast wheel throws dirt whether or not it slips.
-    if (entry.surfaceType == SurfaceManager::SurfaceType::OffRoad && skidAudioSource && rigid_ &&
+    if (entry.surfaceType == SurfaceManager::SurfaceType::OffRoad && audio && rigid_ &&
         engine::Magnitude(rigid_->velocity()) > 5.f) {
         shouldEmit = true;
-        skidAudioSource->volume = 0.5f;
+        audio->volume = 0.5f;
     }
     useSkidmarks = entry.allowSkidmark;
     wheelOnPenaltySurface = entry.isPenaltySurface;
@@ -125,14 +135,19 @@ void Wheels::ApplySurface(const Entry& entry) {
 
 void Wheels::DetectPhysicMaterial() {
     if (!wheelHit.collider || !wheelHit.collider->material) return;  // the last surface stays
-    currentPhysicMaterial = wheelHit.collider->material;
+    if (currentPhysicMaterial != wheelHit.collider->material) currentPhysicMaterial = wheelHit.collider->material;
+    const auto& table = surfaceManager->physicMaterialSurface;
     // A copied collider carries its own "<name> (Instance)" copy of the shared material.
-    if (strippedFor_ != currentPhysicMaterial.get()) {
+    if (strippedFor_ != currentPhysicMaterial.get() || entriesTable_ != table.data() || entriesTableSize_ != table.size()) {
         strippedFor_ = currentPhysicMaterial.get();
         strippedName_ = WithoutInstance(currentPhysicMaterial->name);
+        entriesTable_ = table.data();
+        entriesTableSize_ = table.size();
+        materialEntries_.clear();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].physicMaterial && table[i].physicMaterial->name == strippedName_) materialEntries_.push_back(i);
     }
-    for (const auto& entry : surfaceManager->physicMaterialSurface)  // the last match wins
-        if (entry.physicMaterial && entry.physicMaterial->name == strippedName_) ApplySurface(entry);
+    for (size_t i : materialEntries_) ApplySurface(table[i]);  // the last match wins
 }
 
 void Wheels::DetectTerrain() {
@@ -152,10 +167,10 @@ void Wheels::DetectTerrain() {
 }
 
 void Wheels::Emit() {
+    engine::AudioSource* audio = skidAudioSource.get();
     if (!shouldEmit || !grounded_) {
         lastSkid = -1;  // the skidmark chain breaks
-        if (skidAudioSource)
-            skidAudioSource->volume = std::max(0.f, skidAudioSource->volume - engine::Clock::frameDelta());
+        if (audio) audio->volume = std::max(0.f, audio->volume - engine::Clock::frameDelta());
         return;
     }
     if (particleToEmit) particleToEmit->Emit(1);
@@ -168,9 +183,7 @@ void Wheels::Emit() {
             lastSkid = -1;
         }
     }
-    if (skidAudioSource)
-        skidAudioSource->volume =
-            std::min(1.f, std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f);
+    if (audio) audio->volume = std::min(1.f, std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f);
 }
 
 }  // namespace Vanta

@@ -68,6 +68,14 @@ private:
     // The touched material's name without " (Instance)", worked out when the material changes.
     const engine::PhysicMaterial* strippedFor_ = nullptr;
     std::string strippedName_;
+    // The material table's entries for that name, in the table's order, and the table they
+    // were looked up in: every wheel asks every frame, and the material seldom changes.
+    std::vector<size_t> materialEntries_;
+    const void* entriesTable_ = nullptr;
+    size_t entriesTableSize_ = 0;
+    // The entry whose skid particle was looked for last, and among how many children.
+    const void* particleEntry_ = nullptr;
+    size_t particleChildren_ = 0;
 };
 
 }  // namespace Vanta
