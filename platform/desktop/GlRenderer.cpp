@@ -11,6 +11,7 @@
 #include "platform/core/App.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawnPose.h"
+#include "platform/render/MeshCells.h"
 
 namespace engine::desktop {
 
@@ -44,6 +45,11 @@ constexpr float kShadowReach = 42.f;  // metres from the centre to an edge
 constexpr size_t kMostLamps = 4;
 
 const Vector3 kHorizon{0.72f, 0.82f, 0.93f};
+
+// Meshes this large (the track's road, verges, barriers, rows of trees) are drawn in cells
+// of ground kCellSize metres across, each culled on its own.
+constexpr size_t kCellMinTriangles = 1024;
+constexpr float kCellSize = 40.f;
 
 }  // namespace
 
@@ -346,24 +352,28 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<Mesh>& mesh) {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->triangles.size() * sizeof(uint32_t)),
-                 mesh->triangles.data(), GL_DYNAMIC_DRAW);
-    VertexLayout();
-    glBindVertexArray(0);
-    g.indexCount = static_cast<int>(mesh->triangles.size());
     const Bounds b = mesh->bounds();
     g.boundsCentre = b.center;
     g.boundsExtents = b.extents;
+    g.cells.clear();
+    // A mesh code rewrites in place (the skidmarks) changes too often to be cut up.
+    if (mesh->revision == 0) g.cells = MeshCells::Split(*mesh, kCellSize, kCellMinTriangles, indexScratch_);
+    const std::vector<uint32_t>& indices = g.cells.empty() ? mesh->triangles : indexScratch_;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_DYNAMIC_DRAW);
+    VertexLayout();
+    glBindVertexArray(0);
+    g.indexCount = static_cast<int>(indices.size());
     return &g;
 }
 
 // A box outside any plane of the view is not drawn: racers behind the camera, the far side
 // of the lap, most of the scene in a mirror.
-bool GlRenderer::Within(const GpuMesh& mesh, const Matrix4& model, const Vector4 (&planes)[6]) {
-    const Vector3 c = Vector3(model * Vector4(mesh.boundsCentre, 1.f));
+bool GlRenderer::Within(const Vector3& centre, const Vector3& extents, const Matrix4& model, const Vector4 (&planes)[6]) {
+    const Vector3 c = Vector3(model * Vector4(centre, 1.f));
     const glm::mat3 m(model);
-    const Vector3 e = mesh.boundsExtents;
+    const Vector3 e = extents;
     for (const Vector4& p : planes) {
         const Vector3 n(p);
         // The box's reach toward the plane's normal, through the model's axes.
@@ -531,11 +541,36 @@ void GlRenderer::RenderCamera(Camera& camera) {
         // Flat things on the ground (road, verges, kerbs, paint: their materials say so),
         // see-through ones and small parts (lamps, fingers, or anything far off) cast no
         // shadow worth its cost.
-        if (shadowed && !transparent && !m->HasProperty("_NoShadow") && size > 0.3f && size > distance * 0.01f &&
-            Within(*g, model, shadowPlanes))
-            casters_.push_back({g, model, m, 0.f});
-        if (!Within(*g, model, frustum_)) return;
-        (transparent ? transparent_ : opaque_).push_back({g, model, m, distance});
+        const bool ground = m->HasProperty("_NoShadow");
+        const bool casts = shadowed && !transparent && !ground && size > 0.3f && size > distance * 0.01f;
+        if (g->cells.empty()) {
+            if (casts && Within(g->boundsCentre, g->boundsExtents, model, shadowPlanes))
+                casters_.push_back({g, model, m, 0.f, 0, g->indexCount, false});
+            if (!Within(g->boundsCentre, g->boundsExtents, model, frustum_)) return;
+            (transparent ? transparent_ : opaque_).push_back({g, model, m, distance, 0, g->indexCount, ground});
+            return;
+        }
+        // Cell by cell: each run of neighbouring cells in view is one draw, placed by its
+        // nearest cell.
+        auto runs = [&](std::vector<Item>& into, const Vector4 (&planes)[6], bool measure) {
+            Item run{g, model, m, 0.f, 0, 0, ground};
+            for (const MeshCell& k : g->cells) {
+                if (!Within(k.bounds.center, k.bounds.extents, model, planes)) continue;
+                const float d = measure ? glm::length(Vector3(model * Vector4(k.bounds.center, 1.f)) - cameraPosition_) : 0.f;
+                if (run.count > 0 && run.first + run.count == k.first) {
+                    run.count += k.count;
+                    run.distance = std::min(run.distance, d);
+                    continue;
+                }
+                if (run.count > 0) into.push_back(run);
+                run.first = k.first;
+                run.count = k.count;
+                run.distance = d;
+            }
+            if (run.count > 0) into.push_back(run);
+        };
+        if (casts) runs(casters_, shadowPlanes, false);
+        runs(transparent ? transparent_ : opaque_, frustum_, true);
     };
     for (MeshDrawer* d : Scene::FindAll<MeshDrawer>()) collect(*d, d->mesh);
     for (SkinnedMeshDrawer* d : Scene::FindAll<SkinnedMeshDrawer>()) collect(*d, d->mesh);
@@ -555,9 +590,10 @@ void GlRenderer::RenderCamera(Camera& camera) {
         for (const Item& it : casters_) {
             glUniformMatrix4fv(depth_[kDepthModel], 1, GL_FALSE, &it.model[0][0]);
             glBindVertexArray(it.mesh->vao);
-            glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
             ++drawCalls_;
-            triangles_ += it.mesh->indexCount / 3;
+            triangles_ += it.count / 3;
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (camera.drawTarget) glBindFramebuffer(GL_FRAMEBUFFER, TargetFor(*camera.drawTarget)->fbo);
@@ -611,8 +647,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     // Near things first, so that the rasteriser skips the ground they hide; the ground itself
     // (which casts no shadow) after the rest.
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
-        const bool ga = a.material->HasProperty("_NoShadow"), gb = b.material->HasProperty("_NoShadow");
-        if (ga != gb) return gb;
+        if (a.ground != b.ground) return b.ground;
         return a.distance < b.distance;
     });
     DrawItems(opaque_, false);
@@ -725,9 +760,10 @@ void GlRenderer::DrawItems(std::vector<Item>& items, bool transparent) {
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(lit_[kNormalMatrix], 1, GL_FALSE, &normal[0][0]);
         glBindVertexArray(it.mesh->vao);
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, it.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(it.first) * sizeof(uint32_t)));
         ++drawCalls_;
-        triangles_ += it.mesh->indexCount / 3;
+        triangles_ += it.count / 3;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/MeshCells.h"
 #include "platform/render/Render.h"
 
 namespace engine::desktop {
@@ -45,6 +46,7 @@ private:
         uint32_t revision = 0;
         std::weak_ptr<Mesh> source;
         Vector3 boundsCentre{0, 0, 0}, boundsExtents{0, 0, 0};  // the mesh's own box
+        std::vector<MeshCell> cells;  // a large mesh's cells of ground; empty: drawn whole
     };
     struct Target {
         unsigned fbo = 0, color = 0, depth = 0;
@@ -56,6 +58,8 @@ private:
         Matrix4 model;
         const Material* material;
         float distance;
+        int first, count;  // the stretch of the mesh's indices drawn
+        bool ground;       // flat on the ground: drawn after what stands on it
     };
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
@@ -111,7 +115,8 @@ private:
     std::vector<float> ages_;
     Vector3 cameraPosition_{0, 0, 0};
     Vector4 frustum_[6];  // planes of the camera drawing now, inside positive
-    static bool Within(const GpuMesh& mesh, const Matrix4& model, const Vector4 (&planes)[6]);
+    static bool Within(const Vector3& centre, const Vector3& extents, const Matrix4& model, const Vector4 (&planes)[6]);
+    std::vector<uint32_t> indexScratch_;
     Matrix4 viewProjection_{1.f};
     Vector2 viewportSize_{1, 1};
     double lastDrawMs_ = 0;
