@@ -1589,9 +1589,29 @@ void AddCone(MeshOut& m, dvec3 base, double radius, double height, int sides, do
     }
 }
 
+// Whether a tree standing at `p` would hide the road from a trackside camera: its crown
+// near the line from a camera to any part of the track the camera films (within `reach`).
+bool HidesTheRoad(const Track& tr, const std::vector<dvec3>& cameras, dvec3 p, double crown, double reach) {
+    const dvec2 t(p.x, p.z);
+    for (const dvec3& c3 : cameras) {
+        const dvec2 c(c3.x, c3.z);
+        if (glm::length(t - c) > reach) continue;
+        for (auto& o : tr.smp) {
+            const dvec2 d = o.p - c;
+            const double len = glm::length(d);
+            if (len > reach || len < 1e-6) continue;
+            const double along = std::clamp(glm::dot(t - c, d) / (len * len), 0.0, 1.0);
+            if (glm::length(c + d * along - t) < crown) return true;
+        }
+    }
+    return false;
+}
+
 // The trees along the lap as three meshes (trunks, light and dark crowns): three draws
-// for the whole wood. Every other tree is a fir of two tiers, the rest broad crowns.
-void BuildTrees(const Track& tr, MeshOut& trunks, MeshOut& leaves, MeshOut& darkLeaves) {
+// for the whole wood. Every other tree is a fir of two tiers, the rest broad crowns. None
+// stands between a trackside camera and the road it films.
+void BuildTrees(const Track& tr, const std::vector<dvec3>& cameras, MeshOut& trunks, MeshOut& leaves,
+                MeshOut& darkLeaves) {
     int n = 0;
     for (double s = 10; s < tr.length; s += 28) {
         auto q = tr.At(s);
@@ -1599,6 +1619,7 @@ void BuildTrees(const Track& tr, MeshOut& trunks, MeshOut& leaves, MeshOut& dark
             const double lat = side * (tr.Extent(q, side) + 9 + 6 * ((n * 7) % 5) / 4.0);
             const dvec3 p = tr.Point(s, lat, 0);
             if (!ClearOfTrack(tr, p, 5)) continue;
+            if (HidesTheRoad(tr, cameras, p, 3.5, 90)) continue;
             ++n;
             const double h = 3 + (n % 3);
             AddBox(trunks, p + dvec3(0, h / 2, 0), {0.5, h, 0.5}, 0);
@@ -2366,7 +2387,7 @@ int main(int argc, char** argv) {
         WriteJson(root / (prefix + "KerbRed.mesh.json"), kerbRed.ToJson(), false);
         WriteJson(root / (prefix + "KerbWhite.mesh.json"), kerbWhite.ToJson(), false);
         MeshOut trunks, leaves, darkLeaves;
-        BuildTrees(tr, trunks, leaves, darkLeaves);
+        BuildTrees(tr, placed.cameras, trunks, leaves, darkLeaves);
         WriteJson(root / (prefix + "TreeTrunks.mesh.json"), trunks.ToJson(), false);
         WriteJson(root / (prefix + "TreeCrowns.mesh.json"), leaves.ToJson(), false);
         WriteJson(root / (prefix + "TreeDarkCrowns.mesh.json"), darkLeaves.ToJson(), false);
