@@ -213,7 +213,18 @@ void PlayerCamera::FirstPersonCamera() {
     }
     y = ClampAngle(y, yMinLimit, yMaxLimit);
     x = ClampAngle(x, xMinLimit, xMaxLimit);
-    transform().SetPositionAndRotation(TargetPosition(*m), TargetRotation(*m) * engine::Euler(y, x, 0.f));
+    engine::Quaternion view = TargetRotation(*m);
+    const auto* marker = m->sceneObject().Get<ChildCameraPosition>();
+    if (marker && marker->levelling > 0.f) {
+        // Roll back toward the up a level head would have about the same line of sight.
+        const Vector3 ahead = view * engine::Vec3::forward;
+        const Vector3 level = engine::AlongPlane(engine::Vec3::up, ahead);
+        if (engine::SqrMagnitude(level) > 1e-6f) {
+            const float roll = engine::AngleAbout(view * engine::Vec3::up, level, ahead);
+            view = engine::RotationAbout(roll * engine::ClampUnit(marker->levelling), ahead) * view;
+        }
+    }
+    transform().SetPositionAndRotation(TargetPosition(*m), view * engine::Euler(y, x, 0.f));
 }
 
 float PlayerCamera::ClampAngle(float angle, float min, float max) {

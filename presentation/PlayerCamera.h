@@ -101,11 +101,14 @@ private:
 // first-person view by the player camera. `hiddenParts` are the vehicle's own parts the
 // view looks out through from inside (a car's glass round the driver's eyes): the player
 // camera leaves them undrawn while it shows this view, and draws them again after.
+// `levelling` (0..1) is the share of the marker's roll a first-person view takes back out:
+// a rider's eyes stay nearer level than the bike he leans.
 class ChildCameraPosition : public engine::Component {
 public:
     PlayerCamera::CameraMode mode = PlayerCamera::CameraMode::Fixed;
     std::vector<engine::Ref<engine::MeshDrawer>> hiddenParts;
-    BOOST_DESCRIBE_CLASS(ChildCameraPosition, (engine::Component), (mode, hiddenParts), (), ())
+    float levelling = 0.f;
+    BOOST_DESCRIBE_CLASS(ChildCameraPosition, (engine::Component), (mode, hiddenParts, levelling), (), ())
 };
 
 }  // namespace Vanta

@@ -564,7 +564,17 @@ void BikeBody(MeshOut& body, MeshOut& trim, MeshOut& glass, MeshOut& lamps) {
         const dvec3 along = axle - top;
         for (int k = 0; k < 6; ++k) trim.Box(top + along * ((k + 0.5) / 6.0), {0.05, glm::length(along) / 6 + 0.02, 0.05});
     }
-    trim.Box({0.16, 0.45, -0.45}, {0.1, 0.1, 0.55});  // exhaust
+    // The swingarm: a beam each side from the pivot under the seat back to the rear axle.
+    for (int side : {-1, 1}) {
+        const dvec3 pivot{side * 0.1, 0.52, -0.12}, axle{side * 0.1, 0.32, -0.7};
+        const dvec3 along = axle - pivot;
+        for (int k = 0; k < 4; ++k) trim.Box(pivot + along * ((k + 0.5) / 4.0), {0.05, 0.07, glm::length(along) / 4 + 0.02});
+    }
+    // The exhaust: a pipe from under the engine along the right side up to a round silencer
+    // beside the rear wheel.
+    Skin(trim, {Across(0.12, 0.03, 0.03, 0.42, 0.12), Across(-0.1, 0.03, 0.03, 0.4, 0.17), Across(-0.25, 0.03, 0.03, 0.46, 0.2)},
+         8, 0.5, 0);
+    Skin(trim, {Across(-0.28, 0.055, 0.055, 0.48, 0.2), Across(-0.7, 0.06, 0.06, 0.62, 0.2)}, 10, 0.3, 0.2);
     Loft(glass, {{0.5, 0.14, 1.22, 1.24, 0.02}, {0.68, 0.15, 1.28, 1.42, 0.02}, {0.78, 0.12, 1.15, 1.2, 0.02}});
     lamps.Box({0, 0.98, 0.86}, {0.14, 0.09, 0.04});
 }

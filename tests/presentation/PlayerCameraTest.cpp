@@ -88,6 +88,25 @@ TEST_F(PlayerCameraTest, TheGlassAViewLooksOutThroughIsUndrawnOnlyWhileThatViewS
     }
 }
 
+// A view from a leaning bike takes back its marker's share of the roll: none, half, all.
+TEST_F(PlayerCameraTest, AFirstPersonViewTakesBackItsShareOfTheMarkersRoll) {
+    engine::SceneObject* v = Vehicle({Mode::FirstPerson});
+    engine::Transform& marker = *v->transform().Find("Marker0");
+    marker.SetLocalRotation(engine::Euler(8.f, 0.f, 30.f));  // looking a little down, leant 30 degrees
+    PlayerCamera* cam = Camera();
+    Frames(1);
+    cam->SwitchCameras();
+    for (float share : {0.f, 0.5f, 1.f}) {
+        SCOPED_TRACE(share);
+        marker.sceneObject().Get<ChildCameraPosition>()->levelling = share;
+        Frames(1);
+        const engine::Transform& view = cam->transform();
+        EXPECT_NEAR(engine::Dot(view.forward(), marker.forward()), 1.f, 1e-4f) << "the same line of sight";
+        const float roll = std::asin(engine::Dot(view.right(), engine::Vec3::up)) * 57.2958f;
+        EXPECT_NEAR(std::fabs(roll), 30.f * (1.f - share), 0.6f);
+    }
+}
+
 TEST_F(PlayerCameraTest, DuringReplayPlaybackTheLastSwitchHandsOverToTheTracksideCamera) {
     Vehicle({Mode::Fixed, Mode::Fixed});
     engine::SceneObject* cams = engine::CreateSceneObject("Cameras");
