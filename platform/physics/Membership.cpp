@@ -231,6 +231,7 @@ void Membership::Detach(ShapeState& c) {
 
 void Membership::PlaceAlone(ShapeState& c) {
     if (!c.body && !c.key.trigger) ++world_.staticEpoch;
+    if (!c.body && c.key.trigger) ++world_.triggerEpoch;
     const Transform& t = c.raw->transform();
     c.object->setWorldTransform(ToBt(t.position(), t.rotation()) * c.shapeOffset);
     if (c.inWorld) world_.world->updateSingleAabb(c.object.get());

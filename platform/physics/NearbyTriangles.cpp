@@ -142,8 +142,7 @@ bool NearbyTriangles::BodyBoxClearOf(const World& world, const btCollisionObject
     return !near;
 }
 
-bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgorithm, const btCollisionObject* body,
-                              const btCollisionObject* mesh) const {
+bool NearbyTriangles::ClearOf(const World& world, const btCollisionObject* body, const btCollisionObject* mesh) const {
     const auto* compound = static_cast<const btCompoundShape*>(body->getCollisionShape());
     const btTransform& meshPose = mesh->getWorldTransform();
     const btTransform toMesh = meshPose.inverse() * body->getWorldTransform();
@@ -174,33 +173,6 @@ bool NearbyTriangles::ClearOf(const World& world, btCollisionAlgorithm& pairAlgo
             if (!ForEachTriangle(world, mesh, worldLo, worldHi, lo, hi, [&](const CachedTriangle&) { near = true; }) || near)
                 return false;
         }
-    // Every part has its test already (one manifold each), and no points are kept from an
-    // earlier step: the test would refresh them, and perhaps drop some.
-    thread_local btManifoldArray manifolds;
-    manifolds.resize(0);
-    pairAlgorithm.getAllContactManifolds(manifolds);
-    if (manifolds.size() != compound->getNumChildShapes()) return false;
-    for (int m = 0; m < manifolds.size(); ++m)
-        if (manifolds[m]->getNumContacts() > 0) return false;
-    return true;
-}
-
-bool BodyClearOfTrack(World& world, const btBroadphasePair& pair) {
-    // A pair met for the first time is set up by the library: its parts' algorithms and
-    // manifolds come into being in the order they would.
-    if (!world.passOverClearTrackPairs || !pair.m_algorithm) return false;
-    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    // A solid mesh of the track: what the wheel rays gather (a trigger mesh is not).
-    auto solidMesh = [](const btCollisionObject* o) { return IsStaticMesh(o) && IsStaticCollider(o); };
-    const btCollisionObject* mesh = solidMesh(a) ? a : solidMesh(b) ? b : nullptr;
-    if (!mesh) return false;
-    const btCollisionObject* other = mesh == a ? b : a;
-    const auto* owner = static_cast<const Owner*>(other->getUserPointer());
-    if (!owner || owner->kind != Owner::kBody || other->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE)
-        return false;
-    if (!owner->body->nearby.ClearOf(world, *pair.m_algorithm, other, mesh)) return false;
-    ++world.wheelRays.passedOver;
     return true;
 }
 

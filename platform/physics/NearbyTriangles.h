@@ -53,12 +53,10 @@ public:
     bool ForEachTriangle(const World& world, const btCollisionObject* mesh, const btVector3& lo, const btVector3& hi,
                          const btVector3& localLo, const btVector3& localHi, Visit&& visit) const;
 
-    // Whether the library's contact test of this body against `mesh` would find nothing:
+    // Whether the library's contact test of this body against `mesh` would find no triangle:
     // every box of the body, padded as the test pads it, lies clear of the gathered
-    // triangles, and the pair (its algorithm given) keeps no points from before. False when
-    // what was gathered does not cover the body's boxes.
-    bool ClearOf(const World& world, btCollisionAlgorithm& pairAlgorithm, const btCollisionObject* body,
-                 const btCollisionObject* mesh) const;
+    // triangles. False when what was gathered does not cover the body's boxes.
+    bool ClearOf(const World& world, const btCollisionObject* body, const btCollisionObject* mesh) const;
 
 private:
     struct MeshRange {
@@ -87,10 +85,6 @@ private:
     uint64_t bodiesStep_ = ~uint64_t{0};
     std::vector<const btCollisionObject*> bodies_;
 };
-
-// A body's pair with a track mesh that it rides clear of (NearbyTriangles::ClearOf): the
-// dispatcher passes it over, as the library would have found no triangle to test.
-bool BodyClearOfTrack(World& world, const btBroadphasePair& pair);
 
 template <class Visit>
 bool NearbyTriangles::ForEachTriangle(const World& world, const btCollisionObject* mesh, const btVector3& lo,

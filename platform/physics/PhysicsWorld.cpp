@@ -69,6 +69,27 @@ uint32_t PoseSignature(const Transform& t, const Transform* stopAt) {
     return sum;
 }
 
+// --- the library's world ----------------------------------------------------------------
+
+// The library's world, telling the static pairs what leaves it before it goes.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(World& world, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                  btConstraintSolver* solver, btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), world_(world) {}
+    void removeRigidBody(btRigidBody* body) override {
+        world_.staticPairs.Forget(body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    void removeCollisionObject(btCollisionObject* object) override {
+        world_.staticPairs.Forget(object);
+        btDiscreteDynamicsWorld::removeCollisionObject(object);
+    }
+
+private:
+    World& world_;
+};
+
 // --- broadphase filter ----------------------------------------------------------------
 
 class OverlapFilter final : public btOverlapFilterCallback {
@@ -81,6 +102,7 @@ public:
         auto* a = static_cast<Owner*>(o0->getUserPointer());
         auto* b = static_cast<Owner*>(o1->getUserPointer());
         if (!a || !b) return true;  // Bullet's own helper objects
+        if (StaticPairs::Handles(o0, o1)) return false;  // met by the world after the library's pairs
         Side sa = SideOf(*a), sb = SideOf(*b);
         if (sa.body && sa.body == sb.body) return false;
         if (sa.trigger && sb.trigger) return false;
@@ -132,10 +154,10 @@ World::World() {
     pools.m_defaultMaxPersistentManifoldPoolSize = 768;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = 1536;
     config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<Dispatcher>(config.get(), staticPairs);
     broadphase = std::make_unique<Broadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<DynamicsWorld>(*this, dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<OverlapFilter>(*this);
     dispatcher->setNearCallback(TriggerOverlaps::Near);
     world->getPairCache()->setOverlapFilterCallback(filter.get());

@@ -11,6 +11,7 @@
 #include "platform/physics/Membership.h"
 #include "platform/physics/Queries.h"
 #include "platform/physics/ShapeBuilder.h"
+#include "platform/physics/StaticPairs.h"
 #include "platform/physics/TriangleGrid.h"
 #include "platform/physics/TriggerOverlaps.h"
 #include "platform/physics/WheelPass.h"
@@ -38,6 +39,8 @@ struct World final : PhysicsHook {
     // Moves on whenever a static collider joins, leaves, moves or changes shape: what was
     // gathered from the static world before is stale.
     uint64_t staticEpoch = 0;
+    // Moves on whenever a static trigger joins, leaves or moves.
+    uint64_t triggerEpoch = 0;
     uint64_t steps = 0;  // physics steps taken
     // Moves on whenever the bodies' broadphase boxes may have moved.
     uint64_t boxesEpoch = 0;
@@ -53,7 +56,8 @@ struct World final : PhysicsHook {
     void Wake(BodyState& b);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    StaticPairs staticPairs{*this};
+    std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;

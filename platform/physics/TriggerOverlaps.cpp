@@ -57,9 +57,6 @@ void TriggerOverlaps::Near(btBroadphasePair& pair, btCollisionDispatcher& dispat
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     if (!world || !world->triggerOverlaps.Test(*world, a, b)) {
-        // A racer riding over the road clear of its triangles: the library would find none
-        // to test, and there is nothing to do.
-        if (world && BodyClearOfTrack(*world, pair)) return;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }

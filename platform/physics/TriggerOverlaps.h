@@ -2,8 +2,9 @@
 // Box triggers against bodies of boxes, met by an overlap test of the boxes instead of the
 // library's contact generation: a trigger only asks whether a body is inside it, and the
 // contact points, their manifolds and their upkeep were most of the cost of the brake zones
-// and checkpoints of a full grid. A body's pair with a track mesh it rides clear of is
-// passed over (NearbyTriangles::ClearOf); other pairs go the library's way.
+// and checkpoints of a full grid. Static triggers are met so by the world itself
+// (StaticPairs); a trigger riding on a body by the near callback; other pairs go the
+// library's way.
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     // The dispatcher's near callback for the world: a box trigger against a body made of
     // boxes is tested here, every other pair as the library does it.
     static void Near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
+    // A static box trigger against a body of boxes, met by the world (StaticPairs).
+    void Meet(World& world, const btCollisionObject* trigger, const btCollisionObject* body) { Test(world, trigger, body); }
 
     // This step's touches, gathered while the library finds its contacts.
     void Clear() { touches_.clear(); }

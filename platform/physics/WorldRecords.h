@@ -118,6 +118,16 @@ struct StaticsAround {
     uint64_t epoch = ~uint64_t{0};
 };
 
+// A body's contact test against a track mesh, kept while their broadphase boxes meet (see
+// StaticPairs.h).
+struct StaticTest {
+    const btCollisionObject* mesh;
+    btCollisionAlgorithm* algorithm;
+    // Since its last run the test keeps one manifold for each part of the body and no point
+    // in any: a run that finds no triangle changes nothing.
+    bool quiet = false;
+};
+
 struct BodyState {
     Ref<RigidBody> rb;
     RigidBody* raw = nullptr;
@@ -155,6 +165,9 @@ struct BodyState {
     StaticsAround sweepStatics;
     // The static world's boxes around it, for the broadphase.
     StaticLeaves broadphaseStatics;
+    // Its tests against the track's meshes, and the static box triggers around it.
+    std::vector<StaticTest> staticTests;
+    StaticsAround triggersAround;
 };
 
 // Rotation locks hold the body's own axes: takes out of `w` its parts about the locked ones.

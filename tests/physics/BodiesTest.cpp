@@ -200,6 +200,49 @@ TEST_F(Bodies, TriggerExitWhenBodyIsDisabledInside) {
     EXPECT_EQ(rec->enters, 2);
 }
 
+// A box lands on a track mesh and rests there, the landing reported to both sides; a static
+// trigger placed over the resting box reports it inside, and moved away again, leaving; with
+// the mesh switched off the box falls.
+TEST_F(Bodies, BoxRestsOnATrackMeshAndATriggerMovedOverItFindsIt) {
+    auto floor = std::make_shared<Mesh>();
+    floor->vertices = {{-20, 0, -20}, {20, 0, -20}, {-20, 0, 20}, {20, 0, 20}};
+    floor->triangles = {0, 2, 1, 1, 2, 3};
+    auto* road = CreateSceneObject("Road");
+    road->SetLayer(Layers::kGround);
+    road->Add<MeshShape>()->mesh = floor;
+    auto* roadRec = road->Add<Recorder>();
+    RigidBody* box = Box("Box", {0, 2, 0});
+    auto* boxRec = box->sceneObject().Add<Recorder>();
+    Seconds(3);
+    EXPECT_NEAR(box->position().y, 0.5f, 0.02f);
+    ASSERT_FALSE(boxRec->collisions.empty());
+    EXPECT_EQ(boxRec->collisions[0].sceneObject.get(), road);
+    ASSERT_FALSE(roadRec->collisions.empty());
+    EXPECT_EQ(roadRec->collisions[0].body, box);
+
+    auto* zone = CreateSceneObject("Zone");
+    zone->transform().SetPosition({30, 0.5f, 0});
+    auto* area = zone->Add<BoxShape>();
+    area->size = {2, 2, 2};
+    area->isTrigger = true;
+    auto* zoneRec = zone->Add<Recorder>();
+    Steps(3);
+    EXPECT_EQ(zoneRec->enters, 0);
+    zone->transform().SetPosition({0, 0.5f, 0});
+    Steps(3);
+    EXPECT_EQ(zoneRec->enters, 1);
+    EXPECT_EQ(boxRec->enters, 1);
+    zone->transform().SetPosition({30, 0.5f, 0});
+    Steps(3);
+    EXPECT_EQ(zoneRec->exits, 1);
+    EXPECT_EQ(boxRec->exits, 1);
+
+    road->SetActiveFlag(false);
+    box->Wake();
+    Seconds(1);
+    EXPECT_LT(box->position().y, -1.f);
+}
+
 TEST_F(Bodies, HeadOnCollisionReportsSpeedAndContactsOnBothSides) {
     RigidBody* a = Box("A", {-3, 1, 0});
     RigidBody* b = Box("B", {3, 1, 0});

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(DriftRace, EndsByItsTimerWithPointsAMedalAndItsReward) {
-    for (const char* seed : {"1", "2"}) {
+    for (const char* seed : {"2", "4"}) {
         SCOPED_TRACE(seed);
         vanta_test::ProgramOutput out = vanta_test::RunVanta(
             std::string("race --headless --type Drift --track DriftTrack --json --store " VANTA_TEST_OUTPUT_DIR

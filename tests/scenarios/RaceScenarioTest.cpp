@@ -137,11 +137,11 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "615061598c5a3898"},
+        {"Track1", "CarA", "Circuit", 2, 1, "1bc74266a7862981"},
         {"Harbour", "BikeA", "LapKnockout", 3, 2, "c8d0989c08e5d1f8"},
         {"Hillside", "CarB", "Drift", 1, 3, "b4c96b388e43983e"},
         {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "8496142ce9cff4f3"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "354b9e740e332fe3"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "9c1e7c3cd9b88686"},
         {"Harbour", "CarA", "SpeedTrap", 1, 6, "e8ffe31701f8ff7c"},
         {"Hillside", "BikeB", "Checkpoints", 1, 7, "3314bf865fe7e1a0"},
     };
