@@ -80,6 +80,7 @@ void Membership::AddCollider(Shape& c) {
     else s->kind = ShapeKind::Terrain;
     c.state_ = s.get();
     colliders.push_back(std::move(s));
+    ++colliderListVersion_;
     MarkChanged();
 }
 
@@ -90,6 +91,7 @@ void Membership::RemoveCollider(Shape& c) {
     Detach(*s);
     auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == s; });
     if (it != colliders.end()) colliders.erase(it);
+    ++colliderListVersion_;
 }
 
 void Membership::AddWheel(WheelCollider& w) {
@@ -134,6 +136,7 @@ void Membership::Clear() {
     wheels.clear();
     changed_ = false;
     ++epoch_;
+    ++colliderListVersion_;
 }
 
 // --- which body -------------------------------------------------------------------------------

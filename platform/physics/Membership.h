@@ -32,6 +32,8 @@ public:
     }
     // Moves on with every change of who is in the world.
     uint64_t epoch() const { return epoch_; }
+    // Moves on whenever a collider joins or leaves the list below.
+    uint64_t colliderListVersion() const { return colliderListVersion_; }
 
     // Collider membership: a solid child of a body's compound, a trigger riding on a body,
     // or an object of its own (static).
@@ -57,6 +59,7 @@ private:
     uint64_t nextOrder_ = 1;
     bool changed_ = false;
     uint64_t epoch_ = 0;
+    uint64_t colliderListVersion_ = 0;
 };
 
 }  // namespace engine::physics_detail

@@ -429,13 +429,41 @@ void World::PreStep(float dt) {
         return own + lastParentSum;
     };
 
+    // Most colliders are the static world's boxes, standing where they stood: each is told
+    // from a short record of what it was judged by at its last step, kept in one array and
+    // read straight from its component, object and transform, which leaves the CPU free to
+    // fetch them all at once (following each collider's own record to them one by one was
+    // most of the cost of a small field's step). The same test as the long way below.
+    const size_t count = members.colliders.size();
+    if (stillBoxes_.size() != count || stillEpoch_ != members.epoch() || stillList_ != members.colliderListVersion()) {
+        stillBoxes_.assign(count, StillBox{});
+        stillEpoch_ = members.epoch();
+        stillList_ = members.colliderListVersion();
+    }
+    for (StillBox& r : stillBoxes_) {
+        r.still = false;
+        if (!r.shape) continue;
+        const PhysicMaterial* m = r.shape->material.get();
+        r.still = r.object->layer() == r.layer && signature(*r.transform, nullptr) == r.signature &&
+                  r.shape->isTrigger == r.trigger && r.shape->center == r.center &&
+                  static_cast<const BoxShape*>(r.shape)->size == r.size &&
+                  (m ? m->dynamicFriction : 0.6f) == r.friction && (m ? m->bounciness : 0.f) == r.restitution;
+    }
+    lastParent = nullptr;
+
     // Colliders: layers, shape settings and hand-placed poses.
-    for (auto& cp : members.colliders) {
-        ShapeState& c = *cp;
+    for (size_t i = 0; i < count; ++i) {
+        StillBox& record = stillBoxes_[i];
+        if (record.still) continue;
+        record.shape = nullptr;
+        ShapeState& c = *members.colliders[i];
         const int layer = c.raw->sceneObject().layer();
         const uint32_t sig = signature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
-        // Most colliders are the static world's boxes, standing where they stood.
-        if (!c.body && c.inWorld && layer == c.layer && sig == c.poseSignature && ShapeBuilder::StillBox(c)) continue;
+        if (!c.body && c.inWorld && layer == c.layer && sig == c.poseSignature && ShapeBuilder::StillBox(c)) {
+            record = {c.raw, &c.raw->sceneObject(), &c.raw->transform(), c.layer, c.poseSignature,
+                      c.key.center, c.key.size, c.key.trigger, c.friction, c.restitution, false};
+            continue;
+        }
         const bool moved = sig != c.poseSignature;
         c.poseSignature = sig;
         const bool wasTrigger = c.key.trigger;

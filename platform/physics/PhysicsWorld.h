@@ -74,6 +74,22 @@ struct World final : PhysicsHook {
     ContactEvents events;
 
 private:
+    // A static box that stood where it stood at its last step, with what it was judged by
+    // then, read from the component, its object and its transform directly (see PreStep).
+    struct StillBox {
+        const Shape* shape = nullptr;  // nullptr: to be judged the long way
+        const SceneObject* object = nullptr;
+        const Transform* transform = nullptr;
+        int layer = 0;
+        uint32_t signature = 0;
+        Vector3 center{0, 0, 0}, size{0, 0, 0};
+        bool trigger = false;
+        float friction = 0, restitution = 0;
+        bool still = false;  // this step
+    };
+    std::vector<StillBox> stillBoxes_;
+    uint64_t stillEpoch_ = ~uint64_t{0}, stillList_ = ~uint64_t{0};
+
     void PreStep(float dt);
     void PostStep();
 };
