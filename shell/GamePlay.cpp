@@ -76,6 +76,10 @@ engine::Routine GamePlay::StartSequence() {
     co_await engine::WaitSeconds{1.f};
     if (Start1) Start1->sceneObject().SetActiveFlag(true);
     HandOver(player, true);
+    // The numbers go a second after the start, so that they do not hang over the road all race.
+    co_await engine::WaitSeconds{1.f};
+    for (const auto& number : {Start3, Start2, Start1})
+        if (number) number->sceneObject().SetActiveFlag(false);
 }
 
 // ---- buttons ------------------------------------------------------------------------------------

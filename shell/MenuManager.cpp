@@ -242,6 +242,10 @@ void MenuManager::Settings() {
     } else {
         previousState = state;
         state = State::Settings;
+        // The name field shows the player's name, given in the main menu's name box, until a
+        // name of its own is typed here.
+        if (playerName && !Store::Has(keys::PlayerName) && playerName->text.get().empty())
+            playerName->SetTextWithoutNotify(Store::GetString(keys::PlayerName1));
     }
     UpdateUI();
 }
@@ -700,7 +704,11 @@ void MenuManager::SetMasterVolFromSlider() {
 }
 
 void MenuManager::SetPlayerNameFromInputField() {
-    if (playerName) Store::SetString(keys::PlayerName, playerName->text);
+    if (!playerName) return;
+    Store::SetString(keys::PlayerName, playerName->text);
+    // The name the races show is the main menu's: a name changed here changes it too (an
+    // empty field leaves it as it was, as the name box never stores an empty name either).
+    if (!playerName->text.get().empty()) Store::SetString(keys::PlayerName1, playerName->text);
 }
 
 void MenuManager::GetGrahicLevelFromDropdown() {

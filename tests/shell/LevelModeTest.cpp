@@ -193,6 +193,10 @@ TEST_F(LevelModeTest, TheStartHoldsEveryoneForFiveSecondsAndPauseSlowsTime) {
     EXPECT_FALSE(player->Get<engine::RigidBody>()->kinematic);
     EXPECT_TRUE(Vanta::VehicleController::Of(*player)->controllable) << "the countdown hands control to the player";
     for (auto* o : Opponents()) EXPECT_FALSE(o->Get<engine::RigidBody>()->kinematic);
+    EXPECT_TRUE(Shown("LevelCanvas/Countdown/Start1"));
+    Seconds(1.1f);
+    for (const char* n : {"Start3", "Start2", "Start1"})
+        EXPECT_FALSE(Shown(std::string("LevelCanvas/Countdown/") + n)) << n << " still hangs over the road";
 
     Click("LevelCanvas/PauseButton");
     EXPECT_NEAR(engine::Clock::scale(), 0.001f, 1e-6);

@@ -5,7 +5,18 @@
 namespace vanta_test {
 namespace {
 
-class PlayerWalksTest : public ScriptedPlayer {};
+class PlayerWalksTest : public ScriptedPlayer {
+protected:
+    // What the first session bought, painted and won, read from the store after it.
+    void ExpectPurchasesKept() {
+        EXPECT_EQ(Stored("Vanta Torque"), "1");
+        EXPECT_EQ(Stored("Harbour Lights"), "1");
+        EXPECT_EQ(Stored("BodyPaintBikeB"), "0.95 0.75 0.1 1") << "the yellow the racer wears";
+        EXPECT_EQ(Stored("RimPaintBikeB"), "0.85 0.65 0.15 1");
+        const int paid = 30000 - 1000 - 650 - 3500;
+        EXPECT_GT(std::stoi("0" + Stored("Currency")), paid) << "a won race pays on top of what was left";
+    }
+};
 
 const std::string kToLevelOne = std::string(kFirstLaunch) +
                                 "click \"LEVEL MODE\"\n"
@@ -37,25 +48,45 @@ TEST_F(PlayerWalksTest, LevelOneIsWonByHoldingAccelerateAndByAutoAccelerationAlo
 }
 
 // A first session: a vehicle and a track bought, the vehicle painted, a race driven by the
-// computer, and back on the race menu with the winnings, the track still open and the paint kept.
+// computer, and back on the race menu with the winnings, the track still open and the paint
+// kept. `shots` names the pictures taken on the way ("" for none).
+std::string FirstSession(const std::string& shots) {
+    auto shot = [&](const char* name) { return shots.empty() ? std::string() : "screenshot " + shots + name + ".png\n"; };
+    return std::string(kFirstLaunch) + shot("menu") +
+           "click \"RACE\"\nclick \">\"\nexpect \"Vanta Torque\"\n" + shot("vehicle") + "click \"BUY\"\nclick \"OK\"\n" +
+           "click \"CUSTOMIZE\"\nclick \"YELLOW\"\nclick \"GOLD\"\nexpect \"650\"\n" + shot("paint") + "click \"BUY\"\nclick \"OK\"\n" +
+           "click \"SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nclick \"BUY TRACK\"\nclick \"OK\"\n" +
+           // one lap against one opponent: the laps' and the opponents' minus, twice each
+           "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\n" + shot("track") +
+           "click \"RACE!\"\nwait 600\n" + shot("race") + "wait 7200 until \"RESULTS\"\nwait 30\n" + shot("results") +
+           "click \"NEXT\"\nwait 300\n"
+           "expect \"TRACK SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nexpect \"RACE!\"\n" + shot("back");
+}
+
 TEST_F(PlayerWalksTest, PurchasesAndPaintLastThroughARaceAndBack) {
     SetStored("Currency", "int", "30000");
-    const ProgramOutput r = Play(std::string(kFirstLaunch) +
-                                 "click \"RACE\"\nclick \">\"\nexpect \"Vanta Torque\"\nclick \"BUY\"\nclick \"OK\"\n"
-                                 "click \"CUSTOMIZE\"\nclick \"YELLOW\"\nclick \"GOLD\"\nexpect \"650\"\nclick \"BUY\"\nclick \"OK\"\n"
-                                 "click \"SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nclick \"BUY TRACK\"\nclick \"OK\"\n"
-                                 // one lap against one opponent: the laps' and the opponents' minus, twice each
-                                 "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\n"
-                                 "click \"RACE!\"\nwait 5400\nwait 300\nexpect \"RESULTS\"\nclick \"NEXT\"\nwait 300\n"
-                                 "expect \"TRACK SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nexpect \"RACE!\"\n",
-                                 "--scene Consent --autopilot");
+    const ProgramOutput r = Play(FirstSession(""), "--scene Consent --autopilot");
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(Stored("Vanta Torque"), "1");
-    EXPECT_EQ(Stored("Harbour Lights"), "1");
-    EXPECT_EQ(Stored("BodyPaintBikeB"), "0.95 0.75 0.1 1") << "the yellow the racer wears";
-    EXPECT_EQ(Stored("RimPaintBikeB"), "0.85 0.65 0.15 1");
-    const int paid = 30000 - 1000 - 650 - 3500;
-    EXPECT_GT(std::stoi("0" + Stored("Currency")), paid) << "a won race pays on top of what was left";
+    ExpectPurchasesKept();
+}
+
+// The same session in the window, under a virtual display, with its pictures. Its frames are a
+// twentieth of a second, so that the software drawing of a whole race takes a third as long;
+// under the sanitizers it is left to the headless walk, as it tells nothing more about the
+// game's own code there.
+TEST_F(PlayerWalksTest, PurchasesAndPaintLastThroughARaceAndBackInTheWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the window's walk runs in the release build; the headless one runs here";
+#endif
+    if (!HaveVirtualDisplay()) GTEST_SKIP() << "no xvfb-run here: install the xvfb and xauth packages to walk in the window";
+    SetStored("Currency", "int", "30000");
+    const ProgramOutput r = Play(FirstSession(Path("window-")), "--scene Consent --autopilot --fps 20", true);
+    if (r.out.find("no display") != std::string::npos || r.out.find("xvfb-run: error") != std::string::npos)
+        GTEST_SKIP() << "the virtual display did not start:\n" << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    ExpectPurchasesKept();
+    for (const char* name : {"menu", "vehicle", "paint", "track", "race", "results", "back"})
+        EXPECT_TRUE(std::filesystem::exists(Path(std::string("window-") + name + ".png"))) << name;
 }
 
 // A race's replay saved from the results (once, however often it is pressed), found in the
@@ -143,6 +174,16 @@ TEST_F(PlayerWalksTest, TheGraphicsSettingPickedFromTheListIsStoredAndShown) {
     const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"SETTINGS\"\nclick \"High\"\ntouch 0.1 0.9\nwait 2\nexpect \"High\"\n");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(Stored("GraphicLevel"), "");
+}
+
+// The settings' name field shows the name given at the first launch, and a name changed there
+// is the one the races show.
+TEST_F(PlayerWalksTest, TheSettingsShowAndChangeThePlayersName) {
+    const ProgramOutput r = Play(std::string(kFirstLaunch) + "click \"SETTINGS\"\nexpect \"Rider\"\nclick \"Rider\"\ntype \"X\"\n"
+                                 "key Return\nclick \"DONE\"\nclick \"SETTINGS\"\nexpect \"RiderX\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("PlayerName1"), "RiderX");
+    EXPECT_EQ(Stored("PlayerName"), "RiderX");
 }
 
 TEST_F(PlayerWalksTest, TheFreeGiftShowsInTheTopBarAtOnce) {
