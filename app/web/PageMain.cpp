@@ -25,6 +25,7 @@
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
 #include "platform/desktop/Window.h"
+#include "platform/input/Input.h"
 #include "platform/store/Store.h"
 #include "platform/ui/WidgetInput.h"
 #include "platform/web/SyncedStore.h"
@@ -164,6 +165,8 @@ EMSCRIPTEN_KEEPALIVE const char* vanta_status() {
         const engine::Vector3 at = o->transform().position();
         json += ",\"player\":[" + std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z) + "]";
     }
+    const engine::Vector3 tilt = engine::Input::Tilt();
+    json += ",\"tilt\":[" + std::to_string(tilt.x) + "," + std::to_string(tilt.y) + "," + std::to_string(tilt.z) + "]";
     const double n = static_cast<double>(std::max(1LL, p.timedFrames));
     json += ",\"timedFrames\":" + std::to_string(p.timedFrames) + ",\"tickMs\":" + std::to_string(p.tickMs / n) +
             ",\"drawMs\":" + std::to_string(p.drawMs / n) + ",\"currency\":" +

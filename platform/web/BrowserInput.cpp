@@ -44,10 +44,11 @@ void BrowserInput::SetOrientation(float beta, float gamma, int screenAngle) {
     constexpr float kRad = 3.14159265f / 180.f;
     const float b = beta * kRad, g = gamma * kRad;
     const float dx = std::cos(b) * std::sin(g), dy = -std::sin(b), dz = -std::cos(b) * std::cos(g);
-    // ... turned into the screen's axes as the page is shown (landscape: a quarter turn).
+    // ... turned into the screen's axes as the page is shown: at 90 degrees (landscape, the
+    // device's top to the left) the screen's right is the device's bottom.
     const float a = static_cast<float>(screenAngle) * kRad;
-    const float sx = dx * std::cos(a) + dy * std::sin(a);
-    const float sy = -dx * std::sin(a) + dy * std::cos(a);
+    const float sx = dx * std::cos(a) - dy * std::sin(a);
+    const float sy = dx * std::sin(a) + dy * std::cos(a);
     tilt_ = {sx, sy, dz};
     orientationSeen_ = true;
 }

@@ -1,16 +1,17 @@
 // The page played in a real browser: the machine's Chromium, headless, driven through its
 // DevTools protocol, as a phone of 844×390 with a touch screen. A player's first visit from
 // the consent screen through the menus to a one-lap race driven with the on-screen controls,
-// then the page opened again: the race's pay is still in the store.
+// then the page opened again: the race's pay is still in the store, and the device's tilt
+// reaches the game.
 //
 //   node tools/web/page-test.mjs URL OUTPUT_DIR   (tools/web/page-check.sh starts the server)
 // Prints one line a step, writes screenshots to OUTPUT_DIR, exits 1 naming the step that failed.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
 
-const require = createRequire(join(process.env.VANTA_WEB_MODULES, 'x.js'));
+const require = createRequire(join(resolve(process.env.VANTA_WEB_MODULES), 'x.js'));
 const puppeteer = require('puppeteer-core');
 
 const [url, out] = process.argv.slice(2);
@@ -140,6 +141,14 @@ async function main() {
     const again = await status();
     check(again.currency === paid, `after a reload the store holds ${again.currency}, not the ${paid} the race left`);
     console.log(`the store survives a reload: currency ${again.currency}`);
+
+    step = 'tilt reaches the game';
+    // A phone in landscape (its top to the left) with its right edge lowered by 20 degrees
+    // tilts toward the right: the screen's right is the device's bottom.
+    const sensors = await page.createCDPSession();
+    await sensors.send('DeviceOrientation.setDeviceOrientationOverride', { alpha: 0, beta: 20, gamma: 0 });
+    await waitFor('the tilt', async () => Math.abs((await status()).tilt[0] - Math.sin(Math.PI / 9)) < 0.01, 5);
+    console.log(`tilt reaches the game: ${(await status()).tilt.map((v) => v.toFixed(2)).join(', ')} g`);
     check(errors.length === 0, `the page reported errors: ${errors.join('; ')}`);
 }
 
