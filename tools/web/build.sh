@@ -2,7 +2,7 @@
 # The browser build: ./vanta web runs this. It fetches the sources of the libraries the engine
 # layer links from Debian's archive (through an apt configuration of its own below build/web,
 # never the machine's), builds them with Emscripten once, then builds the game into
-# build/web/vanta.js + vanta.wasm and checks that a race there is the desktop's race.
+# the page (build/web/index.html and its files) and build/web/vanta.js + vanta.wasm for Node.js.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WEB="$ROOT/build/web"
@@ -112,4 +112,7 @@ cmake --build "$WEB/cmake" -j"$JOBS" >&2
 cp "$WEB/cmake/vanta.js" "$WEB/cmake/vanta.wasm" "$WEB/cmake/vanta-page.js" "$WEB/cmake/vanta-page.wasm" \
    "$WEB/cmake/vanta-page.data" "$WEB/"
 cp "$ROOT/tools/web/index.html" "$WEB/"
+# A gzip'd copy of each of the page's files, which the server sends to a browser that takes it.
+for f in index.html vanta-page.js vanta-page.wasm vanta-page.data; do gzip -6 -k -f -n "$WEB/$f"; done
+echo "vanta web: build/web/index.html with vanta-page.js, .wasm and .data ($(du -ck "$WEB"/vanta-page.* --exclude='*.gz' | tail -1 | cut -f1) KiB, $(du -ck "$WEB"/*.gz | tail -1 | cut -f1) KiB gzip'd): ./vanta web --serve" >&2
 echo "vanta web: build/web/vanta.js and vanta.wasm ($(du -k "$WEB/vanta.wasm" | cut -f1) KiB); run: node build/web/vanta.js race --headless" >&2

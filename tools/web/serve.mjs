@@ -39,9 +39,26 @@ const server = createServer((request, response) => {
         response.writeHead(404).end('not found\n');
         return;
     }
-    response.writeHead(200, { 'Content-Type': types[extname(file)], 'Content-Length': size, 'Cache-Control': 'no-cache' });
+    // The build keeps a gzip'd copy of each big file beside it (build.sh): a phone downloads
+    // a sixth of the bytes. The copy counts only while it is newer than the file.
+    let body = file;
+    const headers = { 'Content-Type': types[extname(file)], 'Content-Length': size, 'Cache-Control': 'no-cache',
+                      'Vary': 'Accept-Encoding' };
+    if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+        try {
+            const packed = statSync(file + '.gz');
+            if (packed.isFile() && packed.mtimeMs >= statSync(file).mtimeMs) {
+                body = file + '.gz';
+                headers['Content-Encoding'] = 'gzip';
+                headers['Content-Length'] = packed.size;
+            }
+        } catch {
+            // no packed copy: the file as it is
+        }
+    }
+    response.writeHead(200, headers);
     if (request.method === 'HEAD') response.end();
-    else createReadStream(file).pipe(response);
+    else createReadStream(body).pipe(response);
 });
 server.on('error', (error) => {
     console.error(`vanta web --serve: ${error.message}`);
