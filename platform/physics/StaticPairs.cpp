@@ -154,11 +154,12 @@ void StaticPairs::MeetTriggers(BodyState& b, const btDbvtProxy& proxy) {
         } collect(around);
         world_.broadphase->aabbTest(around.lo, around.hi, collect);
     }
+    // A trigger whose box the body's misses cannot hold any part of it: the boxes kept with
+    // the list tell most of them apart without a look at the trigger itself.
     const btRigidBody* body = b.body.get();
     for (const StaticsAround::Object& s : around.objects) {
-        const btDbvtProxy* triggerProxy = ProxyOf(s.object);
-        const ShapeState& trigger = *OwnerOf(s.object)->collider;
-        if (!triggerProxy || !LayersMeet(world_, b, trigger) || !Intersect(box, triggerProxy->leaf->volume)) continue;
+        if (!BoxesOverlap(box.Mins(), box.Maxs(), s.lo, s.hi)) continue;
+        if (!LayersMeet(world_, b, *OwnerOf(s.object)->collider)) continue;
         world_.triggerOverlaps.Meet(world_, s.object, body);
     }
 }
