@@ -258,12 +258,17 @@ void FastBodySweep::Before(float dt) {
 void FastBodySweep::Gather(BodyState& body, const btVector3& lo, const btVector3& hi) {
     // The static world changes seldom and a body moves a metre a step at most: the statics
     // around are asked of the broadphase only when the sweeps leave the box they were
-    // gathered for.
+    // gathered for, which reaches ahead along the body's motion too: at racing speed the
+    // sweeps stay inside for many steps, where a box as deep behind as ahead was left after
+    // two. A larger box hands out the same statics in the same order.
     StaticsAround& around = body.sweepStatics;
     if (around.epoch != world_.staticEpoch || !BoxWithin(lo, hi, around.lo, around.hi)) {
-        constexpr float kMargin = 3.f;
+        constexpr float kMargin = 3.f, kLookAhead = 0.4f;  // m, s (20 m at racing speed)
+        const btVector3 ahead = body.body->getLinearVelocity() * kLookAhead;
         around.lo = lo - btVector3(kMargin, kMargin, kMargin);
         around.hi = hi + btVector3(kMargin, kMargin, kMargin);
+        around.lo.setMin(around.lo + ahead);
+        around.hi.setMax(around.hi + ahead);
         around.epoch = world_.staticEpoch;
         around.objects.clear();
         ForEachStaticCollider(*world_.broadphase, around.lo, around.hi,
