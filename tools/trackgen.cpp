@@ -731,6 +731,19 @@ Nearest NearestOnLap(const Track& tr, dvec2 p) {
     return best;
 }
 
+// The height of a terrain track's ground at p (the road's height near it, rising into the
+// banks), as the terrain is built; the road's own height at p without a terrain.
+double GroundHeight(const Track& tr, dvec2 p) {
+    Nearest nr = NearestOnLap(tr, p);
+    if (!HasTerrain(tr)) return nr.y;
+    const Json& d = tr.desc.at("terrain");
+    const double below = Num(d, "below", 0.03), bank = Num(d, "bankHeight", 3), bankWidth = Num(d, "bankWidth", 50);
+    const Sample& q = tr.smp[nr.i];
+    const double edge = tr.Extent(q, nr.lateral >= 0 ? 1 : -1) + 1;
+    const double t = std::min(1.0, std::max(0.0, std::abs(nr.lateral) - edge) / bankWidth);
+    return nr.y - below + bank * t * t * (3 - 2 * t);
+}
+
 TerrainOut BuildTerrain(const Track& tr) {
     const Json& d = tr.desc.at("terrain");
     TerrainOut out;
@@ -1420,6 +1433,9 @@ Json BuildScene(const Track& tr, const Json& variant, const TrackMeshes& meshes,
                     if (dd < tr.sec.width / 2 + std::max(o.vergeL, o.vergeR) + tr.sec.barrierThickness + 2) clear = false;
                 }
                 if (!clear) continue;
+                // As high over the ground below it as over the road: where another part of the
+                // lap runs higher close by, the ground rises toward it.
+                p.y = std::max(p.y, GroundHeight(tr, dvec2(p.x, p.z)) + height);
                 std::snprintf(buf, sizeof buf, "CameraPosition%02d", ++count);
                 Pose pose = Face(p, tr.Point(s, 0, 1));
                 kidsP.push_back(Obj(buf, &pose));
