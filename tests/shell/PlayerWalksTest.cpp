@@ -47,6 +47,14 @@ TEST_F(PlayerWalksTest, LevelOneIsWonByHoldingAccelerateAndByAutoAccelerationAlo
     }
 }
 
+// The win panel's NEXT LEVEL is where the keys' focus starts, and it plays the next level (the
+// level's pause button shows again); it sat under the panel's shade, which kept it from focus.
+TEST_F(PlayerWalksTest, TheKeysPlayTheNextLevelFromTheWinPanel) {
+    const ProgramOutput r = Play(kToLevelOne + "key UpArrow until \"LEVEL COMPLETE!\"\nwait 200\nkey Tab\nkey Return\nwait 60\nexpect \"II\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Stored("OpenLevel"), "1");
+}
+
 // A first session: a vehicle and a track bought, the vehicle painted, a race driven by the
 // computer, and back on the race menu with the winnings, the track still open and the paint
 // kept. `shots` names the pictures taken on the way ("" for none).
