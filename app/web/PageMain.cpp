@@ -24,6 +24,8 @@
 #include "control/OpponentControl.h"
 #include "control/PlayerControl.h"
 #include "platform/core/Core.h"
+#include "platform/audio/AudioBackend.h"
+#include "platform/desktop/OpenAlAudio.h"
 #include "platform/desktop/Window.h"
 #include "platform/input/Input.h"
 #include "platform/store/Store.h"
@@ -165,6 +167,7 @@ EMSCRIPTEN_KEEPALIVE const char* vanta_status() {
         const engine::Vector3 at = o->transform().position();
         json += ",\"player\":[" + std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z) + "]";
     }
+    json += ",\"sound\":" + std::string(dynamic_cast<engine::desktop::OpenAlAudio*>(&engine::AudioBackend::current()) ? "true" : "false");
     const engine::Vector3 tilt = engine::Input::Tilt();
     json += ",\"tilt\":[" + std::to_string(tilt.x) + "," + std::to_string(tilt.y) + "," + std::to_string(tilt.z) + "]";
     const double n = static_cast<double>(std::max(1LL, p.timedFrames));

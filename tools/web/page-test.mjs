@@ -37,6 +37,22 @@ async function main() {
         viewport: { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true, isLandscape: true },
         userAgent: 'Mozilla/5.0 (Linux; Android 13; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
     });
+    // What the game hands the browser's audio: the sounds it starts...
+    await page.evaluateOnNewDocument(() => {
+        // ... and whether the page asked for the whole screen.
+        window.vantaFullscreenAsked = 0;
+        const full = Element.prototype.requestFullscreen;
+        Element.prototype.requestFullscreen = function (...args) {
+            window.vantaFullscreenAsked++;
+            return full.apply(this, args);
+        };
+        window.vantaSoundsStarted = 0;
+        const start = AudioBufferSourceNode.prototype.start;
+        AudioBufferSourceNode.prototype.start = function (...args) {
+            window.vantaSoundsStarted++;
+            return start.apply(this, args);
+        };
+    });
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
 
@@ -91,8 +107,10 @@ async function main() {
     step = 'taps go through the menus';
     await tap('ACCEPT');
     await waitFor('the name box', async () => (await shown()).includes('Type your name'), 10);
+    check(await page.evaluate(() => window.vantaFullscreenAsked === 1), 'the first touch did not ask for the whole screen');
     await tap('Type your name');
-    await page.keyboard.type('Rider');
+    await page.keyboard.type('Rider', { delay: 50 });
+    await sleep(300);
     await page.keyboard.press('Enter');
     await sleep(300);
     await tap('DONE');
@@ -122,6 +140,10 @@ async function main() {
     const distance = Math.hypot(...moved.player.map((v, i) => v - racing.player[i]));
     check(distance > 5, `holding GAS for 4 s moved the player ${distance.toFixed(2)} m`);
     console.log(`the race runs with touch controls: GAS held 4 s moved the player ${distance.toFixed(1)} m`);
+    check((await shown()).includes('Rider'), 'the standings do not name the player as typed');
+    const sounds = await page.evaluate(() => window.vantaSoundsStarted);
+    check(moved.sound && sounds > 0, `the race started no sound in the browser (${sounds} sounds, sound ${moved.sound})`);
+    console.log(`the race sounds: ${sounds} sounds started in the browser's audio`);
 
     step = 'the race pays';
     // The computer finishes the lap: a test's finger cannot steer round the track.
