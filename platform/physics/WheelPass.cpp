@@ -12,9 +12,23 @@ namespace engine::physics_detail {
 
 namespace {
 
+// A wheel's mount point in its body's frame, through the local poses between the two: the
+// same from step to step while the wheel's place on the body stays, where a way through the
+// world would round differently wherever the body is.
+Vector3 MountInBody(const WheelCollider& w, const Transform& body) {
+    Vector3 p = w.center;
+    const Transform* t = &w.transform();
+    for (; t && t != &body; t = t->parent()) p = t->localRotation() * (p * t->localScale()) + t->localPosition();
+    if (!t) return body.ToLocal(w.transform().ToWorld(w.center));  // not below the body
+    // As the body's own frame reads it: a flat axis keeps nothing along it.
+    const Vector3& s = body.localScale();
+    return Vector3(s.x != 0 ? p.x : 0, s.y != 0 ? p.y : 0, s.z != 0 ? p.z : 0);
+}
+
 // Each wheel's share of the body's mass: the smallest set of shares that add up to the
 // mass and balance about the centre of mass in the body's horizontal plane (the lever rule
-// for two wheels, equal quarters for a symmetric car).
+// for two wheels, equal quarters for a symmetric car). Worked out again only when the mass,
+// the centre of mass or a wheel's place on the body changes.
 void SprungMasses(BodyState& b, float mass) {
     const size_t n = b.wheels.size();
     if (n == 0) return;
@@ -23,12 +37,20 @@ void SprungMasses(BodyState& b, float mass) {
         return;
     }
     const Transform& bt = b.raw->transform();
-    double A[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     thread_local std::vector<Vector3> local;
     local.resize(n);
+    bool same = b.sharesForMass == mass && b.sharesForCom == b.com;
     for (size_t i = 0; i < n; ++i) {
-        const WheelCollider& w = *b.wheels[i]->raw;
-        const Vector3 p = bt.ToLocal(w.transform().ToWorld(w.center)) - b.com;
+        local[i] = MountInBody(*b.wheels[i]->raw, bt);
+        same = same && b.wheels[i]->carriedFor == local[i];
+    }
+    if (same) return;
+    b.sharesForMass = mass;
+    b.sharesForCom = b.com;
+    for (size_t i = 0; i < n; ++i) b.wheels[i]->carriedFor = local[i];
+    double A[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3 p = local[i] - b.com;
         local[i] = p;
         const double row[3] = {1, p.x, p.z};
         for (int r = 0; r < 3; ++r)

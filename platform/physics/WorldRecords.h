@@ -4,6 +4,7 @@
 // Shape.h, Terrain.h, WheelCollider.h, Physics.h) instead.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,8 @@ struct WheelState {
     float spinAngle = 0;  // degrees, for the pose
     float driftLong = 0, driftLat = 0;
     float carriedMass = 0;
+    // The mount point (body frame) carriedMass was worked out for; none yet.
+    Vector3 carriedFor{std::numeric_limits<float>::quiet_NaN(), 0, 0};
 };
 
 // The static colliders around a fast body's sweeps, each with the box the broadphase keeps
@@ -150,6 +153,9 @@ struct BodyState {
     // Inverse inertia about the body's own axes before its rotation locks are applied.
     btVector3 freeInvInertia{0, 0, 0};
     Vector3 com{0, 0, 0};  // centre of mass in the object's frame (scaled)
+    // The mass and centre of mass its wheels' shares were worked out for (-1: not yet).
+    float sharesForMass = -1;
+    Vector3 sharesForCom{0, 0, 0};
     // Pending moves.
     bool moveP = false, moveR = false;
     Vector3 movePosition{0, 0, 0};

@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "1bc74266a7862981"},
-        {"Harbour", "BikeA", "LapKnockout", 3, 2, "c8d0989c08e5d1f8"},
-        {"Hillside", "CarB", "Drift", 1, 3, "b4c96b388e43983e"},
-        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "8496142ce9cff4f3"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "9c1e7c3cd9b88686"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "e8ffe31701f8ff7c"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "3314bf865fe7e1a0"},
+        {"Track1", "CarA", "Circuit", 2, 1, "5fbb172dd337cbfb"},
+        {"Harbour", "BikeA", "LapKnockout", 3, 2, "5b6e24f5b674dc05"},
+        {"Hillside", "CarB", "Drift", 1, 3, "c81b71a48a3a1af4"},
+        {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "2ffdc52b609c9a76"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "68525b04542dd431"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "ee6d2f30b9012206"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "422960375e42ecd1"},
     };
     std::string table;
     bool changed = false;
