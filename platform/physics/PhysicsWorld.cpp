@@ -72,22 +72,79 @@ uint32_t PoseSignature(const Transform& t, const Transform* stopAt) {
 // --- the library's world ----------------------------------------------------------------
 
 // The library's world, telling the static pairs what leaves it before it goes.
+//
+// The static colliders, nearly all of the world's objects (a track's barrier blocks and
+// triggers by the hundred), stand still and asleep, and the library's walks over its list of
+// objects at every step (the boxes to bring up to date, the islands, the kinematic bodies)
+// only pass them by, reading and writing each on the way. The list those walks see holds the
+// other objects alone, in the order they have in the whole list, which is kept here as the
+// library keeps it (an object joins at the end; one that leaves makes room for the last):
+// the walks meet the same objects in the same order, and the whole list is the library's
+// again while an object joins or leaves.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     DynamicsWorld(World& world, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
                   btConstraintSolver* solver, btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), world_(world) {}
+    ~DynamicsWorld() override {
+        if (depth_ == 0) Whole();
+    }
+
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override {
+        Changing change(*this);
+        btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    }
+    void addRigidBody(btRigidBody* body) override {
+        Changing change(*this);
+        btDiscreteDynamicsWorld::addRigidBody(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        Changing change(*this);
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    }
     void removeRigidBody(btRigidBody* body) override {
         world_.staticPairs.Forget(body);
+        Changing change(*this);
         btDiscreteDynamicsWorld::removeRigidBody(body);
     }
     void removeCollisionObject(btCollisionObject* object) override {
         world_.staticPairs.Forget(object);
+        Changing change(*this);
         btDiscreteDynamicsWorld::removeCollisionObject(object);
     }
 
 private:
+    static bool StandsStill(const btCollisionObject* o) { return o->isStaticObject() && !btRigidBody::upcast(o); }
+
+    // The whole list while an object joins or leaves (calls may nest), the moving part after.
+    struct Changing {
+        explicit Changing(DynamicsWorld& w) : w(w) {
+            if (w.depth_++ == 0) w.Whole();
+        }
+        ~Changing() {
+            if (--w.depth_ == 0) w.MovingOnly();
+        }
+        DynamicsWorld& w;
+    };
+    void Whole() {
+        m_collisionObjects = whole_;
+        for (int i = 0; i < m_collisionObjects.size(); ++i) m_collisionObjects[i]->setWorldArrayIndex(i);
+    }
+    void MovingOnly() {
+        whole_ = m_collisionObjects;
+        int kept = 0;
+        for (int i = 0; i < whole_.size(); ++i) {
+            btCollisionObject* o = whole_[i];
+            if (StandsStill(o)) continue;
+            o->setWorldArrayIndex(kept);
+            m_collisionObjects[kept++] = o;
+        }
+        m_collisionObjects.resize(kept);
+    }
+
     World& world_;
+    btAlignedObjectArray<btCollisionObject*> whole_;
+    int depth_ = 0;
 };
 
 // --- broadphase filter ----------------------------------------------------------------
