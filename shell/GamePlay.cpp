@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Scenes.h"
+#include "platform/input/Input.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/Store.h"
 #include "race/SavedKeys.h"
@@ -80,6 +81,21 @@ engine::Routine GamePlay::StartSequence() {
     co_await engine::WaitSeconds{1.f};
     for (const auto& number : {Start3, Start2, Start1})
         if (number) number->sceneObject().SetActiveFlag(false);
+}
+
+void GamePlay::OnFrame() {
+    const bool asked = engine::Input::KeyPressed(engine::Key::Escape) || engine::Input::KeyPressed(engine::JoystickButton(7));
+    const auto shown = [](const engine::Ref<engine::SceneObject>& panel) { return panel && panel->activeWithParents(); };
+    if (!asked || pausing_ || shown(Pause_Panel) || shown(GameWin_Panel) || shown(GameOverPanel)) return;
+    // On the next frame: the same press would otherwise reach the panel's RESUME at once.
+    pausing_ = true;
+    StartRoutine(PauseNextFrame());
+}
+
+engine::Routine GamePlay::PauseNextFrame() {
+    co_await engine::NextFrame{};
+    pausing_ = false;
+    onPause();
 }
 
 // ---- buttons ------------------------------------------------------------------------------------

@@ -21,6 +21,9 @@ public:
     int cashCount = 0;
 
     void OnCreate() override;
+    // Escape or the pad's Start pauses, as the pause button does (the button is left out of the
+    // keys' focus, whose arrows steer); the pause panel's RESUME is the way back.
+    void OnFrame() override;
 
     void onPause();
     void onResume();
@@ -51,9 +54,11 @@ private:
     engine::Routine StartSequence();
     engine::Routine SlowDownAfterWin();
     engine::Routine ShowGameOver();
+    engine::Routine PauseNextFrame();
     void Advance();
     void OpenNextLevel() const;
 
     int level = 0;
     engine::Ref<engine::SceneObject> player;
+    bool pausing_ = false;
 };

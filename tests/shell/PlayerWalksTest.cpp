@@ -47,6 +47,19 @@ TEST_F(PlayerWalksTest, LevelOneIsWonByHoldingAccelerateAndByAutoAccelerationAlo
     }
 }
 
+// Escape or the pad's Start pauses a level, and the same key goes back to it.
+TEST_F(PlayerWalksTest, ALevelIsPausedAndResumedWithTheKeysOrThePad) {
+    for (const char* press : {"key Escape", "pad Start"}) {
+        SCOPED_TRACE(press);
+        std::filesystem::remove(store());
+        const std::string back = std::string(press) == "pad Start" ? "pad B" : "key Escape";
+        const ProgramOutput r = Play(kToLevelOne + press + "\nwait 2\nexpect \"RESUME\"\n" + back +
+                                     "\nwait 2\nkey UpArrow until \"LEVEL COMPLETE!\"\n");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(Stored("Cash"), "100");
+    }
+}
+
 // The win panel's NEXT LEVEL is where the keys' focus starts, and it plays the next level (the
 // level's pause button shows again); it sat under the panel's shade, which kept it from focus.
 TEST_F(PlayerWalksTest, TheKeysPlayTheNextLevelFromTheWinPanel) {
