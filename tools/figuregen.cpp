@@ -132,8 +132,8 @@ void Skin(MeshOut& m, std::vector<Ring> rings, int sides, double domeFront = 1, 
         const dvec3 along = front ? -run(0, 1) : run(rings.size() - 2, rings.size() - 1);
         const double r = std::min(end.a, end.b) * depth;
         std::vector<Ring> cap;
-        for (int k = 1; k <= 3; ++k) {
-            const double ang = k * 28.0 * kDeg;
+        for (int k = 1; k <= 2; ++k) {
+            const double ang = k * 38.0 * kDeg;
             cap.push_back({end.c + along * (r * std::sin(ang)), end.u, end.w, end.a * std::cos(ang), end.b * std::cos(ang)});
         }
         if (front) {
@@ -220,17 +220,17 @@ void LimbMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
     };
     // Upper arm: the shoulder's round cap, the biceps, narrowing to the elbow.
     add("UpperArm", {Across(0, 0.062, 0.062), Across(0.08, 0.058, 0.056), Across(0.17, 0.052, 0.05),
-                     Across(kUpperArm, 0.042, 0.042)}, 10);
+                     Across(kUpperArm, 0.042, 0.042)}, 8);
     // Forearm: full below the elbow, slim at the wrist (the glove's cuff covers it).
     add("Forearm", {Across(0, 0.043, 0.043), Across(0.06, 0.047, 0.044), Across(0.16, 0.038, 0.034),
-                    Across(kForearm, 0.03, 0.025)}, 10);
+                    Across(kForearm, 0.03, 0.025)}, 8);
     // Thigh: thick at the hip, tapering to the knee, a knee pad on its front at the end.
     add("Thigh", {Across(0, 0.085, 0.085), Across(0.1, 0.082, 0.08), Across(0.3, 0.064, 0.062),
-                  Across(kThigh, 0.054, 0.054)}, 12);
+                  Across(kThigh, 0.054, 0.054)}, 9);
     // Shin: the calf swells behind (below the knee, -Y when the shin hangs down is its back),
     // slim at the ankle, where the boot takes over.
     add("Shin", {Across(0, 0.052, 0.052), Across(0.1, 0.054, 0.06, -0.008), Across(0.22, 0.046, 0.05, -0.006),
-                 Across(kShin, 0.034, 0.034)}, 10);
+                 Across(kShin, 0.034, 0.034)}, 8);
     // Boot, from the ankle joint: a cuff round the ankle, the foot forward and down to the
     // toe, the heel behind; the sole lies 0.08 m below the joint.
     {
@@ -238,20 +238,20 @@ void LimbMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
         Skin(m, {{{0, 0.1, -0.01}, {1, 0, 0}, {0, 0, 1}, 0.045, 0.05},
                  {{0, 0.0, -0.01}, {1, 0, 0}, {0, 0, 1}, 0.048, 0.055},
                  {{0, -0.05, 0.0}, {1, 0, 0}, {0, 0, 1}, 0.05, 0.07}},
-             10, 0, 0.4);
+             8, 0, 0.4);
         Skin(m, {Across(-0.07, 0.04, 0.03, -0.05), Across(-0.02, 0.05, 0.045, -0.04), Across(0.07, 0.05, 0.035, -0.05),
                  Across(0.16, 0.042, 0.022, -0.06)},
-             10, 0.8, 1.2);
+             8, 0.8, 1.2);
         out.push_back({"Boot", std::move(m)});
     }
     // Glove: the back of the hand and the palm from the wrist (a cuff over the forearm's
     // end) to the knuckles; the fingers and thumb are their own joints.
     add("Palm", {Across(-0.03, 0.036, 0.03), Across(0.0, 0.04, 0.024), Across(0.05, 0.046, 0.019),
-                 Across(0.085, 0.044, 0.016)}, 10, 0.5, 0.6);
-    add("Fingers", {Across(0, 0.041, 0.013), Across(0.042, 0.039, 0.012)}, 8, 0.6, 0.9);
-    add("Thumb", {Across(0, 0.012, 0.012), Across(0.036, 0.011, 0.011)}, 6, 0.8, 0.9);
+                 Across(0.085, 0.044, 0.016)}, 8, 0.5, 0.6);
+    add("Fingers", {Across(0, 0.041, 0.013), Across(0.042, 0.039, 0.012)}, 6, 0.6, 0.9);
+    add("Thumb", {Across(0, 0.012, 0.012), Across(0.036, 0.011, 0.011)}, 4, 0.8, 0.9);
     // Neck: a short column, mostly hidden by the helmet and the collar.
-    add("Neck", {Across(0, 0.05, 0.055), Across(0.12, 0.05, 0.052)}, 8, 0.3, 0.3);
+    add("Neck", {Across(0, 0.05, 0.055), Across(0.12, 0.05, 0.052)}, 6, 0, 0);
 }
 
 // The helmet round the head joint (at the base of the skull): a full-face shell, the chin
@@ -290,10 +290,10 @@ void HelmetMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
     };
     const double pi = 3.14159265358979;
     // The shell closes at the rim round the neck: a ring of the rim's points to the neck.
-    MeshOut helmet = shell(1.0, -pi, pi, 0.0, pi * 0.8, 20, 10);
+    MeshOut helmet = shell(1.0, -pi, pi, 0.0, pi * 0.8, 14, 8);
     out.push_back({"Helmet", std::move(helmet)});
     // The visor: the front of the shell a little proud of it, from brow to the chin bar.
-    out.push_back({"Visor", shell(1.02, -1.35, 1.35, pi * 0.37, pi * 0.56, 14, 3)});
+    out.push_back({"Visor", shell(1.02, -1.35, 1.35, pi * 0.37, pi * 0.56, 8, 2)});
 }
 
 // The torso from the hips to the base of the neck, in the Spine joint's space (the spine's
@@ -317,7 +317,7 @@ MeshOut TorsoMesh(const Pose& p) {
         rings.push_back({st[i].at - p.spine, u, glm::dot(w, dvec3(0, 0, 1)) < 0 ? -w : w, st[i].a, st[i].b});
     }
     MeshOut m;
-    Skin(m, rings, 14, 0.5, 0.35);
+    Skin(m, rings, 10, 0.5, 0.35);
     return m;
 }
 
@@ -602,7 +602,7 @@ void WriteMesh(const fs::path& path, const MeshOut& mesh);
 // centre, three spokes and the boss. The car tilts and turns it.
 void SteeringWheel(MeshOut& m) {
     const double R = 0.16, r = 0.017, pi = 3.14159265358979;
-    const int around = 28, tube = 6;
+    const int around = 20, tube = 5;
     std::vector<uint32_t> idx;
     for (int i = 0; i < around; ++i)
         for (int j = 0; j < tube; ++j) {
