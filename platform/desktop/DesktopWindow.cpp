@@ -7,6 +7,9 @@
 #include <imgui.h>
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -70,10 +73,25 @@ bool DisplayAvailable(std::string* why) {
     return true;
 }
 
+// The software rasteriser takes and gives back megabytes for every frame it draws (its bins
+// of triangles, the vertices it shades); the C library would hand each freed stretch back to
+// the system and then fault every page in again on the next frame, which cost a fifth of the
+// processor's time while racing. Freed memory is kept for the next frame instead.
+namespace {
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+}  // namespace
+
 bool Open(const WindowOptions& options, std::string& error) {
     State& s = S();
     if (s.window) return true;
     s.options = options;
+    KeepFreedMemory();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return false;
