@@ -147,20 +147,24 @@ void main() { fragColor = vec4(1.0); }
 // The sky: one triangle over the whole viewport, coloured by the direction it looks: a
 // gradient from the haze at the horizon to the deep blue overhead, the sun's glow, and
 // clouds drawn from the grain texture projected onto a high flat layer, drifting slowly.
+// The direction a pixel looks is worked out at the triangle's corners: the far plane's point
+// less the camera's, both over the far point's w, is linear across the screen, so it comes to
+// each pixel exact, and the pixel only normalises it (and turns it round where w is below zero).
 inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec4 vLook;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vLook = vec4(far.xyz - uCameraPosition * far.w, far.w);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec4 vLook;
 uniform vec3 uLightDirection;
 uniform vec3 uTint;
 uniform vec3 uHorizon;
@@ -168,12 +172,11 @@ uniform sampler2D uGrain;
 uniform float uTime;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 dir = normalize(vLook.xyz) * (vLook.w < 0.0 ? -1.0 : 1.0);
     vec3 zenith = vec3(0.16, 0.36, 0.74) * uTint;
     vec3 ground = uHorizon * 0.8;
     float up = dir.y;
-    vec3 rgb = up > 0.0 ? mix(uHorizon, zenith, pow(up, 0.5)) : mix(uHorizon, ground, min(1.0, -up * 6.0));
+    vec3 rgb = up > 0.0 ? mix(uHorizon, zenith, sqrt(max(up, 0.0))) : mix(uHorizon, ground, min(1.0, -up * 6.0));
     float sun = max(dot(dir, -uLightDirection), 0.0);
     if (up > 0.01) {
         vec2 layer = dir.xz / (up + 0.08) * 0.11 + vec2(uTime * 0.002, uTime * 0.0007);
@@ -182,7 +185,11 @@ void main() {
         vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0, 0.98, 0.95), smoothstep(0.5, 0.9, c) * 0.6 + sun * 0.4);
         rgb = mix(rgb, cloud, cover * 0.9);
     }
-    rgb += vec3(1.0, 0.9, 0.7) * (pow(sun, 600.0) * 2.0 + pow(sun, 12.0) * 0.18);
+    // The sun's disc and its glow, sun^600 and sun^12, by squaring: a software rasteriser
+    // pays for a power function on every pixel of the sky.
+    float s2 = sun * sun, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s32 = s16 * s16, s64 = s32 * s32;
+    float s128 = s64 * s64, s256 = s128 * s128, s512 = s256 * s256;
+    rgb += vec3(1.0, 0.9, 0.7) * (s512 * s64 * s16 * s8 * 2.0 + s8 * s4 * 0.18);
     fragColor = vec4(rgb, 1.0);
 }
 )";
