@@ -322,7 +322,10 @@ void GlRenderer::Draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawCalls_ = 0;
     triangles_ = 0;
+    gathered_ = false;
     RenderBackend::Draw();
+    // A camera drawn between frames (by a screen of its own) finds its drawers afresh.
+    gathered_ = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Display::width(), Display::height());
     lastDrawMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -418,6 +421,30 @@ unsigned GlRenderer::TextureId(const Texture* texture) {
     // A render texture not drawn into yet still shows (blank) rather than nothing.
     if (auto* rt = dynamic_cast<const DrawTarget*>(texture)) return TargetFor(const_cast<DrawTarget&>(*rt))->color;
     return whiteTexture_;
+}
+
+// Every mesh drawer shown this frame, where it is and what it is drawn with: the same for
+// every camera of the frame (the mirrors' and the minimap's too), so found and placed once.
+void GlRenderer::Gather() {
+    gathered_ = true;
+    placed_.clear();
+    auto place = [&](Drawer& d, const std::shared_ptr<Mesh>& mesh) {
+        if (!d.enabled() || !d.sceneObject().activeWithParents() || !mesh) return;
+        const GpuMesh* g = Upload(mesh);
+        if (!g) return;
+        const auto& mats = d.sharedMaterials;
+        const Material* m = !mats.empty() && mats[0] ? mats[0].get() : nullptr;
+        static const Material kPlain;
+        if (!m) m = &kPlain;
+        Placed p{g, DrawnPose::Correction(d.sceneObject()) * d.transform().localToWorldMatrix(), m, {}, 0.f,
+                 1 << d.sceneObject().layer(), Transparent(*m), m->HasProperty("_NoShadow")};
+        // About half the box's diagonal, and the box's middle.
+        p.size = glm::length(glm::mat3(p.model) * g->boundsExtents);
+        p.centre = Vector3(p.model * Vector4(g->boundsCentre, 1.f));
+        placed_.push_back(p);
+    };
+    for (MeshDrawer* d : Scene::FindAll<MeshDrawer>()) place(*d, d->mesh);
+    for (SkinnedMeshDrawer* d : Scene::FindAll<SkinnedMeshDrawer>()) place(*d, d->mesh);
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
@@ -524,36 +551,30 @@ void GlRenderer::RenderCamera(Camera& camera) {
     } else {
         smallestFlat = 2.5f * 2.f * camera.halfHeight / std::max(viewportSize_.y, 1.f);
     }
-    auto collect = [&](Drawer& d, const std::shared_ptr<Mesh>& mesh) {
-        if (!Drawn(d, mask) || !mesh) return;
-        const GpuMesh* g = Upload(mesh);
-        if (!g) return;
-        const auto& mats = d.sharedMaterials;
-        const Material* m = !mats.empty() && mats[0] ? mats[0].get() : nullptr;
-        static const Material kPlain;
-        if (!m) m = &kPlain;
-        const Matrix4 model = DrawnPose::Correction(d.sceneObject()) * d.transform().localToWorldMatrix();
-        const bool transparent = Transparent(*m);
-        // About half the box's diagonal, and how far its middle lies from the camera.
-        const float size = glm::length(glm::mat3(model) * g->boundsExtents);
-        const float distance = glm::length(Vector3(model * Vector4(g->boundsCentre, 1.f)) - cameraPosition_);
-        if (size < distance * smallest || size < smallestFlat) return;
+    if (!gathered_) Gather();
+    for (const Placed& p : placed_) {
+        if (!(mask & p.layerBit)) continue;
+        const GpuMesh* g = p.mesh;
+        const Matrix4& model = p.model;
+        const Material* m = p.material;
+        const float size = p.size;
+        const float distance = glm::length(p.centre - cameraPosition_);
+        if (size < distance * smallest || size < smallestFlat) continue;
         // Flat things on the ground (road, verges, kerbs, paint: their materials say so),
         // see-through ones and small parts (lamps, fingers, or anything far off) cast no
         // shadow worth its cost.
-        const bool ground = m->HasProperty("_NoShadow");
-        const bool casts = shadowed && !transparent && !ground && size > 0.3f && size > distance * 0.01f;
+        const bool casts = shadowed && !p.transparent && !p.ground && size > 0.3f && size > distance * 0.01f;
         if (g->cells.empty()) {
             if (casts && Within(g->boundsCentre, g->boundsExtents, model, shadowPlanes))
                 casters_.push_back({g, model, m, 0.f, 0, g->indexCount, false});
-            if (!Within(g->boundsCentre, g->boundsExtents, model, frustum_)) return;
-            (transparent ? transparent_ : opaque_).push_back({g, model, m, distance, 0, g->indexCount, ground});
-            return;
+            if (!Within(g->boundsCentre, g->boundsExtents, model, frustum_)) continue;
+            (p.transparent ? transparent_ : opaque_).push_back({g, model, m, distance, 0, g->indexCount, p.ground});
+            continue;
         }
         // Cell by cell: each run of neighbouring cells in view is one draw, placed by its
         // nearest cell.
         auto runs = [&](std::vector<Item>& into, const Vector4 (&planes)[6], bool measure) {
-            Item run{g, model, m, 0.f, 0, 0, ground};
+            Item run{g, model, m, 0.f, 0, 0, p.ground};
             for (const MeshCell& k : g->cells) {
                 if (!Within(k.bounds.center, k.bounds.extents, model, planes)) continue;
                 const float d = measure ? glm::length(Vector3(model * Vector4(k.bounds.center, 1.f)) - cameraPosition_) : 0.f;
@@ -570,10 +591,8 @@ void GlRenderer::RenderCamera(Camera& camera) {
             if (run.count > 0) into.push_back(run);
         };
         if (casts) runs(casters_, shadowPlanes, false);
-        runs(transparent ? transparent_ : opaque_, frustum_, true);
-    };
-    for (MeshDrawer* d : Scene::FindAll<MeshDrawer>()) collect(*d, d->mesh);
-    for (SkinnedMeshDrawer* d : Scene::FindAll<SkinnedMeshDrawer>()) collect(*d, d->mesh);
+        runs(p.transparent ? transparent_ : opaque_, frustum_, true);
+    }
 
     if (shadowed) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);

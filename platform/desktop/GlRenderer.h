@@ -63,6 +63,19 @@ private:
     };
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
+    // A mesh drawer as this frame shows it.
+    struct Placed {
+        const GpuMesh* mesh;
+        Matrix4 model;
+        const Material* material;
+        Vector3 centre;  // of the mesh's box, in the world
+        float size;      // about half the box's diagonal
+        int layerBit;
+        bool transparent, ground;
+    };
+    void Gather();
+    std::vector<Placed> placed_;
+    bool gathered_ = false;
     Target* TargetFor(DrawTarget& texture);
     struct Lamp {
         const Light* light;
