@@ -6,6 +6,7 @@
 //
 // The page's address may ask for a race straight away, as `vanta play --track ...` does:
 // ?track=Track1&vehicle=CarA&type=Circuit&laps=1&opponents=5&seed=3&autopilot
+// and &frames=N runs N exact frames of 1/60 s and stops.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -45,6 +46,9 @@ struct Page {
     std::unique_ptr<engine::web::SyncedStore> store;
     double last = 0;
     long long frame = 0;
+    // --frames N: exact frames of 1/60 s each, then the page stops (as `vanta play --screenshot
+    // --frames N` does: the pose hash there is the one a headless race ends with at N/60 s).
+    long long exactFrames = 0;
     bool autopilot = false;
     engine::Ref<Vanta::PlayerControl> touchSet;  // the player whose controls are on screen
     engine::Ref<Vanta::Statistics> player;
@@ -92,11 +96,12 @@ void Frame() {
     const double now = emscripten_get_now();
     // The first frame has no frame before it; a tab brought back after a while moves on by
     // at most a tenth of a second, as the desktop window does.
-    const float dt = p.frame == 0 ? 1.f / 60.f : std::clamp(static_cast<float>((now - p.last) / 1000.0), 0.f, 0.1f);
+    const float dt = p.frame == 0 || p.exactFrames > 0 ? 1.f / 60.f
+                                                       : std::clamp(static_cast<float>((now - p.last) / 1000.0), 0.f, 0.1f);
     p.last = now;
     engine::Engine::Tick(dt);
-    UseOnScreenControls();
     if (p.autopilot) KeepComputerDriving();
+    else UseOnScreenControls();
     if (std::string file = SavedReplays::TakeRequest(); !file.empty()) {
         Vanta::Recording rec;
         std::string why = app::ReadReplay(file, rec);
@@ -108,6 +113,11 @@ void Frame() {
     p.drawMs += engine::desktop::Window::lastDrawMilliseconds();
     ++p.timedFrames;
     if (++p.frame == 1) EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+    if (p.exactFrames > 0 && p.frame >= p.exactFrames) {
+        emscripten_cancel_main_loop();
+        EM_ASM({ if (Module.onFramesDone) Module.onFramesDone(); });
+        return;
+    }
     if (engine::App::quitRequested()) {
         emscripten_cancel_main_loop();
         EM_ASM({ if (Module.onQuit) Module.onQuit(); });
@@ -199,6 +209,7 @@ int main(int argc, char** argv) {
     engine::Store::Use(p.store.get());
     p.session->ReportStoreProblems();
     p.autopilot = std::find(args.begin(), args.end(), "--autopilot") != args.end();
+    if (const std::string frames = Arg(args, "--frames"); !frames.empty()) p.exactFrames = std::max(1LL, std::atoll(frames.c_str()));
 
     engine::desktop::WindowOptions wo;
     wo.width = EM_ASM_INT({ return Module.canvas.width; });

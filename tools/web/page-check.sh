@@ -19,8 +19,17 @@ if [ ! -x "$chromium" ] || ! command -v node >/dev/null || [ ! -d "$modules/pupp
     echo "no Chromium or no DevTools driver (./vanta web --check installs them): the page is not played"
     exit 77
 fi
-expect=""
-if [ -n "$desktop" ]; then expect=$("$desktop" --version 2>/dev/null | sed 's/^vanta //'); fi
+expect="" pose_hash=""
+# The race the page and the desktop both run for 600 exact frames (10 s) from the same seed.
+pose_race="track=Track1&vehicle=CarA&type=Circuit&laps=2&opponents=3&seed=1&autopilot&frames=600"
+if [ -n "$desktop" ]; then
+    expect=$("$desktop" --version 2>/dev/null | sed 's/^vanta //')
+    store=$(mktemp -d)
+    pose_hash=$("$desktop" race --headless --track Track1 --vehicle CarA --type Circuit --laps 2 --opponents 3 --seed 1 \
+                --max-seconds 10 --store "$store/store.db" --json 2>/dev/null |
+                python3 -c 'import json,sys; print(json.load(sys.stdin)["poseHash"])' 2>/dev/null)
+    rm -rf "$store"
+fi
 mkdir -p "$out"
 log=$(mktemp)
 node "$ROOT/tools/web/serve.mjs" 0 "$WEB" >"$log" 2>&1 &
@@ -37,4 +46,5 @@ if [ -z "$url" ]; then
     exit 1
 fi
 VANTA_WEB_MODULES="$modules" VANTA_CHROMIUM="$chromium" VANTA_EXPECT_VERSION="$expect" \
+    VANTA_EXPECT_POSE_HASH="$pose_hash" VANTA_POSE_RACE="$pose_race" \
     node "$ROOT/tools/web/page-test.mjs" "$url" "$out"

@@ -2,7 +2,8 @@
 // DevTools protocol, as a phone of 844×390 with a touch screen. A player's first visit from
 // the consent screen through the menus to a one-lap race driven with the on-screen controls,
 // then the page opened again: the race's pay is still in the store, and the device's tilt
-// reaches the game.
+// reaches the game. Given the desktop's pose hash of a race, the page races it too and must
+// end with the same hash.
 //
 //   node tools/web/page-test.mjs URL OUTPUT_DIR   (tools/web/page-check.sh starts the server)
 // Prints one line a step, writes screenshots to OUTPUT_DIR, exits 1 naming the step that failed.
@@ -172,6 +173,22 @@ async function main() {
     await waitFor('the tilt', async () => Math.abs((await status()).tilt[0] - Math.sin(Math.PI / 9)) < 0.01, 5);
     console.log(`tilt reaches the game: ${(await status()).tilt.map((v) => v.toFixed(2)).join(', ')} g`);
     check(errors.length === 0, `the page reported errors: ${errors.join('; ')}`);
+
+    if (process.env.VANTA_EXPECT_POSE_HASH) {
+        step = 'the same race as the desktop\'s';
+        // A race asked for by the address, driven by the computer for exact frames, in a
+        // browser profile of its own (a store without this test's purchases).
+        const context = await browser.createBrowserContext();
+        const race = await context.newPage();
+        await race.setViewport({ width: 844, height: 390, isMobile: true, hasTouch: true, isLandscape: true });
+        await race.goto(url + '?' + process.env.VANTA_POSE_RACE);
+        await race.waitForFunction('window.vantaFramesDone', { timeout: 240000, polling: 500 });
+        const hash = JSON.parse(await race.evaluate(() => Module.UTF8ToString(Module._vanta_status()))).poseHash;
+        check(hash === process.env.VANTA_EXPECT_POSE_HASH,
+              `the page's race ends with pose hash ${hash}, the desktop's with ${process.env.VANTA_EXPECT_POSE_HASH}`);
+        console.log(`the same race as the desktop's: ${process.env.VANTA_POSE_RACE}: pose hash ${hash}`);
+        await context.close();
+    }
 }
 
 let code = 0;
