@@ -87,11 +87,12 @@ bool PlayerRoad::Find(PlayerRoad& out, float lane) {
         roadYaw = Yaw(road[1] - road[0]);
         if (body) lookAhead = std::max(lookAhead, FlatLength(body->velocity()));
         PointAt(road, out.along + lookAhead, aim, way);
-    } else if (auto* race = Vanta::RaceManager::instance; race && race->playerCar) {
-        vehicle = race->playerCar.get();
-        body = vehicle->Get<engine::RigidBody>();
-        auto* progress = vehicle->Get<Vanta::ProgressTracker>();
+    } else if (engine::SceneObject* racer = Vanta::RaceManager::instance ? engine::Scene::FindByTag("Player") : nullptr) {
+        // The racer spawned for the player carries the tag (the race's playerCar is its template).
+        auto* progress = racer->Get<Vanta::ProgressTracker>();
         if (!progress || !progress->circuit()) return false;
+        vehicle = racer;
+        body = vehicle->Get<engine::RigidBody>();
         out.along = progress->progressDistance;
         roadYaw = Yaw(progress->circuit()->GetRoutePoint(0).direction);
         if (body) lookAhead = std::max(lookAhead, FlatLength(body->velocity()));

@@ -160,6 +160,17 @@ TEST_F(PlayerWalksTest, LevelThreeIsWonByAPlayerSteeringWithTheKeyboardInEveryVe
     }
 }
 
+// In a race the road is the racing line: a player steering with the keys drives a lap of
+// Lakeside against one opponent and is paid for it.
+TEST_F(PlayerWalksTest, ARaceIsDrivenByAPlayerSteeringWithTheKeyboard) {
+    const ProgramOutput r = Play(std::string(kFirstLaunch) +
+                                 "click \"RACE\"\nclick \"SELECT\"\n"
+                                 "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\n"
+                                 "click \"RACE!\"\nkey UpArrow until at 40\nsteer until \"RESULTS\" for 9000\nexpect \"You won\"\n");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_GT(std::stoi("0" + Stored("Currency")), 1000);
+}
+
 TEST_F(PlayerWalksTest, TheShopNamesItsVehicles) {
     SetStored("Cash", "int", "5000");
     const ProgramOutput r = Play(std::string(kFirstLaunch) +
