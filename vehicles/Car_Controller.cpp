@@ -87,6 +87,7 @@ void Car_Controller::OnPhysicsStep() {
     SpeedLimiter();
     Downforce();
     AntiRoll();
+    LimitRise();
     RefreshVelocityDir();
 }
 

@@ -74,6 +74,7 @@ void Motorbike_Controller::OnPhysicsStep() {
     AlignWheels(engine::Clock::frameDelta());
     Downforce();
     Lean();
+    LimitRise();
     RefreshVelocityDir();
 }
 

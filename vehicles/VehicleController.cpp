@@ -300,6 +300,17 @@ void VehicleController::Downforce() {
     rigid->ApplyForce(-transform().up() * (downforce * engine::Magnitude(rigid->velocity())));
 }
 
+// No hill lifts a racer faster than about 4 m/s (the steepest climb at full speed), but a
+// hit from behind in a brake zone, or a barrier met while thrown up, did: 7 m/s and more,
+// enough to carry a car over the barrier and out of the track. The rise is held below that.
+void VehicleController::LimitRise() {
+    constexpr float kMaxRiseSpeed = 5.f;  // m/s
+    Vector3 v = rigid->velocity();
+    if (v.y <= kMaxRiseSpeed) return;
+    v.y = kMaxRiseSpeed;
+    rigid->SetVelocity(v);
+}
+
 void VehicleController::RefreshVelocityDir() { velocityDir = transform().ToLocalDirection(rigid->velocity()); }
 
 // ---- collisions ----------------------------------------------------------------------

@@ -165,6 +165,7 @@ protected:
     // Physics step, outside the drive.
     void SpeedLimiter();
     void Downforce();
+    void LimitRise();
     void RefreshVelocityDir();
 
     // Wheels in the controller's order (motorbike: front, rear; car: FL, FR, RL, RR).

@@ -237,6 +237,31 @@ TEST_F(CarTest, DrivesStraightAndLevelToTopSpeed) {
     EXPECT_LE(fastest, c->topSpeed + 2.f);
 }
 
+// A racer thrown up by a hit from behind rises no faster than the steepest hill lifts one,
+// whatever it is and however fast it goes along; a climb below that is left alone.
+TEST_F(CarTest, AThrownRacerRisesNoFasterThanAHillLiftsIt) {
+    MakeGround();
+    ProbeCar* car = Car();
+    ProbeBike* bike = MakeBike(Vector3(10.f, 0.f, 0));
+    Frames(5);
+    struct Case {
+        float rise, kept;
+    };
+    for (Vanta::VehicleController* v : {static_cast<Vanta::VehicleController*>(car), static_cast<Vanta::VehicleController*>(bike)}) {
+        for (const Case& k : {Case{12.f, 5.f}, Case{5.5f, 5.f}, Case{3.5f, 3.5f}, Case{-4.f, -4.f}}) {
+            SCOPED_TRACE(std::to_string(v->HasHandbrake()) + " rise " + std::to_string(k.rise));
+            const Vector3 along = v->transform().forward() * 40.f;
+            BodyOf(*v).SetVelocity(along + Vector3(0, k.rise, 0));
+            v->OnPhysicsStep();
+            const Vector3 after = BodyOf(*v).velocity();
+            // The step's own forces (downforce, suspension) move the figures a little.
+            EXPECT_LE(after.y, 5.f + 1e-4f);
+            EXPECT_NEAR(after.y, k.kept, 0.5f);
+            EXPECT_NEAR(engine::Magnitude(Vector3(after.x, 0, after.z) - along), 0.f, 0.05f);
+        }
+    }
+}
+
 TEST_F(CarTest, MissingWheelSwitchesTheCarOffWithAClearError) {
     MakeGround();
     ProbeCar* c = Car();
