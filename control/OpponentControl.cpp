@@ -28,6 +28,32 @@ constexpr float kSweepInterval = 0.1f;    // s between sweeps
 // alone hardly change a lap, the corners do.
 constexpr float kEasyCornerSpeed = 0.88f;
 constexpr float kMeduimCornerSpeed = 0.95f;
+
+// Sign(atan2(p.x, p.z)): which side of the nose a point lies, +1 to the right. The arc
+// tangent is worked out only where its sign is not plain from the two values: on the axis,
+// and so far out to the left that the angle would round to a negative zero.
+float SideOf(const Vector3& p) {
+    if (p.x > 0.f) return 1.f;
+    if (p.x < 0.f && (p.z <= 0.f || -p.x > p.z * 1e-30f)) return -1.f;
+    return engine::Sign(std::atan2(p.x, p.z));
+}
+
+// Which side of a right angle AngleBetween(a, b) falls: +1 over, -1 under, 0 where the
+// dot product is too near zero (or the vectors too short) to tell, and the angle decides.
+int RightAngleSide(const Vector3& a, const Vector3& b) {
+    const float aa = engine::Dot(a, a), bb = engine::Dot(b, b);
+    if (!(aa >= 1e-6f && bb >= 1e-6f)) return 0;
+    const float dot = engine::Dot(a, b), margin = 1e-3f * std::sqrt(aa * bb);
+    return dot < -margin ? 1 : dot > margin ? -1 : 0;
+}
+bool AngleBetweenExceeds90(const Vector3& a, const Vector3& b) {
+    const int side = RightAngleSide(a, b);
+    return side != 0 ? side > 0 : engine::AngleBetween(a, b) > 90.f;
+}
+bool AngleBetweenUnder90(const Vector3& a, const Vector3& b) {
+    const int side = RightAngleSide(a, b);
+    return side != 0 ? side < 0 : engine::AngleBetween(a, b) < 90.f;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -236,12 +262,12 @@ engine::Routine OpponentControl::AttemptOvertake() {
         } else if (overtakeTarget) {
             // Pass a racer that is dead ahead or on the right on its left, one on the left on its right.
             const Vector3 p = transform().ToLocal(overtakeTarget->position());
-            avoidOffset = -overtakeStrength * engine::Sign(std::atan2(p.x, p.z));
+            avoidOffset = -overtakeStrength * SideOf(p);
         }
         if (overtakeTarget) {
             const Vector3 toTarget = overtakeTarget->position() - transform().position();
             const float distance = engine::Magnitude(toTarget);
-            if (engine::AngleBetween(transform().forward(), toTarget) > 90.f && distance > 5.f) {
+            if (AngleBetweenExceeds90(transform().forward(), toTarget) && distance > 5.f) {
                 overtakeNow = false;  // left behind
                 EndOvertake();
             }
@@ -265,7 +291,7 @@ void OpponentControl::OnContact(const engine::Contact& collision) {
     engine::Transform& root = other->transform().root();
     if (!root.sceneObject().Get<Statistics>()) return;
     const Vector3 toOther = root.position() - transform().position();
-    if (engine::AngleBetween(transform().forward(), toOther) < 90.f) StartOvertakeOf(root);
+    if (AngleBetweenUnder90(transform().forward(), toOther)) StartOvertakeOf(root);
 }
 
 // ---------------------------------------------------------------------------------------------

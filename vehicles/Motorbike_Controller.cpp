@@ -124,11 +124,11 @@ void Motorbike_Controller::Lean() {
     lean = engine::Clamp(engine::Lerp(lean, target, dt * leanDamping), -maxLeanAngle, maxLeanAngle);
 
     engine::Transform& c = chassis->transform();
-    c.SetLocalRotation(engine::Euler(0.f, c.localEulerDegrees().y, lean));
+    c.SetLocalRotation(engine::Euler(0.f, engine::YawOf(c.localRotation()), lean));
 
     // The physical body stays upright.
-    const Vector3 e = transform().worldEulerDegrees();
-    transform().SetWorldEulerDegrees(Vector3(e.x, e.y, 0.f));
+    const engine::Quaternion pose = transform().rotation();
+    transform().SetWorldEulerDegrees(Vector3(engine::PitchOf(pose), engine::YawOf(pose), 0.f));
     rigid->SetCenterOfMass(centerOfMass * transform().localScale());
 }
 

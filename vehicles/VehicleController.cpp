@@ -193,7 +193,7 @@ void VehicleController::SteerHelp(float factor) {
     // Only with every wheel on the ground: in the air the velocity is left alone.
     for (auto& wc : wheelcolliderList)
         if (!wc->onGround()) return;
-    const float yaw = transform().worldEulerDegrees().y;
+    const float yaw = engine::YawOf(transform().rotation());
     // A wrap from 359 to 0 reads as a large change and gets no help in that step.
     if (std::fabs(currentRotation - yaw) < 10.f) {
         const engine::Quaternion turn = engine::RotationAbout((yaw - currentRotation) * factor, engine::Vec3::up);

@@ -246,6 +246,13 @@ float YawOf(const Quaternion& q) {
     return Repeat(y * kDegreesPerRadian, 360.f);
 }
 
+float PitchOf(const Quaternion& q) {
+    // The same steps as ToEuler's for x.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sx = Clamp(-m[2][1], -1.f, 1.f);
+    return Repeat(std::asin(sx) * kDegreesPerRadian, 360.f);
+}
+
 Quaternion RotationFacing(const Vector3& forward, const Vector3& up) {
     Vector3 z = Normalized(forward);
     if (z == Vector3(0.f)) return QuaternionIdentity;

@@ -114,6 +114,7 @@ Quaternion Euler(float x, float y, float z);
 Quaternion Euler(const Vector3& degrees);
 Vector3 ToEuler(const Quaternion& q);  // each angle in [0, 360)
 float YawOf(const Quaternion& q);       // ToEuler(q).y to the bit, without the other two
+float PitchOf(const Quaternion& q);     // ToEuler(q).x to the bit, likewise
 Quaternion RotationAbout(float degrees, const Vector3& axis);
 Quaternion RotationFacing(const Vector3& forward, const Vector3& up = Vec3::up);
 Quaternion RotationBetween(const Vector3& from, const Vector3& to);

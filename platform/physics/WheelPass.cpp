@@ -104,6 +104,10 @@ struct GroundPoint {
     btRigidBody* groundBody = nullptr;
 };
 
+// fmod(degrees, 360), which leaves an angle within a turn as it is: a wheel turns less
+// than that in most steps.
+float WrapDegrees(float degrees) { return std::fabs(degrees) < 360.f ? degrees : std::fmod(degrees, 360.f); }
+
 btVector3 GroundVelocity(const GroundPoint& k) {
     if (!k.groundBody) return btVector3(0, 0, 0);
     return k.groundBody->getVelocityInLocalPoint(k.contact - k.groundBody->getCenterOfMassPosition());
@@ -198,7 +202,7 @@ void WheelPass::Run(float dt) {
                 // Asleep or kinematic: keep the contact and the pose, turn nothing.
                 ws->grounded = k.grounded;
                 ws->extension = k.grounded ? std::clamp(k.hit.distance - k.r, 0.f, k.d) : k.d;
-                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+                ws->spinAngle = WrapDegrees(ws->spinAngle + ws->spin * dt * 57.29578f);
                 continue;
             }
             wheel_model::Input in;
@@ -219,7 +223,7 @@ void WheelPass::Run(float dt) {
                 ws->driftLong = ws->driftLat = 0;
                 const wheel_model::Output out = wheel_model::Evaluate(in);
                 ws->spin = out.spin;
-                ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+                ws->spinAngle = WrapDegrees(ws->spinAngle + ws->spin * dt * 57.29578f);
                 continue;
             }
 
@@ -250,7 +254,7 @@ void WheelPass::Run(float dt) {
 
             ws->grounded = true;
             ws->spin = out.spin;
-            ws->spinAngle = std::fmod(ws->spinAngle + ws->spin * dt * 57.29578f, 360.f);
+            ws->spinAngle = WrapDegrees(ws->spinAngle + ws->spin * dt * 57.29578f);
             ws->driftLong = out.driftLong;
             ws->driftLat = out.driftLat;
             ws->extension = std::clamp(k.hit.distance - k.r, 0.f, k.d);
