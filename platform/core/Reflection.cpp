@@ -94,6 +94,7 @@ void ComponentTypes::Register(ComponentType type) {
         return;
     }
     auto owned = std::make_unique<ComponentType>(std::move(type));
+    owned->index = r.types.size();
     r.byName[owned->name] = owned.get();
     r.byType[std::type_index(*owned->info)] = owned.get();
     r.types.push_back(std::move(owned));

@@ -366,6 +366,7 @@ struct ComponentType {
     bool (*setField)(Component&, std::string_view field, const Json& value, ReadContext& ctx) = nullptr;
     void (*copy)(const Component& src, Component& dst, const CopyMap& map) = nullptr;
     std::vector<std::string> fields;
+    size_t index = 0;  // its place among the registered types, from 0
 };
 
 class ComponentTypes {

@@ -102,6 +102,7 @@ std::vector<SceneObject*> Scene::FindAllByTag(std::string_view t) {
 // --- free functions -----------------------------------------------------------------
 
 const ComponentType* FindComponentTypeOf(const std::type_info& info) { return ComponentTypes::Find(info); }
+size_t ComponentTypeIndex(const ComponentType& type) { return type.index; }
 
 SceneObject* CreateSceneObject(std::string objectName, Transform* parent) {
     auto* g = new SceneObject(std::move(objectName));

@@ -121,6 +121,7 @@ public:
 
 struct ComponentType;
 const ComponentType* FindComponentTypeOf(const std::type_info& info);
+size_t ComponentTypeIndex(const ComponentType& type);
 
 // A dynamic_cast from a component to T, remembered per registered component type: the
 // answer (and the pointer offset) is the same for every component of one type, and the
@@ -133,15 +134,17 @@ T* ComponentCast(Component* c) {
         const ComponentType* d = c->type();
         if (!d) return dynamic_cast<T*>(c);
         struct Entry {
-            const ComponentType* type;
-            std::ptrdiff_t offset;
-            bool match;
+            std::ptrdiff_t offset = 0;
+            int8_t match = -1;  // -1: not learned yet
         };
-        thread_local std::vector<Entry> known;  // facts about types: each thread learns its own
-        for (const Entry& e : known)
-            if (e.type == d) return e.match ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + e.offset) : nullptr;
+        // Facts about types, by their registered index: each thread learns its own.
+        thread_local std::vector<Entry> known;
+        const size_t index = ComponentTypeIndex(*d);
+        if (index < known.size() && known[index].match >= 0)
+            return known[index].match ? reinterpret_cast<T*>(reinterpret_cast<char*>(c) + known[index].offset) : nullptr;
         T* r = dynamic_cast<T*>(c);
-        known.push_back({d, r ? reinterpret_cast<char*>(r) - reinterpret_cast<char*>(c) : 0, r != nullptr});
+        if (known.size() <= index) known.resize(index + 1);
+        known[index] = {r ? reinterpret_cast<char*>(r) - reinterpret_cast<char*>(c) : 0, static_cast<int8_t>(r != nullptr)};
         return r;
     }
 }
