@@ -542,6 +542,20 @@ void CarBody(MeshOut& body, MeshOut& glass, MeshOut& lamps) {
                  {0.2, 0.73, 0.7, 1.2, 0.12},
                  {0.75, 0.82, 0.7, 0.76, 0.04}});
     Loft(body, {{-0.98, 0.66, 1.2, 1.28, 0.04}, {0.12, 0.64, 1.2, 1.28, 0.04}});  // the roof panel
+    // The pillars that hold the roof over the glass: the windscreen's, the doors' and the
+    // rear window's, each side, just outside the glass.
+    for (int side : {-1, 1}) {
+        const struct {
+            dvec3 from, to;
+        } pillars[] = {{{0.83, 0.74, 0.74}, {0.7, 1.22, 0.1}}, {{0.78, 0.74, -0.42}, {0.69, 1.24, -0.42}},
+                       {{0.82, 0.74, -1.44}, {0.68, 1.22, -0.96}}};
+        for (const auto& pl : pillars) {
+            const dvec3 a{pl.from.x * side, pl.from.y, pl.from.z}, b{pl.to.x * side, pl.to.y, pl.to.z};
+            const dvec3 run = glm::normalize(b - a), u = glm::normalize(glm::cross(run, dvec3(0, 0, 1)));
+            const dvec3 w = glm::normalize(glm::cross(u, run));
+            Skin(body, {{a, u, w, 0.024, 0.032}, {b, u, w, 0.024, 0.032}}, 6, 0, 0);
+        }
+    }
     for (int side : {-1, 1}) lamps.Box({side * 0.6, 0.3, 2.03}, {0.34, 0.1, 0.06});
 }
 
