@@ -89,6 +89,8 @@ public:
 
     // The registered type of this component (nullptr for unregistered test types).
     const ComponentType* type() const { return type_; }
+    // The moments its type overrides (CallbackBits): the others are no calls to make.
+    uint32_t callbackMask() const { return callbacks_; }
 
     BOOST_DESCRIBE_CLASS(Component, (), (), (), ())
 

@@ -171,14 +171,16 @@ void ContactEvents::Collect(btCollisionDispatcher& dispatcher, const std::vector
 
 namespace {
 
+// Each enabled component of the object whose type takes the calls of `moment` (a racer's
+// dozen components, most of which take none, are told about every trigger it is inside).
 template <class Call>
-void ForEachEnabled(const Ref<SceneObject>& target, Call&& call) {
+void ForEachEnabled(const Ref<SceneObject>& target, uint32_t moment, Call&& call) {
     // The object may be destroyed by the calls themselves: look it up again each time.
     for (size_t i = 0;; ++i) {
         SceneObject* g = target.get();
         if (!g || !g->activeWithParents() || i >= g->components().size()) return;
         Component* c = g->components()[i].get();
-        if (c->enabled()) call(*c);
+        if (c->enabled() && (c->callbackMask() & moment)) call(*c);
     }
 }
 
@@ -194,7 +196,7 @@ void ContactEvents::Deliver() {
         // (destroyed) cannot be named and is not reported. Looked up again per call, since
         // the calls themselves may destroy things.
         auto fire = [&](const Ref<SceneObject>& receiver, const Ref<Shape>& arg) {
-            ForEachEnabled(receiver, [&](Component& c) {
+            ForEachEnabled(receiver, kCbTrigger, [&](Component& c) {
                 Shape* a = arg.get();
                 if (!a) return;
                 switch (e.phase) {
@@ -215,7 +217,7 @@ void ContactEvents::Deliver() {
     collisionCount_ = 0;
     for (size_t i = 0; i < count; ++i) {
         const PendingCollision& e = delivering_[i];
-        ForEachEnabled(e.receiver, [&](Component& c) { c.OnContact(e.collision); });
+        ForEachEnabled(e.receiver, kCbContact, [&](Component& c) { c.OnContact(e.collision); });
     }
     delivering_.swap(pendingCollisions_);
 }
