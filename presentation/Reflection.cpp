@@ -1,6 +1,9 @@
 #include "presentation/Reflection.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Vanta {
 
@@ -11,7 +14,33 @@ using engine::Vector4;
 
 namespace {
 constexpr int kWaterLayer = 4;
+
+int TextureSizeFor(Reflection::ReflectionQuality quality) {
+    switch (quality) {
+        case Reflection::ReflectionQuality::Low: return 256;
+        case Reflection::ReflectionQuality::Medium: return 512;
+        case Reflection::ReflectionQuality::High: return 1024;
+    }
+    return 256;
 }
+
+// The reflections drawn in this frame, for each camera: another mirror in the same plane (a
+// harbour's basins, all at the water's height) shows the same picture and takes it instead of
+// drawing the whole scene once more.
+struct DrawnReflection {
+    const Camera* camera;
+    int frame;
+    Vector4 plane;
+    int size, layers;
+    std::weak_ptr<engine::DrawTarget> texture;
+};
+thread_local std::vector<DrawnReflection> s_Drawn;
+
+bool SamePlane(const Vector4& a, const Vector4& b) {
+    return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f &&
+           std::abs(a.w - b.w) < 1e-3f;
+}
+}  // namespace
 
 void Reflection::OnEnabled() { engine::RenderBackend::AddCameraListener(this); }
 
@@ -62,17 +91,26 @@ void Reflection::OnCameraDraw(Camera& current) {
     auto* drawer = Get<engine::MeshDrawer>();
     if (!drawer || !drawer->enabled() || drawer->sharedMaterials.empty() || !drawer->assetMaterial()) return;
     if (OutOfView(current, drawer->bounds())) return;
+    const Vector3 pos = transform().position();
+    const Vector3 normal = transform().up();
+    const float d = -engine::Dot(normal, pos) - m_ClipPlaneOffset;
+    const Vector4 plane{normal.x, normal.y, normal.z, d};
+    const int frame = engine::RenderBackend::current().framesDrawn(), size = TextureSizeFor(reflectionQuality);
+    std::erase_if(s_Drawn, [&](const DrawnReflection& r) { return r.frame != frame || r.texture.expired(); });
+    for (const DrawnReflection& r : s_Drawn)
+        if (r.camera == &current && r.size == size && r.layers == m_ReflectLayers && SamePlane(r.plane, plane)) {
+            const std::shared_ptr<engine::DrawTarget> shared = r.texture.lock();
+            for (const auto& m : drawer->sharedMaterials)
+                if (m && m->HasProperty("_ReflectionTex")) m->SetTexture("_ReflectionTex", shared);
+            return;
+        }
     s_InsideRendering = true;
 
     Camera* mirror = CreateMirrorObjects(&current);
-    const Vector3 pos = transform().position();
-    const Vector3 normal = transform().up();
     const int oldPixelLights = engine::DrawSettings::pixelLightCount();
     if (m_DisablePixelLights) engine::DrawSettings::SetPixelLightCount(0);
     UpdateCameraModes(&current, mirror);
 
-    const float d = -engine::Dot(normal, pos) - m_ClipPlaneOffset;
-    const Vector4 plane{normal.x, normal.y, normal.z, d};
     const Matrix4 reflection = CalculateReflectionMatrix(plane);
     const Vector3 oldPos = current.transform().position();
     const Vector3 newPos = Vector3(reflection * Vector4(oldPos, 1.f));
@@ -92,6 +130,7 @@ void Reflection::OnCameraDraw(Camera& current) {
 
     for (const auto& m : drawer->sharedMaterials)
         if (m && m->HasProperty("_ReflectionTex")) m->SetTexture("_ReflectionTex", m_ReflectionTexture);
+    s_Drawn.push_back({&current, frame, plane, size, m_ReflectLayers, m_ReflectionTexture});
     if (m_DisablePixelLights) engine::DrawSettings::SetPixelLightCount(oldPixelLights);
     s_InsideRendering = false;
 }
@@ -103,11 +142,7 @@ Camera* Reflection::ReflectionCameraFor(const Camera& camera) const {
 }
 
 Camera* Reflection::CreateMirrorObjects(Camera* current) {
-    switch (reflectionQuality) {
-        case ReflectionQuality::Low: m_TextureSize = 256; break;
-        case ReflectionQuality::Medium: m_TextureSize = 512; break;
-        case ReflectionQuality::High: m_TextureSize = 1024; break;
-    }
+    m_TextureSize = TextureSizeFor(reflectionQuality);
     if (!m_ReflectionTexture || m_OldReflectionTextureSize != m_TextureSize) {
         if (m_ReflectionTexture) m_ReflectionTexture->Release();
         m_ReflectionTexture = std::make_shared<engine::DrawTarget>(m_TextureSize, m_TextureSize, 16);

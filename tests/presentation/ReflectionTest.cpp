@@ -81,6 +81,38 @@ TEST_F(ReflectionTest, AMirrorSeenInAnotherMirrorIsNotRenderedInThatPassAndPlain
     EXPECT_FALSE(plain->sceneObject().Get<engine::MeshDrawer>()->assetMaterial()->GetTexture("_ReflectionTex"));
 }
 
+// Mirrors in one plane (a harbour's basins at the water's height) show the same reflection:
+// it is drawn once for each camera and frame, and the others take that picture. A mirror at
+// another height draws its own.
+TEST_F(ReflectionTest, MirrorsInOnePlaneShareOneReflection) {
+    Reflection* first = Mirror("Reflective/Mirror", {-8.f, 0.f, 0.f});
+    Reflection* second = Mirror("Reflective/Mirror", {8.f, 0.f, 0.f});
+    Reflection* lower = Mirror("Reflective/Mirror", {0.f, -2.f, 15.f});
+    engine::Camera* a = Viewer("A", {0.f, 8.f, -20.f});
+    Frames(1);
+    const auto texture = [](Reflection* r) {
+        return r->sceneObject().Get<engine::MeshDrawer>()->assetMaterial()->GetTexture("_ReflectionTex");
+    };
+    EXPECT_EQ(first->reflectionCameraCount() + second->reflectionCameraCount(), 1);
+    Reflection* drawing = first->reflectionCameraCount() ? first : second;
+    Reflection* taking = drawing == first ? second : first;
+    ASSERT_TRUE(texture(taking));
+    EXPECT_EQ(texture(taking), drawing->reflectionTexture());
+    EXPECT_EQ(lower->reflectionCameraCount(), 1);
+    EXPECT_EQ(texture(lower), lower->reflectionTexture());
+    EXPECT_NE(texture(lower), texture(taking));
+    // Frame after frame the one reflection is drawn again, not kept from the frame before.
+    const int drawn = drawing->ReflectionCameraFor(*a)->renderCount();
+    Frames(2);
+    EXPECT_EQ(drawing->ReflectionCameraFor(*a)->renderCount(), drawn + 2);
+    EXPECT_EQ(taking->reflectionCameraCount(), 0);
+    // Raised out of the plane, the second mirror draws its own again.
+    taking->transform().SetPosition(taking->transform().position() + engine::Vector3(0.f, 0.5f, 0.f));
+    Frames(1);
+    EXPECT_EQ(taking->reflectionCameraCount(), 1);
+    EXPECT_EQ(texture(taking), taking->reflectionTexture());
+}
+
 // A mirror out of a camera's view (behind it, or off to a side) is not drawn for it: its
 // reflection is a whole second picture of the scene. Once it comes into view it is.
 TEST_F(ReflectionTest, AMirrorOutOfACamerasViewIsNotDrawnForIt) {
