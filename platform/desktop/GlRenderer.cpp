@@ -203,6 +203,7 @@ void GlRenderer::UseLit(int features) {
     glUniformMatrix4fv(lit_[kShadowMatrix], 1, GL_FALSE, &f.shadowMatrix[0][0]);
     glUniform3f(lit_[kShadowParams], 1.f, 0.8f / static_cast<float>(kShadowSize), 0.0005f);
     glUniform1i(lit_[kLampCount], f.lampCount);
+    lampsGiven_[features] = (1u << f.lampCount) - 1u;
     if (f.lampCount > 0) {
         glUniform4fv(lit_[kLampPosition], f.lampCount, &f.lampPosition[0][0]);
         glUniform4fv(lit_[kLampColor], f.lampCount, &f.lampColor[0][0]);
@@ -568,27 +569,39 @@ void GlRenderer::RenderCamera(Camera& camera) {
             if (casts && Within(g->boundsCentre, g->boundsExtents, model, shadowPlanes))
                 casters_.push_back({g, model, m, 0.f, 0, g->indexCount, false});
             if (!Within(g->boundsCentre, g->boundsExtents, model, frustum_)) continue;
-            (p.transparent ? transparent_ : opaque_).push_back({g, model, m, distance, 0, g->indexCount, p.ground});
+            (p.transparent ? transparent_ : opaque_).push_back({g, model, m, distance, 0, g->indexCount, p.ground, p.centre, size});
             continue;
         }
         // Cell by cell: each run of neighbouring cells in view is one draw, placed by its
         // nearest cell.
         auto runs = [&](std::vector<Item>& into, const Vector4 (&planes)[6], bool measure) {
             Item run{g, model, m, 0.f, 0, 0, p.ground};
+            Vector3 lo(0.f), hi(0.f);  // the run's box in the world, for its ball
+            const auto close = [&] {
+                run.centre = (lo + hi) * 0.5f;
+                run.radius = glm::length(hi - lo) * 0.5f;
+                into.push_back(run);
+            };
             for (const MeshCell& k : g->cells) {
                 if (!Within(k.bounds.center, k.bounds.extents, model, planes)) continue;
-                const float d = measure ? glm::length(Vector3(model * Vector4(k.bounds.center, 1.f)) - cameraPosition_) : 0.f;
+                const Vector3 centre = Vector3(model * Vector4(k.bounds.center, 1.f));
+                const float d = measure ? glm::length(centre - cameraPosition_) : 0.f;
+                const Vector3 reach = Vector3(glm::length(glm::mat3(model) * k.bounds.extents));
                 if (run.count > 0 && run.first + run.count == k.first) {
                     run.count += k.count;
                     run.distance = std::min(run.distance, d);
+                    lo = glm::min(lo, centre - reach);
+                    hi = glm::max(hi, centre + reach);
                     continue;
                 }
-                if (run.count > 0) into.push_back(run);
+                if (run.count > 0) close();
                 run.first = k.first;
                 run.count = k.count;
                 run.distance = d;
+                lo = centre - reach;
+                hi = centre + reach;
             }
-            if (run.count > 0) into.push_back(run);
+            if (run.count > 0) close();
         };
         if (casts) runs(casters_, shadowPlanes, false);
         runs(p.transparent ? transparent_ : opaque_, frustum_, true);
@@ -716,6 +729,33 @@ void GlRenderer::SetLamps(bool night) {
     }
 }
 
+// The variant in use gets the lamps whose reach touches the item's ball: the same light on
+// every pixel, for fewer turns of the lamp loop on the pixels of things no lamp reaches.
+void GlRenderer::LampsFor(const Item& item) {
+    const LitFrame& f = litFrame_;
+    uint32_t mask = 0;
+    for (int i = 0; i < f.lampCount; ++i)
+        if (glm::length(Vector3(f.lampPosition[i]) - item.centre) < f.lampPosition[i].w + item.radius) mask |= 1u << i;
+    uint32_t& given = lampsGiven_[litFeatures_];
+    if (mask == given) return;
+    given = mask;
+    Vector4 position[8], color[8], aim[8];
+    int n = 0;
+    for (int i = 0; i < f.lampCount; ++i)
+        if (mask & (1u << i)) {
+            position[n] = f.lampPosition[i];
+            color[n] = f.lampColor[i];
+            aim[n] = f.lampAim[i];
+            ++n;
+        }
+    glUniform1i(lit_[kLampCount], n);
+    if (n > 0) {
+        glUniform4fv(lit_[kLampPosition], n, &position[0][0]);
+        glUniform4fv(lit_[kLampColor], n, &color[0][0]);
+        glUniform4fv(lit_[kLampAim], n, &aim[0][0]);
+    }
+}
+
 void GlRenderer::DrawSky(const Vector3& lightDir, const Vector3& horizon, const Color& tint) {
     glUseProgram(skyProgram_);
     const Matrix4 inverse = glm::inverse(viewProjection_);
@@ -775,6 +815,7 @@ void GlRenderer::DrawItems(std::vector<Item>& items, bool transparent) {
             SetMaterial(*it.material);
             current = it.material;
         }
+        if (litFeatures_ & kLampsFeature) LampsFor(it);
         glUniformMatrix4fv(lit_[kModel], 1, GL_FALSE, &it.model[0][0]);
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(lit_[kNormalMatrix], 1, GL_FALSE, &normal[0][0]);

@@ -60,6 +60,8 @@ private:
         float distance;
         int first, count;  // the stretch of the mesh's indices drawn
         bool ground;       // flat on the ground: drawn after what stands on it
+        Vector3 centre{0, 0, 0};  // a ball around what is drawn, in the world
+        float radius = 0;
     };
 
     GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
@@ -84,6 +86,7 @@ private:
     };
     void DrawSky(const Vector3& lightDir, const Vector3& horizon, const Color& tint);
     void SetLamps(bool night);
+    void LampsFor(const Item& item);
     void DrawItems(std::vector<Item>& items, bool transparent);
     void DrawParticles(const Camera& camera, const Matrix4& view);
     void DrawLines(const Camera& camera, const Matrix4& view);
@@ -105,6 +108,9 @@ private:
         int lampCount = 0;
         Vector4 lampPosition[8], lampColor[8], lampAim[8];
     };
+    // Which of the frame's lamps each lit variant was last given (bit i: lamp i), so that a
+    // draw out of a lamp's reach leaves it out of the loop every pixel runs.
+    uint32_t lampsGiven_[1 << kLitFeatureCount] = {};
     LitFrame litFrame_;
     unsigned litPrograms_[1 << kLitFeatureCount] = {};
     int litTables_[1 << kLitFeatureCount][32] = {};
