@@ -42,7 +42,7 @@ constexpr int kShadowSize = 1024;
 constexpr float kShadowReach = 42.f;  // metres from the centre to an edge
 // The lamps and head lights a pixel is lit by at night, nearest the camera first: each costs
 // every lit pixel its share of the frame.
-constexpr size_t kMostLamps = 4;
+constexpr size_t kMostLamps = 4;  // the lit shader's lamp arrays hold four
 
 const Vector3 kHorizon{0.72f, 0.82f, 0.93f};
 
@@ -703,7 +703,8 @@ void GlRenderer::RenderCamera(Camera& camera) {
 }
 
 // The lamps nearest the camera light what is drawn: the scene's point and spot lights (lamp
-// posts, head lights), eight at most, and only under a night sky, where they show.
+// posts, head lights), four at most (what the lit shader takes), and only under a night sky,
+// where they show.
 void GlRenderer::SetLamps(bool night) {
     LitFrame& f = litFrame_;
     f.lampCount = 0;

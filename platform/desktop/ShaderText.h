@@ -38,7 +38,7 @@ void main() {
 )";
 
 // Sun and sky light, the sun's shadow (four filtered taps of the shadow map: a soft edge),
-// a grain laid over the surface in world space (asphalt, grass, dirt), up to eight lamps,
+// a grain laid over the surface in world space (asphalt, grass, dirt), up to four lamps,
 // and haze that thickens with distance.
 inline constexpr const char* kLitFragment = R"(
 precision highp float;
@@ -68,9 +68,9 @@ uniform vec4 uViewport;
 uniform vec3 uGrainParams;
 uniform vec3 uShadowParams;
 uniform int uLampCount;
-uniform vec4 uLampPosition[8];
-uniform vec4 uLampColor[8];
-uniform vec4 uLampAim[8];
+uniform vec4 uLampPosition[4];
+uniform vec4 uLampColor[4];
+uniform vec4 uLampAim[4];
 out vec4 fragColor;
 
 #if SHADOW
@@ -82,6 +82,19 @@ float SunShadow() {
     float s = texture(uShadowMap, vec3(p.xy, p.z - uShadowParams.z));
     // Fades out toward the edge of the mapped square rather than stopping at a line.
     return mix(1.0, s, clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0));
+}
+#endif
+
+#if LAMPS
+// One lamp's light on the pixel: falling off to nothing at its reach (position.w), inside its
+// cone for a spot light (aim.w the cone's cosine; below -1.5 a lamp that lights all round).
+vec3 Lamp(vec4 position, vec4 color, vec4 aim, vec3 n) {
+    vec3 d = position.xyz - vWorld;
+    float dist = length(d);
+    vec3 l = d / max(dist, 0.001);
+    float fall = clamp(1.0 - dist / position.w, 0.0, 1.0);
+    float cone = aim.w < -1.5 ? 1.0 : smoothstep(aim.w, aim.w + 0.08, dot(-l, aim.xyz));
+    return color.rgb * (fall * fall * cone * (max(dot(n, l), 0.0) * 0.8 + 0.2));
 }
 #endif
 
@@ -100,15 +113,12 @@ void main() {
 #endif
     vec3 light = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uLightColor * diffuse;
 #if LAMPS
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLampCount) break;
-        vec3 d = uLampPosition[i].xyz - vWorld;
-        float dist = length(d);
-        vec3 l = d / max(dist, 0.001);
-        float fall = clamp(1.0 - dist / uLampPosition[i].w, 0.0, 1.0);
-        float cone = uLampAim[i].w < -1.5 ? 1.0 : smoothstep(uLampAim[i].w, uLampAim[i].w + 0.08, dot(-l, uLampAim[i].xyz));
-        light += uLampColor[i].rgb * (fall * fall * cone * (max(dot(n, l), 0.0) * 0.8 + 0.2));
-    }
+    // Written out lamp by lamp, each read from a fixed place: a software rasteriser reads a
+    // uniform array at an index it cannot see through pixel by pixel.
+    if (uLampCount > 0) light += Lamp(uLampPosition[0], uLampColor[0], uLampAim[0], n);
+    if (uLampCount > 1) light += Lamp(uLampPosition[1], uLampColor[1], uLampAim[1], n);
+    if (uLampCount > 2) light += Lamp(uLampPosition[2], uLampColor[2], uLampAim[2], n);
+    if (uLampCount > 3) light += Lamp(uLampPosition[3], uLampColor[3], uLampAim[3], n);
 #endif
     rgb *= light;
 #if GLOSS
