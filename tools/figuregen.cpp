@@ -179,13 +179,11 @@ void Skin(MeshOut& m, std::vector<Ring> rings, int sides, double domeFront = 1, 
             m.Triangle(b, c, d, out);
         }
     for (bool front : {true, false}) {
-        const Ring& r = front ? rings.front() : rings.back();
         const dvec3 pole = front ? poleFront : poleBack;
         const dvec3 out = glm::normalize(front ? rings.front().c - rings[1].c : rings[nr - 1].c - rings[nr - 2].c);
         const uint32_t ip = m.Add(pole, out);
         const size_t base = front ? 0 : (nr - 1) * sides;
         for (int k = 0; k < sides; ++k) m.Triangle(ip, idx[base + k], idx[base + (k + 1) % sides], out);
-        (void)r;
     }
 }
 
@@ -267,7 +265,7 @@ void HelmetMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
         auto at = [&](double th, double ph) {
             // The shell reaches lower at the back and at the chin than at the sides.
             const double drop = 1.0 + 0.12 * std::cos(th) * std::cos(th);
-            return dvec3(rx * std::sin(ph) * std::sin(th), -ry * std::cos(ph) * (ph > 1.5708 ? drop : 1.0) * -1.0,
+            return dvec3(rx * std::sin(ph) * std::sin(th), ry * std::cos(ph) * (ph > 1.5708 ? drop : 1.0),
                          rz * std::sin(ph) * std::cos(th));
         };
         for (int i = 0; i <= np; ++i)
@@ -289,7 +287,7 @@ void HelmetMeshes(std::vector<std::pair<std::string, MeshOut>>& out) {
         return m;
     };
     const double pi = 3.14159265358979;
-    // The shell closes at the rim round the neck: a ring of the rim's points to the neck.
+    // The shell stops at the rim round the neck, which the neck fills.
     MeshOut helmet = shell(1.0, -pi, pi, 0.0, pi * 0.8, 14, 8);
     out.push_back({"Helmet", std::move(helmet)});
     // The visor: the front of the shell a little proud of it, from brow to the chin bar.
