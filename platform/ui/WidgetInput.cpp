@@ -30,16 +30,49 @@ struct WidgetInputState {
     // left, right), for how long, and when it next repeats.
     int heldWay = 0;
     float heldFor = 0, repeatAt = 0;
+    // The finger that is the pointer (-1: none down; the mouse is the pointer then), and the
+    // other fingers down, each with what it pressed: a throttle held under one thumb while
+    // the other steers.
+    int pointerFinger = -1;
+    struct OtherFinger {
+        int id = 0;
+        Ref<Widget> pressed;
+    };
+    std::vector<OtherFinger> otherFingers;
 };
 
 WidgetInputState& S() { return World::Current().Part<WidgetInputState>(); }
 
 bool Inside(const Vector4& r, const Vector2& p) { return p.x >= r.x && p.x <= r.x + r.z && p.y >= r.y && p.y <= r.y + r.w; }
 
-// The pointer: the first finger when one is down, else the mouse.
-bool PointerHeld() { return Input::MouseHeld(0) || Input::TouchCount() > 0; }
+bool Lifted(const TouchPoint& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }
+
+bool IsOtherFinger(int id) {
+    for (const auto& f : S().otherFingers)
+        if (f.id == id) return true;
+    return false;
+}
+
+// The pointer's finger: the one that touched while no finger was the pointer, for as long as
+// it stays on the screen (it leaves the touches a tick after it lifts). Null: no finger is.
+const TouchPoint* PointerTouch() {
+    auto& s = S();
+    const auto& touches = Input::touches();
+    for (const TouchPoint& t : touches)
+        if (t.fingerId == s.pointerFinger) return &t;
+    s.pointerFinger = -1;
+    for (const TouchPoint& t : touches)
+        if (!Lifted(t) && !IsOtherFinger(t.fingerId)) {
+            s.pointerFinger = t.fingerId;
+            return &t;
+        }
+    return nullptr;
+}
+
+// The pointer: the pointer's finger when one is down, else the mouse.
+bool PointerHeld() { return PointerTouch() != nullptr || (Input::TouchCount() == 0 && Input::MouseHeld(0)); }
 Vector2 PointerAt() {
-    if (Input::TouchCount() > 0) return Input::Touch(0).position;
+    if (const TouchPoint* t = PointerTouch()) return t->position;
     const Vector3 m = Input::mousePosition();
     return {m.x, m.y};
 }
@@ -343,6 +376,38 @@ void Navigate() {
 
 }  // namespace
 
+namespace {
+
+// Every finger but the pointer's presses the control it touches and lets go of it when it
+// lifts; a lift over the same control clicks it, as the pointer's does.
+void UpdateOtherFingers() {
+    auto& s = S();
+    const auto& touches = Input::touches();
+    for (size_t i = 0; i < s.otherFingers.size();) {
+        const TouchPoint* t = nullptr;
+        for (const TouchPoint& c : touches)
+            if (c.fingerId == s.otherFingers[i].id) t = &c;
+        if (t && !Lifted(*t)) {
+            ++i;
+            continue;
+        }
+        Ref<Widget> pressed = s.otherFingers[i].pressed;
+        s.otherFingers.erase(s.otherFingers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (Widget* w = pressed.get()) {
+            PointerEvents::SendPointerUp(w->sceneObject());
+            if (pressed && t && Inside(pressed->ScreenRect(), t->position)) Act(pressed->sceneObject());
+        }
+    }
+    for (const TouchPoint& t : touches) {
+        if (t.fingerId == s.pointerFinger || Lifted(t) || IsOtherFinger(t.fingerId)) continue;
+        Widget* w = WidgetInput::HitTest(t.position);
+        s.otherFingers.push_back({t.fingerId, w});
+        if (w) PointerEvents::SendPointerDown(w->sceneObject());
+    }
+}
+
+}  // namespace
+
 void WidgetInput::Update() {
     auto& s = S();
     // A focused control that goes away (its page closed) leaves no focus behind: the next key
@@ -351,6 +416,7 @@ void WidgetInput::Update() {
     if (editing() && (Input::KeyPressed(Key::Return) || Input::KeyPressed(Key::KeypadEnter))) SubmitEditing();
     else if (!editing()) Navigate();
     const bool held = PointerHeld();
+    UpdateOtherFingers();
     const bool down = held && !s.wasHeld, up = !held && s.wasHeld;
     s.wasHeld = held;
     // A finger that lets go is gone from the touches: it let go where it last was.
@@ -416,6 +482,8 @@ void WidgetInput::Reset() {
     s.focused = nullptr;
     s.highlighted = -1;
     s.heldWay = 0;
+    s.pointerFinger = -1;
+    s.otherFingers.clear();
 }
 
 }  // namespace engine

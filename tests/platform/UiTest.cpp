@@ -252,4 +252,45 @@ TEST_F(UiTest, AFingerTapClicksTheButtonUnderIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Two thumbs on the driving panel: each finger holds the control it touched for as long as it
+// stays down, whichever lifts first, and the one still down stays where it is (the pointer
+// does not jump to it and press anything again).
+TEST_F(UiTest, EachFingerHoldsTheControlItTouched) {
+    ScriptedInput& in = ScriptedInput::Install();
+    auto* layer = Make<UiLayer>("Controls");
+    auto make = [&](const char* name, float x) {
+        auto* image = Make<Image>(name, &layer->transform());
+        image->anchor = {x, 0.1f};
+        image->size = {0.1f, 0.1f};
+        auto* hold = image->sceneObject().Add<HoldButton>();
+        const Vector4 r = image->ScreenRect();
+        return std::pair{hold, Vector2{r.x + r.z * 0.5f, r.y + r.w * 0.5f}};
+    };
+    auto [gas, gasAt] = make("Gas", 0.85f);
+    auto [right, rightAt] = make("Right", 0.15f);
+    const TouchPoint thumb{1, gasAt, {0, 0}, TouchPhase::Began};
+    const TouchPoint other{2, rightAt, {0, 0}, TouchPhase::Began};
+    in.SetTouches({thumb});
+    Frames(1);
+    in.SetTouches({{1, gasAt, {0, 0}, TouchPhase::Stationary}, other});
+    Frames(1);
+    EXPECT_TRUE(gas->pressed);
+    EXPECT_TRUE(right->pressed) << "the second finger presses its control while the first holds its own";
+    // The first thumb lifts: its control lets go, the other stays held.
+    in.SetTouches({{1, gasAt, {0, 0}, TouchPhase::Ended}, {2, rightAt, {0, 0}, TouchPhase::Stationary}});
+    Frames(1);
+    in.SetTouches({{2, rightAt, {0, 0}, TouchPhase::Stationary}});
+    Frames(2);
+    EXPECT_FALSE(gas->pressed);
+    EXPECT_TRUE(right->pressed);
+    // A new touch on the throttle while the other thumb still steers holds it again.
+    in.SetTouches({{2, rightAt, {0, 0}, TouchPhase::Stationary}, {3, gasAt, {0, 0}, TouchPhase::Began}});
+    Frames(1);
+    EXPECT_TRUE(gas->pressed);
+    in.SetTouches({});
+    Frames(1);
+    EXPECT_FALSE(gas->pressed);
+    EXPECT_FALSE(right->pressed);
+}
+
 }  // namespace
