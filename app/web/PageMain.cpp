@@ -178,6 +178,7 @@ EMSCRIPTEN_KEEPALIVE const char* vanta_status() {
         json += ",\"player\":[" + std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z) + "]";
     }
     json += ",\"sound\":" + std::string(dynamic_cast<engine::desktop::OpenAlAudio*>(&engine::AudioBackend::current()) ? "true" : "false");
+    json += ",\"touches\":" + std::to_string(engine::Input::TouchCount());
     const engine::Vector3 tilt = engine::Input::Tilt();
     json += ",\"tilt\":[" + std::to_string(tilt.x) + "," + std::to_string(tilt.y) + "," + std::to_string(tilt.z) + "]";
     const double n = static_cast<double>(std::max(1LL, p.timedFrames));

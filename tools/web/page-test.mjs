@@ -133,14 +133,28 @@ async function main() {
     const gas = (await texts()).find((l) => l.text.trim() === 'GAS');
     check(gas, 'no GAS button on screen');
     const g = await centre(gas);
-    await page.touchscreen.touchStart(g.x, g.y);
-    await sleep(4000);
-    await page.screenshot({ path: join(out, 'page-race.png') });
-    await page.touchscreen.touchEnd();
+    const throttle = await page.touchscreen.touchStart(g.x, g.y);
+    await sleep(2000);
     const moved = await status();
     const distance = Math.hypot(...moved.player.map((v, i) => v - racing.player[i]));
-    check(distance > 5, `holding GAS for 4 s moved the player ${distance.toFixed(2)} m`);
-    console.log(`the race runs with touch controls: GAS held 4 s moved the player ${distance.toFixed(1)} m`);
+    check(distance > 3, `holding GAS for 2 s moved the player ${distance.toFixed(2)} m`);
+    console.log(`the race runs with touch controls: GAS held 2 s moved the player ${distance.toFixed(1)} m`);
+    // A second finger on the right arrow while the first holds GAS: the player turns right on
+    // the straight after the grid.
+    const right = (await texts()).find((l) => l.text.trim() === '>');
+    check(right, 'no steering arrow on screen');
+    const r = await centre(right);
+    const steering = await page.touchscreen.touchStart(r.x, r.y);
+    await sleep(1500);
+    await page.screenshot({ path: join(out, 'page-race.png') });
+    const turned = await status();
+    await steering.end();
+    await throttle.end();
+    check(turned.touches === 2, `two fingers on the screen are ${turned.touches} touches to the game`);
+    // Metres to the right (+X) for each metre forward (+Z) while both were held.
+    const turn = (turned.player[0] - moved.player[0]) / Math.max(0.1, turned.player[2] - moved.player[2]);
+    check(turn > 0.05, `two fingers, GAS and the right arrow, went ${turn.toFixed(3)} m right a metre forward`);
+    console.log(`two fingers steer: GAS and the right arrow together went ${turn.toFixed(2)} m right a metre forward`);
     check((await shown()).includes('Rider'), 'the standings do not name the player as typed');
     const sounds = await page.evaluate(() => window.vantaSoundsStarted);
     check(moved.sound && sounds > 0, `the race started no sound in the browser (${sounds} sounds, sound ${moved.sound})`);
