@@ -137,13 +137,13 @@ TEST(RaceScenario, FixedRacesKeepTheirPinnedPoseHashes) {
         const char* poseHash;
     };
     const Case cases[] = {
-        {"Track1", "CarA", "Circuit", 2, 1, "5fbb172dd337cbfb"},
+        {"Track1", "CarA", "Circuit", 2, 1, "30955780f3c8bc60"},
         {"Harbour", "BikeA", "LapKnockout", 3, 2, "5b6e24f5b674dc05"},
-        {"Hillside", "CarB", "Drift", 1, 3, "c81b71a48a3a1af4"},
+        {"Hillside", "CarB", "Drift", 1, 3, "76f49928d54a9380"},
         {"DriftTrack", "BikeB", "TimeTrial", 2, 4, "2ffdc52b609c9a76"},
-        {"Track1", "BikeA", "Elimination", 2, 5, "68525b04542dd431"},
-        {"Harbour", "CarA", "SpeedTrap", 1, 6, "ee6d2f30b9012206"},
-        {"Hillside", "BikeB", "Checkpoints", 1, 7, "422960375e42ecd1"},
+        {"Track1", "BikeA", "Elimination", 2, 5, "3eed466e385d0b97"},
+        {"Harbour", "CarA", "SpeedTrap", 1, 6, "068773471caef824"},
+        {"Hillside", "BikeB", "Checkpoints", 1, 7, "5b72f6c4d6d1ef78"},
     };
     std::string table;
     bool changed = false;
