@@ -219,6 +219,9 @@ int GlRenderer::FeaturesFor(const Material& m) const {
     if (grainOn_ && m.GetFloat("_Grain") > 0.f) f |= kGrainFeature;
     if (!(f & kUnlitFeature) && m.GetFloat("_Glossiness") > 0.f) f |= kGlossFeature;
     if (shader == "Reflective/Mirror" && m.GetTexture("_ReflectionTex")) f |= kReflectFeature;
+    // Only a render texture shows on a surface (any other draws as plain white): without one
+    // the pixel skips the texture lookup.
+    if (m.texture && dynamic_cast<const DrawTarget*>(m.texture.get())) f |= kTextureFeature;
     return f;
 }
 
@@ -664,7 +667,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     SetLamps(night && !camera.drawTarget);
     grainOn_ = !camera.orthographic;
     litBase_ = (shadowed ? kShadowFeature : 0) | (f.lampCount > 0 ? kLampsFeature : 0) | (fogged ? kFogFeature : 0);
-    preparedLit_[0] = preparedLit_[1] = 0;
+    std::fill(std::begin(preparedLit_), std::end(preparedLit_), uint64_t{0});
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, grainTexture_);
     glActiveTexture(GL_TEXTURE3);
@@ -832,7 +835,7 @@ void GlRenderer::DrawDynamic(const std::vector<float>& vertices, unsigned textur
     if (vertices.empty()) return;
     const Matrix4 identity(1.f);
     const glm::mat3 normal(1.f);
-    UseLit((litBase_ & kFogFeature) | kUnlitFeature);
+    UseLit((litBase_ & kFogFeature) | kUnlitFeature | kTextureFeature);
     glUniformMatrix4fv(lit_[kModel], 1, GL_FALSE, &identity[0][0]);
     glUniformMatrix3fv(lit_[kNormalMatrix], 1, GL_FALSE, &normal[0][0]);
     glUniform4f(lit_[kColor], 1, 1, 1, 1);

@@ -95,8 +95,8 @@ private:
     void SetMaterial(const Material& material);
 
     // Features of the lit shader's variants.
-    enum LitFeature { kShadowFeature = 1, kGrainFeature = 2, kLampsFeature = 4, kReflectFeature = 8, kUnlitFeature = 16, kFogFeature = 32, kGlossFeature = 64 };
-    static constexpr int kLitFeatureCount = 7;
+    enum LitFeature { kShadowFeature = 1, kGrainFeature = 2, kLampsFeature = 4, kReflectFeature = 8, kUnlitFeature = 16, kFogFeature = 32, kGlossFeature = 64, kTextureFeature = 128 };
+    static constexpr int kLitFeatureCount = 8;
     void UseLit(int features);
     int FeaturesFor(const Material& m) const;
     // What every variant used under the camera drawing now is given once.
@@ -116,7 +116,7 @@ private:
     int litTables_[1 << kLitFeatureCount][32] = {};
     int* lit_ = nullptr;
     int litFeatures_ = 0, litBase_ = 0;
-    uint64_t preparedLit_[2] = {};
+    uint64_t preparedLit_[(1 << kLitFeatureCount) / 64] = {};
     unsigned skyProgram_ = 0, depthProgram_ = 0;
     unsigned grainTexture_ = 0, shadowTexture_ = 0, shadowFbo_ = 0;
     std::vector<Item> casters_;

@@ -99,7 +99,11 @@ vec3 Lamp(vec4 position, vec4 color, vec4 aim, vec3 n) {
 #endif
 
 void main() {
+#if TEXTURE
     vec4 base = uColor * vColor * texture(uTexture, vUv);
+#else
+    vec4 base = uColor * vColor;  // no picture on the surface: its colours alone
+#endif
     vec3 rgb = base.rgb;
 #if GRAIN
     vec4 g = texture(uGrain, vWorld.xz * uGrainParams.y);
@@ -205,8 +209,8 @@ void main() {
 )";
 
 // The lit shader's switches, in the order of their bits in a variant's number.
-inline constexpr const char* kLitFeatures[] = {"SHADOW", "GRAIN", "LAMPS", "REFLECT", "UNLIT", "FOG", "GLOSS"};
-inline constexpr int kLitFeatureCount = 7;
+inline constexpr const char* kLitFeatures[] = {"SHADOW", "GRAIN", "LAMPS", "REFLECT", "UNLIT", "FOG", "GLOSS", "TEXTURE"};
+inline constexpr int kLitFeatureCount = 8;
 
 inline std::string LitDefines(int features) {
     std::string d;

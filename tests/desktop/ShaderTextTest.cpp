@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/ShaderText.h"
 
@@ -34,21 +35,38 @@ TEST(ShaderText, EveryVariantCompilesAsDesktopGlslAndAsGlslEs) {
     if (!HaveValidator()) GTEST_SKIP() << "glslangValidator is not installed (Debian: glslang-tools)";
     const fs::path dir = fs::temp_directory_path() / ("vanta-shaders-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    int compiled = 0;
+    // Every stage of every variant in both versions is written out and handed to one run of
+    // the compiler; only if that run fails is each file compiled on its own, to name it.
+    struct Stage {
+        std::string tag;
+        const char* stage;
+        std::string text;
+    };
+    std::vector<Stage> stages;
     for (const auto& p : shaders::Programs()) {
         const int variants = p.variants ? 1 << shaders::kLitFeatureCount : 1;
         for (int v = 0; v < variants; ++v) {
             const std::string defines = p.variants ? shaders::LitDefines(v) : std::string();
             for (const char* version : {shaders::kDesktopVersion, shaders::kEsVersion}) {
                 const std::string tag = std::string(p.name) + "-" + std::to_string(v) + (version == shaders::kEsVersion ? "-es" : "");
-                SCOPED_TRACE(tag);
-                EXPECT_EQ(CompileError(dir, tag, "vert", version + defines + p.vertex), "");
-                EXPECT_EQ(CompileError(dir, tag, "frag", version + defines + p.fragment), "");
-                ++compiled;
+                stages.push_back({tag, "vert", version + defines + p.vertex});
+                stages.push_back({tag, "frag", version + defines + p.fragment});
             }
         }
     }
-    EXPECT_GT(compiled, 2 * 64);
+    std::string all = "glslangValidator";
+    for (const Stage& s : stages) {
+        const fs::path file = dir / (s.tag + "." + s.stage);
+        std::ofstream(file) << s.text;
+        all += " '" + file.string() + "'";
+    }
+    all += " > '" + (dir / "all.log").string() + "' 2>&1";
+    if (std::system(all.c_str()) != 0)
+        for (const Stage& s : stages) {
+            SCOPED_TRACE(s.tag);
+            EXPECT_EQ(CompileError(dir, s.tag, s.stage, s.text), "");
+        }
+    EXPECT_GT(stages.size(), 4u * 128u);
     fs::remove_all(dir);
 }
 
