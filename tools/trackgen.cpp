@@ -13,6 +13,7 @@
 //
 // Written files (below the content folder):
 //     resources/Tracks/<Name>Road|Verge|Gravel|Barrier|Ground|StartLine.mesh.json
+//     resources/Tracks/<Name>Layout.txt (the racing line seen from above, for the menu)
 //     scenes/<Name>.json and one scene per entry of "variants" (same track, other settings)
 //
 // The lap must close: the turns add up to a whole turn, the rises to zero, and up to two
@@ -2307,6 +2308,19 @@ void WriteJson(const fs::path& p, const Json& j, bool pretty) {
 
 }  // namespace
 
+// The track seen from above for the race menu's track card: the racing line's nodes as
+// "x z" lines in metres, the first at the start line.
+void WriteLayout(const fs::path& p, const std::vector<dvec3>& nodes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    char buf[64];
+    for (const dvec3& n : nodes) {
+        std::snprintf(buf, sizeof buf, "%.1f %.1f\n", n.x, n.z);
+        out << buf;
+    }
+    if (!out) Fail("cannot write " + p.string());
+}
+
 int main(int argc, char** argv) {
     std::string descPath, content, plot;
     bool dry = false;
@@ -2408,6 +2422,7 @@ int main(int argc, char** argv) {
         WriteJson(root / (prefix + "TreeCrowns.mesh.json"), leaves.ToJson(), false);
         WriteJson(root / (prefix + "TreeDarkCrowns.mesh.json"), darkLeaves.ToJson(), false);
         if (terrain) WriteJson(root / (prefix + "Terrain.terrain.json"), TerrainJson(*terrain), false);
+        WriteLayout(root / (prefix + "Layout.txt"), placed.nodes);
         WriteDressing(root, prefix, *dressing);
         for (auto& [n, j] : scenes) WriteJson(root / "scenes" / (n + ".json"), j, true);
         std::printf("wrote %s and %zu scene(s) below %s\n", (prefix + "*.mesh.json").c_str(), scenes.size(),

@@ -1,8 +1,11 @@
 // The race menu as a player works it: buying with too little and with exactly enough,
 // browsing round the turntable, paint and rims, upgrades, race settings, the race start and
 // the level progression that opens tracks.
+#include <set>
+
 #include "platform/store/Store.h"
 #include "shell/MenuManager.h"
+#include "shell/TrackPreview.h"
 #include "tests/shell/ShellScene.h"
 
 namespace vanta_test {
@@ -223,6 +226,45 @@ TEST_F(RaceMenuTest, AfterARewardedRaceTheMenuOpensOnTheTrackPage) {
     Click("Canvas/TrackSelectPanel/ChangeVehicleButton");
     EXPECT_FALSE(Vanta::RaceManager::OnNextClick);
     EXPECT_EQ(menu->state, MenuManager::State::VehicleSelect);
+}
+
+// The card's picture is each track's own layout, drawn inside the picture as the player
+// steps through the tracks; a layout that cannot be read leaves the plain ground.
+TEST_F(RaceMenuTest, TheTrackCardShowsEachTracksLayout) {
+    OpenMenu(0);
+    Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+    auto* ground = Widget<engine::Image>("Canvas/TrackSelectPanel/TrackImage");
+    auto* preview = Widget<TrackPreview>("Canvas/TrackSelectPanel/TrackImage");
+    ASSERT_TRUE(ground && preview);
+    const engine::Vector4 box = ground->ScreenRect();
+    std::set<std::pair<std::string, int>> seen;
+    for (const auto& t : menu->menuTracks) {
+        EXPECT_EQ(preview->shownLayout(), "Tracks/" + t.sceneName + "Layout") << t.name;
+        EXPECT_GT(preview->pieceCount(), 100) << t.name;
+        seen.insert({preview->shownLayout(), preview->pieceCount()});
+        int shown = 0;
+        for (engine::Image* piece : engine::Scene::FindAll<engine::Image>()) {
+            if (&piece->sceneObject() == &ground->sceneObject() || !piece->sceneObject().activeWithParents()) continue;
+            bool under = false;
+            for (engine::Transform* p = piece->transform().parent(); p; p = p->parent()) under |= p == &ground->transform();
+            if (!under) continue;
+            ++shown;
+            const engine::Vector4 r = piece->ScreenRect();
+            const float cx = r.x + r.z * 0.5f, cy = r.y + r.w * 0.5f;
+            EXPECT_TRUE(cx > box.x && cx < box.x + box.z && cy > box.y && cy < box.y + box.w) << t.name << " drawn off its picture";
+        }
+        EXPECT_EQ(shown, preview->pieceCount()) << t.name << ": another track's pieces still show";
+        Click("Canvas/NextArrow");
+    }
+    EXPECT_EQ(seen.size(), menu->menuTracks.size()) << "two tracks show the same picture";
+    EXPECT_EQ(preview->shownLayout(), "Tracks/" + menu->menuTracks[0].sceneName + "Layout") << "back to the first";
+
+    ground->sprite = "Tracks/NoSuchLayout";
+    Frames(1);
+    EXPECT_EQ(preview->pieceCount(), 0);
+    for (const auto& [text, points] : std::vector<std::pair<std::string, size_t>>{
+             {"0 0\n10 0\n10 10\n", 3}, {"0 0\nhalf a line\n10 0\nnan 4\n10 10\n5\n", 3}, {"0 0\n10 0\n", 0}, {"", 0}})
+        EXPECT_EQ(TrackPreview::ParseLayout(text).size(), points) << text;
 }
 
 TEST_F(RaceMenuTest, SettingsAreStoredAsTheyChange) {
