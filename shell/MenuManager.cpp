@@ -46,6 +46,27 @@ void MenuManager::OnCreate() {
     if (mobileTiltSteer) mobileTiltSteer->SetIsOnWithoutNotify(control == "Tilt");
     CheckForUnlockedVehiclesAndTracks();
     LoadCustomizations();
+    LoadLastRaceSettings();
+}
+
+void MenuManager::LoadLastRaceSettings() {
+    // The race settings the player picked for the last race started here are still stored
+    // for the race; the card of that track shows them again instead of the track's own, and
+    // the track page opens on it.
+    if (!Store::Has(keys::levelno)) return;
+    const int level = Store::GetInt(keys::levelno);
+    for (int k = 0; k < static_cast<int>(menuTracks.size()); ++k) {
+        MenuTrack& t = menuTracks[static_cast<size_t>(k)];
+        if (t.levelNo != level) continue;
+        if (Store::Has(keys::Laps)) t.laps = std::clamp(Store::GetInt(keys::Laps), 1, 10);
+        if (Store::Has(keys::Opponents)) t.aiCount = std::clamp(Store::GetInt(keys::Opponents), 0, std::max(0, maxOpponents));
+        RaceManager::RaceType type{};
+        if (engine::EnumFromName(Store::GetString(keys::RaceType), type)) t.raceType = type;
+        OpponentControl::AiDifficulty difficulty{};
+        if (engine::EnumFromName(Store::GetString(keys::AiDifficulty), difficulty)) t.aiDifficulty = difficulty;
+        trackIndex = k;
+        return;
+    }
 }
 
 void MenuManager::CheckForUnlockedVehiclesAndTracks() {
@@ -197,8 +218,8 @@ void MenuManager::UpdateUI() {
             ShowWidget(apply, incartCr <= 0 && anySelected);
             ShowWidget(buy, incartCr > 0);
             SetText(itemPrice, " " + engine::FormatN0(incartCr));
-            ShowWidget(locked, true);
-            if (locked) locked->SetEnabled(true);
+            // Only an owned vehicle is customized: the padlock stays off this page.
+            if (locked) locked->SetEnabled(false);
             SetText(menuState, "CUSTOMIZE");
             break;
         }

@@ -168,6 +168,7 @@ public:
     void RevertCustomizationChanges();
     void CheckForUnlockedCustomizations();
     void LoadCustomizations();
+    void LoadLastRaceSettings();
     void UpgradeCar(int toolNumber);
     void LerpStats();
 

@@ -81,7 +81,8 @@ std::string FirstSession(const std::string& shots) {
            "touch 0.52 0.653\ntouch 0.52 0.653\ntouch 0.52 0.708\ntouch 0.52 0.708\n" + shot("track") +
            "click \"RACE!\"\nwait 600\n" + shot("race") + "wait 7200 until \"RESULTS\"\nwait 30\n" + shot("results") +
            "click \"NEXT\"\nwait 300\n"
-           "expect \"TRACK SELECT\"\nclick \">\"\nclick \">\"\nexpect \"Harbour Lights\"\nexpect \"RACE!\"\n" + shot("back");
+           // back on the track raced, its lap and opponent still as picked
+           "expect \"TRACK SELECT\"\nexpect \"Harbour Lights\"\nexpect \"RACE!\"\n" + shot("back");
 }
 
 TEST_F(PlayerWalksTest, PurchasesAndPaintLastThroughARaceAndBack) {

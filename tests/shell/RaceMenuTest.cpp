@@ -267,6 +267,84 @@ TEST_F(RaceMenuTest, TheTrackCardShowsEachTracksLayout) {
         EXPECT_EQ(TrackPreview::ParseLayout(text).size(), points) << text;
 }
 
+// The race settings picked on a track's card are still on it after the race: the card of the
+// track raced shows them (and the page opens on it), whichever way the menu starts again.
+TEST_F(RaceMenuTest, TheTrackCardKeepsThePlayersSettingsAfterARace) {
+    // The second race starts from what the first kept.
+    for (bool rewarded : {false, true}) {
+        SCOPED_TRACE(rewarded ? "a race won" : "a race lost");
+        Store::SetInt("OpenLevel", 2);
+        OpenMenu(0);
+        Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+        for (int i = 0; i < 4 && TextOf("Canvas/TrackSelectPanel/TrackName") != "Harbour Lights"; ++i) Click("Canvas/NextArrow");
+        ASSERT_EQ(TextOf("Canvas/TrackSelectPanel/TrackName"), "Harbour Lights");
+        const int laps = std::stoi(TextOf("Canvas/TrackSelectPanel/LapCount"));
+        const int opponents = std::stoi(TextOf("Canvas/TrackSelectPanel/AiCount"));
+        Click("Canvas/TrackSelectPanel/LapCountPlus");
+        Click("Canvas/TrackSelectPanel/AiCountMinus");
+        Click("Canvas/TrackSelectPanel/AiCountMinus");
+        Click("Canvas/TrackSelectPanel/RaceTypePlus");
+        Click("Canvas/TrackSelectPanel/RaceStartButton");
+        Frames(4);
+        ASSERT_EQ(Active(), "Harbour");
+        Vanta::RaceManager::OnNextClick = rewarded;
+        engine::Scenes::Load("Menu");
+        Frames(2);
+        ASSERT_EQ(Active(), "Menu");
+        menu = Find("Menu_Manager")->Get<MenuManager>();
+        if (!rewarded) Click("Canvas/VehicleSelectPanel/SelectVehicleButton");  // back on the vehicle page
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/TrackName"), "Harbour Lights");
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/LapCount"), std::to_string(laps + 1));
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiCount"), std::to_string(std::max(0, opponents - 2)));
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/RaceType"), "LapKnockout");
+        Click("Canvas/NextArrow");
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/LapCount"), "3") << "another track keeps its own";
+    }
+    // What is stored is read as the card's buttons would allow it; a level no track has, or a
+    // name no race type has, changes nothing.
+    struct Case {
+        int level, laps, opponents;
+        const char* type;
+        const char* shownLaps;
+        const char* shownOpponents;
+        const char* shownType;
+    };
+    for (const Case& c : {Case{1, 50, -3, "Sprint", "10", "0", "Circuit"}, Case{1, 0, 9, "Elimination", "1", "5", "Elimination"},
+                          Case{77, 5, 1, "Drift", "3", "3", "Circuit"}}) {
+        Store::SetInt("levelno", c.level);
+        Store::SetInt("Laps", c.laps);
+        Store::SetInt("Opponents", c.opponents);
+        Store::SetString("RaceType", c.type);
+        OpenMenu(0);
+        Click("Canvas/VehicleSelectPanel/SelectVehicleButton");
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/TrackName"), "Lakeside Circuit");
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/LapCount"), c.shownLaps) << c.level << " " << c.laps;
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiCount"), c.shownOpponents) << c.opponents;
+        EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/RaceType"), c.shownType) << c.type;
+    }
+}
+
+// The padlock beside the price is on exactly while a vehicle not owned is shown.
+TEST_F(RaceMenuTest, ThePadlockShowsOnlyOnAVehicleNotOwned) {
+    OpenMenu(0);
+    auto padlock = [&] {
+        auto* img = Widget<engine::Image>("Canvas/Locked");
+        return img && img->enabled() && img->sceneObject().activeWithParents();
+    };
+    EXPECT_FALSE(padlock()) << "the free vehicle";
+    Click("Canvas/NextArrow");
+    EXPECT_TRUE(padlock()) << "a vehicle for sale";
+    Click("Canvas/PrevArrow");
+    Click("Canvas/VehicleSelectPanel/CustomizeButton");
+    EXPECT_EQ(TextOf("Canvas/MenuState"), "CUSTOMIZE");
+    EXPECT_FALSE(padlock()) << "customizing the vehicle owned";
+    Click("Canvas/CustomizePanel/ColorsPanel/PaintBlue");
+    EXPECT_FALSE(padlock()) << "with paint in the cart";
+    Click("Canvas/CustomizePanel/BackButton");
+    Click("Canvas/NextArrow");
+    EXPECT_TRUE(padlock());
+}
+
 TEST_F(RaceMenuTest, SettingsAreStoredAsTheyChange) {
     OpenMenu(0);
     Click("Canvas/SettingsButton");
