@@ -280,6 +280,25 @@ GlRenderer::GlRenderer() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // A soft round puff for particles: smoke, dust and flames read as clouds, not as the
+    // squares their quads are.
+    constexpr int kPuff = 32;
+    std::vector<uint8_t> puff(static_cast<size_t>(kPuff * kPuff * 4), 255);
+    for (int y = 0; y < kPuff; ++y)
+        for (int x = 0; x < kPuff; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kPuff * 2.f - 1.f;
+            const float dy = (static_cast<float>(y) + 0.5f) / kPuff * 2.f - 1.f;
+            const float r = std::min(1.f, std::sqrt(dx * dx + dy * dy));
+            const float a = (1.f - r) * (1.f - r) * (3.f - 2.f * (1.f - r));  // smooth falloff to the rim
+            puff[static_cast<size_t>((y * kPuff + x) * 4 + 3)] = static_cast<uint8_t>(std::lround(a * 255.f));
+        }
+    glGenTextures(1, &puffTexture_);
+    glBindTexture(GL_TEXTURE_2D, puffTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPuff, kPuff, 0, GL_RGBA, GL_UNSIGNED_BYTE, puff.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 GlRenderer::~GlRenderer() {
@@ -294,6 +313,7 @@ GlRenderer::~GlRenderer() {
         glDeleteRenderbuffers(1, &t.depth);
     }
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &puffTexture_);
     glDeleteTextures(1, &grainTexture_);
     glDeleteTextures(1, &shadowTexture_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -908,7 +928,7 @@ void GlRenderer::DrawParticles(const Camera& camera, const Matrix4& view) {
             PushQuad(scratch_, q, c, uv);
         }
     }
-    DrawDynamic(scratch_, whiteTexture_, false);
+    DrawDynamic(scratch_, puffTexture_, false);
 }
 
 void GlRenderer::DrawTexts(const Camera& camera) {

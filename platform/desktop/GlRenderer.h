@@ -126,7 +126,7 @@ private:
     int depth_[2] = {};
     unsigned skyVao_ = 0;
     unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
-    unsigned whiteTexture_ = 0, fontAtlas_ = 0;
+    unsigned whiteTexture_ = 0, puffTexture_ = 0, fontAtlas_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const DrawTarget*, Target> targets_;
     std::vector<Item> opaque_, transparent_;
