@@ -101,6 +101,9 @@ void MenuManager::OnFirstFrame() {
     // upgrade 0 selected, and the settings page would store nothing.
     if (RaceManager::OnNextClick) {
         state = State::TrackSelect;
+        // The track page shows no vehicle, also when the menu opens on it after a race.
+        for (MenuVehicle& v : menuVehicles)
+            if (v.vehicle) v.vehicle->sceneObject().SetActiveFlag(false);
         UpdateUI();
         ShowWidget(itemPrice, false);
         ShowWidget(locked, false);

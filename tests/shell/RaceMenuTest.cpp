@@ -293,6 +293,7 @@ TEST_F(RaceMenuTest, TheTrackCardKeepsThePlayersSettingsAfterARace) {
         ASSERT_EQ(Active(), "Menu");
         menu = Find("Menu_Manager")->Get<MenuManager>();
         if (!rewarded) Click("Canvas/VehicleSelectPanel/SelectVehicleButton");  // back on the vehicle page
+        for (const auto& v : menu->menuVehicles) EXPECT_FALSE(v.vehicle->sceneObject().activeWithParents()) << v.name << " shows on the track page";
         EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/TrackName"), "Harbour Lights");
         EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/LapCount"), std::to_string(laps + 1));
         EXPECT_EQ(TextOf("Canvas/TrackSelectPanel/AiCount"), std::to_string(std::max(0, opponents - 2)));
