@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -244,6 +243,58 @@ bool ReadPlainMeshFile(std::string_view text, MeshFileReader& out) {
         } else {
             for (;;) {
                 space();
+                // The usual number, a short decimal such as -12.0 or 1.989, is read here at
+                // once: its digits make a whole number below 2^53 and its point a power of
+                // ten both held exactly, so the one rounded division gives the same double
+                // as the standard conversion. Anything else is read the long way below.
+                {
+                    const char* q = p;
+                    const bool minus = q < end && *q == '-';
+                    if (minus) ++q;
+                    const char* digitsStart = q;
+                    uint64_t whole = 0;
+                    while (q < end && *q >= '0' && *q <= '9') whole = whole * 10 + static_cast<uint64_t>(*q++ - '0');
+                    int intDigits = static_cast<int>(q - digitsStart), fracDigits = 0;
+                    bool decimal = false;
+                    if (q < end && *q == '.') {
+                        decimal = true;
+                        const char* fracStart = ++q;
+                        while (q < end && *q >= '0' && *q <= '9') whole = whole * 10 + static_cast<uint64_t>(*q++ - '0');
+                        fracDigits = static_cast<int>(q - fracStart);
+                    }
+                    const bool usual = intDigits > 0 && (intDigits == 1 || *digitsStart != '0') &&
+                                       (!decimal || fracDigits > 0) && intDigits + fracDigits <= 15 &&
+                                       (q == end || *q == ',' || *q == ']' || *q == ' ' || *q == '\n' ||
+                                        *q == '\r' || *q == '\t');
+                    if (usual) {
+                        static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                        float v = 0;
+                        if (!floats) {
+                            // A triangle corner: a whole number of zero or more that fits.
+                            if (minus || decimal || whole > UINT32_MAX) out.trianglesBad = true;
+                            else out.triangles.push_back(static_cast<uint32_t>(whole));
+                        } else if (decimal) {
+                            const double d = static_cast<double>(whole) / kTens[fracDigits];
+                            v = static_cast<float>(minus ? -d : d);
+                        } else {
+                            // A whole number, as the general reader takes one: "-0" is zero.
+                            v = minus ? static_cast<float>(-static_cast<int64_t>(whole)) : static_cast<float>(whole);
+                        }
+                        if (floats) floats->push_back(v);
+                        p = q;
+                        space();
+                        if (p < end && *p == ',') {
+                            ++p;
+                            continue;
+                        }
+                        if (p < end && *p == ']') {
+                            ++p;
+                            break;
+                        }
+                        return false;
+                    }
+                }
                 const char* numberStart = p;
                 bool integral = true, negative = p < end && *p == '-';
                 while (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' ||
@@ -314,7 +365,17 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
     // Read straight from the file's text into the mesh's lists: a track's barrier file holds
     // a hundred thousand numbers, which as a document in memory would take several times the
     // file's size while the track loads.
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The whole file in one read (a track's files are megabytes: taken a character at a
+    // time through the stream they cost as much as parsing them).
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+    }
     MeshFileReader reader;
     bool parsed = ReadPlainMeshFile(text, reader);
     if (!parsed) {

@@ -1,6 +1,9 @@
 // Mesh files as the track generator writes them, and the ways a file can be broken.
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include <unistd.h>
@@ -75,6 +78,39 @@ TEST_F(MeshFileTest, NumbersAreTheFilesOwnToTheLastBit) {
                              R"({"vertices": [0, 0, 0], "triangles": [0, 0, 00]})"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(LoadText(text), nullptr);
+    }
+}
+
+// Short decimals, the numbers the generators write, come out as the standard conversion
+// makes them, over many digit counts and signs, and next to forms that take the long way.
+TEST_F(MeshFileTest, ShortDecimalsMatchTheStandardConversion) {
+    std::mt19937 random(7);
+    std::vector<std::string> numbers = {"0", "-0", "0.0", "-0.0", "1.989", "-12.0", "0.1", "0.30000001",
+                                        "999999999999999", "99999999999999.9", "0.000000000000001",
+                                        "9999999999999999", "0.1000000000000001", "1e-3", "-2.5E+2"};
+    for (int i = 0; i < 3000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 15), point = static_cast<int>(random() % (digits + 1));
+        std::string n = random() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0) n += '.';
+            n += static_cast<char>('0' + (d == 0 && point != 1 ? 1 + random() % 9 : random() % 10));
+        }
+        numbers.push_back(n);
+    }
+    while (numbers.size() % 3) numbers.push_back("1");
+    std::string text = "{\"vertices\": [";
+    for (size_t i = 0; i < numbers.size(); ++i) text += (i ? (i % 7 ? "," : " ,\n ") : "") + numbers[i];
+    text += "], \"triangles\": [0, 1, 2]}";
+    auto m = LoadText(text);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->vertices.size() * 3, numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        // A whole number is read as one, as any JSON reader does: "-0" is zero.
+        const bool whole = numbers[i].find_first_of(".eE") == std::string::npos;
+        const float expected = whole ? static_cast<float>(std::strtoll(numbers[i].c_str(), nullptr, 10))
+                                     : static_cast<float>(std::strtod(numbers[i].c_str(), nullptr));
+        const float got = m->vertices[i / 3][static_cast<int>(i % 3)];
+        ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << numbers[i] << " read as " << got;
     }
 }
 
