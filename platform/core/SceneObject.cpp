@@ -28,7 +28,10 @@ SceneObject::~SceneObject() {
     while (!components_.empty()) components_.pop_back();
 }
 
-void SceneObject::SetLayer(int layer) { layer_ = layer; }
+void SceneObject::SetLayer(int layer) {
+    if (layer != layer_ && transform_ && transform_->watched_) ++Transform::watchedChanges_;
+    layer_ = layer;
+}
 
 Component* SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, uint32_t callbacks) {
     Component* raw = c.get();

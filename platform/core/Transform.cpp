@@ -8,7 +8,12 @@
 
 namespace engine {
 
-void Transform::MarkChanged() { ++changeCount_; }
+thread_local uint64_t Transform::watchedChanges_ = 0;
+
+void Transform::MarkChanged() {
+    ++changeCount_;
+    if (watched_) ++watchedChanges_;
+}
 
 void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; MarkChanged(); }
 void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); MarkChanged(); }

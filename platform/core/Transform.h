@@ -1,6 +1,7 @@
 #pragma once
 // A scene object's place: local position, rotation and scale under an optional parent,
 // with ordered children. World values are derived from the chain of parents on demand.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,12 @@ public:
     // Physics writes poses back without counting it as a placement.
     void SetWorldPoseFromPhysics(const Vector3& p, const Quaternion& q);
 
+    // Physics watches the transforms its standing colliders hang from (theirs and their
+    // parents'): a write to one of them, or a new layer for its object, moves this thread's
+    // count on, so that while it stands still nothing of theirs is read each step.
+    void Watch() const { watched_ = true; }
+    static uint64_t watchedChanges() { return watchedChanges_; }
+
     BOOST_DESCRIBE_CLASS(Transform, (Component), (), (), ())
 
 private:
@@ -100,6 +107,8 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint32_t changeCount_ = 0;
+    mutable bool watched_ = false;
+    static thread_local uint64_t watchedChanges_;
 };
 
 }  // namespace engine

@@ -497,11 +497,17 @@ void World::PreStep(float dt) {
         stillEpoch_ = members.epoch();
         stillList_ = members.colliderListVersion();
     }
+    // While no watched transform was written and no watched object took a new layer since
+    // the last step, every recorded box still hangs where it hung: only its shape's own
+    // settings are read.
+    const uint64_t watched = Transform::watchedChanges();
+    const bool placesKept = watched == stillWatched_;
+    stillWatched_ = watched;
     for (StillBox& r : stillBoxes_) {
         r.still = false;
         if (!r.shape) continue;
         const PhysicMaterial* m = r.shape->material.get();
-        r.still = r.object->layer() == r.layer && signature(*r.transform, nullptr) == r.signature &&
+        r.still = (placesKept || (r.object->layer() == r.layer && signature(*r.transform, nullptr) == r.signature)) &&
                   r.shape->isTrigger == r.trigger && r.shape->center == r.center &&
                   static_cast<const BoxShape*>(r.shape)->size == r.size &&
                   (m ? m->dynamicFriction : 0.6f) == r.friction && (m ? m->bounciness : 0.f) == r.restitution;
@@ -519,6 +525,7 @@ void World::PreStep(float dt) {
         if (!c.body && c.inWorld && layer == c.layer && sig == c.poseSignature && ShapeBuilder::StillBox(c)) {
             record = {c.raw, &c.raw->sceneObject(), &c.raw->transform(), c.layer, c.poseSignature,
                       c.key.center, c.key.size, c.key.trigger, c.friction, c.restitution, false};
+            for (const Transform* t = record.transform; t; t = t->parent()) t->Watch();
             continue;
         }
         const bool moved = sig != c.poseSignature;

@@ -89,6 +89,7 @@ private:
     };
     std::vector<StillBox> stillBoxes_;
     uint64_t stillEpoch_ = ~uint64_t{0}, stillList_ = ~uint64_t{0};
+    uint64_t stillWatched_ = ~uint64_t{0};  // the watched transforms' count at the last step
 
     void PreStep(float dt);
     void PostStep();

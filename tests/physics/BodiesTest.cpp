@@ -118,6 +118,37 @@ TEST_F(Bodies, RaycastFindsNearestAndHonoursLayerMask) {
     EXPECT_FALSE(Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, 100, Layers::Mask({"Water"})));
 }
 
+// A barrier block that has stood still for many steps is still met where it stands now once
+// something above it moves, its layer changes or its shape does: a step later, each time.
+TEST_F(Bodies, StandingBoxesFollowTheirParentsLayersAndShapes) {
+    auto* stretch = engine::CreateSceneObject("Stretch");
+    auto* row = engine::CreateSceneObject("Row");
+    row->transform().AttachTo(&stretch->transform());
+    auto* block = engine::CreateSceneObject("Block");
+    block->transform().AttachTo(&row->transform());
+    auto* box = block->Add<BoxShape>();
+    Steps(5);
+    auto topAt = [](int mask = Layers::kAllLayers) {
+        RayHit hit;
+        return Physics::CastRay({0, 10, 0}, {0, -1, 0}, hit, Physics::kInfinity, mask) ? hit.point.y : -1.f;
+    };
+    EXPECT_NEAR(topAt(), 0.5f, 1e-3f);
+    stretch->transform().SetPosition({0, 2, 0});
+    Steps(1);
+    EXPECT_NEAR(topAt(), 2.5f, 1e-3f);
+    Steps(5);
+    EXPECT_EQ(topAt(Layers::Mask({"Ground"})), -1.f);
+    block->SetLayer(Layers::kGround);
+    Steps(1);
+    EXPECT_NEAR(topAt(Layers::Mask({"Ground"})), 2.5f, 1e-3f);
+    box->size = {1, 3, 1};
+    Steps(1);
+    EXPECT_NEAR(topAt(), 3.5f, 1e-3f);
+    row->transform().SetLocalPosition({0, -1, 0});
+    Steps(1);
+    EXPECT_NEAR(topAt(), 2.5f, 1e-3f);
+}
+
 TEST_F(Bodies, RaycastSkipsTriggersUnlessAsked) {
     auto* gate = Ground(Layers::kDefault, {4, 1, 4}, {0, 2, 0});
     gate->Get<BoxShape>()->isTrigger = true;
