@@ -59,7 +59,7 @@ void KeepComputerDriving(engine::Ref<Vanta::Statistics>& player) {
         player->AIMode();
         if (auto* ai = player->Get<Vanta::OpponentControl>()) {
             DriveAsItsOpponentDoes(*ai);
-            ai->SetDifficulty(RaceManager::instance->aiDifficulty);
+            ai->SetDifficulty(ai->difficulty);  // its own preset: see Autopilot.h
         }
     }
 }

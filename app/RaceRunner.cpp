@@ -490,7 +490,7 @@ int RunRace(const RaceOptions& o, RaceResult& result, std::string& error) {
                 playerStats->AIMode();
                 if (auto* ai = playerStats->Get<Vanta::OpponentControl>()) {
                     DriveAsItsOpponentDoes(*ai);
-                    ai->SetDifficulty(rm->aiDifficulty);
+                    ai->SetDifficulty(ai->difficulty);  // its own preset: see Autopilot.h
                 }
             }
         }

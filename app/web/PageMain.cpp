@@ -86,7 +86,7 @@ void KeepComputerDriving() {
         p.player->AIMode();
         if (auto* ai = p.player->Get<Vanta::OpponentControl>()) {
             app::DriveAsItsOpponentDoes(*ai);
-            ai->SetDifficulty(RaceManager::instance->aiDifficulty);
+            ai->SetDifficulty(ai->difficulty);  // its own preset: see Autopilot.h
         }
     }
 }
