@@ -382,19 +382,24 @@ std::shared_ptr<Mesh> Mesh::Load(std::string_view resourceName) {
         reader = MeshFileReader{};
         parsed = nlohmann::json::sax_parse(text, &reader);
     }
+    std::string().swap(text);  // the text is no longer needed while the mesh is built
     auto m = std::make_shared<Mesh>();
     m->name = std::string(resourceName);
-    const std::vector<float>& vs = reader.floats[MeshFileReader::kVertices];
-    const std::vector<float>& ns = reader.floats[MeshFileReader::kNormals];
-    const std::vector<float>& us = reader.floats[MeshFileReader::kUv];
+    std::vector<float>& vs = reader.floats[MeshFileReader::kVertices];
+    std::vector<float>& ns = reader.floats[MeshFileReader::kNormals];
+    std::vector<float>& us = reader.floats[MeshFileReader::kUv];
     bool ok = parsed && reader.topIsObject && vs.size() % 3 == 0 && reader.trianglesArray && !reader.trianglesBad;
     if (ok) {
         m->vertices.reserve(vs.size() / 3);
+        // Each list let go of once copied: a track's barrier is megabytes of them.
         for (size_t i = 0; i + 2 < vs.size(); i += 3) m->vertices.push_back({vs[i], vs[i + 1], vs[i + 2]});
+        std::vector<float>().swap(vs);
         m->normals.reserve(ns.size() / 3);
         for (size_t i = 0; i + 2 < ns.size(); i += 3) m->normals.push_back({ns[i], ns[i + 1], ns[i + 2]});
+        std::vector<float>().swap(ns);
         m->uv.reserve(us.size() / 2);
         for (size_t i = 0; i + 1 < us.size(); i += 2) m->uv.push_back({us[i], us[i + 1]});
+        std::vector<float>().swap(us);
         for (uint32_t t : reader.triangles) {
             if (t >= m->vertices.size()) {
                 ok = false;
