@@ -496,6 +496,8 @@ void World::PreStep(float dt) {
         stillBoxes_.assign(count, StillBox{});
         stillEpoch_ = members.epoch();
         stillList_ = members.colliderListVersion();
+        moving_.clear();
+        moving_.reserve(count);
     }
     // While no watched transform was written and no watched object took a new layer since
     // the last step, every recorded box still hangs where it hung: only its shape's own
@@ -503,28 +505,32 @@ void World::PreStep(float dt) {
     const uint64_t watched = Transform::watchedChanges();
     const bool placesKept = watched == stillWatched_;
     stillWatched_ = watched;
-    for (StillBox& r : stillBoxes_) {
-        r.still = false;
-        if (!r.shape) continue;
+    moving_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        const StillBox& r = stillBoxes_[i];
+        if (!r.shape) {
+            moving_.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
         const PhysicMaterial* m = r.shape->material.get();
-        r.still = (placesKept || (r.object->layer() == r.layer && signature(*r.transform, nullptr) == r.signature)) &&
+        const bool still = (placesKept || (r.object->layer() == r.layer && signature(*r.transform, nullptr) == r.signature)) &&
                   r.shape->isTrigger == r.trigger && r.shape->center == r.center &&
                   static_cast<const BoxShape*>(r.shape)->size == r.size &&
                   (m ? m->dynamicFriction : 0.6f) == r.friction && (m ? m->bounciness : 0.f) == r.restitution;
+        if (!still) moving_.push_back(static_cast<uint32_t>(i));
     }
     lastParent = nullptr;
 
-    // Colliders: layers, shape settings and hand-placed poses.
-    for (size_t i = 0; i < count; ++i) {
+    // Colliders: layers, shape settings and hand-placed poses, of those not told still above.
+    for (const uint32_t i : moving_) {
         StillBox& record = stillBoxes_[i];
-        if (record.still) continue;
         record.shape = nullptr;
         ShapeState& c = *members.colliders[i];
         const int layer = c.raw->sceneObject().layer();
         const uint32_t sig = signature(c.raw->transform(), c.body ? &c.body->raw->transform() : nullptr);
         if (!c.body && c.inWorld && layer == c.layer && sig == c.poseSignature && ShapeBuilder::StillBox(c)) {
             record = {c.raw, &c.raw->sceneObject(), &c.raw->transform(), c.layer, c.poseSignature,
-                      c.key.center, c.key.size, c.key.trigger, c.friction, c.restitution, false};
+                      c.key.center, c.key.size, c.key.trigger, c.friction, c.restitution};
             for (const Transform* t = record.transform; t; t = t->parent()) t->Watch();
             continue;
         }

@@ -85,9 +85,9 @@ private:
         Vector3 center{0, 0, 0}, size{0, 0, 0};
         bool trigger = false;
         float friction = 0, restitution = 0;
-        bool still = false;  // this step
     };
     std::vector<StillBox> stillBoxes_;
+    std::vector<uint32_t> moving_;  // the colliders judged the long way this step, in order
     uint64_t stillEpoch_ = ~uint64_t{0}, stillList_ = ~uint64_t{0};
     uint64_t stillWatched_ = ~uint64_t{0};  // the watched transforms' count at the last step
 
