@@ -72,9 +72,16 @@ float Unquantise(int64_t q, double scale) { return static_cast<float>(static_cas
 struct SmallestThree {
     int largest = 0;
     int64_t parts[3] = {0, 0, 0};
+    bool operator==(const SmallestThree&) const = default;
+    bool operator<(const SmallestThree& o) const {
+        if (largest != o.largest) return largest < o.largest;
+        for (int i = 0; i < 3; ++i)
+            if (parts[i] != o.parts[i]) return parts[i] < o.parts[i];
+        return false;
+    }
 };
 
-SmallestThree PackRotation(engine::Quaternion q) {
+SmallestThree PackNearest(engine::Quaternion q) {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     float c[4] = {q.x, q.y, q.z, q.w};
     if (!(len > 1e-6f) || !std::isfinite(len)) {
@@ -109,6 +116,33 @@ bool UnpackRotation(const SmallestThree& s, engine::Quaternion& q) {
     q = engine::Quaternion(static_cast<float>(c[3] / len), static_cast<float>(c[0] / len),
                            static_cast<float>(c[1] / len), static_cast<float>(c[2] / len));
     return true;
+}
+
+// The code of a rotation, chosen so that the rotation read back from it is coded again to the
+// same bits: a race kept in memory and the same race saved to a file and read back must be
+// equal to the bit. Where two parts are within a step of each other (a car heading along an
+// axis), the left-out part rebuilt from the rounded others can come out smaller than the one
+// kept, and the rotation read back would leave out the other one. Reading back and coding again
+// leads into a loop of one or two codes; every rotation near it is given the least code of
+// that loop, which reads back to a rotation that leads to the same loop.
+SmallestThree PackRotation(engine::Quaternion q) {
+    constexpr int kMostTries = 8;
+    SmallestThree seen[kMostTries];
+    seen[0] = PackNearest(q);
+    for (int n = 1; n < kMostTries; ++n) {
+        engine::Quaternion back;
+        if (!UnpackRotation(seen[n - 1], back)) return seen[0];
+        const SmallestThree next = PackNearest(back);
+        for (int m = 0; m < n; ++m) {
+            if (!(seen[m] == next)) continue;
+            SmallestThree least = seen[m];
+            for (int i = m + 1; i < n; ++i)
+                if (seen[i] < least) least = seen[i];
+            return least;
+        }
+        seen[n] = next;
+    }
+    return seen[kMostTries - 1];
 }
 
 }  // namespace

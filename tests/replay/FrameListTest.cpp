@@ -1,7 +1,8 @@
 // The lists that hold a recorded race in memory: every value comes back within the step of
 // its quantisation, the same whatever order the frames are read in; a cut list keeps its
-// first frames and records on after them as if it had never held more; and a frame costs a
-// few bytes instead of a plain record's 68.
+// first frames and records on after them as if it had never held more; a frame costs a few
+// bytes instead of a plain record's 68; and a frame read back is coded again to the same
+// bits, so a race saved to a file reads back as it was kept.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -89,6 +90,36 @@ TEST(RecordedFrames, KeepsEveryValueWithinItsStepAndReadsTheSameInAnyOrder) {
     // A copy reads the same.
     const FrameList<VehicleState> copy = list;
     EXPECT_TRUE(Same(copy[777], forward[777]));
+}
+
+// Headings along an axis, where two parts of the rotation are within a step of each other:
+// a racer sweeping slowly through 90 and 270 degrees of yaw, and through a nose-up pitch
+// and a roll of 90 degrees, tilted by up to 3 degrees the while. Before the rotation's code
+// was chosen to read back to itself, about one frame in fifty here was coded differently.
+TEST(RecordedFrames, AFrameReadBackIsCodedAgainToTheSameBits) {
+    std::mt19937 noise(17);
+    std::uniform_real_distribution<float> tilt(-3.f, 3.f);
+    std::vector<VehicleState> raw;
+    for (const float centre : {90.f, 270.f}) {
+        for (int i = 0; i < 2000; ++i) {
+            const float a = centre - 0.2f + 0.0002f * static_cast<float>(i);
+            const engine::Quaternion yawed = engine::Euler(tilt(noise), a, tilt(noise));
+            const engine::Quaternion pitched = engine::Euler(a - 180.f, tilt(noise), tilt(noise));
+            const engine::Quaternion rolled = engine::Euler(tilt(noise), tilt(noise), a);
+            for (const engine::Quaternion& rot : {yawed, pitched, rolled})
+                raw.emplace_back(engine::Vector3(10.f, 2.f, 3.f), rot, engine::Vector3(0, 0, 30.f),
+                                 engine::Vector3(0, 0.5f, 0), 1.f, 0.f, 0.f, 0.1f);
+        }
+    }
+    const FrameList<VehicleState> kept(raw.begin(), raw.end());
+    const std::vector<VehicleState> read = ReadForward(kept);
+    const FrameList<VehicleState> again(read.begin(), read.end());
+    int differing = 0;
+    for (size_t f = 0; f < read.size(); ++f) differing += Same(again[f], read[f]) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "of " << read.size() << " frames";
+    float rotation = 0;
+    for (size_t f = 0; f < raw.size(); ++f) rotation = std::max(rotation, engine::Angle(raw[f].Rotation, read[f].Rotation));
+    EXPECT_LE(rotation, 0.05f);
 }
 
 TEST(RecordedFrames, ACutListKeepsItsFirstFramesAndRecordsOnAsIfItNeverHeldMore) {
