@@ -278,8 +278,9 @@ int RunPlayCommand(const std::vector<std::string>& args) {
         float dt = std::chrono::duration<float>(start - last).count();
         last = start;
         if (screenshot || stats || scriptFile || frame == 0) dt = fixedFrame;
-        // A screenshot needs only its own frame drawn (and one before it, for the minimap).
-        if (screenshot && window) engine::desktop::Window::SetDrawing(frame + 2 >= frames);
+        // A screenshot needs only its own frame drawn (and one before it, for the minimap),
+        // unless the frame time is asked for too: then every frame is drawn and counted.
+        if (screenshot && window && !stats) engine::desktop::Window::SetDrawing(frame + 2 >= frames);
         engine::Engine::Tick(std::clamp(dt, 0.f, 0.1f));
         if (autopilot) KeepComputerDriving(player);
         else if (touch && !touchSet) touchSet = UseOnScreenControls();
