@@ -314,6 +314,7 @@ void ImGuiUi::DrawEditBox() {
     if (!field) return;
     const ImVec4 r = Rect(*field);
     std::string& text = WidgetInput::editText();
+    if (text != editShown_) ++editBox_;
     std::snprintf(editBuffer_, sizeof editBuffer_, "%s", text.c_str());
     ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
     ImGui::SetNextWindowSize(ImVec2(r.z - r.x, r.w - r.y));
@@ -322,11 +323,14 @@ void ImGuiUi::DrawEditBox() {
     if (ImGui::Begin("##edit", nullptr, ImGuiWindowFlags_NoDecoration)) {
         ImGui::SetKeyboardFocusHere();
         ImGui::SetNextItemWidth(-1);
+        ImGui::PushID(editBox_);
         submitted = ImGui::InputText("##text", editBuffer_, sizeof editBuffer_, ImGuiInputTextFlags_EnterReturnsTrue);
+        ImGui::PopID();
     }
     ImGui::End();
     ImGui::PopFont();
     text = editBuffer_;
+    editShown_ = text;
     if (submitted) WidgetInput::SubmitEditing();
 }
 

@@ -5,6 +5,7 @@
 // input's (platform/ui/WidgetInput.h), the same as headless; this draws the open list and the
 // text box of the field being edited, which takes typing.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -44,6 +45,11 @@ private:
     std::vector<ImFont*> fonts_;  // smallest first
     std::vector<float> fontSizes_;
     char editBuffer_[256] = {};
+    // What the edit box held when last drawn, and a number in its name: text put into the
+    // field from elsewhere (a scripted player types) starts the box afresh on that text, as
+    // the box keeps its own copy while it is being typed into.
+    std::string editShown_;
+    int editBox_ = 0;
     double lastDrawMs_ = 0;
     bool drawing_ = true;
 };

@@ -22,6 +22,7 @@ const bool kModule = Engine::RegisterModule(
         Engine::AddPhaseHook(EnginePhase::Render, [] {
             WidgetInput::Update();
             Installed()->Draw();
+            WidgetInput::AfterDraw();
         });
     },
     [] { WidgetInput::Reset(); });

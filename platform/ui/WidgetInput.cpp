@@ -22,6 +22,9 @@ struct WidgetInputState {
     int pressedOption = -1;
     Ref<InputField> editing;
     std::string editText;
+    // The field Return confirmed this tick: it is confirmed once the widgets are drawn, when
+    // the window's text box has put in the characters typed before Return in the same tick.
+    Ref<InputField> submitAfterDraw;
     bool wasHeld = false;
     Vector2 lastAt{0, 0};  // where the pointer was while it was last held
     Ref<Control> focused;
@@ -413,8 +416,11 @@ void WidgetInput::Update() {
     // A focused control that goes away (its page closed) leaves no focus behind: the next key
     // starts again from the first control of the screen shown.
     if (Control* f = s.focused.get(); f && !f->sceneObject().activeWithParents()) s.focused = nullptr;
-    if (editing() && (Input::KeyPressed(Key::Return) || Input::KeyPressed(Key::KeypadEnter))) SubmitEditing();
-    else if (!editing()) Navigate();
+    if (InputField* f = editing()) {
+        if (Input::KeyPressed(Key::Return) || Input::KeyPressed(Key::KeypadEnter)) s.submitAfterDraw = f;
+    } else {
+        Navigate();
+    }
     const bool held = PointerHeld();
     UpdateOtherFingers();
     const bool down = held && !s.wasHeld, up = !held && s.wasHeld;
@@ -470,8 +476,17 @@ void WidgetInput::Update() {
     }
 }
 
+void WidgetInput::AfterDraw() {
+    auto& s = S();
+    InputField* f = s.submitAfterDraw.get();
+    s.submitAfterDraw = nullptr;
+    // The text box may have confirmed it itself on the same Return, or a press elsewhere did.
+    if (f && f == editing()) SubmitEditing();
+}
+
 void WidgetInput::Reset() {
     auto& s = S();
+    s.submitAfterDraw = nullptr;
     s.pressed = nullptr;
     s.dragging = nullptr;
     s.open = nullptr;

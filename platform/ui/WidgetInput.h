@@ -65,6 +65,10 @@ public:
 
     // One tick of the player's operations, run by the engine before the widgets are drawn.
     static void Update();
+    // Run after the widgets are drawn: Return on a field being edited confirms it here, so
+    // that characters typed before Return in the same tick (fast typing, a paste), which the
+    // window's text box puts in while it draws, are part of the text confirmed.
+    static void AfterDraw();
     // Forgets what is pressed, open or edited (a new scene, an engine start).
     static void Reset();
 };

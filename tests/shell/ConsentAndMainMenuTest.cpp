@@ -1,6 +1,9 @@
 // The first scene's consent dialog, the main menu's name box, visits and free gift, and the
 // typed mission text.
+#include "platform/input/Input.h"
 #include "platform/store/Store.h"
+#include "platform/ui/UiBackend.h"
+#include "platform/ui/WidgetInput.h"
 #include "shell/TypingScript.h"
 #include "tests/shell/ShellScene.h"
 
@@ -76,6 +79,47 @@ TEST_F(ConsentAndMainMenuTest, TheNameIsAskedUntilOneIsGivenAndOnlyFairNamesAreK
     // A named player is not asked again.
     Open("Menu");
     EXPECT_FALSE(Shown("Canvas/PlayerNameBox"));
+}
+
+// The window's text box: characters typed during a tick reach the field being edited while
+// the widgets are drawn, after the player's keys of that tick were read.
+class TypingWindow : public engine::UiBackend {
+public:
+    explicit TypingWindow(std::string* typed) : typed_(typed) {}
+    void Draw() override {
+        if (engine::WidgetInput::editing()) engine::WidgetInput::Type(*typed_);
+        typed_->clear();
+    }
+
+private:
+    std::string* typed_;
+};
+
+// Fast typing or a paste: the name and Return come in one tick, and the whole name is kept.
+TEST_F(ConsentAndMainMenuTest, ANameTypedWithReturnInOneTickIsKeptWhole) {
+    std::string typed;
+    engine::Ui::SetBackend(std::make_unique<TypingWindow>(&typed));
+    engine::ScriptedInput& in = engine::ScriptedInput::Install();
+    Open("Menu");
+    auto* field = Widget<engine::InputField>("Canvas/PlayerNameBox/Playername");
+    ASSERT_NE(field, nullptr);
+    const engine::Vector4 r = field->ScreenRect();
+    in.SetMouse({r.x + r.z * 0.5f, r.y + r.w * 0.5f, 0});
+    in.SetMouseButton(0, true);
+    Frames(1);
+    in.SetMouseButton(0, false);
+    Frames(1);
+    ASSERT_EQ(engine::WidgetInput::editing(), field);
+
+    typed = "Rider";
+    in.PressKey(engine::Key::Return);
+    Frames(1);
+    in.ReleaseKey(engine::Key::Return);
+    Frames(1);
+    EXPECT_EQ(engine::WidgetInput::editing(), nullptr);
+    EXPECT_EQ(field->text.get(), "Rider");
+    EXPECT_EQ(Store::GetString("PlayerName1"), "Rider");
+    engine::Ui::SetBackend(nullptr);
 }
 
 TEST_F(ConsentAndMainMenuTest, EveryMainMenuStartCountsAVisit) {
