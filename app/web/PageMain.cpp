@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     p.session = std::make_unique<app::Session>(so);
     p.store = std::make_unique<engine::web::SyncedStore>(p.session->store());
     engine::Store::Use(p.store.get());
+    engine::web::SyncedStore::KeepFilesIn(engine::App::dataPath());
     p.session->ReportStoreProblems();
     p.autopilot = std::find(args.begin(), args.end(), "--autopilot") != args.end();
     if (const std::string frames = Arg(args, "--frames"); !frames.empty()) p.exactFrames = std::max(1LL, std::atoll(frames.c_str()));

@@ -33,6 +33,7 @@ struct AppState {
     bool headless = true;
     int quality = 2;
     std::function<bool(const std::string&)> capturer;
+    std::function<void(const std::string&)> fileChanged;
     int width = 1280, height = 720;
     bool shown = true;
 };
@@ -117,8 +118,13 @@ bool File::Exists(std::string_view path) {
 
 bool File::Delete(std::string_view path) {
     std::error_code ec;
-    return fs::remove(InDataFolder(path), ec);
+    const std::string where = InDataFolder(path);
+    const bool removed = fs::remove(where, ec);
+    if (removed && A().fileChanged) A().fileChanged(where);
+    return removed;
 }
+
+void File::SetChangeListener(std::function<void(const std::string& path)> listener) { A().fileChanged = std::move(listener); }
 
 namespace {
 
@@ -192,7 +198,10 @@ std::string File::WriteWhole(std::string_view path, const void* data, size_t siz
         fs::rename(temp, target, ec);
         if (ec) problem = ec.message();
     }
-    if (problem.empty()) return {};
+    if (problem.empty()) {
+        if (A().fileChanged) A().fileChanged(target.string());
+        return {};
+    }
     fs::remove(temp, ec);
     return target.string() + " could not be written: " + problem;
 }

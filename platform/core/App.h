@@ -58,6 +58,9 @@ public:
     // is left alone. Temporary files that a killed earlier run left beside `path` are
     // cleared. The text is empty when the file landed, else what went wrong.
     static std::string WriteWhole(std::string_view path, const void* data, size_t size);
+    // Told the full path of every file WriteWhole landed or Delete removed (a replay saved,
+    // the ghost kept), so that a page can copy its persisted folder on to lasting storage.
+    static void SetChangeListener(std::function<void(const std::string& path)> listener);
     // Opens a regular file for reading without waiting on it (a pipe or a device would
     // block or never end). A descriptor, or -1 with the reason in `why`.
     static int OpenRegular(const std::string& path, std::string& why);

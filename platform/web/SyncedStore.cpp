@@ -3,6 +3,10 @@
 
 #include <emscripten.h>
 
+#include <filesystem>
+
+#include "platform/core/App.h"
+
 namespace engine::web {
 
 void SyncedStore::Sync() {
@@ -22,6 +26,18 @@ void SyncedStore::Sync() {
         };
         if (store.busy) store.again = true;
         else run();
+    });
+}
+
+void SyncedStore::KeepFilesIn(const std::string& folder) {
+    const std::filesystem::path kept = std::filesystem::path(folder).lexically_normal();
+    File::SetChangeListener([kept](const std::string& path) {
+        // Only a file under the kept folder lasts; anything else lives in the page's memory.
+        const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+        auto k = kept.begin(), i = p.begin();
+        for (; k != kept.end() && i != p.end() && !k->empty(); ++k, ++i)
+            if (*k != *i) return;
+        if (k == kept.end() || k->empty()) Sync();
     });
 }
 

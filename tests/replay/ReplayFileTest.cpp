@@ -367,6 +367,21 @@ TEST_F(ReplayFileOnDisk, OnlyRegularFilesAreReadOrWritten) {
     EXPECT_EQ(Vanta::ReadRecordingFile(dir.string(), back), dir.string() + ": is a folder, not a file to read");
 }
 
+// A page keeps its files by copying them on after each change: every replay or ghost that
+// landed and every file removed is told, a write that did not land is not.
+TEST_F(ReplayFileOnDisk, EveryFileLandedOrRemovedIsToldOnce) {
+    std::vector<std::string> told;
+    engine::File::SetChangeListener([&told](const std::string& path) { told.push_back(path); });
+    const std::string replay = (dir / "replays" / "race.replay").string();
+    ASSERT_EQ(Vanta::WriteRecordingFile(replay, Drive(1.f)), "");
+    ASSERT_EQ(Vanta::WriteRecordingFile(Vanta::GhostFilePath("Track1"), Drive(1.f)), "");
+    EXPECT_NE(Vanta::WriteRecordingFile("/dev/null", Drive(1.f)), "");
+    EXPECT_TRUE(engine::File::Delete(replay));
+    EXPECT_FALSE(engine::File::Delete(replay));
+    EXPECT_EQ(told, (std::vector<std::string>{replay, Vanta::GhostFilePath("Track1"), replay}));
+    engine::File::SetChangeListener(nullptr);
+}
+
 TEST_F(ReplayFileOnDisk, TheHeaderIsCheckedAgainstTheFileSizeBeforeTheRestIsRead) {
     const std::vector<uint8_t> good = Vanta::EncodeRecording(Drive(3.f));
     // The reader looks at the first bytes only: what they name must be the file's size.
