@@ -152,11 +152,13 @@ Difference FirstDifference(const Vanta::Recording& recorded, const Vanta::Record
 
 }  // namespace
 
-int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson) {
+int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson, const std::string& contentPath) {
     // The race again, as the file says it was run, on a store of its own: the player's saved
-    // game is neither read nor changed.
+    // game is neither read nor changed. It runs on the content the check was pointed at, as
+    // a race recorded with --content must be checked with the same folder.
     RaceOptions race;
     race.session.storePath = ":memory:";
+    race.session.contentPath = contentPath;
     race.session.seed = rec.seed;
     race.session.quietLog = true;
     std::vector<std::string> notes;
@@ -184,6 +186,7 @@ int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool a
         // The field changes are checked against this build's components once its engine runs.
         SessionOptions probe;
         probe.storePath = ":memory:";
+        probe.contentPath = contentPath;
         probe.quietLog = true;
         Session session(probe);
         if (std::string why = Vanta::CheckRecordingContent(rec); !why.empty()) {
@@ -252,7 +255,7 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
         std::cerr << "vanta race: " << problem << "\n";
         return 2;
     }
-    if (check) return CheckRaceReplay(path, rec, asJson);
+    if (check) return CheckRaceReplay(path, rec, asJson, so.contentPath);
     so.quietLog = so.quietLog || asJson;
     Session session(so);
     if (std::string why = StartReplay(rec); !why.empty()) {

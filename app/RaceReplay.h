@@ -29,7 +29,7 @@ int PlayRaceReplay(const std::string& path, bool check, bool asJson, SessionOpti
 
 // Runs the recorded race again from the seed and options the file holds and compares every
 // frame of every racer with the recording; exit code 0 when all are the same, 1 with the
-// first frame that differs.
-int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson);
+// first frame that differs. contentPath: the content folder to race on (empty: the default).
+int CheckRaceReplay(const std::string& path, const Vanta::Recording& rec, bool asJson, const std::string& contentPath = {});
 
 }  // namespace app

@@ -174,6 +174,30 @@ TEST(ReplayRunner, SavesARaceAndPlaysItBackWithinTheTolerance) {
     }
 }
 
+// A race recorded on a content folder of its own is checked on that folder: on the game's
+// own content its tyres would differ and every frame with them.
+TEST(ReplayRunner, ChecksARaceOnTheContentItWasRecordedWith) {
+    const fs::path dir = Folder("other-content");
+    const fs::path content = dir / "content";
+    fs::copy(VANTA_SOURCE_DIR "/content", content, fs::copy_options::recursive);
+    const fs::path car = content / "resources" / "Vehicles" / "CarA.json";
+    std::string text;
+    {
+        std::ifstream in(car);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string grip = "\"peakGrip\": 1,";
+    ASSERT_NE(text.find(grip), std::string::npos);
+    for (size_t at = text.find(grip); at != std::string::npos; at = text.find(grip, at)) text.replace(at, grip.size(), "\"peakGrip\": 0.8,");
+    std::ofstream(car, std::ios::binary | std::ios::trunc) << text;
+    const std::string file = (dir / "race.replay").string();
+    const std::string options = " --content '" + content.string() + "'";
+    ASSERT_EQ(Vanta(dir, "race --headless --laps 1 --opponents 2 --seed 3 --vehicle CarA --max-seconds 40 --save-replay '" + file + "'" + options).exitCode, 0);
+    Outcome check = Vanta(dir, "race --headless --replay '" + file + "' --check --json" + options);
+    ASSERT_EQ(check.exitCode, 0) << check.err << check.out;
+    EXPECT_TRUE(json::parse(check.out, nullptr, false).value("identical", false)) << check.out;
+}
+
 TEST(ReplayRunner, RefusesBadFilesWithOneMessage) {
     const fs::path dir = Folder("refusals");
     const std::string good = (dir / "good.replay").string();
