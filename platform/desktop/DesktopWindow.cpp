@@ -1,8 +1,6 @@
 #include "platform/desktop/DesktopWindow.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 
@@ -14,18 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/AudioBackend.h"
 #include "platform/core/App.h"
-#include "platform/core/Log.h"
-#include "platform/core/Png.h"
-#include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/ImGuiUi.h"
-#include "platform/desktop/OpenAlAudio.h"
+#include "platform/desktop/ShaderText.h"
+#include "platform/desktop/WindowParts.h"
 #include "platform/desktop/SdlInput.h"
 #include "platform/input/Input.h"
-#include "platform/render/DrawnPose.h"
-#include "platform/render/RenderBackend.h"
-#include "platform/ui/UiBackend.h"
 
 namespace engine::desktop {
 
@@ -36,8 +28,7 @@ struct State {
     SDL_GLContext gl = nullptr;
     WindowOptions options;
     std::unique_ptr<SdlInput> input;
-    GlRenderer* renderer = nullptr;  // owned by the render model
-    ImGuiUi* ui = nullptr;           // owned by the widget model
+    WindowParts parts;
 };
 
 State& S() {
@@ -130,21 +121,11 @@ bool Open(const WindowOptions& options, std::string& error) {
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     Display::SetSize(w, h);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-
-    auto renderer = std::make_unique<GlRenderer>();
-    s.renderer = renderer.get();
-    auto ui = std::make_unique<ImGuiUi>(*s.renderer, static_cast<float>(h) / 720.f);
-    s.ui = ui.get();
-    RenderBackend::Set(std::move(renderer));
-    Ui::SetBackend(std::move(ui));
+    s.parts.Install(s.window, s.gl, shaders::kDesktopVersion, h, options.sound, &Capture);
     // The mouse is always one finger as well: the menu camera turns with a drag either way.
     s.input = std::make_unique<SdlInput>(true);
     s.input->SetEventListener([](const SDL_Event& e) {
-        if (S().ui) S().ui->OnEvent(e);
+        if (S().parts.ui) S().parts.ui->OnEvent(e);
         // The drawable follows the window (high-density screens have more pixels than points).
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             int dw = 0, dh = 0;
@@ -153,32 +134,14 @@ bool Open(const WindowOptions& options, std::string& error) {
         }
     });
     Input::SetBackend(s.input.get());
-    if (options.sound) {
-        std::string why;
-        if (auto audio = OpenAlAudio::Open(why)) AudioBackend::Set(std::move(audio));
-        else Log::Warning("Sound is off: " + why);
-    }
-    DrawnPose::SetEnabled(true);
-    Screenshot::SetCapturer([](const std::string& path) { return Capture(path); });
-    App::SetHeadless(false);
     return true;
 }
 
 void Close() {
     State& s = S();
     if (!s.window) return;
-    Screenshot::SetCapturer(nullptr);
-    DrawnPose::SetEnabled(false);
-    Input::SetBackend(nullptr);
-    AudioBackend::Set(nullptr);
-    Ui::SetBackend(nullptr);
-    RenderBackend::Set(nullptr);
-    s.ui = nullptr;
-    s.renderer = nullptr;
+    s.parts.Remove();
     s.input.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
     SDL_GL_DeleteContext(s.gl);
     SDL_DestroyWindow(s.window);
     s.gl = nullptr;
@@ -188,40 +151,20 @@ void Close() {
 
 bool isOpen() { return S().window != nullptr; }
 
-void SetDrawing(bool on) {
-    if (S().renderer) S().renderer->SetDrawing(on);
-    if (S().ui) S().ui->SetDrawing(on);
-}
+void SetDrawing(bool on) { S().parts.SetDrawing(on); }
 
 const WindowOptions& options() { return S().options; }
 
-double lastDrawMilliseconds() {
-    return (S().renderer ? S().renderer->lastDrawMilliseconds() : 0.) + (S().ui ? S().ui->lastDrawMilliseconds() : 0.);
-}
+double lastDrawMilliseconds() { return S().parts.lastDrawMilliseconds(); }
 
-void lastDrawCounts(long* drawCalls, long* triangles) {
-    *drawCalls = S().renderer ? S().renderer->lastDrawCalls() : 0;
-    *triangles = S().renderer ? S().renderer->lastTriangles() : 0;
-}
+void lastDrawCounts(long* drawCalls, long* triangles) { S().parts.lastDrawCounts(*drawCalls, *triangles); }
 
 void Present() {
     if (S().window) SDL_GL_SwapWindow(S().window);
 }
 
 bool Capture(const std::string& path) {
-    if (!S().window) return false;
-    const int w = Display::width(), h = Display::height();
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // The card's first row is the bottom one; a picture file starts at the top.
-    std::vector<uint8_t> flipped(pixels.size());
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(pixels.data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return WritePng(path, w, h, flipped.data());
+    return S().window && CaptureScreen(path, Display::width(), Display::height());
 }
 
 // ---- what the module hands the game ----------------------------------------------------

@@ -5,8 +5,6 @@
 // links this in place of platform/desktop/Window.cpp, which loads the desktop module.
 #ifdef __EMSCRIPTEN__
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <emscripten.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -15,19 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio/AudioBackend.h"
 #include "platform/core/App.h"
-#include "platform/core/Log.h"
-#include "platform/core/Png.h"
-#include "platform/desktop/GlRenderer.h"
 #include "platform/desktop/ImGuiUi.h"
-#include "platform/desktop/OpenAlAudio.h"
+#include "platform/desktop/WindowParts.h"
 #include "platform/desktop/ShaderText.h"
 #include "platform/desktop/Window.h"
 #include "platform/input/Input.h"
-#include "platform/render/DrawnPose.h"
-#include "platform/render/RenderBackend.h"
-#include "platform/ui/UiBackend.h"
 #include "platform/web/BrowserInput.h"
 
 namespace engine::desktop {
@@ -39,8 +30,7 @@ struct State {
     SDL_GLContext gl = nullptr;
     WindowOptions options;
     std::unique_ptr<web::BrowserInput> input;
-    GlRenderer* renderer = nullptr;  // owned by the render model
-    ImGuiUi* ui = nullptr;           // owned by the widget model
+    WindowParts parts;
 };
 
 State& S() {
@@ -93,49 +83,20 @@ bool Window::Open(const WindowOptions& options, std::string& error) {
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     Display::SetSize(w, h);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
-    ImGui_ImplOpenGL3_Init(shaders::kEsVersion);
-
-    GlRenderer::shaderVersion = shaders::kEsVersion;
-    auto renderer = std::make_unique<GlRenderer>();
-    s.renderer = renderer.get();
-    auto ui = std::make_unique<ImGuiUi>(*s.renderer, static_cast<float>(h) / 720.f);
-    s.ui = ui.get();
-    RenderBackend::Set(std::move(renderer));
-    Ui::SetBackend(std::move(ui));
+    s.parts.Install(s.window, s.gl, shaders::kEsVersion, h, options.sound, [](const std::string& path) { return Window::Capture(path); });
     s.input = std::make_unique<web::BrowserInput>();
     s.input->SetEventListener([](const SDL_Event& e) {
-        if (S().ui) S().ui->OnEvent(e);
+        if (S().parts.ui) S().parts.ui->OnEvent(e);
     });
     Input::SetBackend(s.input.get());
-    if (options.sound) {
-        std::string why;
-        if (auto audio = OpenAlAudio::Open(why)) AudioBackend::Set(std::move(audio));
-        else Log::Warning("Sound is off: " + why);
-    }
-    DrawnPose::SetEnabled(true);
-    Screenshot::SetCapturer([](const std::string& path) { return Window::Capture(path); });
-    App::SetHeadless(false);
     return true;
 }
 
 void Window::Close() {
     State& s = S();
     if (!s.window) return;
-    Screenshot::SetCapturer(nullptr);
-    DrawnPose::SetEnabled(false);
-    Input::SetBackend(nullptr);
-    AudioBackend::Set(nullptr);
-    Ui::SetBackend(nullptr);
-    RenderBackend::Set(nullptr);
-    s.ui = nullptr;
-    s.renderer = nullptr;
+    s.parts.Remove();
     s.input.reset();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
     SDL_GL_DeleteContext(s.gl);
     SDL_DestroyWindow(s.window);
     s.gl = nullptr;
@@ -145,21 +106,13 @@ void Window::Close() {
 
 bool Window::isOpen() { return S().window != nullptr; }
 
-void Window::SetDrawing(bool on) {
-    if (S().renderer) S().renderer->SetDrawing(on);
-    if (S().ui) S().ui->SetDrawing(on);
-}
+void Window::SetDrawing(bool on) { S().parts.SetDrawing(on); }
 
 const WindowOptions& Window::options() { return S().options; }
 
-double Window::lastDrawMilliseconds() {
-    return (S().renderer ? S().renderer->lastDrawMilliseconds() : 0.) + (S().ui ? S().ui->lastDrawMilliseconds() : 0.);
-}
+double Window::lastDrawMilliseconds() { return S().parts.lastDrawMilliseconds(); }
 
-void Window::lastDrawCounts(long& drawCalls, long& triangles) {
-    drawCalls = S().renderer ? S().renderer->lastDrawCalls() : 0;
-    triangles = S().renderer ? S().renderer->lastTriangles() : 0;
-}
+void Window::lastDrawCounts(long& drawCalls, long& triangles) { S().parts.lastDrawCounts(drawCalls, triangles); }
 
 // The browser shows the canvas when the frame callback returns; here the next frame learns
 // the canvas's new size, if the page was turned or resized.
@@ -168,18 +121,7 @@ void Window::Present() {
 }
 
 bool Window::Capture(const std::string& path) {
-    if (!S().window) return false;
-    const int w = Display::width(), h = Display::height();
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<uint8_t> flipped(pixels.size());
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(pixels.data() + static_cast<size_t>(h - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return WritePng(path, w, h, flipped.data());
+    return S().window && CaptureScreen(path, Display::width(), Display::height());
 }
 
 }  // namespace engine::desktop
